@@ -1,0 +1,58 @@
+#include "platform/log.h"
+
+#include <cstdio>
+#include <syslog.h>
+
+namespace halvane {
+
+namespace {
+Log::Sink &sink() {
+    static Log::Sink s;
+    return s;
+}
+Log::SystemSink &systemSink() {
+    static Log::SystemSink s;
+    return s;
+}
+} // namespace
+
+void Log::line(const QString &text) {
+    if (sink()) {
+        sink()(text);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Log::system(const QString &subsystem, const QString &category, Level level, const QString &text) {
+    if (systemSink()) {
+        systemSink()(subsystem, category, level, text);
+        return;
+    }
+    int priority = LOG_INFO;
+    switch (level) {
+    case Level::Debug:
+        priority = LOG_DEBUG;
+        break;
+    case Level::Info:
+        priority = LOG_INFO;
+        break;
+    case Level::Error:
+        priority = LOG_ERR;
+        break;
+    case Level::Fault:
+        priority = LOG_CRIT;
+        break;
+    }
+    const QByteArray message = QStringLiteral("[%1:%2] %3").arg(subsystem, category, text).toUtf8();
+    syslog(LOG_USER | priority, "%s", message.constData());
+}
+
+Log::Sink Log::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+
+Log::SystemSink Log::setSystemSink(SystemSink s) { return std::exchange(systemSink(), std::move(s)); }
+
+} // namespace halvane

@@ -1,0 +1,27 @@
+#include "session/depth_level.h"
+
+namespace halvane {
+
+QList<DepthLevel> allDepthLevels() { return {DepthLevel::surface, DepthLevel::shallow, DepthLevel::abyss}; }
+
+QString rawValue(DepthLevel depth) {
+    switch (depth) {
+    case DepthLevel::surface:
+        return QStringLiteral("surface");
+    case DepthLevel::shallow:
+        return QStringLiteral("shallow");
+    case DepthLevel::abyss:
+        return QStringLiteral("abyss");
+    }
+    return {};
+}
+
+std::optional<DepthLevel> depthLevelFromRawValue(const QString &raw) {
+    for (DepthLevel depth : allDepthLevels()) {
+        if (rawValue(depth) == raw)
+            return depth;
+    }
+    return std::nullopt;
+}
+
+} // namespace halvane
