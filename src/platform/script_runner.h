@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace halvane {
+
+// A value a script returns: nothing, a text, or a list of values (as System Events answers a query for many
+// items).
+struct ScriptValue {
+    enum class Type { Null, Text, List };
+    Type type = Type::Null;
+    QString text;
+    QList<ScriptValue> items;
+
+    static ScriptValue fromText(QString t) { return {Type::Text, std::move(t), {}}; }
+    static ScriptValue fromList(QList<ScriptValue> list) { return {Type::List, {}, std::move(list)}; }
+    std::optional<QString> stringValue() const {
+        return type == Type::Text ? std::optional<QString>(text) : std::nullopt;
+    }
+    bool operator==(const ScriptValue &) const = default;
+};
+
+// What running one script gave: it could not be made from the text, it ran and returned a value, or it failed with
+// an error number and message (either may be absent, as with the platform's error information).
+struct ScriptOutcome {
+    enum class Kind { NotCreated, Succeeded, Failed };
+    Kind kind = Kind::Succeeded;
+    ScriptValue value;
+    std::optional<qint64> errorNumber;
+    std::optional<QString> errorMessage;
+
+    static ScriptOutcome notCreated() { return {Kind::NotCreated, {}, {}, {}}; }
+    static ScriptOutcome success(ScriptValue v = {}) { return {Kind::Succeeded, std::move(v), {}, {}}; }
+    static ScriptOutcome failure(std::optional<qint64> number, std::optional<QString> message = {}) {
+        return {Kind::Failed, {}, number, std::move(message)};
+    }
+    // The text form of the whole error information, as logs print it.
+    QString errorDescription() const;
+};
+
+// Runs script text addressed to other applications. Synchronous, on the main thread.
+class ScriptRunner {
+public:
+    virtual ~ScriptRunner() = default;
+    virtual ScriptOutcome run(const QString &source) = 0;
+
+    // The contents of a script string literal: each backslash and double quote preceded by a backslash.
+    static QString escapeForLiteral(const QString &value);
+};
+
+} // namespace halvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace halvane {
+
+// Whether an application is one the user works with (regular), a menu-bar agent (accessory) or a background
+// process (prohibited).
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+// A snapshot of one running application. `startTime` (process start, in clock ticks since boot) with `pid`
+// names one process for good: a pid reused by a later process has another start time.
+struct RunningApp {
+    qint32 pid = 0;
+    quint64 startTime = 0;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> localizedName;
+    std::optional<QString> executablePath;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool isFinishedLaunching = true;
+    bool isHidden = false;
+
+    // Localized name, or the bundle identifier when there is none.
+    QString displayName() const { return localizedName.value_or(bundleIdentifier.value_or(QString())); }
+    bool operator==(const RunningApp &) const = default;
+};
+
+// The running applications and their launches, and ending them. Main thread only.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QList<RunningApp> runningApplications() = 0;
+    virtual bool isTerminated(const RunningApp &app) = 0;
+    // Polite request to quit (SIGTERM on Linux); false when it could not be sent.
+    virtual bool terminate(const RunningApp &app) = 0;
+    // Immediate end (SIGKILL on Linux); false when it could not be sent.
+    virtual bool forceTerminate(const RunningApp &app) = 0;
+
+    virtual qint32 currentProcessId() const = 0;
+    virtual std::optional<QString> mainBundleIdentifier() const = 0;
+
+    // Launch notifications are delivered while at least one watcher is registered.
+    virtual void beginWatchingLaunches() = 0;
+    virtual void endWatchingLaunches() = 0;
+
+Q_SIGNALS:
+    void applicationLaunched(const halvane::RunningApp &app);
+};
+
+} // namespace halvane
