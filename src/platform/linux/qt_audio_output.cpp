@@ -120,7 +120,10 @@ bool QtAudioOutput::start(AudioRenderSource &source, QString *errorDescription) 
     m_sink = std::make_unique<QAudioSink>(device, format);
     m_sink->setVolume(m_volume);
     m_reportedFailure = false;
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, &QtAudioOutput::onStateChanged);
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState)
+            reportStop();
+    });
     m_sink->start(m_device.get());
     // Without a sound server the sink fails inside start() and never signals it.
     if (m_sink->error() != QAudio::NoError)
@@ -153,8 +156,8 @@ int QtAudioOutput::sampleRate() const {
     return m_sink ? m_sink->format().sampleRate() : 0;
 }
 
-void QtAudioOutput::onStateChanged(QAudio::State state) {
-    if (!m_sink || state != QAudio::StoppedState || m_reportedFailure)
+void QtAudioOutput::reportStop() {
+    if (!m_sink || m_reportedFailure)
         return;
     const QAudio::Error error = m_sink->error();
     if (error == QAudio::NoError || error == QAudio::UnderrunError)

@@ -2,7 +2,6 @@
 
 #include "platform/audio_output.h"
 
-#include <QAudio>
 #include <QObject>
 
 #include <memory>
@@ -29,7 +28,7 @@ public:
     int sampleRate() const;
 
 private:
-    void onStateChanged(QAudio::State state);
+    void reportStop();
 
     std::unique_ptr<RenderDevice> m_device;
     std::unique_ptr<QAudioSink> m_sink;
