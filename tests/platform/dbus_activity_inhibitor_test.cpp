@@ -114,6 +114,24 @@ private:
     static inline int s_count = 0;
 };
 
+// Tests that need a bus of their own; skipped with the reason when no bus daemon can run here.
+class DBusInhibitorOnPrivateBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.skipReason.empty())
+            GTEST_SKIP() << bus.skipReason;
+    }
+    // Puts `object` on the bus under the well-known name of the service it stands in for.
+    void serve(const QString &name, const QString &path, QObject *object) {
+        QDBusConnection service = bus.connect();
+        ASSERT_TRUE(service.registerObject(path, object, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(service.registerService(name));
+    }
+
+    PrivateBus bus;
+    LogCapture log;
+};
+
 bool settle(const DBusActivityInhibitor &inhibitor) {
     return QTest::qWaitFor([&] { return !inhibitor.isRequestPending(); }, 5000);
 }
@@ -135,11 +153,7 @@ TEST(DBusActivityInhibitorTest, WithoutAnyBusItLogsOnceAndCarriesOn) {
     QDBusConnection::disconnectFromBus("halvane-none");
 }
 
-TEST(DBusActivityInhibitorTest, NoServiceOnTheBusLogsServiceUnknownOnce) {
-    PrivateBus bus;
-    if (!bus.skipReason.empty())
-        GTEST_SKIP() << bus.skipReason;
-    LogCapture log;
+TEST_F(DBusInhibitorOnPrivateBus, NoServiceOnTheBusLogsServiceUnknownOnce) {
     QDBusConnection connection = bus.connect();
     ASSERT_TRUE(connection.isConnected());
     DBusActivityInhibitor inhibitor(connection, connection);
@@ -154,15 +168,9 @@ TEST(DBusActivityInhibitorTest, NoServiceOnTheBusLogsServiceUnknownOnce) {
                           "(screen saver), org.freedesktop.DBus.Error.ServiceUnknown (login1)"});
 }
 
-TEST(DBusActivityInhibitorTest, ScreenSaverInhibitionIsHeldForTheDiveAndReleasedWithItsCookie) {
-    PrivateBus bus;
-    if (!bus.skipReason.empty())
-        GTEST_SKIP() << bus.skipReason;
-    LogCapture log;
-    QDBusConnection service = bus.connect();
+TEST_F(DBusInhibitorOnPrivateBus, ScreenSaverInhibitionIsHeldForTheDiveAndReleasedWithItsCookie) {
     FakeScreenSaver screenSaver;
-    ASSERT_TRUE(service.registerObject("/org/freedesktop/ScreenSaver", &screenSaver, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService("org.freedesktop.ScreenSaver"));
+    ASSERT_NO_FATAL_FAILURE(serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", &screenSaver));
 
     DBusActivityInhibitor inhibitor(bus.connect(), bus.connect());
     inhibitor.begin(reason);
@@ -185,16 +193,10 @@ TEST(DBusActivityInhibitorTest, ScreenSaverInhibitionIsHeldForTheDiveAndReleased
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-TEST(DBusActivityInhibitorTest, FallsBackToALogin1IdleLockAndKeepsItsDescriptorUntilTheEnd) {
-    PrivateBus bus;
-    if (!bus.skipReason.empty())
-        GTEST_SKIP() << bus.skipReason;
-    LogCapture log;
-    QDBusConnection service = bus.connect();
+TEST_F(DBusInhibitorOnPrivateBus, FallsBackToALogin1IdleLockAndKeepsItsDescriptorUntilTheEnd) {
     FakeLogin1 login1;
     ASSERT_GE(login1.readEnd, 0);
-    ASSERT_TRUE(service.registerObject("/org/freedesktop/login1", &login1, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService("org.freedesktop.login1"));
+    ASSERT_NO_FATAL_FAILURE(serve("org.freedesktop.login1", "/org/freedesktop/login1", &login1));
 
     DBusActivityInhibitor inhibitor(bus.connect(), bus.connect());
     inhibitor.begin(reason);
