@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace halvane {
 
 namespace {
@@ -35,14 +37,31 @@ float BrownNoiseGenerator::nextWhite() noexcept {
 void BrownNoiseGenerator::renderBrownNoise(float *interleaved, int frames, int channels) noexcept {
     if (!interleaved || frames <= 0 || channels <= 0)
         return;
-    // Kept in registers for the call and stored once: nothing can observe the state in between.
+    // Kept in registers for the call and stored once: nothing can observe the state in between. The filter runs
+    // first over a block, then the soft clip, which has no dependency between frames and so vectorises.
     quint64 rng = m_rng;
     float state = m_state.load(std::memory_order_relaxed);
-    for (int f = 0; f < frames; ++f) {
-        const float sample = filter(state, whiteFrom(rng));
-        float *frame = interleaved + static_cast<ptrdiff_t>(f) * channels;
-        for (int c = 0; c < channels; ++c)
-            frame[c] = sample;
+    constexpr int block = 64;
+    float states[block] = {}; // the tail of a short last block is clipped too, harmlessly
+    for (int first = 0; first < frames; first += block) {
+        const int n = std::min(block, frames - first);
+        for (int i = 0; i < n; ++i) {
+            state = state * stateDecay + whiteFrom(rng) * whiteGain;
+            states[i] = state;
+        }
+        for (int i = 0; i < block; ++i)
+            states[i] = tanh(states[i] * drive) * outputGain;
+        float *out = interleaved + static_cast<ptrdiff_t>(first) * channels;
+        if (channels == 2) {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] = states[i];
+                out[2 * i + 1] = states[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    out[i * channels + c] = states[i];
+        }
     }
     m_rng = rng;
     m_state.store(state, std::memory_order_relaxed);

@@ -134,6 +134,29 @@ TEST(BrownNoiseGenerator, ConstantFullWhiteInputSettlesJustBelowTheOutputGain) {
     EXPECT_LT(sample, 0.7f);
 }
 
+TEST(BrownNoiseGenerator, SoftClipFollowsTanhClosely) {
+    double worst = 0;
+    for (float x = -20.0f; x <= 20.0f; x += 1.0e-3f)
+        worst = std::max(worst, std::abs(double(BrownNoiseGenerator::tanh(x)) - std::tanh(double(x))));
+    EXPECT_LT(worst, 4e-7);
+    EXPECT_EQ(BrownNoiseGenerator::tanh(0.0f), 0.0f);
+    EXPECT_LE(BrownNoiseGenerator::tanh(1e30f), 1.0f);
+    EXPECT_GE(BrownNoiseGenerator::tanh(-1e30f), -1.0f);
+}
+
+TEST(BrownNoiseGenerator, EveryChannelLayoutCarriesTheSameSamples) {
+    BrownNoiseGenerator stereo(8), mono(8), surround(8);
+    const std::vector<float> twoChannels = renderStereo(stereo, 200); // longer than one internal block
+    std::vector<float> one(200), six(200 * 6);
+    mono.renderBrownNoise(one.data(), 200, 1);
+    surround.renderBrownNoise(six.data(), 200, 6);
+    for (size_t f = 0; f < 200; ++f) {
+        ASSERT_EQ(one[f], twoChannels[2 * f]);
+        for (size_t c = 0; c < 6; ++c)
+            ASSERT_EQ(six[6 * f + c], one[f]);
+    }
+}
+
 TEST(BrownNoiseGenerator, RenderIgnoresEmptyRequests) {
     BrownNoiseGenerator generator(2);
     float untouched = 123.0f;
