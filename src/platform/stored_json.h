@@ -186,6 +186,8 @@ std::optional<T> load(UserDefaults &defaults, const QString &key,
 // Non-template core of load(): the stored bytes when present, or nullopt.
 std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key);
 void keepAside(UserDefaults &defaults, const QString &key, const QByteArray &bytes);
+// A value kept as a string list rather than JSON: nullopt when missing, or (kept aside as above) of another type.
+std::optional<QStringList> loadTexts(UserDefaults &defaults, const QString &key);
 void save(UserDefaults &defaults, const QString &key, const QJsonValue &value);
 
 template <typename T>
