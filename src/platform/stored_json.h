@@ -204,5 +204,14 @@ std::optional<T> load(UserDefaults &defaults, const QString &key,
     return std::nullopt;
 }
 
+// Lists of records with toJson() and static fromJson(), stored whole; one unreadable element makes the list unreadable.
+template <typename T> std::optional<QList<T>> loadList(UserDefaults &defaults, const QString &key) {
+    return load<QList<T>>(defaults, key, [](const QJsonValue &json) { return toList<T>(json, &T::fromJson); });
+}
+
+template <typename T> void saveList(UserDefaults &defaults, const QString &key, const QList<T> &list) {
+    save(defaults, key, fromList(list, [](const T &item) { return item.toJson(); }));
+}
+
 } // namespace stored
 } // namespace halvane

@@ -8,10 +8,6 @@ namespace {
 
 SavedSessionsStore *sharedStore = nullptr;
 
-std::optional<QList<DiveMode>> decodeSessions(const QJsonValue &json) {
-    return stored::toList<DiveMode>(json, &DiveMode::fromJson);
-}
-
 } // namespace
 
 SavedSessionsStore &SavedSessionsStore::shared() {
@@ -25,7 +21,7 @@ void SavedSessionsStore::setShared(SavedSessionsStore *store) {
 }
 
 std::optional<QList<DiveMode>> SavedSessionsStore::load() const {
-    return stored::load<QList<DiveMode>>(m_defaults, storageKey(), decodeSessions);
+    return stored::loadList<DiveMode>(m_defaults, storageKey());
 }
 
 void SavedSessionsStore::append(const DiveMode &mode) {
@@ -36,8 +32,7 @@ void SavedSessionsStore::append(const DiveMode &mode) {
 }
 
 void SavedSessionsStore::save(const QList<DiveMode> &sessions) {
-    stored::save(m_defaults, storageKey(),
-                 stored::fromList(sessions, [](const DiveMode &mode) { return mode.toJson(); }));
+    stored::saveList(m_defaults, storageKey(), sessions);
 }
 
 } // namespace halvane

@@ -9,11 +9,6 @@ namespace {
 
 TaskHistoryManager *sharedManager = nullptr;
 
-std::optional<QList<TaskHistoryEntry>> decodeHistory(const QJsonValue &json) {
-    // One unreadable entry makes the whole stored history unreadable; it is then kept aside, not dropped.
-    return stored::toList<TaskHistoryEntry>(json, &TaskHistoryEntry::fromJson);
-}
-
 } // namespace
 
 TaskHistoryManager::TaskHistoryManager(UserDefaults &defaults, QObject *parent)
@@ -37,14 +32,14 @@ void TaskHistoryManager::setHistory(QList<TaskHistoryEntry> history) {
 }
 
 void TaskHistoryManager::loadHistory() {
+    // One unreadable entry makes the whole stored history unreadable; it is then kept aside, not dropped.
     if (std::optional<QList<TaskHistoryEntry>> stored =
-            stored::load<QList<TaskHistoryEntry>>(m_defaults, userDefaultsKey(), decodeHistory))
+            stored::loadList<TaskHistoryEntry>(m_defaults, userDefaultsKey()))
         setHistory(std::move(*stored));
 }
 
 void TaskHistoryManager::saveHistory() {
-    stored::save(m_defaults, userDefaultsKey(),
-                 stored::fromList(m_history, [](const TaskHistoryEntry &entry) { return entry.toJson(); }));
+    stored::saveList(m_defaults, userDefaultsKey(), m_history);
 }
 
 void TaskHistoryManager::addEntry(TaskHistoryEntry entry) {

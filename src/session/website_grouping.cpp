@@ -36,69 +36,57 @@ WebsiteGrouping WebsiteGrouping::makePredefined(const QString &name, const QStri
     return {QUuid::createUuid(), name, domains, false};
 }
 
-namespace {
-
-// twitch.tv belongs to both "Video" and "Gaming" on purpose: switching either off unblocks it for both.
-QString liveStreamingHost() {
-    return QStringLiteral("twitch.tv");
+const QList<WebsiteGrouping> &WebsiteGrouping::predefined() {
+    static const QList<WebsiteGrouping> groupings = [] {
+        // One live game-streaming host belongs to both "Video" and "Gaming": switching either off unblocks it for both.
+        const QString liveStreaming = QStringLiteral("twitch.tv");
+        return QList<WebsiteGrouping>{
+            makePredefined(QStringLiteral("Social"), {QStringLiteral("facebook.com"), QStringLiteral("instagram.com"),
+                                                      QStringLiteral("twitter.com"), QStringLiteral("x.com"),
+                                                      QStringLiteral("tiktok.com"), QStringLiteral("snapchat.com"),
+                                                      QStringLiteral("linkedin.com"), QStringLiteral("pinterest.com")}),
+            makePredefined(QStringLiteral("Video"),
+                           {QStringLiteral("youtube.com"), QStringLiteral("netflix.com"), liveStreaming,
+                            QStringLiteral("hulu.com"), QStringLiteral("disneyplus.com"), QStringLiteral("vimeo.com"),
+                            QStringLiteral("primevideo.com")}),
+            makePredefined(QStringLiteral("News"),
+                           {QStringLiteral("reddit.com"), QStringLiteral("news.ycombinator.com"),
+                            QStringLiteral("cnn.com"), QStringLiteral("bbc.com"), QStringLiteral("nytimes.com"),
+                            QStringLiteral("theguardian.com"), QStringLiteral("foxnews.com"),
+                            QStringLiteral("bloomberg.com")}),
+            makePredefined(QStringLiteral("Shopping"),
+                           {QStringLiteral("amazon.com"), QStringLiteral("ebay.com"), QStringLiteral("etsy.com"),
+                            QStringLiteral("walmart.com"), QStringLiteral("target.com"),
+                            QStringLiteral("aliexpress.com"), QStringLiteral("bestbuy.com")}),
+            makePredefined(QStringLiteral("Gaming"),
+                           {QStringLiteral("steampowered.com"), QStringLiteral("epicgames.com"),
+                            QStringLiteral("roblox.com"), QStringLiteral("discord.com"), QStringLiteral("ign.com"),
+                            liveStreaming}),
+            makePredefined(QStringLiteral("Entertainment"),
+                           {QStringLiteral("buzzfeed.com"), QStringLiteral("9gag.com"), QStringLiteral("imgur.com"),
+                            QStringLiteral("giphy.com"), QStringLiteral("spotify.com")}),
+        };
+    }();
+    return groupings;
 }
-
-} // namespace
 
 const WebsiteGrouping &WebsiteGrouping::social() {
-    static const WebsiteGrouping grouping =
-        makePredefined(QStringLiteral("Social"),
-                       {QStringLiteral("facebook.com"), QStringLiteral("instagram.com"), QStringLiteral("twitter.com"),
-                        QStringLiteral("x.com"), QStringLiteral("tiktok.com"), QStringLiteral("snapchat.com"),
-                        QStringLiteral("linkedin.com"), QStringLiteral("pinterest.com")});
-    return grouping;
+    return predefined().at(0);
 }
-
 const WebsiteGrouping &WebsiteGrouping::video() {
-    static const WebsiteGrouping grouping = makePredefined(
-        QStringLiteral("Video"),
-        {QStringLiteral("youtube.com"), QStringLiteral("netflix.com"), liveStreamingHost(), QStringLiteral("hulu.com"),
-         QStringLiteral("disneyplus.com"), QStringLiteral("vimeo.com"), QStringLiteral("primevideo.com")});
-    return grouping;
+    return predefined().at(1);
 }
-
 const WebsiteGrouping &WebsiteGrouping::news() {
-    static const WebsiteGrouping grouping =
-        makePredefined(QStringLiteral("News"),
-                       {QStringLiteral("reddit.com"), QStringLiteral("news.ycombinator.com"), QStringLiteral("cnn.com"),
-                        QStringLiteral("bbc.com"), QStringLiteral("nytimes.com"), QStringLiteral("theguardian.com"),
-                        QStringLiteral("foxnews.com"), QStringLiteral("bloomberg.com")});
-    return grouping;
+    return predefined().at(2);
 }
-
 const WebsiteGrouping &WebsiteGrouping::shopping() {
-    static const WebsiteGrouping grouping =
-        makePredefined(QStringLiteral("Shopping"),
-                       {QStringLiteral("amazon.com"), QStringLiteral("ebay.com"), QStringLiteral("etsy.com"),
-                        QStringLiteral("walmart.com"), QStringLiteral("target.com"), QStringLiteral("aliexpress.com"),
-                        QStringLiteral("bestbuy.com")});
-    return grouping;
+    return predefined().at(3);
 }
-
 const WebsiteGrouping &WebsiteGrouping::gaming() {
-    static const WebsiteGrouping grouping =
-        makePredefined(QStringLiteral("Gaming"), {QStringLiteral("steampowered.com"), QStringLiteral("epicgames.com"),
-                                                  QStringLiteral("roblox.com"), QStringLiteral("discord.com"),
-                                                  QStringLiteral("ign.com"), liveStreamingHost()});
-    return grouping;
+    return predefined().at(4);
 }
-
 const WebsiteGrouping &WebsiteGrouping::entertainment() {
-    static const WebsiteGrouping grouping =
-        makePredefined(QStringLiteral("Entertainment"),
-                       {QStringLiteral("buzzfeed.com"), QStringLiteral("9gag.com"), QStringLiteral("imgur.com"),
-                        QStringLiteral("giphy.com"), QStringLiteral("spotify.com")});
-    return grouping;
-}
-
-const QList<WebsiteGrouping> &WebsiteGrouping::predefined() {
-    static const QList<WebsiteGrouping> groupings{social(), video(), news(), shopping(), gaming(), entertainment()};
-    return groupings;
+    return predefined().at(5);
 }
 
 std::optional<QStringList> WebsiteGrouping::builtInDomains(const QString &groupName) {

@@ -8,10 +8,6 @@ namespace {
 
 WebsiteGroupingStore *sharedStore = nullptr;
 
-std::optional<QList<WebsiteGrouping>> decodeGroupings(const QJsonValue &json) {
-    return stored::toList<WebsiteGrouping>(json, &WebsiteGrouping::fromJson);
-}
-
 } // namespace
 
 WebsiteGroupingStore &WebsiteGroupingStore::shared() {
@@ -25,12 +21,11 @@ void WebsiteGroupingStore::setShared(WebsiteGroupingStore *store) {
 }
 
 std::optional<QList<WebsiteGrouping>> WebsiteGroupingStore::loadCustomGroupings() const {
-    return stored::load<QList<WebsiteGrouping>>(m_defaults, storageKey(), decodeGroupings);
+    return stored::loadList<WebsiteGrouping>(m_defaults, storageKey());
 }
 
 void WebsiteGroupingStore::saveCustomGroupings(const QList<WebsiteGrouping> &groupings) {
-    stored::save(m_defaults, storageKey(),
-                 stored::fromList(groupings, [](const WebsiteGrouping &grouping) { return grouping.toJson(); }));
+    stored::saveList(m_defaults, storageKey(), groupings);
 }
 
 } // namespace halvane
