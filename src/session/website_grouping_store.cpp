@@ -1,0 +1,31 @@
+#include "session/website_grouping_store.h"
+
+#include "platform/stored_json.h"
+
+namespace halvane {
+
+namespace {
+
+WebsiteGroupingStore *sharedStore = nullptr;
+
+} // namespace
+
+WebsiteGroupingStore &WebsiteGroupingStore::shared() {
+    if (!sharedStore)
+        qFatal("WebsiteGroupingStore::shared() used before the application set it");
+    return *sharedStore;
+}
+
+void WebsiteGroupingStore::setShared(WebsiteGroupingStore *store) {
+    sharedStore = store;
+}
+
+std::optional<QList<WebsiteGrouping>> WebsiteGroupingStore::loadCustomGroupings() const {
+    return stored::loadList<WebsiteGrouping>(m_defaults, storageKey());
+}
+
+void WebsiteGroupingStore::saveCustomGroupings(const QList<WebsiteGrouping> &groupings) {
+    stored::saveList(m_defaults, storageKey(), groupings);
+}
+
+} // namespace halvane
