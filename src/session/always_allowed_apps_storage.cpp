@@ -8,25 +8,9 @@
 
 namespace halvane {
 
-namespace {
-
-AlwaysAllowedAppsStorage *sharedStorage = nullptr;
-
-} // namespace
-
 AlwaysAllowedAppsStorage::AlwaysAllowedAppsStorage(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults) {
     loadAllowedApps();
-}
-
-AlwaysAllowedAppsStorage &AlwaysAllowedAppsStorage::shared() {
-    if (!sharedStorage)
-        qFatal("AlwaysAllowedAppsStorage::shared() used before the application set it");
-    return *sharedStorage;
-}
-
-void AlwaysAllowedAppsStorage::setShared(AlwaysAllowedAppsStorage *storage) {
-    sharedStorage = storage;
 }
 
 void AlwaysAllowedAppsStorage::setAlwaysAllowedBundleIDs(QSet<QString> ids) {

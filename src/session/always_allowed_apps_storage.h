@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -9,7 +11,7 @@ namespace halvane {
 class UserDefaults;
 
 // Bundle identifiers the user allows in every analysed dive, kept as a string list under "alwaysAllowedBundleIDs".
-class AlwaysAllowedAppsStorage : public QObject {
+class AlwaysAllowedAppsStorage : public QObject, public SharedInstance<AlwaysAllowedAppsStorage> {
     Q_OBJECT
     Q_PROPERTY(QSet<QString> alwaysAllowedBundleIDs READ alwaysAllowedBundleIDs WRITE setAlwaysAllowedBundleIDs NOTIFY
                    alwaysAllowedBundleIDsChanged)
@@ -18,9 +20,6 @@ public:
 
     // Loads the stored set at once.
     explicit AlwaysAllowedAppsStorage(UserDefaults &defaults, QObject *parent = nullptr);
-
-    static AlwaysAllowedAppsStorage &shared();
-    static void setShared(AlwaysAllowedAppsStorage *storage);
 
     const QSet<QString> &alwaysAllowedBundleIDs() const { return m_ids; }
     // Replaces the whole set; nothing is stored until saveAllowedApps().

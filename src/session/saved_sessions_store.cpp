@@ -4,22 +4,6 @@
 
 namespace halvane {
 
-namespace {
-
-SavedSessionsStore *sharedStore = nullptr;
-
-} // namespace
-
-SavedSessionsStore &SavedSessionsStore::shared() {
-    if (!sharedStore)
-        qFatal("SavedSessionsStore::shared() used before the application set it");
-    return *sharedStore;
-}
-
-void SavedSessionsStore::setShared(SavedSessionsStore *store) {
-    sharedStore = store;
-}
-
 std::optional<QList<DiveMode>> SavedSessionsStore::load() const {
     return stored::loadList<DiveMode>(m_defaults, storageKey());
 }

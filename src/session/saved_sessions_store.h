@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include "session/dive_mode.h"
 
 #include <QList>
@@ -9,14 +11,11 @@ namespace halvane {
 class UserDefaults;
 
 // Reusable custom dives, oldest first, kept whole under "savedCustomSessions".
-class SavedSessionsStore {
+class SavedSessionsStore : public SharedInstance<SavedSessionsStore> {
 public:
     static QString storageKey() { return QStringLiteral("savedCustomSessions"); }
 
     explicit SavedSessionsStore(UserDefaults &defaults) : m_defaults(defaults) {}
-
-    static SavedSessionsStore &shared();
-    static void setShared(SavedSessionsStore *store);
 
     // nullopt when nothing is stored or the stored list cannot be read as a whole (screens that keep their list).
     std::optional<QList<DiveMode>> load() const;

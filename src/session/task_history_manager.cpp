@@ -5,25 +5,9 @@
 
 namespace halvane {
 
-namespace {
-
-TaskHistoryManager *sharedManager = nullptr;
-
-} // namespace
-
 TaskHistoryManager::TaskHistoryManager(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults) {
     loadHistory();
-}
-
-TaskHistoryManager &TaskHistoryManager::shared() {
-    if (!sharedManager)
-        qFatal("TaskHistoryManager::shared() used before the application set it");
-    return *sharedManager;
-}
-
-void TaskHistoryManager::setShared(TaskHistoryManager *manager) {
-    sharedManager = manager;
 }
 
 void TaskHistoryManager::setHistory(QList<TaskHistoryEntry> history) {

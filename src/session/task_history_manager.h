@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include "session/task_history_entry.h"
 
 #include <QList>
@@ -11,7 +13,7 @@ class UserDefaults;
 
 // The last tasks the user dived into, newest first, kept under "taskHistory". Screens may also assign `history`
 // themselves and then call saveHistory().
-class TaskHistoryManager : public QObject {
+class TaskHistoryManager : public QObject, public SharedInstance<TaskHistoryManager> {
     Q_OBJECT
     Q_PROPERTY(QList<TaskHistoryEntry> history READ history WRITE setHistory NOTIFY historyChanged)
 public:
@@ -20,9 +22,6 @@ public:
 
     // Loads the stored history at once.
     explicit TaskHistoryManager(UserDefaults &defaults, QObject *parent = nullptr);
-
-    static TaskHistoryManager &shared();
-    static void setShared(TaskHistoryManager *manager);
 
     const QList<TaskHistoryEntry> &history() const { return m_history; }
     void setHistory(QList<TaskHistoryEntry> history);

@@ -4,22 +4,6 @@
 
 namespace halvane {
 
-namespace {
-
-WebsiteGroupingStore *sharedStore = nullptr;
-
-} // namespace
-
-WebsiteGroupingStore &WebsiteGroupingStore::shared() {
-    if (!sharedStore)
-        qFatal("WebsiteGroupingStore::shared() used before the application set it");
-    return *sharedStore;
-}
-
-void WebsiteGroupingStore::setShared(WebsiteGroupingStore *store) {
-    sharedStore = store;
-}
-
 std::optional<QList<WebsiteGrouping>> WebsiteGroupingStore::loadCustomGroupings() const {
     return stored::loadList<WebsiteGrouping>(m_defaults, storageKey());
 }

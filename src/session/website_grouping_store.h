@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include "session/website_grouping.h"
 
 #include <QList>
@@ -9,14 +11,11 @@ namespace halvane {
 class UserDefaults;
 
 // The user's own website groupings, in creation order, kept whole under "customWebsiteGroupings".
-class WebsiteGroupingStore {
+class WebsiteGroupingStore : public SharedInstance<WebsiteGroupingStore> {
 public:
     static QString storageKey() { return QStringLiteral("customWebsiteGroupings"); }
 
     explicit WebsiteGroupingStore(UserDefaults &defaults) : m_defaults(defaults) {}
-
-    static WebsiteGroupingStore &shared();
-    static void setShared(WebsiteGroupingStore *store);
 
     // nullopt when nothing is stored or the stored list cannot be read as a whole; readers then keep their list.
     std::optional<QList<WebsiteGrouping>> loadCustomGroupings() const;
