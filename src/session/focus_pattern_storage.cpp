@@ -79,7 +79,7 @@ qint64 FocusPatternStorage::todayAttempts(const QString &target) const {
 void FocusPatternStorage::recordSession(CompletedSession session) {
     // JSON has no NaN or infinity: such a duration would make every later save unreadable.
     if (!std::isfinite(session.duration)) {
-        Log::line(QStringLiteral("⚠️ Dive duration is not a number; recorded as 0 seconds"));
+        Log::line(QStringLiteral("⚠️ Dive duration is not a finite number; recorded as 0 seconds"));
         session.duration = 0;
     }
     const qint64 minutes = wholeMinutes(session.duration);

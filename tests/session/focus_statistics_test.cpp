@@ -35,11 +35,16 @@ CompletedSession dive(double seconds, const QDateTime &date) {
     return s;
 }
 
-QList<CompletedSession> dives(int count, const QDateTime &date) {
-    QList<CompletedSession> list;
-    for (int i = 0; i < count; ++i)
-        list.append(dive(60, date));
-    return list;
+// A history of equal dives, the last of them at `last`.
+FocusPatterns history(int sessions, qint64 streak, const QDateTime &last, qint64 minutes = 0) {
+    FocusPatterns p;
+    for (int i = 0; i < sessions; ++i)
+        p.completedSessions.append(dive(60, last));
+    p.currentStreak = p.longestStreak = streak;
+    if (sessions > 0)
+        p.lastSessionDate = last;
+    p.totalFocusMinutes = minutes;
+    return p;
 }
 
 class FocusStatistics : public ::testing::Test {
@@ -96,11 +101,8 @@ TEST_F(FocusStatistics, StreakFollowsLocalCalendarDays) {
     };
     clock.setTimeZone(kNewYork);
     for (const Case &c : cases) {
-        FocusPatterns seeded;
-        seeded.completedSessions = {dive(600, c.last)};
-        seeded.currentStreak = c.current;
+        FocusPatterns seeded = history(1, c.current, c.last);
         seeded.longestStreak = c.longest;
-        seeded.lastSessionDate = c.last;
         seed(seeded);
         clock.setNow(c.now);
 
@@ -114,10 +116,7 @@ TEST_F(FocusStatistics, StreakFollowsLocalCalendarDays) {
 }
 
 TEST_F(FocusStatistics, OnlyTheDiveThatFillsTheListReachesHundredSessions) {
-    FocusPatterns seeded;
-    seeded.completedSessions = dives(99, clock.now().addSecs(-3600));
-    seeded.currentStreak = seeded.longestStreak = 1;
-    seeded.lastSessionDate = clock.now().addSecs(-3600);
+    const FocusPatterns seeded = history(99, 1, clock.now().addSecs(-3600));
     seed(seeded);
     FocusPatternStorage &s = open();
 
@@ -136,11 +135,7 @@ TEST_F(FocusStatistics, OnlyTheDiveThatFillsTheListReachesHundredSessions) {
 }
 
 TEST_F(FocusStatistics, StreakStillCountsAfterTheListIsFull) {
-    FocusPatterns seeded;
-    seeded.completedSessions = dives(100, clock.now().addDays(-1));
-    seeded.currentStreak = seeded.longestStreak = 6;
-    seeded.lastSessionDate = clock.now().addDays(-1);
-    seed(seeded);
+    seed(history(100, 6, clock.now().addDays(-1)));
     FocusPatternStorage &s = open();
 
     s.recordSession(diveNow(60));
@@ -170,11 +165,7 @@ TEST_F(FocusStatistics, MilestonesAreTriedInTheirOrder) {
         {11, 8, 6060, std::nullopt},
     };
     for (const Case &c : cases) {
-        FocusPatterns seeded;
-        seeded.completedSessions = dives(c.sessions, clock.now());
-        seeded.currentStreak = seeded.longestStreak = c.streak;
-        seeded.totalFocusMinutes = c.minutes;
-        seed(seeded);
+        seed(history(c.sessions, c.streak, clock.now(), c.minutes));
         EXPECT_EQ(open().checkMilestone(), c.expected) << c.sessions << " " << c.streak << " " << c.minutes;
     }
 }
