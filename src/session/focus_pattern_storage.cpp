@@ -5,6 +5,7 @@
 #include "platform/stored_json.h"
 #include "platform/user_defaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvane {
