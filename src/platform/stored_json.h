@@ -170,7 +170,8 @@ std::optional<QMap<K, V>> toPairArray(const QJsonValue &value, DecodeK decodeKey
         std::optional<V> v = decodeValue(array.at(i + 1));
         if (!key || !v)
             return std::nullopt;
-        map.insert(std::move(*key), std::move(*v));
+        // Stored pairs come in key order, so the end is nearly always the right place.
+        map.insert(map.cend(), std::move(*key), std::move(*v));
     }
     return map;
 }
