@@ -8,8 +8,6 @@ namespace halvane {
 
 namespace {
 
-SessionTaskStorage *sharedStorage = nullptr;
-
 std::optional<QList<ArchivedSession>> decodeArchive(const QJsonValue &json) {
     // All or nothing: one bad object anywhere rejects the whole archive.
     return stored::toList<ArchivedSession>(json, &ArchivedSession::fromJson);
@@ -20,14 +18,6 @@ std::optional<QList<ArchivedSession>> decodeArchive(const QJsonValue &json) {
 SessionTaskStorage::SessionTaskStorage(UserDefaults &defaults, const Clock &clock, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_clock(clock) {
     loadArchive();
-}
-
-SessionTaskStorage *SessionTaskStorage::shared() {
-    return sharedStorage;
-}
-
-void SessionTaskStorage::setShared(SessionTaskStorage *storage) {
-    sharedStorage = storage;
 }
 
 void SessionTaskStorage::setTasks(QList<TaskItem> tasks) {

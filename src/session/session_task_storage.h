@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include "session/archived_session.h"
 #include "session/task_item.h"
 
@@ -13,7 +15,7 @@ class Clock;
 class UserDefaults;
 
 // The checklist of the dive under way (in memory only) and the archive of past dives' checklists (stored).
-class SessionTaskStorage : public QObject {
+class SessionTaskStorage : public QObject, public SharedInstance<SessionTaskStorage> {
     Q_OBJECT
     Q_PROPERTY(QList<halvane::TaskItem> tasks READ tasks WRITE setTasks NOTIFY tasksChanged)
     Q_PROPERTY(QList<halvane::ArchivedSession> archivedSessions READ archivedSessions NOTIFY archivedSessionsChanged)
@@ -28,10 +30,6 @@ public:
 
     // Loads the archive.
     SessionTaskStorage(UserDefaults &defaults, const Clock &clock, QObject *parent = nullptr);
-
-    // The instance the application built at start-up; null before that.
-    static SessionTaskStorage *shared();
-    static void setShared(SessionTaskStorage *storage);
 
     const QList<TaskItem> &tasks() const { return m_tasks; }
     // Views edit the current checklist by writing it back whole.
