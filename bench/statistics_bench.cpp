@@ -64,28 +64,21 @@ BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond);
 void BM_Stage(benchmark::State &state) {
     test::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC), QTimeZone("Europe/Berlin"));
     const FocusPatterns patterns = yearOfStatistics(clock);
-    const QJsonObject json = patterns.toJson();
-    const QByteArray bytes = stored::toBytes(json);
+    const QByteArray bytes = *patterns.toBytes();
     for (auto _ : state) {
         switch (state.range(0)) {
         case 0:
-            benchmark::DoNotOptimize(stored::parse(bytes));
+            benchmark::DoNotOptimize(FocusPatterns::fromBytes(bytes));
             break;
         case 1:
-            benchmark::DoNotOptimize(FocusPatterns::fromJson(json));
-            break;
-        case 2:
-            benchmark::DoNotOptimize(patterns.toJson());
-            break;
-        case 3:
-            benchmark::DoNotOptimize(stored::toBytes(json));
+            benchmark::DoNotOptimize(patterns.toBytes());
             break;
         }
     }
-    static const char *const names[] = {"parse", "decode", "encode", "serialize"};
+    static const char *const names[] = {"read", "write"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_Stage)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stage)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,26 +8,38 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <utility>
 
 namespace halvane::stored {
 
+namespace {
+
+// 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
+constexpr qint64 kReferenceMSecs = 978307200000;
+
+} // namespace
+
 QDateTime referenceDate() {
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return reference;
+    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs, Qt::UTC);
 }
 
 double fromInstant(const QDateTime &instant) {
-    return static_cast<double>(referenceDate().msecsTo(instant)) / 1000.0;
+    if (!instant.isValid())
+        return 0;
+    return static_cast<double>(instant.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0;
 }
 
 std::optional<QDateTime> toInstant(const QJsonValue &value) {
     if (!value.isDouble())
         return std::nullopt;
-    const double seconds = value.toDouble();
+    return instantFromSeconds(value.toDouble());
+}
+
+std::optional<QDateTime> instantFromSeconds(double seconds) {
     // Beyond a few hundred thousand years QDateTime gives up; such a number is not a date we wrote.
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e13)
         return std::nullopt;
-    return referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
+    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs + std::llround(seconds * 1000.0), Qt::UTC);
 }
 
 QString fromUuid(const QUuid &uuid) {
@@ -37,11 +49,14 @@ QString fromUuid(const QUuid &uuid) {
 std::optional<QUuid> toUuid(const QJsonValue &value) {
     if (!value.isString())
         return std::nullopt;
-    const QString text = value.toString();
+    return uuidFromText(value.toString());
+}
+
+std::optional<QUuid> uuidFromText(QStringView text) {
     if (text.size() != 36)
         return std::nullopt;
     const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+    if (uuid.isNull() && text != u"00000000-0000-0000-0000-000000000000")
         return std::nullopt;
     return uuid;
 }
@@ -49,7 +64,10 @@ std::optional<QUuid> toUuid(const QJsonValue &value) {
 std::optional<qint64> toInteger(const QJsonValue &value) {
     if (!value.isDouble())
         return std::nullopt;
-    const double d = value.toDouble();
+    return wholeNumber(value.toDouble());
+}
+
+std::optional<qint64> wholeNumber(double d) {
     // 2^63 is not representable as qint64; the largest double below it is.
     if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
@@ -178,6 +196,68 @@ std::optional<QJsonValue> parse(const QByteArray &bytes) {
     if (doc.isObject())
         return QJsonValue(doc.object());
     return std::nullopt;
+}
+
+namespace {
+
+template <typename T> T orFail(JsonReader &reader, std::optional<T> value) {
+    if (!value) {
+        reader.fail();
+        return T{};
+    }
+    return std::move(*value);
+}
+
+} // namespace
+
+qint64 readInteger(JsonReader &reader) {
+    const std::optional<double> n = reader.number();
+    return orFail(reader, n ? wholeNumber(*n) : std::nullopt);
+}
+
+double readReal(JsonReader &reader) {
+    return reader.number().value_or(0);
+}
+
+QString readText(JsonReader &reader) {
+    return reader.text().value_or(QString());
+}
+
+QStringList readTexts(JsonReader &reader) {
+    return readList<QString>(reader, readText);
+}
+
+QDateTime readInstant(JsonReader &reader) {
+    const std::optional<double> seconds = reader.number();
+    return orFail(reader, seconds ? instantFromSeconds(*seconds) : std::nullopt);
+}
+
+std::optional<QDateTime> readOptionalInstant(JsonReader &reader) {
+    if (reader.peek() == JsonReader::Kind::Null) {
+        reader.null();
+        return std::nullopt;
+    }
+    return readInstant(reader);
+}
+
+QUuid readUuid(JsonReader &reader) {
+    const std::optional<QString> text = reader.text();
+    return orFail(reader, text ? uuidFromText(*text) : std::nullopt);
+}
+
+void writeInstant(JsonWriter &writer, const QDateTime &instant) {
+    writer.number(fromInstant(instant));
+}
+
+void writeUuid(JsonWriter &writer, const QUuid &uuid) {
+    writer.text(fromUuid(uuid));
+}
+
+void writeTexts(JsonWriter &writer, const QStringList &texts) {
+    writer.beginArray();
+    for (const QString &text : texts)
+        writer.text(text);
+    writer.endArray();
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/json_reader.h"
+#include "platform/json_writer.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,6 +12,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -33,6 +37,11 @@ std::optional<double> toReal(const QJsonValue &value);
 std::optional<bool> toBool(const QJsonValue &value);
 std::optional<QString> toText(const QJsonValue &value);
 std::optional<QStringList> toTexts(const QJsonValue &value);
+
+// The same rules on plain numbers and texts, for decoders that do not go through QJsonValue.
+std::optional<qint64> wholeNumber(double value);
+std::optional<QDateTime> instantFromSeconds(double seconds);
+std::optional<QUuid> uuidFromText(QStringView text);
 
 // Reads the fields of one object. The first missing or mistyped required field marks the whole read failed; the
 // accessors then return empty values, so a decoder can read every field and check ok() once at the end.
@@ -179,11 +188,167 @@ std::optional<QMap<K, V>> toPairArray(const QJsonValue &value, DecodeK decodeKey
 QByteArray toBytes(const QJsonValue &value); // compact UTF-8 JSON text of an object or array
 std::optional<QJsonValue> parse(const QByteArray &bytes);
 
+// The same rules for values read and written as text directly, without a QJsonValue tree in between: large values
+// saved often. Each read takes the next value from the reader; a value of another kind or against the rules fails
+// the reader (see JsonReader) and gives an empty value.
+qint64 readInteger(JsonReader &reader);
+double readReal(JsonReader &reader);
+QString readText(JsonReader &reader);
+QStringList readTexts(JsonReader &reader);
+QDateTime readInstant(JsonReader &reader);
+std::optional<QDateTime> readOptionalInstant(JsonReader &reader); // null reads as none
+QUuid readUuid(JsonReader &reader);
+
+void writeInstant(JsonWriter &writer, const QDateTime &instant);
+void writeUuid(JsonWriter &writer, const QUuid &uuid);
+void writeTexts(JsonWriter &writer, const QStringList &texts);
+
+// Reads one object: `member(i)` reads the value under keys[i]; values under other keys are skipped. Each key is
+// required unless its bit (1 << i) is in `optional`; a required key that does not appear fails the reader.
+template <std::size_t N, typename Member>
+void readObject(JsonReader &reader, const std::array<QLatin1StringView, N> &keys, Member member,
+                quint64 optional = 0) {
+    static_assert(N <= 64);
+    quint64 seen = 0;
+    if (!reader.beginObject())
+        return;
+    while (const std::optional<QString> key = reader.nextKey()) {
+        std::size_t i = 0;
+        while (i < N && *key != keys[i])
+            ++i;
+        if (i == N) {
+            reader.skip();
+            continue;
+        }
+        seen |= quint64(1) << i;
+        member(i);
+    }
+    const quint64 all = N == 64 ? ~quint64(0) : (quint64(1) << N) - 1;
+    if (((seen | optional) & all) != all)
+        reader.fail();
+}
+
+template <typename T, typename Read> QList<T> readList(JsonReader &reader, Read read) {
+    QList<T> list;
+    if (reader.beginArray()) {
+        while (reader.nextElement())
+            list.append(read(reader));
+    }
+    return list;
+}
+
+template <typename T, typename Write> void writeList(JsonWriter &writer, const QList<T> &list, Write write) {
+    writer.beginArray();
+    for (const T &item : list)
+        write(writer, item);
+    writer.endArray();
+}
+
+// Later duplicates of a key replace earlier ones, as in a parsed QJsonObject.
+template <typename V, typename Read> QMap<QString, V> readTextMap(JsonReader &reader, Read read) {
+    QMap<QString, V> map;
+    if (reader.beginObject()) {
+        while (std::optional<QString> key = reader.nextKey())
+            map.insert(std::move(*key), read(reader));
+    }
+    return map;
+}
+
+template <typename V, typename Write> void writeTextMap(JsonWriter &writer, const QMap<QString, V> &map, Write write) {
+    writer.beginObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        writer.key(it.key());
+        write(writer, it.value());
+    }
+    writer.endObject();
+}
+
+template <typename V, typename Read> QMap<qint64, V> readIntegerMap(JsonReader &reader, Read read) {
+    QMap<qint64, V> map;
+    if (reader.beginObject()) {
+        while (const std::optional<QString> text = reader.nextKey()) {
+            const std::optional<qint64> key = integerKey(*text);
+            if (!key) {
+                reader.fail();
+                break;
+            }
+            map.insert(*key, read(reader));
+        }
+    }
+    return map;
+}
+
+template <typename V, typename Write>
+void writeIntegerMap(JsonWriter &writer, const QMap<qint64, V> &map, Write write) {
+    writer.beginObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        writer.key(QString::number(it.key()));
+        write(writer, it.value());
+    }
+    writer.endObject();
+}
+
+template <typename K, typename V, typename ReadK, typename ReadV>
+QMap<K, V> readPairArray(JsonReader &reader, ReadK readKey, ReadV readValue) {
+    QMap<K, V> map;
+    if (reader.beginArray()) {
+        while (reader.nextElement()) {
+            K key = readKey(reader);
+            if (!reader.nextElement()) {
+                reader.fail();
+                break;
+            }
+            // Stored pairs come in key order, so the end is nearly always the right place.
+            map.insert(map.cend(), std::move(key), readValue(reader));
+        }
+    }
+    return map;
+}
+
+template <typename K, typename V, typename WriteK, typename WriteV>
+void writePairArray(JsonWriter &writer, const QMap<K, V> &map, WriteK writeKey, WriteV writeValue) {
+    writer.beginArray();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        writeKey(writer, it.key());
+        writeValue(writer, it.value());
+    }
+    writer.endArray();
+}
+
+// The whole of `text` as one value read by `read`; nullopt when anything in it is against the rules.
+template <typename T, typename Read> std::optional<T> fromText(QByteArrayView text, Read read) {
+    JsonReader reader(text);
+    T value = read(reader);
+    if (!reader.finish())
+        return std::nullopt;
+    return value;
+}
+
+// What `write` produces as a QJsonObject, for callers that want the tree (numbers JSON cannot hold become null).
+template <typename Write> QJsonObject toJsonObject(Write write) {
+    JsonWriter writer;
+    write(writer);
+    return parse(writer.take()).value_or(QJsonValue()).toObject();
+}
+
+// The text `write` produces; nullopt when it wrote something JSON cannot hold.
+template <typename Write> std::optional<QByteArray> toText(Write write, qsizetype expectedSize = 256) {
+    JsonWriter writer(expectedSize);
+    write(writer);
+    if (!writer.ok())
+        return std::nullopt;
+    return writer.take();
+}
+
 // Loads a JSON value kept as data under `key`. No value: nullopt, silently. A value that does not parse or that
 // `decode` rejects is copied to "<key>.corrupt" (so the next save cannot lose it) and reported in one log line.
 template <typename T>
 std::optional<T> load(UserDefaults &defaults, const QString &key,
                       const std::function<std::optional<T>(const QJsonValue &)> &decode);
+// The same for a decoder that reads the stored text itself (see fromText) instead of a parsed QJsonValue.
+template <typename T>
+std::optional<T> loadFromText(UserDefaults &defaults, const QString &key,
+                              const std::function<std::optional<T>(const QByteArray &)> &decode);
 
 // Non-template core of load(): the stored bytes when present, or nullopt.
 std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key);
@@ -193,17 +358,24 @@ std::optional<QStringList> loadTexts(UserDefaults &defaults, const QString &key)
 void save(UserDefaults &defaults, const QString &key, const QJsonValue &value);
 
 template <typename T>
-std::optional<T> load(UserDefaults &defaults, const QString &key,
-                      const std::function<std::optional<T>(const QJsonValue &)> &decode) {
+std::optional<T> loadFromText(UserDefaults &defaults, const QString &key,
+                              const std::function<std::optional<T>(const QByteArray &)> &decode) {
     const std::optional<QByteArray> bytes = loadBytes(defaults, key);
     if (!bytes)
         return std::nullopt;
-    if (const std::optional<QJsonValue> json = parse(*bytes)) {
-        if (std::optional<T> value = decode(*json))
-            return value;
-    }
+    if (std::optional<T> value = decode(*bytes))
+        return value;
     keepAside(defaults, key, *bytes);
     return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> load(UserDefaults &defaults, const QString &key,
+                      const std::function<std::optional<T>(const QJsonValue &)> &decode) {
+    return loadFromText<T>(defaults, key, [&decode](const QByteArray &bytes) -> std::optional<T> {
+        const std::optional<QJsonValue> json = parse(bytes);
+        return json ? decode(*json) : std::nullopt;
+    });
 }
 
 // Lists of records with toJson() and static fromJson(), stored whole; one unreadable element makes the list unreadable.

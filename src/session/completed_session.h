@@ -9,6 +9,11 @@
 
 namespace halvane {
 
+namespace stored {
+class JsonReader;
+class JsonWriter;
+} // namespace stored
+
 // One finished dive as the statistics keep it.
 struct CompletedSession {
     QUuid id;
@@ -26,6 +31,10 @@ struct CompletedSession {
     QJsonObject toJson() const;
     // Every key is required; one missing or mistyped fails the whole record.
     static std::optional<CompletedSession> fromJson(const QJsonValue &json);
+
+    // The same, straight to and from JSON text; a record that cannot be read fails the reader.
+    void write(stored::JsonWriter &writer) const;
+    static CompletedSession read(stored::JsonReader &reader);
 };
 
 } // namespace halvane

@@ -132,13 +132,15 @@ std::optional<FocusMilestone> FocusPatternStorage::checkMilestone() const {
 
 void FocusPatternStorage::load() {
     std::optional<FocusPatterns> loaded =
-        stored::load<FocusPatterns>(m_defaults, storageKey(), &FocusPatterns::fromJson);
+        stored::loadFromText<FocusPatterns>(m_defaults, storageKey(), &FocusPatterns::fromBytes);
     if (loaded)
         m_patterns = std::move(*loaded);
 }
 
 void FocusPatternStorage::save() {
-    stored::save(m_defaults, storageKey(), m_patterns.toJson());
+    // A value that cannot be written leaves the stored one as it was.
+    if (const std::optional<QByteArray> bytes = m_patterns.toBytes())
+        m_defaults.setValue(storageKey(), *bytes);
 }
 
 } // namespace halvane

@@ -2,75 +2,124 @@
 
 #include "platform/stored_json.h"
 
-#include <QJsonArray>
-
 namespace halvane {
 
 namespace {
 
-QJsonValue count(qint64 n) {
-    return QJsonValue(n);
+enum Field {
+    DistractionAttempts,
+    DailyAttempts,
+    HourlyAttempts,
+    AvoidedTasks,
+    CompletedSessions,
+    CurrentStreak,
+    LongestStreak,
+    LastSessionDate,
+    TotalFocusMinutes,
+    FieldCount
+};
+
+constexpr std::array<QLatin1StringView, FieldCount> kKeys{
+    QLatin1StringView("distractionAttempts"), QLatin1StringView("dailyAttempts"),
+    QLatin1StringView("hourlyAttempts"),      QLatin1StringView("avoidedTasks"),
+    QLatin1StringView("completedSessions"),   QLatin1StringView("currentStreak"),
+    QLatin1StringView("longestStreak"),       QLatin1StringView("lastSessionDate"),
+    QLatin1StringView("totalFocusMinutes"),
+};
+
+// A year of daily counts for a few dozen targets comes to some 100 KB; starting near there saves regrowing.
+constexpr qsizetype kExpectedSize = 64 * 1024;
+
+void writeCount(stored::JsonWriter &writer, qint64 count) {
+    writer.integer(count);
 }
 
-QJsonValue day(const QDateTime &instant) {
-    return QJsonValue(stored::fromInstant(instant));
+void writeDays(stored::JsonWriter &writer, const QMap<QDateTime, qint64> &days) {
+    stored::writePairArray(writer, days, stored::writeInstant, writeCount);
 }
 
-QJsonValue dailyToJson(const QMap<QDateTime, qint64> &days) {
-    return stored::fromPairArray(days, day, count);
-}
-
-std::optional<QMap<QDateTime, qint64>> dailyFromJson(const QJsonValue &json) {
-    return stored::toPairArray<QDateTime, qint64>(json, stored::toInstant, stored::toInteger);
+QMap<QDateTime, qint64> readDays(stored::JsonReader &reader) {
+    return stored::readPairArray<QDateTime, qint64>(reader, stored::readInstant, stored::readInteger);
 }
 
 } // namespace
 
 QJsonObject FocusPatterns::toJson() const {
-    QJsonObject json{
-        {QStringLiteral("distractionAttempts"), stored::fromTextMap(distractionAttempts, count)},
-        {QStringLiteral("dailyAttempts"), stored::fromTextMap(dailyAttempts, dailyToJson)},
-        {QStringLiteral("hourlyAttempts"), stored::fromIntegerMap(hourlyAttempts, count)},
-        {QStringLiteral("avoidedTasks"),
-         stored::fromTextMap(avoidedTasks, [](const QStringList &l) { return QJsonArray::fromStringList(l); })},
-        {QStringLiteral("completedSessions"),
-         stored::fromList(completedSessions, [](const CompletedSession &s) { return s.toJson(); })},
-        {QStringLiteral("currentStreak"), currentStreak},
-        {QStringLiteral("longestStreak"), longestStreak},
-        {QStringLiteral("totalFocusMinutes"), totalFocusMinutes},
-    };
-    if (lastSessionDate)
-        json.insert(QStringLiteral("lastSessionDate"), stored::fromInstant(*lastSessionDate));
-    return json;
+    return stored::toJsonObject([this](stored::JsonWriter &writer) { write(writer); });
 }
 
 std::optional<FocusPatterns> FocusPatterns::fromJson(const QJsonValue &json) {
-    stored::ObjectReader r(json);
+    return fromBytes(stored::toBytes(json));
+}
+
+std::optional<QByteArray> FocusPatterns::toBytes() const {
+    return stored::toText([this](stored::JsonWriter &writer) { write(writer); }, kExpectedSize);
+}
+
+std::optional<FocusPatterns> FocusPatterns::fromBytes(const QByteArray &bytes) {
+    return stored::fromText<FocusPatterns>(bytes, &FocusPatterns::read);
+}
+
+void FocusPatterns::write(stored::JsonWriter &writer) const {
+    writer.beginObject();
+    writer.key(kKeys[DistractionAttempts]);
+    stored::writeTextMap(writer, distractionAttempts, writeCount);
+    writer.key(kKeys[DailyAttempts]);
+    stored::writeTextMap(writer, dailyAttempts, writeDays);
+    writer.key(kKeys[HourlyAttempts]);
+    stored::writeIntegerMap(writer, hourlyAttempts, writeCount);
+    writer.key(kKeys[AvoidedTasks]);
+    stored::writeTextMap(writer, avoidedTasks, stored::writeTexts);
+    writer.key(kKeys[CompletedSessions]);
+    stored::writeList(writer, completedSessions,
+                      [](stored::JsonWriter &w, const CompletedSession &session) { session.write(w); });
+    writer.key(kKeys[CurrentStreak]);
+    writer.integer(currentStreak);
+    writer.key(kKeys[LongestStreak]);
+    writer.integer(longestStreak);
+    if (lastSessionDate) {
+        writer.key(kKeys[LastSessionDate]);
+        stored::writeInstant(writer, *lastSessionDate);
+    }
+    writer.key(kKeys[TotalFocusMinutes]);
+    writer.integer(totalFocusMinutes);
+    writer.endObject();
+}
+
+FocusPatterns FocusPatterns::read(stored::JsonReader &reader) {
     FocusPatterns p;
-    p.distractionAttempts =
-        r.field<QMap<QString, qint64>>(QStringLiteral("distractionAttempts"), [](const QJsonValue &v) {
-            return stored::toTextMap<qint64>(v, stored::toInteger);
-        });
-    p.dailyAttempts =
-        r.field<QMap<QString, QMap<QDateTime, qint64>>>(QStringLiteral("dailyAttempts"), [](const QJsonValue &v) {
-            return stored::toTextMap<QMap<QDateTime, qint64>>(v, dailyFromJson);
-        });
-    p.hourlyAttempts = r.field<QMap<qint64, qint64>>(QStringLiteral("hourlyAttempts"), [](const QJsonValue &v) {
-        return stored::toIntegerMap<qint64>(v, stored::toInteger);
-    });
-    p.avoidedTasks = r.field<QMap<QString, QStringList>>(QStringLiteral("avoidedTasks"), [](const QJsonValue &v) {
-        return stored::toTextMap<QStringList>(v, stored::toTexts);
-    });
-    p.completedSessions =
-        r.field<QList<CompletedSession>>(QStringLiteral("completedSessions"), [](const QJsonValue &v) {
-            return stored::toList<CompletedSession>(v, CompletedSession::fromJson);
-        });
-    p.currentStreak = r.integer(QStringLiteral("currentStreak"));
-    p.longestStreak = r.integer(QStringLiteral("longestStreak"));
-    p.lastSessionDate = r.optionalInstant(QStringLiteral("lastSessionDate"));
-    p.totalFocusMinutes = r.integer(QStringLiteral("totalFocusMinutes"));
-    if (!r.ok())
-        return std::nullopt;
+    const auto member = [&](std::size_t field) {
+        switch (field) {
+        case DistractionAttempts:
+            p.distractionAttempts = stored::readTextMap<qint64>(reader, stored::readInteger);
+            break;
+        case DailyAttempts:
+            p.dailyAttempts = stored::readTextMap<QMap<QDateTime, qint64>>(reader, readDays);
+            break;
+        case HourlyAttempts:
+            p.hourlyAttempts = stored::readIntegerMap<qint64>(reader, stored::readInteger);
+            break;
+        case AvoidedTasks:
+            p.avoidedTasks = stored::readTextMap<QStringList>(reader, stored::readTexts);
+            break;
+        case CompletedSessions:
+            p.completedSessions = stored::readList<CompletedSession>(reader, &CompletedSession::read);
+            break;
+        case CurrentStreak:
+            p.currentStreak = stored::readInteger(reader);
+            break;
+        case LongestStreak:
+            p.longestStreak = stored::readInteger(reader);
+            break;
+        case LastSessionDate:
+            p.lastSessionDate = stored::readOptionalInstant(reader);
+            break;
+        case TotalFocusMinutes:
+            p.totalFocusMinutes = stored::readInteger(reader);
+            break;
+        }
+    };
+    stored::readObject(reader, kKeys, member, quint64(1) << LastSessionDate);
     return p;
 }
 

@@ -29,6 +29,13 @@ struct FocusPatterns {
     QJsonObject toJson() const;
     // Every key but lastSessionDate is required; any bad part fails the whole value.
     static std::optional<FocusPatterns> fromJson(const QJsonValue &json);
+
+    // The stored form as UTF-8 JSON text, without a QJsonValue tree: the statistics are large and saved often.
+    // nullopt when a number cannot be written (a NaN duration).
+    std::optional<QByteArray> toBytes() const;
+    static std::optional<FocusPatterns> fromBytes(const QByteArray &bytes);
+    void write(stored::JsonWriter &writer) const;
+    static FocusPatterns read(stored::JsonReader &reader);
 };
 
 } // namespace halvane
