@@ -1,8 +1,8 @@
 #include "platform/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -204,8 +204,9 @@ void JsonWriter::null() {
 
 QByteArray JsonWriter::take() {
     QByteArray text;
-    // A copy of the right size rather than shrinking the buffer in place: a shrunken large block is given back to
-    // the system, so the next large text would map fresh pages again.
+    // Growth can leave the buffer twice the text. A right-sized copy keeps the kept value small and lets the big
+    // buffer go back to the heap for the next write; shrinking a large block in place made malloc map and unmap
+    // fresh pages on every save.
     if (m_buffer.size() - m_size > m_size / 8) {
         text = QByteArray(m_buffer.constData(), m_size);
     } else {

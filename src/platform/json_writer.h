@@ -34,7 +34,10 @@ public:
 
 private:
     char *reserve(qsizetype count);
-    void put(char c) { *reserve(1) = c; ++m_size; }
+    void put(char c) {
+        *reserve(1) = c;
+        ++m_size;
+    }
     void separate();
 
     QByteArray m_buffer; // its size is the capacity; m_size is how much is written

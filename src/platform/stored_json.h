@@ -206,8 +206,7 @@ void writeTexts(JsonWriter &writer, const QStringList &texts);
 // Reads one object: `member(i)` reads the value under keys[i]; values under other keys are skipped. Each key is
 // required unless its bit (1 << i) is in `optional`; a required key that does not appear fails the reader.
 template <std::size_t N, typename Member>
-void readObject(JsonReader &reader, const std::array<QLatin1StringView, N> &keys, Member member,
-                quint64 optional = 0) {
+void readObject(JsonReader &reader, const std::array<QLatin1StringView, N> &keys, Member member, quint64 optional = 0) {
     static_assert(N <= 64);
     quint64 seen = 0;
     if (!reader.beginObject())

@@ -9,9 +9,11 @@ namespace {
 enum Field { Id, Anchor, Duration, DistractionAttempts, BlockedApps, BlockedSites, Date, ModeId, ModeName, FieldCount };
 
 constexpr std::array<QLatin1StringView, FieldCount> kKeys{
-    QLatin1StringView("id"),          QLatin1StringView("anchor"),       QLatin1StringView("duration"),
-    QLatin1StringView("distractionAttempts"), QLatin1StringView("blockedApps"), QLatin1StringView("blockedSites"),
-    QLatin1StringView("date"),        QLatin1StringView("modeId"),       QLatin1StringView("modeName"),
+    QLatin1StringView("id"),          QLatin1StringView("anchor"),
+    QLatin1StringView("duration"),    QLatin1StringView("distractionAttempts"),
+    QLatin1StringView("blockedApps"), QLatin1StringView("blockedSites"),
+    QLatin1StringView("date"),        QLatin1StringView("modeId"),
+    QLatin1StringView("modeName"),
 };
 
 } // namespace

@@ -105,4 +105,100 @@ TEST(StoredJson, LoadKeepsUnreadableBytesAsideWithOneLogLine) {
     EXPECT_EQ(defaults.stringValue("k.corrupt").value, "text, not data");
 }
 
+// The text-level reads follow the same rules as the QJsonValue ones above.
+TEST(StoredJsonText, ValuesFollowTheStoredRules) {
+    const auto integer = [](const char *text) { return stored::fromText<qint64>(text, stored::readInteger); };
+    EXPECT_EQ(integer("42"), 42);
+    EXPECT_EQ(integer("-3"), -3);
+    EXPECT_EQ(integer("4e2"), 400);
+    for (const char *bad : {"1.5", "1e19", "\"4\"", "null", "4 4"})
+        EXPECT_FALSE(integer(bad)) << bad;
+
+    const QDateTime epoch2001(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(stored::fromText<QDateTime>("86400.25", stored::readInstant), epoch2001.addMSecs(86400250));
+    EXPECT_FALSE(stored::fromText<QDateTime>("1e300", stored::readInstant));
+    EXPECT_FALSE(stored::fromText<QDateTime>("\"0\"", stored::readInstant));
+
+    EXPECT_EQ(stored::fromText<QUuid>("\"6f1c2a9e-0d3b-4c1e-9a57-1b2c3d4e5f60\"", stored::readUuid),
+              QUuid::fromString(QStringLiteral("6f1c2a9e-0d3b-4c1e-9a57-1b2c3d4e5f60")));
+    EXPECT_FALSE(stored::fromText<QUuid>("\"{6f1c2a9e-0d3b-4c1e-9a57-1b2c3d4e5f60}\"", stored::readUuid));
+
+    const auto written = stored::toText([&](stored::JsonWriter &w) {
+        w.beginArray();
+        stored::writeInstant(w, epoch2001.addMSecs(1500));
+        stored::writeUuid(w, QUuid::fromString(QStringLiteral("6f1c2a9e-0d3b-4c1e-9a57-1b2c3d4e5f60")));
+        stored::writeTexts(w, {"a", "b"});
+        w.endArray();
+    });
+    EXPECT_EQ(written, QByteArray(R"([1.5,"6F1C2A9E-0D3B-4C1E-9A57-1B2C3D4E5F60",["a","b"]])"));
+    EXPECT_FALSE(stored::toText([](stored::JsonWriter &w) { w.number(std::nan("")); }));
+}
+
+TEST(StoredJsonText, ObjectsNeedEveryRequiredKey) {
+    struct Record {
+        QString name;
+        qint64 count = 0;
+        std::optional<QDateTime> when;
+    };
+    static constexpr std::array<QLatin1StringView, 3> keys{QLatin1StringView("name"), QLatin1StringView("count"),
+                                                           QLatin1StringView("when")};
+    const auto record = [](const char *text) {
+        return stored::fromText<Record>(text, [](stored::JsonReader &r) {
+            Record rec;
+            stored::readObject(
+                r, keys,
+                [&](std::size_t i) {
+                    if (i == 0)
+                        rec.name = stored::readText(r);
+                    else if (i == 1)
+                        rec.count = stored::readInteger(r);
+                    else
+                        rec.when = stored::readOptionalInstant(r);
+                },
+                quint64(1) << 2);
+            return rec;
+        });
+    };
+    const std::optional<Record> full = record(R"({"count":1,"other":{"x":[1,null]},"name":"a","count":2,"when":0})");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->name, "a");
+    EXPECT_EQ(full->count, 2); // a later duplicate wins, as in QJsonObject
+    EXPECT_EQ(full->when, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(record(R"({"name":"a","count":2,"when":null})")->when, std::nullopt);
+    for (const char *bad : {R"({"name":"a"})", R"({"name":"a","count":null})", R"({"name":"a","count":1,"when":"x"})",
+                            R"(["name","a"])", R"({"name":"a","count":1,"other":[1,}})"})
+        EXPECT_FALSE(record(bad)) << bad;
+}
+
+TEST(StoredJsonText, MapsFollowTheirKeyKinds) {
+    const auto hours = [](const char *text) {
+        return stored::fromText<QMap<qint64, qint64>>(
+            text, [](stored::JsonReader &r) { return stored::readIntegerMap<qint64>(r, stored::readInteger); });
+    };
+    EXPECT_EQ(hours(R"({"14":5,"9":2})"), (QMap<qint64, qint64>{{9, 2}, {14, 5}}));
+    for (const char *bad : {R"({"09":1})", R"({"x":1})", R"({" 9":1})", R"({"9.0":1})", R"({"9":1.5})"})
+        EXPECT_FALSE(hours(bad)) << bad;
+
+    const auto days = [](const char *text) {
+        return stored::fromText<QMap<QDateTime, qint64>>(text, [](stored::JsonReader &r) {
+            return stored::readPairArray<QDateTime, qint64>(r, stored::readInstant, stored::readInteger);
+        });
+    };
+    const QDateTime day(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC);
+    const QMap<QDateTime, qint64> expected{{day, 3}, {day.addDays(1), 4}};
+    EXPECT_EQ(days("[172800,4,86400,3]"), expected); // pairs in any order
+    for (const char *bad : {"[86400]", "[86400,3,172800]", "[\"86400\",3]", "{}"})
+        EXPECT_FALSE(days(bad)) << bad;
+
+    const QByteArray written = *stored::toText([&](stored::JsonWriter &w) {
+        w.beginArray();
+        stored::writePairArray(w, expected, stored::writeInstant,
+                               [](stored::JsonWriter &v, qint64 n) { v.integer(n); });
+        stored::writeIntegerMap(w, QMap<qint64, qint64>{{9, 2}, {14, 5}},
+                                [](stored::JsonWriter &v, qint64 n) { v.integer(n); });
+        w.endArray();
+    });
+    EXPECT_EQ(written, QByteArray(R"([[86400,3,172800,4],{"9":2,"14":5}])"));
+}
+
 } // namespace

@@ -360,4 +360,26 @@ TEST_F(FocusStatistics, UnreadableStoredValueIsKeptAsideAndStartsEmpty) {
     }
 }
 
+TEST_F(FocusStatistics, StoredTextReadsBackWhole) {
+    clock.setTimeZone(kBerlin);
+    FocusPatterns p;
+    const QString target = QStringLiteral("école.fr \"quoted\"") + QChar(0xd800); // a lone surrogate survives too
+    for (int d = 0; d < 400; ++d)
+        p.dailyAttempts[target].insert(clock.addDays(clock.startOfToday(), -d), d + 1);
+    p.distractionAttempts.insert(target, qint64(1) << 53);
+    p.hourlyAttempts = {{0, 1}, {9, 2}, {23, 3}};
+    p.avoidedTasks.insert(target, {"Write\nreport", ""});
+    p.completedSessions = {dive(1500.25, clock.now()), dive(0.001, clock.now().addMSecs(-7))};
+    p.lastSessionDate = clock.now().addMSecs(123);
+    p.totalFocusMinutes = 25;
+
+    const std::optional<QByteArray> bytes = p.toBytes();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(FocusPatterns::fromBytes(*bytes), p);
+    EXPECT_EQ(FocusPatterns::fromJson(*stored::parse(*bytes)), p);
+
+    p.completedSessions[1].duration = std::nan("");
+    EXPECT_EQ(p.toBytes(), std::nullopt);
+}
+
 } // namespace
