@@ -125,39 +125,33 @@ void JsonWriter::endArray() {
     m_needsComma = true;
 }
 
-void JsonWriter::key(QStringView name) {
-    separate();
-    // Six bytes per unit covers the longest escape; two quotes and the colon.
-    char *const start = reserve(6 * name.size() + 3);
+template <typename Unit> void JsonWriter::quoted(const Unit *begin, qsizetype size) {
+    // Six bytes per unit covers the longest escape.
+    char *const start = reserve(6 * size + 2);
     char *p = start;
     *p++ = '"';
-    p = writeContent(p, name.utf16(), name.utf16() + name.size());
+    p = writeContent(p, begin, begin + size);
     *p++ = '"';
-    *p++ = ':';
     m_size += p - start;
+}
+
+void JsonWriter::key(QStringView name) {
+    separate();
+    quoted(name.utf16(), name.size());
+    put(':');
     m_needsComma = false;
 }
 
 void JsonWriter::key(QLatin1StringView name) {
     separate();
-    char *const start = reserve(6 * name.size() + 3);
-    char *p = start;
-    *p++ = '"';
-    p = writeContent(p, name.data(), name.data() + name.size());
-    *p++ = '"';
-    *p++ = ':';
-    m_size += p - start;
+    quoted(name.data(), name.size());
+    put(':');
     m_needsComma = false;
 }
 
 void JsonWriter::text(QStringView value) {
     separate();
-    char *const start = reserve(6 * value.size() + 2);
-    char *p = start;
-    *p++ = '"';
-    p = writeContent(p, value.utf16(), value.utf16() + value.size());
-    *p++ = '"';
-    m_size += p - start;
+    quoted(value.utf16(), value.size());
     m_needsComma = true;
 }
 

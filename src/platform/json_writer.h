@@ -39,6 +39,7 @@ private:
         ++m_size;
     }
     void separate();
+    template <typename Unit> void quoted(const Unit *begin, qsizetype size);
 
     QByteArray m_buffer; // its size is the capacity; m_size is how much is written
     qsizetype m_size = 0;
