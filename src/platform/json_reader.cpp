@@ -294,12 +294,12 @@ std::optional<double> JsonReader::number() {
         ++p;
     const char *const digits = p;
     // Up to 15 digits are exact in a double, so the common whole number needs no general conversion.
-    qint64 whole = 0;
+    quint64 whole = 0; // wraps harmlessly past 15 digits, where it goes unused
     if (p < m_end && *p == '0') {
         ++p;
     } else {
         while (p < m_end && isDigit(*p))
-            whole = whole * 10 + (*p++ - '0');
+            whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
     }
     const qsizetype wholeDigits = p - digits;
     if (wholeDigits == 0) {
