@@ -136,13 +136,13 @@ body {
     return css + ownRules;
 }
 
-QString document(const QString &title, const PageStyle &style, const QString &ownRules, const QString &content) {
+QString document(const QString &title, const PageStyle &style, const QString &css, const QString &content) {
     QString bubbles;
     for (qsizetype i = 0; i < style.bubbles.size(); ++i)
         bubbles += QStringLiteral("<div class=\"bubble\"></div>");
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>") +
-           title + QStringLiteral("</title>\n<style>") + styleSheet(style, ownRules) +
+           title + QStringLiteral("</title>\n<style>") + css +
            QStringLiteral("</style>\n</head>\n<body>\n<div class=\"bubbles\">") + bubbles +
            QStringLiteral("</div>\n<div class=\"wave\"></div>\n<div class=\"container\">\n") + content +
            QStringLiteral("</div>\n</body>\n</html>\n");
@@ -178,7 +178,8 @@ QString BlockedPage::escapeHTML(const QString &text) {
 }
 
 QString BlockedPage::blockedPage(const BlockedPageState &state) {
-    static const QString ownRules = QStringLiteral(R"(@keyframes float { 0%, 100% { transform: translateY(0); } 50% { transform: translateY(-10px); } }
+    // The style sheet never changes; only the texts and counts do.
+    static const QString css = styleSheet(blockedStyle(), QStringLiteral(R"(@keyframes float { 0%, 100% { transform: translateY(0); } 50% { transform: translateY(-10px); } }
 h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
 .blocked-domain { font-size: 14px; color: rgba(255, 255, 255, 0.5); text-decoration: line-through; margin-bottom: 32px; }
 .anchor-label { font-size: 12px; text-transform: uppercase; letter-spacing: 2px; color: rgba(255, 255, 255, 0.6); margin-bottom: 8px; }
@@ -196,7 +197,7 @@ h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
 .stats span { display: block; margin: 4px 0; }
 .stats .highlight { color: #ff6b6b; }
 .tagline { margin-top: 40px; font-size: 13px; color: rgba(255, 255, 255, 0.4); }
-)");
+)"));
     const QString todayLine = state.todayAttempts < 2
                                   ? QStringLiteral("First attempt today")
                                   : QStringLiteral("Attempt #") + number(state.todayAttempts) + QStringLiteral(" today");
@@ -211,11 +212,11 @@ h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
         escapeHTML(state.currentAnchor) + QStringLiteral("</div>\n<div class=\"stats\">") + stats +
         QStringLiteral("</div>\n<button class=\"button\" onclick=\"window.history.back()\">← Return to Depths</button>\n"
                        "<p class=\"tagline\">Stay submerged. Your focus matters.</p>\n");
-    return document(QStringLiteral("Stay Focused - Halvane"), blockedStyle(), ownRules, content);
+    return document(QStringLiteral("Stay Focused - Halvane"), blockedStyle(), css, content);
 }
 
 QString BlockedPage::driftPage(const PageStep &step, const QString &anchor) {
-    static const QString ownRules = QStringLiteral(R"(.message { font-size: 15px; color: rgba(255, 255, 255, 0.6); margin-bottom: 24px; }
+    static const QString css = styleSheet(driftStyle(), QStringLiteral(R"(.message { font-size: 15px; color: rgba(255, 255, 255, 0.6); margin-bottom: 24px; }
 .step-card {
     background: rgba(255, 255, 255, 0.08);
     border: 1px solid rgba(0, 212, 255, 0.25);
@@ -236,7 +237,7 @@ QString BlockedPage::driftPage(const PageStep &step, const QString &anchor) {
 .encouragement { font-size: 15px; font-style: italic; color: rgba(255, 255, 255, 0.5); margin-bottom: 24px; }
 .anchor-reminder { margin-top: 32px; font-size: 12px; color: rgba(255, 255, 255, 0.4); }
 .anchor-reminder strong { color: rgba(255, 255, 255, 0.6); }
-)");
+)"));
     QString dots;
     for (int i = 1; i <= 5; ++i)
         dots += step.depth >= i ? QStringLiteral("<span class=\"depth-dot filled\"></span>")
@@ -254,7 +255,7 @@ QString BlockedPage::driftPage(const PageStep &step, const QString &anchor) {
         QStringLiteral("\"</p>\n<button class=\"button\" onclick=\"window.history.back()\">← Back to Work</button>\n"
                        "<p class=\"anchor-reminder\">Anchor: <strong>") +
         escapeHTML(anchor) + QStringLiteral("</strong></p>\n");
-    return document(QStringLiteral("Depth Guide - Halvane"), driftStyle(), ownRules, content);
+    return document(QStringLiteral("Depth Guide - Halvane"), driftStyle(), css, content);
 }
 
 QString BlockedPage::page(const BlockedPageState &state) {

@@ -101,7 +101,8 @@ void BlockedPageServer::handleReceive(QTcpSocket *socket) {
         socket->readAll();
         return;
     }
-    const QByteArray received = socket->read(kMaxRead);
+    // Sized to what arrived: a fixed 64 KiB buffer per request costs more than building the page.
+    const QByteArray received = socket->read(std::min(kMaxRead, socket->bytesAvailable()));
     const QByteArray response = BlockedPage::answer(received, m_state);
     if (response.isEmpty())
         return;
