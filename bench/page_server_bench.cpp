@@ -143,7 +143,8 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     };
     std::printf("%s\n", title);
     std::printf("  requests %zu ok, %d refused/failed/stalled, %d clients\n", all.size(), failures.load(), kClients);
-    std::printf("  latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", at(0.50), at(0.99), all.empty() ? 0.0 : all.back() / 1000.0);
+    std::printf("  latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", at(0.50), at(0.99),
+                all.empty() ? 0.0 : all.back() / 1000.0);
     std::printf("  throughput %.0f req/s (%.2f s)\n", all.size() / seconds, seconds);
     if (idleCount > 0)
         std::printf("  idle connections: %d opened, %d accepted, %d still open after the run\n", idleCount,
@@ -172,6 +173,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const bool alone = run("page server: 10,000 requests, 16 clients", server, 0);
-    const bool withIdle = run("page server: 10,000 requests, 16 clients, 200 idle connections held open", server, kIdle);
+    const bool withIdle =
+        run("page server: 10,000 requests, 16 clients, 200 idle connections held open", server, kIdle);
     return alone && withIdle ? 0 : 1;
 }

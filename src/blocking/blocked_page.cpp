@@ -42,8 +42,13 @@ const PageStyle &blockedStyle() {
                                  "0.6",
                                  "0.3",
                                  20,
-                                 {{40, 10, 8, 0}, {20, 20, 5, 1}, {50, 35, 7, 2}, {25, 50, 6, 0}, {35, 65, 8, 3},
-                                  {45, 80, 6, 2}, {15, 90, 5, 1}},
+                                 {{40, 10, 8, 0},
+                                  {20, 20, 5, 1},
+                                  {50, 35, 7, 2},
+                                  {25, 50, 6, 0},
+                                  {35, 65, 8, 3},
+                                  {45, 80, 6, 2},
+                                  {15, 90, 5, 1}},
                                  100,
                                  "0.05",
                                  500,
@@ -54,22 +59,24 @@ const PageStyle &blockedStyle() {
 }
 
 const PageStyle &driftStyle() {
-    static const PageStyle style{"rgba(0, 212, 255, 0.15)",
-                                 "0.4",
-                                 "0.2",
-                                 10,
-                                 {{30, 15, 10, 0}, {15, 25, 7, 1}, {40, 40, 9, 2}, {20, 55, 8, 0}, {25, 70, 11, 3},
-                                  {35, 85, 9, 2}},
-                                 80,
-                                 "0.03",
-                                 520,
-                                 "font-size: 60px; margin-bottom: 16px; opacity: 0.9;",
-                                 "14px 28px",
-                                 15};
+    static const PageStyle style{
+        "rgba(0, 212, 255, 0.15)",
+        "0.4",
+        "0.2",
+        10,
+        {{30, 15, 10, 0}, {15, 25, 7, 1}, {40, 40, 9, 2}, {20, 55, 8, 0}, {25, 70, 11, 3}, {35, 85, 9, 2}},
+        80,
+        "0.03",
+        520,
+        "font-size: 60px; margin-bottom: 16px; opacity: 0.9;",
+        "14px 28px",
+        15};
     return style;
 }
 
-QString number(qint64 n) { return QString::number(n); }
+QString number(qint64 n) {
+    return QString::number(n);
+}
 
 // The style sheet both pages share, with the values that differ filled in, followed by the page's own rules.
 QString styleSheet(const PageStyle &s, const QString &ownRules) {
@@ -91,8 +98,8 @@ body {
     position: absolute;
     bottom: -50px;
     border-radius: 50%;
-    background: )") + QLatin1String(s.bubbleColour) +
-                  QStringLiteral(R"(;
+    background: )") +
+                  QLatin1String(s.bubbleColour) + QStringLiteral(R"(;
     animation: rise ease-in infinite;
 }
 )");
@@ -100,12 +107,11 @@ body {
         const Bubble &b = s.bubbles[i];
         css += QStringLiteral(".bubble:nth-child(") + number(i + 1) + QStringLiteral(") { width: ") + number(b.size) +
                QStringLiteral("px; height: ") + number(b.size) + QStringLiteral("px; left: ") + number(b.left) +
-               QStringLiteral("%; animation-duration: ") + number(b.duration) +
-               QStringLiteral("s; animation-delay: ") + number(b.delay) + QStringLiteral("s; }\n");
+               QStringLiteral("%; animation-duration: ") + number(b.duration) + QStringLiteral("s; animation-delay: ") +
+               number(b.delay) + QStringLiteral("s; }\n");
     }
     css += QStringLiteral("@keyframes rise {\n    0% { bottom: -50px; transform: translateX(0); opacity: ") +
-           QLatin1String(s.opacityStart) + QStringLiteral("; }\n    50% { opacity: ") +
-           QLatin1String(s.opacityMiddle) +
+           QLatin1String(s.opacityStart) + QStringLiteral("; }\n    50% { opacity: ") + QLatin1String(s.opacityMiddle) +
            QStringLiteral("; }\n    100% { bottom: 110%; transform: translateX(-") + number(s.shift) +
            QStringLiteral("px); opacity: 0; }\n}\n");
     css += QStringLiteral(".wave { position: absolute; bottom: 0; left: 0; width: 100%; height: ") +
@@ -117,10 +123,10 @@ body {
     css += QStringLiteral(".icon { ") + QLatin1String(s.icon) + QStringLiteral(" }\n");
     css += QStringLiteral(R"(.button {
     display: inline-block;
-    padding: )") + QLatin1String(s.buttonPadding) +
-           QStringLiteral(R"(;
-    font-size: )") + number(s.buttonFontSize) +
-           QStringLiteral(R"(px;
+    padding: )") +
+           QLatin1String(s.buttonPadding) + QStringLiteral(R"(;
+    font-size: )") +
+           number(s.buttonFontSize) + QStringLiteral(R"(px;
     background: linear-gradient(135deg, #00d4ff 0%, #0099cc 100%);
     color: white;
     text-decoration: none;
@@ -179,7 +185,10 @@ QString BlockedPage::escapeHTML(const QString &text) {
 
 QString BlockedPage::blockedPage(const BlockedPageState &state) {
     // The style sheet never changes; only the texts and counts do.
-    static const QString css = styleSheet(blockedStyle(), QStringLiteral(R"(@keyframes float { 0%, 100% { transform: translateY(0); } 50% { transform: translateY(-10px); } }
+    static const QString css = styleSheet(
+        blockedStyle(),
+        QStringLiteral(
+            R"(@keyframes float { 0%, 100% { transform: translateY(0); } 50% { transform: translateY(-10px); } }
 h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
 .blocked-domain { font-size: 14px; color: rgba(255, 255, 255, 0.5); text-decoration: line-through; margin-bottom: 32px; }
 .anchor-label { font-size: 12px; text-transform: uppercase; letter-spacing: 2px; color: rgba(255, 255, 255, 0.6); margin-bottom: 8px; }
@@ -198,9 +207,9 @@ h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
 .stats .highlight { color: #ff6b6b; }
 .tagline { margin-top: 40px; font-size: 13px; color: rgba(255, 255, 255, 0.4); }
 )"));
-    const QString todayLine = state.todayAttempts < 2
-                                  ? QStringLiteral("First attempt today")
-                                  : QStringLiteral("Attempt #") + number(state.todayAttempts) + QStringLiteral(" today");
+    const QString todayLine =
+        state.todayAttempts < 2 ? QStringLiteral("First attempt today")
+                                : QStringLiteral("Attempt #") + number(state.todayAttempts) + QStringLiteral(" today");
     QString stats = QStringLiteral("<span class=\"highlight\">") + todayLine + QStringLiteral("</span>");
     if (state.attemptCount >= 2)
         stats += QStringLiteral("<span>") + number(state.attemptCount) + QStringLiteral(" total attempts</span>");
@@ -210,13 +219,16 @@ h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
         escapeHTML(state.blockedDomain) +
         QStringLiteral("</p>\n<p class=\"anchor-label\">Your Anchor</p>\n<div class=\"anchor\">") +
         escapeHTML(state.currentAnchor) + QStringLiteral("</div>\n<div class=\"stats\">") + stats +
-        QStringLiteral("</div>\n<button class=\"button\" onclick=\"window.history.back()\">← Return to Depths</button>\n"
-                       "<p class=\"tagline\">Stay submerged. Your focus matters.</p>\n");
+        QStringLiteral(
+            "</div>\n<button class=\"button\" onclick=\"window.history.back()\">← Return to Depths</button>\n"
+            "<p class=\"tagline\">Stay submerged. Your focus matters.</p>\n");
     return document(QStringLiteral("Stay Focused - Halvane"), blockedStyle(), css, content);
 }
 
 QString BlockedPage::driftPage(const PageStep &step, const QString &anchor) {
-    static const QString css = styleSheet(driftStyle(), QStringLiteral(R"(.message { font-size: 15px; color: rgba(255, 255, 255, 0.6); margin-bottom: 24px; }
+    static const QString css =
+        styleSheet(driftStyle(),
+                   QStringLiteral(R"(.message { font-size: 15px; color: rgba(255, 255, 255, 0.6); margin-bottom: 24px; }
 .step-card {
     background: rgba(255, 255, 255, 0.08);
     border: 1px solid rgba(0, 212, 255, 0.25);

@@ -29,9 +29,13 @@ BlockedPageServer::~BlockedPageServer() {
         sharedServer = nullptr;
 }
 
-BlockedPageServer *BlockedPageServer::shared() { return sharedServer; }
+BlockedPageServer *BlockedPageServer::shared() {
+    return sharedServer;
+}
 
-void BlockedPageServer::setShared(BlockedPageServer *server) { sharedServer = server; }
+void BlockedPageServer::setShared(BlockedPageServer *server) {
+    sharedServer = server;
+}
 
 void BlockedPageServer::start() {
     if (m_isRunning)

@@ -49,7 +49,9 @@ void SafariController::activate(const QStringList &blockedDomains) {
     startPolling();
 }
 
-void SafariController::poll() { checkBlockedTabs(); }
+void SafariController::poll() {
+    checkBlockedTabs();
+}
 
 void SafariController::checkBlockedTabs() {
     forEachBlockedTab(runAppleScript(tabURLsScript()),
@@ -74,8 +76,9 @@ ScriptValue SafariController::runAppleScript(const QString &source) {
     case ScriptOutcome::Kind::Failed: {
         const qint64 number = outcome.errorNumber.value_or(0);
         if (number == -1743) {
-            Log::line(QStringLiteral("⚠️ Safari automation not authorized. User needs to grant permission in System "
-                                     "Settings → Privacy → Automation"));
+            Log::line(
+                QStringLiteral("⚠️ Safari automation not authorized. User needs to grant permission in System "
+                               "Settings → Privacy → Automation"));
         } else if (number != -600 && number != -609) {
             Log::line(QStringLiteral("❌ Safari AppleScript error %1: %2")
                           .arg(number)

@@ -12,7 +12,9 @@ struct MatchCase {
     bool blocked;
 };
 
-std::ostream &operator<<(std::ostream &os, const MatchCase &c) { return os << c.url; }
+std::ostream &operator<<(std::ostream &os, const MatchCase &c) {
+    return os << c.url;
+}
 
 class HostMatching : public ::testing::TestWithParam<MatchCase> {};
 
@@ -58,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No host: skipped.
         MatchCase{"about:blank", std::nullopt, false}, MatchCase{"file:///etc/hosts", std::nullopt, false},
         MatchCase{"not a url", std::nullopt, false}, MatchCase{"", std::nullopt, false},
-        MatchCase{"https://www./", std::nullopt, false},
-        MatchCase{"chrome://newtab/", "newtab", false}, MatchCase{"http://[::1]:8080/x", "::1", false}));
+        MatchCase{"https://www./", std::nullopt, false}, MatchCase{"chrome://newtab/", "newtab", false},
+        MatchCase{"http://[::1]:8080/x", "::1", false}));
 
 TEST(HostMatchingRule, NoDomainsBlockNothing) {
     const BlockedHostMatcher matcher({}, QStringLiteral("https://example.com/"));
@@ -96,10 +98,11 @@ TEST(ConvertDescriptor, MapsEachTypeCode) {
     // Items that convert to nothing or cannot be fetched are left out; a count below 1 is an empty list.
     D list;
     list.typeCode = D::fourCharCode("list");
-    list.items = {text(D::fourCharCode("utxt"), QStringLiteral("one")), text(D::fourCharCode("null"), std::nullopt), longInt};
+    list.items = {text(D::fourCharCode("utxt"), QStringLiteral("one")), text(D::fourCharCode("null"), std::nullopt),
+                  longInt};
     list.itemCount = 5;
-    EXPECT_EQ(convertDescriptor(list), ScriptValue::fromList({ScriptValue::fromText(QStringLiteral("one")),
-                                                              ScriptValue::fromInteger(-42)}));
+    EXPECT_EQ(convertDescriptor(list),
+              ScriptValue::fromList({ScriptValue::fromText(QStringLiteral("one")), ScriptValue::fromInteger(-42)}));
     list.itemCount = 0;
     EXPECT_EQ(convertDescriptor(list), ScriptValue::fromList({}));
     list.itemCount = -3;

@@ -20,7 +20,8 @@ TEST(BlockedPage, AttemptLinesFollowTheCounts) {
         {1, 1, "<div class=\"stats\"><span class=\"highlight\">First attempt today</span></div>"},
         {2, 0, "<div class=\"stats\"><span class=\"highlight\">Attempt #2 today</span></div>"},
         {1, 7,
-         "<div class=\"stats\"><span class=\"highlight\">First attempt today</span><span>7 total attempts</span></div>"},
+         "<div class=\"stats\"><span class=\"highlight\">First attempt today</span><span>7 total "
+         "attempts</span></div>"},
         {12, 2,
          "<div class=\"stats\"><span class=\"highlight\">Attempt #12 today</span><span>2 total attempts</span></div>"},
     };

@@ -10,12 +10,14 @@
 namespace halvane {
 namespace {
 
-using ::testing::ElementsAre;
 using test::FakeBrowserScriptRunner;
+using ::testing::ElementsAre;
 
 const QString kLanding = QStringLiteral("https://landing.test/focus?from=halvane");
 
-QString tabs(int n) { return QStringLiteral("https://docs.test/page%1").arg(n); }
+QString tabs(int n) {
+    return QStringLiteral("https://docs.test/page%1").arg(n);
+}
 
 class TabControllers : public ::testing::Test {
 protected:
@@ -75,8 +77,8 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
     EXPECT_EQ(browsers.chrome.windows[0][4], kLanding);
     EXPECT_EQ(browsers.chrome.windows[0][8], kLanding);
     EXPECT_EQ(browsers.chrome.windows[1], back) << "other windows are neither counted, closed nor scanned";
-    EXPECT_EQ(chrome.blockedSites(),
-              (QStringList{QStringLiteral("news.test"), QStringLiteral("live.news.test"), QStringLiteral("video.test")}));
+    EXPECT_EQ(chrome.blockedSites(), (QStringList{QStringLiteral("news.test"), QStringLiteral("live.news.test"),
+                                                  QStringLiteral("video.test")}));
     EXPECT_EQ(chrome.blockedDomains().size(), 2);
 }
 
@@ -160,8 +162,9 @@ TEST_F(TabControllers, ActivatingTwiceKeepsTheFirstSettings) {
     EXPECT_EQ(chrome.tabLimit(), 5);
     EXPECT_EQ(chrome.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
     EXPECT_EQ(safari.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 5, Blocking 1 domains"),
-                                         QStringLiteral("🌐 SafariController activated. Blocking 1 domains")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 5, Blocking 1 domains"),
+                            QStringLiteral("🌐 SafariController activated. Blocking 1 domains")));
     EXPECT_EQ(scheduler.pendingCount(), 2);
     safari.deactivate();
     EXPECT_EQ(log.lines().size(), 2) << "Safari's deactivation prints nothing";
@@ -176,10 +179,10 @@ TEST_F(TabControllers, SafariFindsEscapedURLsAndSendsTwinTabsAwayInOnePoll) {
     safari.activate({QStringLiteral("video.test")});
 
     EXPECT_THAT(browsers.scriptNames, ElementsAre("S1", "S2", "S2", "S2"));
-    EXPECT_TRUE(browsers.scripts[1].contains(QStringLiteral(R"(if URL of t is "https://video.test/search?q=\"cats\"\\dogs" then)")));
+    EXPECT_TRUE(browsers.scripts[1].contains(
+        QStringLiteral(R"(if URL of t is "https://video.test/search?q=\"cats\"\\dogs" then)")));
     EXPECT_TRUE(browsers.unknownScripts.isEmpty());
-    EXPECT_EQ(browsers.safari.windows,
-              (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
+    EXPECT_EQ(browsers.safari.windows, (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
     EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test")}));
@@ -194,8 +197,8 @@ TEST_F(TabControllers, ResultsOfAnotherShapeArePassedOverSilently) {
         if (source.contains(QStringLiteral("return count of tabs")))
             return ScriptOutcome::success(ScriptValue::fromText(QStringLiteral("12")));
         if (source.contains(QStringLiteral("set end of urlList")))
-            return ScriptOutcome::success(ScriptValue::fromList(
-                {ScriptValue::fromText(QStringLiteral("https://video.test/")), ScriptValue{}}));
+            return ScriptOutcome::success(
+                ScriptValue::fromList({ScriptValue::fromText(QStringLiteral("https://video.test/")), ScriptValue{}}));
         return std::nullopt;
     };
     chrome.activate(1, {QStringLiteral("video.test")});
@@ -242,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{-1743, "Not authorized to send Apple events to Google Chrome.",
                   "❌ AppleScript error: {\n    NSAppleScriptErrorMessage = \"Not authorized to send Apple events to "
                   "Google Chrome.\";\n    NSAppleScriptErrorNumber = -1743;\n}",
-                  "⚠️ Safari automation not authorized. User needs to grant permission in System Settings → Privacy → "
+                  "⚠️ Safari automation not authorized. User needs to grant permission in System Settings → Privacy "
+                  "→ "
                   "Automation"},
         ErrorCase{-1728, "Can’t get window 1.",
                   "❌ AppleScript error: {\n    NSAppleScriptErrorMessage = \"Can’t get window 1.\";\n    "

@@ -57,8 +57,9 @@ TEST_F(AppConfigFile, RefusesALandingPageThatIsNotAPlainWebAddress) {
 
 TEST_F(AppConfigFile, UnreadableContentFallsBackWithOneLogLine) {
     EXPECT_EQ(loadWith("{not json"), AppConfig{});
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults")
-                                           .arg(path())});
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults").arg(path())});
     log.clear();
     const AppConfig config = loadWith(R"({"landingPageURL": 7, "backendURL": ["x"], "backendKey": null})");
     EXPECT_EQ(config, AppConfig{});

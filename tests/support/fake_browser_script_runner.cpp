@@ -150,7 +150,9 @@ FakeBrowserScriptRunner::FakeBrowserScriptRunner() : m_workspace(std::make_uniqu
 
 FakeBrowserScriptRunner::~FakeBrowserScriptRunner() = default;
 
-Workspace &FakeBrowserScriptRunner::workspace() { return *m_workspace; }
+Workspace &FakeBrowserScriptRunner::workspace() {
+    return *m_workspace;
+}
 
 ScriptOutcome FakeBrowserScriptRunner::run(const QString &source) {
     QString name = QStringLiteral("?");
@@ -192,8 +194,8 @@ ScriptOutcome FakeBrowserScriptRunner::answer(const QString &source, QString &na
     if (name == QLatin1String("C1"))
         return ScriptOutcome::success(ScriptValue::fromInteger(windows.isEmpty() ? 0 : windows.front().size()));
     if (name == QLatin1String("C2"))
-        return ScriptOutcome::success(ScriptValue::fromList(windows.isEmpty() ? QList<ScriptValue>{}
-                                                                               : texts(windows.front())));
+        return ScriptOutcome::success(
+            ScriptValue::fromList(windows.isEmpty() ? QList<ScriptValue>{} : texts(windows.front())));
     if (name == QLatin1String("C3")) {
         if (windows.isEmpty())
             return ScriptOutcome::success();

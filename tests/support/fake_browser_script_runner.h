@@ -41,7 +41,9 @@ public:
     QStringList scriptNames;
     QStringList unknownScripts;
 
-    static ScriptOutcome notRunning() { return ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running.")); }
+    static ScriptOutcome notRunning() {
+        return ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running."));
+    }
 
 private:
     ScriptOutcome answer(const QString &source, QString &name);
