@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     state.isDrifting = data.ConsumeBool();
     if (data.ConsumeBool())
         state.currentStep =
-            PageStep{text(data), data.ConsumeIntegral<qint64>(), data.ConsumeIntegral<qint64>(), text(data)};
+            AnchorStep{text(data), data.ConsumeIntegral<qint64>(), data.ConsumeIntegral<qint64>(), text(data)};
     const std::vector<uint8_t> rest = data.ConsumeRemainingBytes<uint8_t>();
     const QByteArray request(reinterpret_cast<const char *>(rest.data()), static_cast<qsizetype>(rest.size()));
 

@@ -225,7 +225,7 @@ h1 { font-size: 28px; font-weight: 600; color: #00d4ff; margin-bottom: 12px; }
     return document(QStringLiteral("Stay Focused - Halvane"), blockedStyle(), css, content);
 }
 
-QString BlockedPage::driftPage(const PageStep &step, const QString &anchor) {
+QString BlockedPage::driftPage(const AnchorStep &step, const QString &anchor) {
     static const QString css =
         styleSheet(driftStyle(),
                    QStringLiteral(R"(.message { font-size: 15px; color: rgba(255, 255, 255, 0.6); margin-bottom: 24px; }

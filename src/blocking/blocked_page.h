@@ -15,7 +15,7 @@ public:
     static QString escapeHTML(const QString &text);
 
     static QString blockedPage(const BlockedPageState &state);
-    static QString driftPage(const PageStep &step, const QString &anchor);
+    static QString driftPage(const AnchorStep &step, const QString &anchor);
     // The drift page while drifting with a step, the blocked page otherwise.
     static QString page(const BlockedPageState &state);
 

@@ -10,7 +10,6 @@
 namespace halvane {
 
 namespace {
-BlockedPageServer *sharedServer = nullptr;
 constexpr qint64 kMaxRead = 65536;
 } // namespace
 
@@ -25,16 +24,6 @@ BlockedPageServer::BlockedPageServer(Scheduler &scheduler, Options options, QObj
 BlockedPageServer::~BlockedPageServer() {
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
         m_scheduler.cancel(it->deadline);
-    if (sharedServer == this)
-        sharedServer = nullptr;
-}
-
-BlockedPageServer *BlockedPageServer::shared() {
-    return sharedServer;
-}
-
-void BlockedPageServer::setShared(BlockedPageServer *server) {
-    sharedServer = server;
 }
 
 void BlockedPageServer::start() {

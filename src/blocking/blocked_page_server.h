@@ -2,6 +2,7 @@
 
 #include "blocking/blocked_page_state.h"
 #include "platform/scheduler.h"
+#include "platform/shared_instance.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +14,7 @@ namespace halvane {
 
 // A small HTTP server on loopback that answers every connection with one page (the blocked page, or the drift page
 // while the user drifts) and closes it. The page state is written by the tab controllers and the dive engine.
-class BlockedPageServer final : public QObject {
+class BlockedPageServer final : public QObject, public SharedInstance<BlockedPageServer> {
     Q_OBJECT
 public:
     struct Options {
@@ -27,9 +28,6 @@ public:
     explicit BlockedPageServer(Scheduler &scheduler, QObject *parent = nullptr);
     BlockedPageServer(Scheduler &scheduler, Options options, QObject *parent = nullptr);
     ~BlockedPageServer() override;
-
-    static BlockedPageServer *shared();
-    static void setShared(BlockedPageServer *server);
 
     // Listens on 127.0.0.1 on a port the system chooses. Does nothing while running.
     void start();
@@ -48,8 +46,8 @@ public:
     void setTodayAttempts(qint64 count) { m_state.todayAttempts = count; }
     bool isDrifting() const { return m_state.isDrifting; }
     void setDrifting(bool drifting) { m_state.isDrifting = drifting; }
-    std::optional<PageStep> currentStep() const { return m_state.currentStep; }
-    void setCurrentStep(std::optional<PageStep> step) { m_state.currentStep = std::move(step); }
+    std::optional<AnchorStep> currentStep() const { return m_state.currentStep; }
+    void setCurrentStep(std::optional<AnchorStep> step) { m_state.currentStep = std::move(step); }
 
 private:
     struct Connection {

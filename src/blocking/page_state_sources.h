@@ -18,7 +18,7 @@ struct PageStateSources {
     std::function<qint64(const QString &target)> todayAttempts;
     std::function<bool()> isDrifting;
     // None while the engine holds no anchor chain.
-    std::function<std::optional<PageStep>()> currentStep;
+    std::function<std::optional<AnchorStep>()> currentStep;
 };
 
 } // namespace halvane

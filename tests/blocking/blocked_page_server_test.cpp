@@ -88,7 +88,7 @@ TEST_F(PageServer, ServesThePageStateAsWrittenEscaped) {
     EXPECT_TRUE(page.contains("Attempt #3 today</span><span>9 total attempts</span>"));
 
     server.setDrifting(true);
-    server.setCurrentStep(PageStep{QStringLiteral("Read <one> page"), 10, 3, QStringLiteral("Keep 'going'")});
+    server.setCurrentStep(AnchorStep{QStringLiteral("Read <one> page"), 10, 3, QStringLiteral("Keep 'going'")});
     page = fetch("GET / HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(page.contains("<p class=\"step-description\">Read &lt;one&gt; page</p>"));
     EXPECT_TRUE(page.contains("<p class=\"encouragement\">\"Keep &#39;going&#39;\"</p>"));

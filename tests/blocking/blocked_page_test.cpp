@@ -45,7 +45,7 @@ TEST(BlockedPage, FreshStateShowsTheDefaults) {
 
 TEST(DriftPage, DepthFillsUpToFiveDots) {
     const auto dots = [](qint64 depth) {
-        const QString page = BlockedPage::driftPage(PageStep{QStringLiteral("s"), 3, depth, QStringLiteral("e")}, {});
+        const QString page = BlockedPage::driftPage(AnchorStep{QStringLiteral("s"), 3, depth, QStringLiteral("e")}, {});
         return page.count(QStringLiteral("depth-dot filled")) * 10 + page.count(QStringLiteral("class=\"depth-dot\""));
     };
     EXPECT_EQ(dots(-2), 5);
@@ -59,7 +59,7 @@ TEST(DriftPage, ServedOnlyWhileDriftingWithAStep) {
     BlockedPageState state;
     state.isDrifting = true;
     EXPECT_TRUE(BlockedPage::page(state).contains(QStringLiteral("You're in Deep Focus")));
-    state.currentStep = PageStep{QStringLiteral("Outline section 2"), 15, 2, QStringLiteral("Small steps")};
+    state.currentStep = AnchorStep{QStringLiteral("Outline section 2"), 15, 2, QStringLiteral("Small steps")};
     state.currentAnchor = QStringLiteral("Thesis");
     const QString page = BlockedPage::page(state);
     EXPECT_TRUE(page.contains(QStringLiteral("<title>Depth Guide - Halvane</title>")));
@@ -82,7 +82,7 @@ TEST(PageEscaping, EveryOutsideTextShowsAsTyped) {
     state.blockedDomain = hostile;
     state.isDrifting = true;
     const QString blocked = BlockedPage::blockedPage(state);
-    state.currentStep = PageStep{hostile, 1, 1, hostile};
+    state.currentStep = AnchorStep{hostile, 1, 1, hostile};
     const QString drift = BlockedPage::page(state);
     for (const QString &page : {blocked, drift}) {
         EXPECT_FALSE(page.contains(QStringLiteral("<script")));

@@ -42,7 +42,7 @@ protected:
     FakeBrowserScriptRunner browsers;
     QHash<QString, qint64> totals, today;
     bool drifting = false;
-    std::optional<PageStep> step;
+    std::optional<AnchorStep> step;
     QStringList reported;
     ChromeController chrome{deps()};
     SafariController safari{deps()};
@@ -90,7 +90,7 @@ TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListS
     totals.insert(QStringLiteral("news.test"), 6);
     today.insert(QStringLiteral("news.test"), 2);
     drifting = true;
-    step = PageStep{QStringLiteral("Open the draft"), 5, 2, QStringLiteral("You can do it")};
+    step = AnchorStep{QStringLiteral("Open the draft"), 5, 2, QStringLiteral("You can do it")};
     chrome.activate(10, {QStringLiteral("News.test")});
 
     EXPECT_THAT(reported, ElementsAre("chrome:News.test"));
