@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,13 @@
 using namespace halvane;
 
 namespace {
+
+// CPU time of the calling thread (the server's), so the figure holds on a busy machine too.
+double threadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 constexpr int kRequests = 10000;
 constexpr int kClients = 16;
@@ -105,6 +113,7 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     std::vector<std::thread> clients;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuSeconds();
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c]() {
             for (int i = c; i < kRequests; i += kClients) {
@@ -121,6 +130,7 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     // The server runs on this thread's event loop, waiting for events like the application's.
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double serverCpu = threadCpuSeconds() - cpuStart;
     for (std::thread &t : clients)
         t.join();
 
@@ -145,7 +155,8 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     std::printf("  requests %zu ok, %d refused/failed/stalled, %d clients\n", all.size(), failures.load(), kClients);
     std::printf("  latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", at(0.50), at(0.99),
                 all.empty() ? 0.0 : all.back() / 1000.0);
-    std::printf("  throughput %.0f req/s (%.2f s)\n", all.size() / seconds, seconds);
+    std::printf("  throughput %.0f req/s (%.2f s); server thread CPU %.1f us per request\n", all.size() / seconds,
+                seconds, serverCpu * 1e6 / kRequests);
     if (idleCount > 0)
         std::printf("  idle connections: %d opened, %d accepted, %d still open after the run\n", idleCount,
                     idleAccepted, idleOpen);

@@ -3,7 +3,6 @@
 #include "blocking/blocked_page.h"
 #include "platform/log.h"
 
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,8 +21,8 @@ BlockedPageServer::BlockedPageServer(Scheduler &scheduler, Options options, QObj
 }
 
 BlockedPageServer::~BlockedPageServer() {
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
-        m_scheduler.cancel(it->deadline);
+    if (m_sweepTimer)
+        m_scheduler.cancel(m_sweepTimer);
 }
 
 void BlockedPageServer::start() {
@@ -63,15 +62,11 @@ void BlockedPageServer::acceptPending() {
         QTcpSocket *socket = m_listener->nextPendingConnection();
         if (!socket)
             return;
-        QPointer<QTcpSocket> guard(socket);
         Connection connection;
-        connection.deadline = m_scheduler.after(m_options.connectionTimeoutSeconds, [this, guard]() {
-            if (guard && m_connections.contains(guard.data())) {
-                m_connections[guard.data()].deadline = 0;
-                guard->abort();
-                drop(guard.data());
-            }
-        });
+        connection.arrivalSweep = m_sweeps;
+        if (!m_sweepTimer)
+            m_sweepTimer =
+                m_scheduler.every(m_options.connectionTimeoutSeconds / kSweepsPerTimeout, [this]() { sweep(); });
         m_connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { handleReceive(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { drop(socket); });
@@ -101,6 +96,8 @@ void BlockedPageServer::handleReceive(QTcpSocket *socket) {
         return;
     it->answered = true;
     socket->write(response);
+    // Hand it to the kernel now rather than on a later turn of the event loop; the page fits its send buffer.
+    socket->flush();
     socket->readAll();
     // Closes once the response is written; the deadline still covers a peer that never reads it.
     socket->disconnectFromHost();
@@ -110,7 +107,6 @@ void BlockedPageServer::drop(QTcpSocket *socket) {
     const auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
-    m_scheduler.cancel(it->deadline);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
@@ -120,6 +116,24 @@ void BlockedPageServer::drop(QTcpSocket *socket) {
             m_listener->resumeAccepting();
             acceptPending();
         }
+    }
+}
+
+void BlockedPageServer::sweep() {
+    ++m_sweeps;
+    if (m_connections.isEmpty()) {
+        m_scheduler.cancel(m_sweepTimer);
+        m_sweepTimer = 0;
+        return;
+    }
+    QList<QTcpSocket *> expired;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (m_sweeps - it->arrivalSweep >= kSweepsPerTimeout)
+            expired.append(it.key());
+    }
+    for (QTcpSocket *socket : expired) {
+        socket->abort();
+        drop(socket);
     }
 }
 

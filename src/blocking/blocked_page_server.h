@@ -20,8 +20,8 @@ public:
     struct Options {
         // Connections served at once; beyond it new ones wait in the listen queue until one closes.
         int maxConnections = 256;
-        // A connection that has not been answered and closed by then is dropped, so a silent or non-reading peer
-        // never holds a slot for long.
+        // A connection not answered and closed within this time (to a fifth of it) is dropped, so a silent or
+        // non-reading peer never holds a slot for long.
         double connectionTimeoutSeconds = 10.0;
     };
 
@@ -51,13 +51,16 @@ public:
 
 private:
     struct Connection {
-        Scheduler::TaskId deadline = 0;
+        quint64 arrivalSweep = 0;
         bool answered = false;
     };
+    // One coarse timer for all connections rather than one each: it runs only while connections are open.
+    static constexpr int kSweepsPerTimeout = 5;
 
     void acceptPending();
     void handleReceive(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
+    void sweep();
 
     Scheduler &m_scheduler;
     Options m_options;
@@ -65,6 +68,8 @@ private:
     quint16 m_port = 0;
     bool m_isRunning = false;
     bool m_atLimit = false;
+    Scheduler::TaskId m_sweepTimer = 0;
+    quint64 m_sweeps = 0;
     BlockedPageState m_state;
     QHash<QTcpSocket *, Connection> m_connections;
 };
