@@ -84,7 +84,8 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid())
             result.status = status.toInt();
-        result.body = reply->readAll();
+        if (reply->isOpen())
+            result.body = reply->readAll();
         const QNetworkReply::NetworkError code = reply->error();
         // An HTTP error status is an answer, not a transport failure.
         result.transportOk = code == QNetworkReply::NoError || (result.status && code >= QNetworkReply::ContentAccessDenied);
