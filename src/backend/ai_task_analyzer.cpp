@@ -2,6 +2,7 @@
 
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
+#include "backend/published.h"
 #include "platform/log.h"
 #include "platform/stored_json.h"
 
@@ -36,7 +37,8 @@ QJsonObject AITaskAnalyzer::AnchorStepResponse::toJson() const {
                        {QStringLiteral("encouragement"), encouragement}};
 }
 
-std::optional<AITaskAnalyzer::AnchorStepResponse> AITaskAnalyzer::AnchorStepResponse::fromJson(const QJsonValue &value) {
+std::optional<AITaskAnalyzer::AnchorStepResponse>
+AITaskAnalyzer::AnchorStepResponse::fromJson(const QJsonValue &value) {
     if (!value.isObject())
         return std::nullopt;
     stored::ObjectReader reader(value);
@@ -104,8 +106,8 @@ QStringList AITaskAnalyzer::builtInGroupDomains(const QString &lowerCaseName) {
         {QStringLiteral("video"),
          {"youtube.com", "netflix.com", "hulu.com", "disneyplus.com", "primevideo.com", "vimeo.com", "twitch.tv"}},
         {QStringLiteral("news"),
-         {"reddit.com", "news.ycombinator.com", "cnn.com", "bbc.com", "nytimes.com", "theguardian.com",
-          "bloomberg.com", "wsj.com"}},
+         {"reddit.com", "news.ycombinator.com", "cnn.com", "bbc.com", "nytimes.com", "theguardian.com", "bloomberg.com",
+          "wsj.com"}},
         {QStringLiteral("shopping"),
          {"amazon.com", "ebay.com", "etsy.com", "walmart.com", "aliexpress.com", "target.com", "bestbuy.com"}},
         {QStringLiteral("gaming"),
@@ -164,17 +166,13 @@ AITaskAnalyzer::AITaskAnalyzer(AuthManager &auth, QObject *parent)
       m_endpoint(m_client.config().backendURL.toString() + QStringLiteral("/functions/v1/ai-proxy")) {}
 
 void AITaskAnalyzer::setAnalyzing(bool value) {
-    if (m_isAnalyzing == value)
-        return;
-    m_isAnalyzing = value;
-    emit isAnalyzingChanged(value);
+    if (assignIfChanged(m_isAnalyzing, value))
+        emit isAnalyzingChanged(value);
 }
 
 void AITaskAnalyzer::setLastError(std::optional<QString> error) {
-    if (m_lastError == error)
-        return;
-    m_lastError = std::move(error);
-    emit lastErrorChanged();
+    if (assignIfChanged(m_lastError, std::move(error)))
+        emit lastErrorChanged();
 }
 
 void AITaskAnalyzer::fail(const QString &error, const std::function<void(std::optional<AnalysisResult>)> &done) {
@@ -236,8 +234,8 @@ void AITaskAnalyzer::analyzeTask(const QString &task, const QList<InstalledApp> 
             }
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
-            const std::optional<AnalysisResult> result =
-                parseError.error == QJsonParseError::NoError ? AnalysisResult::fromJson(document.object())
+            const std::optional<AnalysisResult> result = parseError.error == QJsonParseError::NoError
+                                                             ? AnalysisResult::fromJson(document.object())
                                                              : std::nullopt;
             if (!result || !document.isObject()) {
                 Log::line(QStringLiteral("❌ Failed to parse: ") + utf8(reply.body).value_or(QStringLiteral("Unknown")));

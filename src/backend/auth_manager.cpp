@@ -1,5 +1,6 @@
 #include "backend/auth_manager.h"
 
+#include "backend/published.h"
 #include "platform/log.h"
 
 #include <QJsonArray>
@@ -45,43 +46,45 @@ QJsonObject AuthManager::FocusSessionRecord::toJson() const {
 }
 
 AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(parent), m_client(client) {
-    QMetaObject::invokeMethod(this, [this] { checkSession(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { checkSession(); }, Qt::QueuedConnection);
 }
 
-AuthManager *AuthManager::shared() { return sharedInstance(); }
+AuthManager *AuthManager::shared() {
+    return sharedInstance();
+}
 
-void AuthManager::setShared(AuthManager *manager) { sharedInstance() = manager; }
+void AuthManager::setShared(AuthManager *manager) {
+    sharedInstance() = manager;
+}
 
 QString AuthManager::loggableUrl(const QUrl &url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 void AuthManager::setAuthenticated(bool value) {
-    if (m_isAuthenticated == value)
-        return;
-    m_isAuthenticated = value;
-    emit isAuthenticatedChanged(value);
+    if (assignIfChanged(m_isAuthenticated, value))
+        emit isAuthenticatedChanged(value);
 }
 
 void AuthManager::setCurrentUser(std::optional<BackendUser> user) {
-    if (m_currentUser == user)
-        return;
-    m_currentUser = std::move(user);
-    emit currentUserChanged();
+    if (assignIfChanged(m_currentUser, std::move(user)))
+        emit currentUserChanged();
 }
 
 void AuthManager::setLoading(bool value) {
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged(value);
+    if (assignIfChanged(m_isLoading, value))
+        emit isLoadingChanged(value);
 }
 
 void AuthManager::setErrorMessage(std::optional<QString> message) {
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = std::move(message);
-    emit errorMessageChanged();
+    if (assignIfChanged(m_errorMessage, std::move(message)))
+        emit errorMessageChanged();
+}
+
+void AuthManager::becomeSignedIn(const BackendUser &user) {
+    setCurrentUser(user);
+    setAuthenticated(true);
 }
 
 void AuthManager::checkSession(Done done) {
@@ -89,8 +92,7 @@ void AuthManager::checkSession(Done done) {
         if (!self)
             return;
         if (result.ok()) {
-            self->setCurrentUser(result.value->user);
-            self->setAuthenticated(true);
+            self->becomeSignedIn(result.value->user);
         } else {
             self->setAuthenticated(false);
             self->setCurrentUser(std::nullopt);
@@ -134,37 +136,37 @@ void AuthManager::signInWithGoogle(Done done) {
 void AuthManager::signUp(const QString &email, const QString &password, Done done) {
     setLoading(true);
     setErrorMessage(std::nullopt);
-    m_client.signUp(email, password, [self = QPointer(this), done = std::move(done)](BackendResult<SignUpOutcome> result) {
-        if (!self)
-            return;
-        if (!result.ok()) {
-            self->setErrorMessage(result.error.description);
-        } else if (result.value->session) {
-            self->setCurrentUser(result.value->session->user);
-            self->setAuthenticated(true);
-        } else {
-            self->setErrorMessage(QStringLiteral("Please check your email to confirm your account."));
-        }
-        self->setLoading(false);
-        finish(done);
-    });
+    m_client.signUp(email, password,
+                    [self = QPointer(this), done = std::move(done)](BackendResult<SignUpOutcome> result) {
+                        if (!self)
+                            return;
+                        if (!result.ok()) {
+                            self->setErrorMessage(result.error.description);
+                        } else if (result.value->session) {
+                            self->becomeSignedIn(result.value->session->user);
+                        } else {
+                            self->setErrorMessage(QStringLiteral("Please check your email to confirm your account."));
+                        }
+                        self->setLoading(false);
+                        finish(done);
+                    });
 }
 
 void AuthManager::signIn(const QString &email, const QString &password, Done done) {
     setLoading(true);
     setErrorMessage(std::nullopt);
-    m_client.signIn(email, password, [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
-        if (!self)
-            return;
-        if (result.ok()) {
-            self->setCurrentUser(result.value->user);
-            self->setAuthenticated(true);
-        } else {
-            self->setErrorMessage(result.error.description);
-        }
-        self->setLoading(false);
-        finish(done);
-    });
+    m_client.signIn(email, password,
+                    [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
+                        if (!self)
+                            return;
+                        if (result.ok()) {
+                            self->becomeSignedIn(result.value->user);
+                        } else {
+                            self->setErrorMessage(result.error.description);
+                        }
+                        self->setLoading(false);
+                        finish(done);
+                    });
 }
 
 void AuthManager::resetPassword(const QString &email, Done done) {
@@ -202,8 +204,7 @@ void AuthManager::handleOAuthCallback(const QUrl &url, Done done) {
         if (result.ok()) {
             Log::line(QStringLiteral("✅ OAuth session established: ") +
                       result.value->user.id.toString(QUuid::WithoutBraces));
-            self->setCurrentUser(result.value->user);
-            self->setAuthenticated(true);
+            self->becomeSignedIn(result.value->user);
         } else {
             Log::line(QStringLiteral("❌ OAuth callback error: ") + result.error.fullDescription);
             self->setErrorMessage(result.error.description);

@@ -87,6 +87,7 @@ private:
     void setCurrentUser(std::optional<BackendUser> user);
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> message);
+    void becomeSignedIn(const BackendUser &user);
 
     BackendClient &m_client;
     bool m_isAuthenticated = false;

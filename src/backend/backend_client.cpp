@@ -25,9 +25,13 @@ BackendError error(const QString &description, const QString &full = {}, int sta
     return BackendError{description, full.isEmpty() ? description : full, status};
 }
 
-BackendError notConfigured() { return error(QStringLiteral("No backend is configured.")); }
+BackendError notConfigured() {
+    return error(QStringLiteral("No backend is configured."));
+}
 
-BackendError noSession() { return error(QStringLiteral("Auth session missing!")); }
+BackendError noSession() {
+    return error(QStringLiteral("Auth session missing!"));
+}
 
 QString randomUrlSafe(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
@@ -41,7 +45,16 @@ QJsonObject jsonObject(const QByteArray &body) {
     return document.isObject() ? document.object() : QJsonObject{};
 }
 
-bool isSuccess(const HttpReply &reply) { return reply.transportOk && reply.status && *reply.status / 100 == 2; }
+bool isSuccess(const HttpReply &reply) {
+    return reply.transportOk && reply.status && *reply.status / 100 == 2;
+}
+
+// A completion for calls whose answer means nothing beyond its 2xx status.
+std::function<void(HttpReply)> expectSuccess(BackendClient::Completion<std::monostate> done, const QString &what) {
+    return [done = std::move(done), what](const HttpReply &reply) {
+        done(isSuccess(reply) ? BackendDone::success({}) : BackendDone::failure(BackendClient::errorFrom(reply, what)));
+    };
+}
 
 BackendError unreadable(const QString &what, int status) {
     return error(QStringLiteral("The server sent an unreadable answer."),
@@ -88,7 +101,8 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
             result.body = reply->readAll();
         const QNetworkReply::NetworkError code = reply->error();
         // An HTTP error status is an answer, not a transport failure.
-        result.transportOk = code == QNetworkReply::NoError || (result.status && code >= QNetworkReply::ContentAccessDenied);
+        result.transportOk =
+            code == QNetworkReply::NoError || (result.status && code >= QNetworkReply::ContentAccessDenied);
         if (!result.transportOk) {
             result.status.reset();
             result.transportError = code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError
@@ -184,23 +198,24 @@ void BackendClient::loadStored(std::function<void()> then) {
         return;
     m_loading = true;
     const quint64 generation = m_generation;
-    m_secrets.read(sessionKey, [this, guard = QPointer<BackendClient>(this), generation](std::optional<QByteArray> bytes) {
-        if (!guard)
-            return;
-        m_loading = false;
-        m_loaded = true;
-        // A sign-in or sign-out during the read is newer than what was stored.
-        if (bytes && generation == m_generation) {
-            const std::optional<BackendSession> stored = parseSession(jsonObject(*bytes), m_clock.now());
-            if (stored)
-                m_session = stored;
-            else
-                m_secrets.remove(sessionKey); // not a session we can use; nothing else lives under this key
-        }
-        auto waiting = std::exchange(m_afterLoad, {});
-        for (auto &work : waiting)
-            work();
-    });
+    m_secrets.read(
+        sessionKey, [this, guard = QPointer<BackendClient>(this), generation](std::optional<QByteArray> bytes) {
+            if (!guard)
+                return;
+            m_loading = false;
+            m_loaded = true;
+            // A sign-in or sign-out during the read is newer than what was stored.
+            if (bytes && generation == m_generation) {
+                const std::optional<BackendSession> stored = parseSession(jsonObject(*bytes), m_clock.now());
+                if (stored)
+                    m_session = stored;
+                else
+                    m_secrets.remove(sessionKey); // not a session we can use; nothing else lives under this key
+            }
+            auto waiting = std::exchange(m_afterLoad, {});
+            for (auto &work : waiting)
+                work();
+        });
 }
 
 void BackendClient::adopt(const BackendSession &session) {
@@ -260,40 +275,34 @@ void BackendClient::refresh(std::function<void(BackendResult<BackendSession>)> d
                                     : BackendResult<BackendSession>::failure(noSession()));
                      return;
                  }
-                 if (!isSuccess(reply)) {
-                     const BackendError failure = errorFrom(reply, QStringLiteral("refresh"));
-                     // The server turned the refresh token down: the stored session is dead. A network failure
-                     // keeps it for a later try.
-                     if (failure.httpStatus >= 400 && failure.httpStatus < 500)
-                         forget();
-                     done(BackendResult<BackendSession>::failure(failure));
-                     return;
-                 }
-                 const std::optional<BackendSession> session = parseSession(jsonObject(reply.body), m_clock.now());
-                 if (!session) {
-                     done(BackendResult<BackendSession>::failure(unreadable(QStringLiteral("refresh"), *reply.status)));
-                     return;
-                 }
-                 adopt(*session);
-                 done(BackendResult<BackendSession>::success(*session));
+                 const BackendResult<BackendSession> result = sessionFrom(reply, QStringLiteral("refresh"));
+                 if (result.ok())
+                     adopt(*result.value);
+                 // The server turned the refresh token down: the stored session is dead. A network failure keeps
+                 // it for a later try.
+                 else if (result.error.httpStatus >= 400 && result.error.httpStatus < 500)
+                     forget();
+                 done(result);
              });
 }
 
 // Sign-up and sign-in
 
+BackendResult<BackendSession> BackendClient::sessionFrom(const HttpReply &reply, const QString &what) const {
+    if (!isSuccess(reply))
+        return BackendResult<BackendSession>::failure(errorFrom(reply, what));
+    const std::optional<BackendSession> session = parseSession(jsonObject(reply.body), m_clock.now());
+    if (!session)
+        return BackendResult<BackendSession>::failure(unreadable(what, *reply.status));
+    return BackendResult<BackendSession>::success(*session);
+}
+
 void BackendClient::sessionRequest(const QString &query, const QJsonObject &body, Completion<BackendSession> done) {
     postAuth(QStringLiteral("/auth/v1/token"), query, body, {}, [this, done = std::move(done)](const HttpReply &reply) {
-        if (!isSuccess(reply)) {
-            done(BackendResult<BackendSession>::failure(errorFrom(reply, QStringLiteral("sign-in"))));
-            return;
-        }
-        const std::optional<BackendSession> session = parseSession(jsonObject(reply.body), m_clock.now());
-        if (!session) {
-            done(BackendResult<BackendSession>::failure(unreadable(QStringLiteral("sign-in"), *reply.status)));
-            return;
-        }
-        adopt(*session);
-        done(BackendResult<BackendSession>::success(*session));
+        const BackendResult<BackendSession> result = sessionFrom(reply, QStringLiteral("sign-in"));
+        if (result.ok())
+            adopt(*result.value);
+        done(result);
     });
 }
 
@@ -356,15 +365,15 @@ void BackendClient::signInWithOAuth(const QString &provider, Completion<BackendS
     while (m_browserSignIns.size() >= maxPendingBrowserSignIns) {
         auto oldest = std::min_element(m_browserSignIns.begin(), m_browserSignIns.end(),
                                        [](const auto &a, const auto &b) { return a.order < b.order; });
-        resolveBrowserSignIn(oldest.key(), BackendResult<BackendSession>::failure(error(
-                                               QStringLiteral("A newer sign-in replaced this one."))));
+        resolveBrowserSignIn(oldest.key(), BackendResult<BackendSession>::failure(
+                                               error(QStringLiteral("A newer sign-in replaced this one."))));
     }
 
     const QString verifier = randomUrlSafe(48);
     const QString state = randomUrlSafe(24);
-    const QString challenge = QString::fromLatin1(
-        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString challenge =
+        QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 
     QUrlQuery query;
     const auto add = [&query](const QString &key, const QString &value) {
@@ -488,12 +497,7 @@ void BackendClient::resetPasswordForEmail(const QString &email, Completion<std::
         return;
     }
     postAuth(QStringLiteral("/auth/v1/recover"), {}, QJsonObject{{QStringLiteral("email"), email}}, {},
-             [done = std::move(done)](const HttpReply &reply) {
-                 if (isSuccess(reply))
-                     done(BackendDone::success({}));
-                 else
-                     done(BackendDone::failure(errorFrom(reply, QStringLiteral("password reset"))));
-             });
+             expectSuccess(std::move(done), QStringLiteral("password reset")));
 }
 
 void BackendClient::insert(const QString &table, const QJsonObject &row, Completion<std::monostate> done) {
@@ -510,12 +514,8 @@ void BackendClient::insert(const QString &table, const QJsonObject &row, Complet
         QNetworkRequest req = request(QStringLiteral("/rest/v1/") + table);
         req.setRawHeader("Authorization", "Bearer " + session.value->accessToken.toUtf8());
         req.setRawHeader("Prefer", "return=minimal");
-        send(req, QJsonDocument(row).toJson(QJsonDocument::Compact), [done = std::move(done)](const HttpReply &reply) {
-            if (isSuccess(reply))
-                done(BackendDone::success({}));
-            else
-                done(BackendDone::failure(errorFrom(reply, QStringLiteral("insert"))));
-        });
+        send(req, QJsonDocument(row).toJson(QJsonDocument::Compact),
+             expectSuccess(std::move(done), QStringLiteral("insert")));
     });
 }
 

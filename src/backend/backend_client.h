@@ -135,6 +135,7 @@ private:
     void finishWaiters(const BackendResult<BackendSession> &result);
     void adopt(const BackendSession &session);
     void forget();
+    BackendResult<BackendSession> sessionFrom(const HttpReply &reply, const QString &what) const;
     void sessionRequest(const QString &query, const QJsonObject &body, Completion<BackendSession> done);
     void resolveBrowserSignIn(const QString &state, const BackendResult<BackendSession> &result);
 

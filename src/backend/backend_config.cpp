@@ -50,8 +50,9 @@ BackendConfig BackendConfig::fromJson(const QByteArray &bytes, const QString &or
     const QJsonValue key = object.value(QStringLiteral("backendAnonKey"));
     if ((!url.isUndefined() && !url.isNull() && !url.isString()) ||
         (!key.isUndefined() && !key.isNull() && !key.isString())) {
-        Log::line(QStringLiteral("⚠️ Backend configuration %1 has a value of the wrong type; running without a backend")
-                      .arg(origin));
+        Log::line(
+            QStringLiteral("⚠️ Backend configuration %1 has a value of the wrong type; running without a backend")
+                .arg(origin));
         return {};
     }
     const QString urlText = url.toString().trimmed();
@@ -69,8 +70,9 @@ BackendConfig BackendConfig::fromJson(const QByteArray &bytes, const QString &or
     }
     // Tokens and passwords travel in these requests: plain http only to this machine.
     if (clearText && !isLoopbackHost(base.host())) {
-        Log::line(QStringLiteral("⚠️ Backend URL in %1 uses plain http to another machine; running without a backend")
-                      .arg(origin));
+        Log::line(
+            QStringLiteral("⚠️ Backend URL in %1 uses plain http to another machine; running without a backend")
+                .arg(origin));
         return {};
     }
     QString path = base.path();

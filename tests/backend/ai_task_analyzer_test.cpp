@@ -154,9 +154,12 @@ TEST(AITaskAnalyzer, AnswersThatAreNotAValidResultFailToParse) {
     fractionalLoop.insert(QStringLiteral("loopPoint"), 1.5);
 
     const QList<QByteArray> bodies = {
-        QJsonDocument(noReasoning).toJson(),    QJsonDocument(durationAsText).toJson(),
-        QJsonDocument(stepWithoutEncouragement).toJson(), QJsonDocument(fractionalLoop).toJson(),
-        QByteArray("[1, 2, 3]"),                QByteArray("{\"allowedApps\": ["),
+        QJsonDocument(noReasoning).toJson(),
+        QJsonDocument(durationAsText).toJson(),
+        QJsonDocument(stepWithoutEncouragement).toJson(),
+        QJsonDocument(fractionalLoop).toJson(),
+        QByteArray("[1, 2, 3]"),
+        QByteArray("{\"allowedApps\": ["),
     };
     Analysis a;
     for (const QByteArray &body : bodies) {
@@ -196,13 +199,13 @@ TEST(AITaskAnalyzer, UnreachableServerIsANetworkError) {
         closedPort = probe.serverPort();
     }
     InMemorySecretStore secrets;
-    secrets.set(QStringLiteral("session"), QJsonDocument(sessionJson(QStringLiteral("a"), QStringLiteral("r"),
-                                                                     2000000000))
-                                               .toJson());
+    secrets.set(QStringLiteral("session"),
+                QJsonDocument(sessionJson(QStringLiteral("a"), QStringLiteral("r"), 2000000000)).toJson());
     ManualClock clock;
     ManualScheduler scheduler(clock);
-    BackendClient client(BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("k")},
-                         secrets, clock, scheduler);
+    BackendClient client(
+        BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("k")}, secrets, clock,
+        scheduler);
     AuthManager auth(client);
     AITaskAnalyzer analyzer(auth);
     LogCapture log;
@@ -252,9 +255,9 @@ TEST(AnalysisResult, GroupsExpandInAnyLetterCaseAndEachDomainComesOnce) {
     EXPECT_TRUE(unique.contains(QStringLiteral("example.org")));
     EXPECT_FALSE(unique.contains(QStringLiteral("reddit.com"))); // " news" with a blank is no group
 
-    const QList<QPair<QString, int>> counts = {{QStringLiteral("social"), 8},   {QStringLiteral("video"), 7},
-                                               {QStringLiteral("news"), 8},     {QStringLiteral("shopping"), 7},
-                                               {QStringLiteral("gaming"), 6},   {QStringLiteral("entertainment"), 5}};
+    const QList<QPair<QString, int>> counts = {{QStringLiteral("social"), 8}, {QStringLiteral("video"), 7},
+                                               {QStringLiteral("news"), 8},   {QStringLiteral("shopping"), 7},
+                                               {QStringLiteral("gaming"), 6}, {QStringLiteral("entertainment"), 5}};
     for (const auto &[name, count] : counts)
         EXPECT_EQ(AITaskAnalyzer::builtInGroupDomains(name).size(), count) << name.toStdString();
     EXPECT_TRUE(AITaskAnalyzer::builtInGroupDomains(QStringLiteral("video")).contains(QStringLiteral("twitch.tv")));

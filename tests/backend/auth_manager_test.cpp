@@ -18,9 +18,13 @@ QJsonObject freshSession(const BackendFixture &f, const char *access = "access-1
     return sessionJson(QLatin1String(access), QLatin1String(refresh), f.now() + 3600);
 }
 
-QJsonObject errorBody(const char *key, const char *text) { return QJsonObject{{QLatin1String(key), QLatin1String(text)}}; }
+QJsonObject errorBody(const char *key, const char *text) {
+    return QJsonObject{{QLatin1String(key), QLatin1String(text)}};
+}
 
-QUrl callback(const QString &query) { return QUrl(QStringLiteral("halvane://auth/callback?") + query); }
+QUrl callback(const QString &query) {
+    return QUrl(QStringLiteral("halvane://auth/callback?") + query);
+}
 
 // The state and code challenge the browser was sent with.
 QString openedItem(const BackendFixture &f, const char *name) {
@@ -67,7 +71,8 @@ TEST(AuthManager, ExpiredSessionIsRefreshedOnceForEveryoneWaiting) {
 
 TEST(AuthManager, RefreshRejectedByTheServerDropsTheStoredSessionButANetworkFailureKeepsIt) {
     {
-        BackendFixture f(BackendFixture::withStoredSession(-5, {Response::json(400, errorBody("error_description", "Invalid Refresh Token"))}));
+        BackendFixture f(BackendFixture::withStoredSession(
+            -5, {Response::json(400, errorBody("error_description", "Invalid Refresh Token"))}));
         EXPECT_FALSE(f.auth->isAuthenticated());
         EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
     }
@@ -253,8 +258,8 @@ TEST(AuthManager, CallbacksThisProcessDidNotStartAreRejectedWithoutARequest) {
     f.auth->signInWithGoogle();
     const QString state = openedItem(f, "state");
     const QList<QUrl> forged = {
-        callback(QStringLiteral("code=c")),                               // no state
-        callback(QStringLiteral("code=c&state=someone-elses-state")),     // foreign state
+        callback(QStringLiteral("code=c")),                                    // no state
+        callback(QStringLiteral("code=c&state=someone-elses-state")),          // foreign state
         QUrl(QStringLiteral("halvane://evil/callback?code=c&state=") + state), // not the callback address
     };
     for (const QUrl &url : forged) {
@@ -339,15 +344,16 @@ TEST(AuthManager, GoogleSignInEndsWhenTheBrowserCannotOpenOrNeverComesBack) {
 // No secrets in the log
 
 TEST(AuthManager, NoTokenPasswordOrCallbackQueryEverReachesTheLog) {
-    BackendFixture f(BackendFixture::withStoredSession(-1, {Response::json(200, sessionJson(QStringLiteral("tok-refreshed"),
-                                                                        QStringLiteral("ref-refreshed"), 2000000000))}));
-    f.server.enqueue(Response::json(200, sessionJson(QStringLiteral("tok-password"), QStringLiteral("ref-password"),
-                                                     2000000000)));
+    BackendFixture f(BackendFixture::withStoredSession(
+        -1, {Response::json(
+                200, sessionJson(QStringLiteral("tok-refreshed"), QStringLiteral("ref-refreshed"), 2000000000))}));
+    f.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("tok-password"), QStringLiteral("ref-password"), 2000000000)));
     f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw-hunter2"), done); });
     f.auth->signInWithGoogle();
     const QString state = openedItem(f, "state");
-    f.server.enqueue(Response::json(200, sessionJson(QStringLiteral("tok-google"), QStringLiteral("ref-google"),
-                                                     2000000000)));
+    f.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("tok-google"), QStringLiteral("ref-google"), 2000000000)));
     f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=code-abc&state=" + state), done); });
     f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=code-def&state=" + state), done); });
     f.server.enqueue(Response::json(500, errorBody("msg", "down")));

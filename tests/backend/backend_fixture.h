@@ -20,13 +20,13 @@ inline const QString userId = QStringLiteral("8f14e45f-ceea-467f-a0e6-1e2d3c4b5a
 
 inline QJsonObject sessionJson(const QString &access, const QString &refresh, qint64 expiresAt,
                                const QString &email = QStringLiteral("diver@example.org")) {
-    return QJsonObject{{QStringLiteral("access_token"), access},
-                       {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                       {QStringLiteral("expires_in"), 3600},
-                       {QStringLiteral("expires_at"), static_cast<double>(expiresAt)},
-                       {QStringLiteral("refresh_token"), refresh},
-                       {QStringLiteral("user"),
-                        QJsonObject{{QStringLiteral("id"), userId}, {QStringLiteral("email"), email}}}};
+    return QJsonObject{
+        {QStringLiteral("access_token"), access},
+        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+        {QStringLiteral("expires_in"), 3600},
+        {QStringLiteral("expires_at"), static_cast<double>(expiresAt)},
+        {QStringLiteral("refresh_token"), refresh},
+        {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), userId}, {QStringLiteral("email"), email}}}};
 }
 
 // A client and an account manager talking to a scripted server on loopback, over an in-memory secret store and a
@@ -75,8 +75,7 @@ public:
         // The manager's own start-up check runs from the event loop; a second check queued behind it finishes last.
         bool checked = false;
         QMetaObject::invokeMethod(
-            auth.get(), [this, &checked] { auth->checkSession([&checked] { checked = true; }); },
-            Qt::QueuedConnection);
+            auth.get(), [this, &checked] { auth->checkSession([&checked] { checked = true; }); }, Qt::QueuedConnection);
         EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }, 5000));
     }
 

@@ -14,7 +14,8 @@ public:
     void read(const QString &key, ReadDone done) override {
         const std::optional<QByteArray> value =
             m_values.contains(key) ? std::optional<QByteArray>(m_values.value(key)) : std::nullopt;
-        QMetaObject::invokeMethod(this, [done = std::move(done), value] { done(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), value] { done(value); }, Qt::QueuedConnection);
     }
     void write(const QString &key, const QByteArray &secret, Done done = {}) override {
         m_values.insert(key, secret);

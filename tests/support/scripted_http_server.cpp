@@ -66,7 +66,9 @@ ScriptedHttpServer::Response ScriptedHttpServer::Response::drop() {
     return r;
 }
 
-QJsonObject ScriptedHttpServer::Request::json() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject ScriptedHttpServer::Request::json() const {
+    return QJsonDocument::fromJson(body).object();
+}
 
 ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)) {
     m_server->listen(QHostAddress::LocalHost, 0);
@@ -75,11 +77,17 @@ ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent), m_ser
 
 ScriptedHttpServer::~ScriptedHttpServer() = default;
 
-quint16 ScriptedHttpServer::port() const { return m_server->serverPort(); }
+quint16 ScriptedHttpServer::port() const {
+    return m_server->serverPort();
+}
 
-QUrl ScriptedHttpServer::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl ScriptedHttpServer::url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
-void ScriptedHttpServer::enqueue(Response response) { m_responses.enqueue(std::move(response)); }
+void ScriptedHttpServer::enqueue(Response response) {
+    m_responses.enqueue(std::move(response));
+}
 
 bool ScriptedHttpServer::waitForRequests(int count, int timeoutMs) const {
     return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);

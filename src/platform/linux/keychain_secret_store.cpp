@@ -22,7 +22,8 @@ void KeychainSecretStore::read(const QString &key, ReadDone done) {
     const auto known = m_memory.constFind(key);
     if (known != m_memory.cend() || !m_available) {
         const std::optional<QByteArray> value = known != m_memory.cend() ? *known : std::nullopt;
-        QMetaObject::invokeMethod(this, [done = std::move(done), value] { done(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), value] { done(value); }, Qt::QueuedConnection);
         return;
     }
     // Never an insecure fallback and never settings: either would put the secret in a file.
@@ -54,36 +55,33 @@ void KeychainSecretStore::read(const QString &key, ReadDone done) {
 }
 
 void KeychainSecretStore::write(const QString &key, const QByteArray &secret, Done done) {
+    change(key, secret, std::move(done));
+}
+
+void KeychainSecretStore::remove(const QString &key, Done done) {
+    change(key, std::nullopt, std::move(done));
+}
+
+void KeychainSecretStore::change(const QString &key, const std::optional<QByteArray> &secret, Done done) {
     m_memory.insert(key, secret);
     if (!m_available) {
         if (done)
             QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
         return;
     }
-    auto *job = new QKeychain::WritePasswordJob(m_service, this);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    job->setBinaryData(secret);
-    connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job *finished) {
-        if (finished->error() != QKeychain::NoError)
-            markUnavailable(finished->errorString());
-        if (done)
-            done();
-    });
-    job->start();
-}
-
-void KeychainSecretStore::remove(const QString &key, Done done) {
-    m_memory.insert(key, std::nullopt);
-    if (!m_available) {
-        if (done)
-            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
-        return;
+    QKeychain::Job *job = nullptr;
+    if (secret) {
+        auto *write = new QKeychain::WritePasswordJob(m_service, this);
+        write->setBinaryData(*secret);
+        job = write;
+    } else {
+        job = new QKeychain::DeletePasswordJob(m_service, this);
     }
-    auto *job = new QKeychain::DeletePasswordJob(m_service, this);
     job->setAutoDelete(true);
     job->setKey(key);
+    // The service runs its jobs one after another, so a remove after a write is never overtaken by it.
     connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job *finished) {
+        // Deleting what is not there is what a remove wants.
         if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
             markUnavailable(finished->errorString());
         if (done)

@@ -21,6 +21,7 @@ public:
     bool serviceAvailable() const { return m_available; }
 
 private:
+    void change(const QString &key, const std::optional<QByteArray> &secret, Done done);
     void markUnavailable(const QString &reason);
 
     QString m_service;

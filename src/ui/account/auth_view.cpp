@@ -21,9 +21,13 @@ namespace halvane {
 
 namespace {
 
-QColor white(qreal alpha) { return theme::withAlpha(Qt::white, alpha); }
+QColor white(qreal alpha) {
+    return theme::withAlpha(Qt::white, alpha);
+}
 
-QColor red(qreal alpha) { return theme::withAlpha(QColor(255, 59, 48), alpha); }
+QColor red(qreal alpha) {
+    return theme::withAlpha(QColor(255, 59, 48), alpha);
+}
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
     auto *label = new QLabel(text, parent);
@@ -91,8 +95,8 @@ protected:
         for (int i = 5; i >= 1; --i) {
             const qreal spread = i * 2.0;
             painter.setBrush(theme::withAlpha(accent, 0.5 / 6.0));
-            painter.drawRoundedRect(iconRect.translated(0, 4).adjusted(-spread, -spread, spread, spread),
-                                    16 + spread, 16 + spread);
+            painter.drawRoundedRect(iconRect.translated(0, 4).adjusted(-spread, -spread, spread, spread), 16 + spread,
+                                    16 + spread);
         }
         QPainterPath clip;
         clip.addRoundedRect(iconRect, 16, 16);
@@ -143,7 +147,9 @@ private:
 
 } // namespace
 
-QColor AuthView::cyanColor() { return QColor(70, 212, 211); }
+QColor AuthView::cyanColor() {
+    return QColor(70, 212, 211);
+}
 
 AuthView::AuthView(AuthManager &authManager, QWidget *parent) : QWidget(parent), m_auth(authManager) {
     setObjectName(QStringLiteral("authView"));
@@ -165,9 +171,13 @@ AuthView::AuthView(AuthManager &authManager, QWidget *parent) : QWidget(parent),
     refreshAccountState();
 }
 
-QString AuthView::email() const { return m_emailField->text(); }
+QString AuthView::email() const {
+    return m_emailField->text();
+}
 
-QString AuthView::password() const { return m_passwordField->text(); }
+QString AuthView::password() const {
+    return m_passwordField->text();
+}
 
 void AuthView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
@@ -183,9 +193,9 @@ QWidget *AuthView::buildHeader() {
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
     column->addWidget(new HeaderIcon(header), 0, Qt::AlignHCenter);
-    column->addWidget(textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true),
-                                Qt::white, header),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true), Qt::white, header), 0,
+        Qt::AlignHCenter);
     column->addWidget(textLabel(QStringLiteral("Sign in to sync your focus sessions"),
                                 theme::systemFont(14, QFont::Medium), white(0.6), header),
                       0, Qt::AlignHCenter);
@@ -205,8 +215,8 @@ QWidget *AuthView::buildGoogleButton() {
     row->setSpacing(10);
     row->addStretch(1);
     row->addWidget(textLabel(QStringLiteral("G"), theme::systemFont(18, QFont::Bold), QColor(0, 122, 255), button));
-    row->addWidget(textLabel(QStringLiteral("Sign in with Google"), theme::systemFont(16, QFont::Medium), Qt::black,
-                             button));
+    row->addWidget(
+        textLabel(QStringLiteral("Sign in with Google"), theme::systemFont(16, QFont::Medium), Qt::black, button));
     row->addStretch(1);
     connect(button, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
     return button;
@@ -232,8 +242,9 @@ QWidget *AuthView::buildDivider() {
 QWidget *AuthView::buildFieldRow(const QString &symbol, QLineEdit *field) {
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("fieldRow"));
-    frame->setStyleSheet(QStringLiteral("QFrame#fieldRow { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(theme::css(white(0.1)), theme::css(white(0.2))));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#fieldRow { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(theme::css(white(0.1)), theme::css(white(0.2))));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(8);
@@ -267,8 +278,8 @@ QWidget *AuthView::buildEmailPart() {
     label->setSpacing(8);
     label->addStretch(1);
     label->addWidget(symbolLabel(QStringLiteral("envelope.fill"), 15, cyanColor(), m_continueWithEmail));
-    label->addWidget(textLabel(QStringLiteral("Continue with Email"), theme::systemFont(15, QFont::Medium),
-                               cyanColor(), m_continueWithEmail));
+    label->addWidget(textLabel(QStringLiteral("Continue with Email"), theme::systemFont(15, QFont::Medium), cyanColor(),
+                               m_continueWithEmail));
     label->addStretch(1);
     connect(m_continueWithEmail, &QPushButton::clicked, this, &AuthView::revealEmailForm);
     column->addWidget(m_continueWithEmail);
@@ -303,8 +314,8 @@ QWidget *AuthView::buildEmailPart() {
     m_modeSwitch = textButton({}, theme::systemFont(13, QFont::Medium), cyanColor(), m_form);
     m_modeSwitch->setObjectName(QStringLiteral("modeSwitchButton"));
     connect(m_modeSwitch, &QPushButton::clicked, this, &AuthView::toggleMode);
-    m_forgotPassword = textButton(QStringLiteral("Forgot password?"), theme::systemFont(13, QFont::Medium), white(0.5),
-                                  m_form);
+    m_forgotPassword =
+        textButton(QStringLiteral("Forgot password?"), theme::systemFont(13, QFont::Medium), white(0.5), m_form);
     m_forgotPassword->setObjectName(QStringLiteral("forgotPasswordButton"));
     connect(m_forgotPassword, &QPushButton::clicked, this, [this] { m_auth.resetPassword(email()); });
     footer->addWidget(m_modeSwitch);
@@ -323,8 +334,8 @@ QWidget *AuthView::buildEmailPart() {
 QWidget *AuthView::buildMessageBox() {
     m_messageBox = new QFrame(this);
     m_messageBox->setObjectName(QStringLiteral("messageBox"));
-    m_messageBox->setStyleSheet(QStringLiteral("QFrame#messageBox { background: %1; border-radius: 8px; }")
-                                    .arg(theme::css(red(0.1))));
+    m_messageBox->setStyleSheet(
+        QStringLiteral("QFrame#messageBox { background: %1; border-radius: 8px; }").arg(theme::css(red(0.1))));
     auto *row = new QHBoxLayout(m_messageBox);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
@@ -349,7 +360,8 @@ QWidget *AuthView::buildBusyRow() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new Spinner(m_busyRow), 0, Qt::AlignVCenter);
-    QLabel *text = textLabel(QStringLiteral("Signing in..."), theme::systemFont(14, QFont::Medium), white(0.7), m_busyRow);
+    QLabel *text =
+        textLabel(QStringLiteral("Signing in..."), theme::systemFont(14, QFont::Medium), white(0.7), m_busyRow);
     text->setObjectName(QStringLiteral("busyLabel"));
     row->addWidget(text, 0, Qt::AlignVCenter);
     return m_busyRow;

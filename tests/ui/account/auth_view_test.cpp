@@ -117,8 +117,8 @@ TEST(AuthView, ForgotPasswordNeedsAnEmailAndIsAbsentInSignUpMode) {
 TEST(AuthView, SwitchingModesKeepsTheTextsAndTheMessage) {
     Screen s;
     s.openForm();
-    s.f.server.enqueue(Response::json(400, QJsonObject{{QStringLiteral("error_description"),
-                                                        QStringLiteral("Invalid login credentials")}}));
+    s.f.server.enqueue(Response::json(
+        400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
     s.type("emailField", QStringLiteral("diver@example.org"));
     s.type("passwordField", QStringLiteral("wrong"));
     QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
@@ -147,7 +147,8 @@ TEST(AuthView, SubmitSendsTheTextsExactlyAsTypedForTheMode) {
     EXPECT_EQ(request.json().value(QStringLiteral("email")).toString(), QStringLiteral(" new@example.org "));
     EXPECT_EQ(request.json().value(QStringLiteral("password")).toString(), QStringLiteral("pw 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox"); }));
-    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Please check your email to confirm your account."));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(),
+              QStringLiteral("Please check your email to confirm your account."));
 }
 
 TEST(AuthView, ReturnInAFieldSubmitsNothing) {

@@ -37,5 +37,6 @@ TEST(SymbolImage, UnknownNameDrawsAPlaceholderAndLogsOnce) {
     const QPixmap first = SymbolImage::pixmap(QStringLiteral("no.such.symbol"), 32, Qt::white);
     SymbolImage::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::white);
     EXPECT_GT(inkedPixels(first), 0);
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("⚠️ Unknown symbol \"no.such.symbol\": drawing a placeholder")});
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("⚠️ Unknown symbol \"no.such.symbol\": drawing a placeholder")});
 }
