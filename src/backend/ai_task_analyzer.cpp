@@ -212,8 +212,6 @@ void AITaskAnalyzer::analyzeTask(const QString &task, const QList<InstalledApp> 
         request.setTransferTimeout(self->m_timeoutMs);
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        // The backend's gateway wants the project key on every request, this one included.
-        request.setRawHeader("apikey", self->m_client.config().backendAnonKey.toUtf8());
         self->m_client.send(request, body, [self, done](const HttpReply &reply) {
             if (!self)
                 return;

@@ -86,6 +86,7 @@ TEST(AITaskAnalyzer, SendsTheTaskUntrimmedAndTheAppsInOrderWithTheBearerToken) {
     EXPECT_EQ(a.analyzer.endpoint(), a.f.server.url().toString() + QStringLiteral("/functions/v1/ai-proxy"));
     EXPECT_EQ(request.header("authorization"), QByteArray("Bearer stored-access"));
     EXPECT_EQ(request.header("content-type"), QByteArray("application/json"));
+    EXPECT_FALSE(request.hasHeader("apikey")); // the function call carries the bearer token alone
     const QJsonObject body = request.json();
     EXPECT_EQ(body.value(QStringLiteral("task")).toString(), QStringLiteral("  Fix the login bug "));
     const QJsonArray sent = body.value(QStringLiteral("apps")).toArray();
