@@ -471,9 +471,14 @@ void BackendClient::signOut(Completion<std::monostate> done) {
     }
     currentSession([this, done = std::move(done)](BackendResult<BackendSession> session) mutable {
         if (!session.ok()) {
-            // Nothing the server would still honour: signed out here is signed out.
             forget();
-            done(BackendDone::success({}));
+            // No session, or one the server already turned down: nothing is left to end on its side. A server
+            // that could not be reached may still honour the refresh token, and the user is told so.
+            const int status = session.error.httpStatus;
+            if (session.error.noSession || (status >= 400 && status < 500))
+                done(BackendDone::success({}));
+            else
+                done(BackendDone::failure(session.error));
             return;
         }
         postAuth(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=global"), {}, session.value->accessToken,

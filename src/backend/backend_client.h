@@ -43,6 +43,7 @@ struct BackendError {
     QString description;     // for the user
     QString fullDescription; // for the log: never holds a token, a password or a callback's query
     int httpStatus = 0;      // 0 when no HTTP answer came
+    bool noSession = false;  // nobody is signed in (or no backend is configured)
 };
 
 template <typename T> struct BackendResult {

@@ -217,6 +217,14 @@ TEST(AuthManager, FailedSignOutStillSignsOutLocallyAndReportsTheServerFailure) {
     }
 }
 
+TEST(AuthManager, SignOutWithAnExpiredSessionAndNoServerStillSignsOutAndSaysSo) {
+    BackendFixture f(BackendFixture::withStoredSession(-5, {Response::drop(), Response::drop()}));
+    EXPECT_FALSE(f.auth->isAuthenticated()); // the refresh at start-up could not reach the server
+    f.run([&](auto done) { f.auth->signOut(done); });
+    EXPECT_TRUE(f.auth->errorMessage());
+    EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+}
+
 // Google sign-in
 
 TEST(AuthManager, GoogleSignInOpensTheBrowserWithPkceAndCompletesFromTheCallback) {
