@@ -99,10 +99,10 @@ const DiveMode &DiveMode::floatMode() {
 }
 
 const DiveMode &DiveMode::quickDip() {
-    static const DiveMode mode = preset(QStringLiteral("Quick Dip"), QStringLiteral("figure.pool.swim"),
-                                        QStringLiteral("A quick dive to knock out one task. (Surface anytime)"), 25, 8,
-                                        DepthLevel::shallow, quickDipApps(), quickDipDomains(),
-                                        QStringLiteral("gentle_current"), std::nullopt);
+    static const DiveMode mode =
+        preset(QStringLiteral("Quick Dip"), QStringLiteral("figure.pool.swim"),
+               QStringLiteral("A quick dive to knock out one task. (Surface anytime)"), 25, 8, DepthLevel::shallow,
+               quickDipApps(), quickDipDomains(), QStringLiteral("gentle_current"), std::nullopt);
     return mode;
 }
 

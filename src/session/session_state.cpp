@@ -48,15 +48,17 @@ QString SessionState::elapsedFormatted(const QDateTime &now) const {
     return minutesText(secondsBetween(startTime, now));
 }
 
-bool SessionState::isTimeUp(const QDateTime &now) const { return plannedEndTime && now >= *plannedEndTime; }
+bool SessionState::isTimeUp(const QDateTime &now) const {
+    return plannedEndTime && now >= *plannedEndTime;
+}
 
 std::optional<double> SessionState::currentPeriodSeconds() const {
     if (!pomodoroConfig.isEnabled || !cycleStartTime)
         return std::nullopt;
     qint64 minutes = pomodoroConfig.workMinutes;
     if (isOnBreak)
-        minutes = currentCycle >= pomodoroConfig.totalCycles ? pomodoroConfig.longBreakMinutes
-                                                             : pomodoroConfig.breakMinutes;
+        minutes =
+            currentCycle >= pomodoroConfig.totalCycles ? pomodoroConfig.longBreakMinutes : pomodoroConfig.breakMinutes;
     return static_cast<double>(minutes) * 60.0;
 }
 

@@ -21,7 +21,9 @@ SessionState dive(qint64 minutes) {
     return s;
 }
 
-QDateTime at(double seconds) { return kStart.addMSecs(static_cast<qint64>(seconds * 1000)); }
+QDateTime at(double seconds) {
+    return kStart.addMSecs(static_cast<qint64>(seconds * 1000));
+}
 
 TEST(SessionStateTiming, OpenEndedDiveNeverEnds) {
     const SessionState s = dive(0);
@@ -40,9 +42,12 @@ TEST(SessionStateTiming, TimedDiveCountsDownInMinutesText) {
         bool timeUp;
     };
     const Case cases[] = {
-        {25, 0, "25:00", 0.0, false},          {25, 0.5, "24:59", 0.5 / 1500, false},
-        {25, 1500 - 59.9, "0:59", 1 - 59.9 / 1500, false}, {25, 1500, "0:00", 1.0, true},
-        {25, 1600, "0:00", 1.0, true},         {90, 0, "90:00", 0.0, false},
+        {25, 0, "25:00", 0.0, false},
+        {25, 0.5, "24:59", 0.5 / 1500, false},
+        {25, 1500 - 59.9, "0:59", 1 - 59.9 / 1500, false},
+        {25, 1500, "0:00", 1.0, true},
+        {25, 1600, "0:00", 1.0, true},
+        {90, 0, "90:00", 0.0, false},
     };
     for (const Case &c : cases) {
         const SessionState s = dive(c.minutes);
@@ -146,8 +151,12 @@ TEST(DiveModeTest, JsonFormAndReadingRules) {
     EXPECT_FALSE(read->breakReminderMinutes);
 
     const std::pair<const char *, QJsonValue> breakers[] = {
-        {"isCustom", QJsonValue::Undefined}, {"depth", "deep"},        {"depth", "Surface"},
-        {"tabLimit", 2.5},                   {"blockedDomains", "x"}, {"id", "nope"},
+        {"isCustom", QJsonValue::Undefined},
+        {"depth", "deep"},
+        {"depth", "Surface"},
+        {"tabLimit", 2.5},
+        {"blockedDomains", "x"},
+        {"id", "nope"},
     };
     for (const auto &[key, value] : breakers) {
         QJsonObject broken = json;
