@@ -9,11 +9,6 @@
 namespace halvane {
 
 namespace {
-AuthManager *&sharedInstance() {
-    static AuthManager *instance = nullptr;
-    return instance;
-}
-
 void finish(const AuthManager::Done &done) {
     if (done)
         done();
@@ -48,14 +43,6 @@ QJsonObject AuthManager::FocusSessionRecord::toJson() const {
 AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(parent), m_client(client) {
     QMetaObject::invokeMethod(
         this, [this] { checkSession(); }, Qt::QueuedConnection);
-}
-
-AuthManager *AuthManager::shared() {
-    return sharedInstance();
-}
-
-void AuthManager::setShared(AuthManager *manager) {
-    sharedInstance() = manager;
 }
 
 QString AuthManager::loggableUrl(const QUrl &url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend_client.h"
+#include "platform/shared_instance.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -16,7 +17,7 @@ namespace halvane {
 
 // The account: signed-in state against the backend and every account operation. Operations are asynchronous; each
 // takes an optional completion that runs after its last state change. Published state changes on the main thread.
-class AuthManager final : public QObject {
+class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(std::optional<halvane::BackendUser> currentUser READ currentUser NOTIFY currentUserChanged)
@@ -52,9 +53,6 @@ public:
     // Builds nothing itself: the client comes from the application (or a test). Checks for a stored session once,
     // from the event loop, after construction.
     explicit AuthManager(BackendClient &client, QObject *parent = nullptr);
-
-    static AuthManager *shared();
-    static void setShared(AuthManager *manager);
 
     bool isAuthenticated() const { return m_isAuthenticated; }
     std::optional<BackendUser> currentUser() const { return m_currentUser; }
