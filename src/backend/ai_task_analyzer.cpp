@@ -165,6 +165,8 @@ AITaskAnalyzer::AITaskAnalyzer(AuthManager &auth, QObject *parent)
     : QObject(parent), m_auth(auth), m_client(auth.supabase()),
       m_endpoint(m_client.config().backendURL.toString() + QStringLiteral("/functions/v1/ai-proxy")) {}
 
+AITaskAnalyzer::AITaskAnalyzer(QObject *parent) : AITaskAnalyzer(AuthManager::shared(), parent) {}
+
 void AITaskAnalyzer::setAnalyzing(bool value) {
     if (assignIfChanged(m_isAnalyzing, value))
         emit isAnalyzingChanged(value);

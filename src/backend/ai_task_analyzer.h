@@ -64,6 +64,8 @@ public:
 
     // Uses the account manager for the token and its backend client for the project address and the transfer.
     explicit AITaskAnalyzer(AuthManager &auth, QObject *parent = nullptr);
+    // For screens: over the application's account manager.
+    explicit AITaskAnalyzer(QObject *parent = nullptr);
 
     QString endpoint() const { return m_endpoint; }
     bool isAnalyzing() const { return m_isAnalyzing; }
