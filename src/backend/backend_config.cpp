@@ -1,5 +1,7 @@
 #include "backend/backend_config.h"
 
+#include "platform/app_config.h"
+
 #include "platform/log.h"
 
 #include <QFile>
@@ -21,10 +23,8 @@ bool isLoopbackHost(const QString &host) {
 
 } // namespace
 
-QString BackendConfig::defaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/halvane/config.json");
-}
+// One configuration file holds the backend project and the landing page.
+QString BackendConfig::defaultPath() { return AppConfig::defaultPath(); }
 
 BackendConfig BackendConfig::load(const QString &path) {
     QFile file(path);

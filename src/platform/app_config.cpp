@@ -72,9 +72,6 @@ AppConfig AppConfig::load(const QString &path) {
                                  "https address without quotes or backslashes); using %3")
                       .arg(path, landing, config.landingPageURL));
     }
-    readText(object, QStringLiteral("backendURL"), path, config.backendURL);
-    // The key is never echoed into the log.
-    readText(object, QStringLiteral("backendKey"), path, config.backendKey);
     return config;
 }
 

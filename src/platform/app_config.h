@@ -4,10 +4,10 @@
 
 namespace halvane {
 
-// Values the deployment supplies rather than the user: where blocked browser tabs are sent and which backend
-// project to talk to. Read once at start from one JSON file:
+// Where blocked browser tabs are sent: a value the deployment supplies, read once at start from the configuration
+// file that also holds the backend project (BackendConfig reads those keys):
 //
-//   { "landingPageURL": "https://…", "backendURL": "https://…", "backendKey": "…" }
+//   { "landingPageURL": "https://…", "backendURL": "https://…", "backendAnonKey": "…" }
 //
 // Every key is optional. A missing file gives the defaults; an unreadable file or a value of the wrong type is
 // reported with one log line and the default is used for it.
@@ -16,8 +16,6 @@ struct AppConfig {
     static constexpr const char *kDefaultLandingPageURL = "https://example.com/";
 
     QString landingPageURL = QString::fromLatin1(kDefaultLandingPageURL);
-    QString backendURL;
-    QString backendKey;
 
     // $XDG_CONFIG_HOME/halvane/config.json (~/.config/halvane/config.json).
     static QString defaultPath();

@@ -26,17 +26,14 @@ protected:
 TEST_F(AppConfigFile, MissingFileGivesTheDocumentedDefaultsQuietly) {
     const AppConfig config = AppConfig::load(path());
     EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/"));
-    EXPECT_TRUE(config.backendURL.isEmpty());
-    EXPECT_TRUE(config.backendKey.isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-TEST_F(AppConfigFile, ReadsEveryValue) {
+TEST_F(AppConfigFile, ReadsTheLandingPageBesideTheBackendKeys) {
+    // The backend's keys live in the same file and are read by the backend configuration.
     const AppConfig config = loadWith(R"({"landingPageURL": "https://focus.test/landing?src=halvane",
-                                          "backendURL": "http://127.0.0.1:54321", "backendKey": "anon-key"})");
+                                          "backendURL": "http://127.0.0.1:54321", "backendAnonKey": "anon-key"})");
     EXPECT_EQ(config.landingPageURL, QStringLiteral("https://focus.test/landing?src=halvane"));
-    EXPECT_EQ(config.backendURL, QStringLiteral("http://127.0.0.1:54321"));
-    EXPECT_EQ(config.backendKey, QStringLiteral("anon-key"));
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -45,9 +42,8 @@ TEST_F(AppConfigFile, RefusesALandingPageThatIsNotAPlainWebAddress) {
                             "https://focus.test/\\\" & do shell script \\\"rm\\\"", "https://focus.test/a\\\\b",
                             "https:///nohost", "https://focus.test/a b", ""}) {
         log.clear();
-        const AppConfig config = loadWith(QByteArray(R"({"landingPageURL": ")") + bad + "\", \"backendKey\": \"k\"}");
+        const AppConfig config = loadWith(QByteArray(R"({"landingPageURL": ")") + bad + "\", \"backendAnonKey\": \"k\"}");
         EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/")) << bad;
-        EXPECT_EQ(config.backendKey, QStringLiteral("k"));
         ASSERT_EQ(log.lines().size(), 1) << bad;
         EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("⚠️ Configuration ")));
         EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("landingPageURL")));
@@ -61,9 +57,9 @@ TEST_F(AppConfigFile, UnreadableContentFallsBackWithOneLogLine) {
         log.lines(),
         QStringList{QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults").arg(path())});
     log.clear();
-    const AppConfig config = loadWith(R"({"landingPageURL": 7, "backendURL": ["x"], "backendKey": null})");
+    const AppConfig config = loadWith(R"({"landingPageURL": 7})");
     EXPECT_EQ(config, AppConfig{});
-    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 } // namespace
