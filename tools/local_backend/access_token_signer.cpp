@@ -17,14 +17,17 @@ std::optional<QByteArray> decodeBase64Url(const QByteArray &text) {
 }
 } // namespace
 
-QByteArray AccessTokenSigner::base64Url(const QByteArray &data) { return data.toBase64(urlOptions); }
+QByteArray AccessTokenSigner::base64Url(const QByteArray &data) {
+    return data.toBase64(urlOptions);
+}
 
 QByteArray AccessTokenSigner::mac(const QByteArray &signingInput) const {
     return QMessageAuthenticationCode::hash(signingInput, m_secret, QCryptographicHash::Sha256);
 }
 
 QByteArray AccessTokenSigner::sign(const QJsonObject &claims) const {
-    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")},
+                             {QStringLiteral("typ"), QStringLiteral("JWT")}};
     const QByteArray input = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
                              base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     return input + '.' + base64Url(mac(input));
@@ -43,8 +46,8 @@ std::optional<QJsonObject> AccessTokenSigner::verify(const QByteArray &token) co
         return std::nullopt;
     const QJsonDocument headerDoc = QJsonDocument::fromJson(*header);
     const QJsonDocument payloadDoc = QJsonDocument::fromJson(*payload);
-    if (!headerDoc.isObject() || headerDoc.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256") ||
-        !payloadDoc.isObject())
+    if (!headerDoc.isObject() ||
+        headerDoc.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256") || !payloadDoc.isObject())
         return std::nullopt;
     return payloadDoc.object();
 }

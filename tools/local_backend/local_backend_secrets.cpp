@@ -60,13 +60,14 @@ std::optional<LocalBackendSecrets> LocalBackendSecrets::loadOrCreate(const QStri
         secrets.jwtSecret = randomBytes(32);
         const AccessTokenSigner signer(secrets.jwtSecret);
         // Shaped like a hosted project's anonymous key: a token of role "anon" signed with the project secret.
-        secrets.anonKey = QString::fromLatin1(signer.sign(QJsonObject{
-            {QStringLiteral("iss"), QStringLiteral("halvane-local-backend")},
-            {QStringLiteral("role"), QStringLiteral("anon")},
-            {QStringLiteral("iat"), QDateTime::currentSecsSinceEpoch()},
-            {QStringLiteral("ref"), QString::fromLatin1(AccessTokenSigner::base64Url(randomBytes(9)))}}));
-        const QJsonObject stored{{QStringLiteral("jwtSecret"), QString::fromLatin1(AccessTokenSigner::base64Url(secrets.jwtSecret))},
-                                 {QStringLiteral("anonKey"), secrets.anonKey}};
+        secrets.anonKey = QString::fromLatin1(signer.sign(
+            QJsonObject{{QStringLiteral("iss"), QStringLiteral("halvane-local-backend")},
+                        {QStringLiteral("role"), QStringLiteral("anon")},
+                        {QStringLiteral("iat"), QDateTime::currentSecsSinceEpoch()},
+                        {QStringLiteral("ref"), QString::fromLatin1(AccessTokenSigner::base64Url(randomBytes(9)))}}));
+        const QJsonObject stored{
+            {QStringLiteral("jwtSecret"), QString::fromLatin1(AccessTokenSigner::base64Url(secrets.jwtSecret))},
+            {QStringLiteral("anonKey"), secrets.anonKey}};
         if (!writeNewPrivateFile(path, QJsonDocument(stored).toJson(), error))
             return std::nullopt;
         return secrets;
@@ -76,8 +77,8 @@ std::optional<LocalBackendSecrets> LocalBackendSecrets::loadOrCreate(const QStri
         return std::nullopt;
     }
     // A key file others can read may have leaked; tighten it and carry on.
-    if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                              QFileDevice::WriteOther))
+    if (file.permissions() &
+        (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(64 * 1024));
     const QJsonObject object = doc.object();

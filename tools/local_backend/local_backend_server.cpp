@@ -9,16 +9,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QTcpSocket>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -100,9 +100,13 @@ QByteArray randomToken(int bytes) {
 }
 
 // Refresh tokens and sign-in codes are kept only as hashes: a copy of the database signs nobody in.
-QByteArray storedHash(const QByteArray &secret) { return QCryptographicHash::hash(secret, QCryptographicHash::Sha256); }
+QByteArray storedHash(const QByteArray &secret) {
+    return QCryptographicHash::hash(secret, QCryptographicHash::Sha256);
+}
 
-QString normalizedEmail(const QString &email) { return email.trimmed().toLower(); }
+QString normalizedEmail(const QString &email) {
+    return email.trimmed().toLower();
+}
 
 bool plausibleEmail(const QString &email) {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
@@ -141,7 +145,8 @@ std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, QString *erro
     return flow;
 }
 
-QByteArray authorizeHtml(const AuthorizeFlow &flow, const QList<LocalBackendStore::User> &users, const QString &notice) {
+QByteArray authorizeHtml(const AuthorizeFlow &flow, const QList<LocalBackendStore::User> &users,
+                         const QString &notice) {
     const auto attr = [](const QString &v) { return v.toHtmlEscaped(); };
     QString html = QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in - Halvane local backend</title>"
@@ -232,9 +237,9 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
         const bool known = std::any_of(focusSessionColumns().cbegin(), focusSessionColumns().cend(),
                                        [&](const auto &column) { return column.first == it.key(); });
         if (!known) {
-            *error = restError(Status::BadRequest, QStringLiteral("PGRST204"),
-                               QStringLiteral("Could not find the '%1' column of 'focus_sessions' in the schema cache")
-                                   .arg(it.key()));
+            *error = restError(
+                Status::BadRequest, QStringLiteral("PGRST204"),
+                QStringLiteral("Could not find the '%1' column of 'focus_sessions' in the schema cache").arg(it.key()));
             return std::nullopt;
         }
     }
@@ -283,7 +288,8 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
             break;
         case Column::TextList: {
             const QJsonArray items = field.toArray();
-            if (!field.isArray() || std::any_of(items.begin(), items.end(), [](const QJsonValue &v) { return !v.isString(); }))
+            if (!field.isArray() ||
+                std::any_of(items.begin(), items.end(), [](const QJsonValue &v) { return !v.isString(); }))
                 return invalid();
             break;
         }
@@ -302,7 +308,8 @@ LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, QObj
 LocalBackendServer::~LocalBackendServer() = default;
 
 QString LocalBackendServer::defaultDataDir() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("halvane"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("halvane"));
 }
 
 bool LocalBackendServer::open(QString *error) {
@@ -397,7 +404,9 @@ void LocalBackendServer::addRoutes() {
     m_http.route("/functions/v1/ai-proxy", Method::Post, [this](const QHttpServerRequest &r) { return aiProxy(r); });
 }
 
-qint64 LocalBackendServer::nowSeconds() const { return m_clock.now().toSecsSinceEpoch(); }
+qint64 LocalBackendServer::nowSeconds() const {
+    return m_clock.now().toSecsSinceEpoch();
+}
 
 std::optional<QHttpServerResponse> LocalBackendServer::checkApiKey(const QHttpServerRequest &request) const {
     const QByteArray key = request.value("apikey");
@@ -417,7 +426,8 @@ std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(co
         return std::nullopt;
     if (static_cast<qint64>(claims->value(QStringLiteral("exp")).toDouble()) <= nowSeconds())
         return std::nullopt;
-    Principal principal{claims->value(QStringLiteral("sub")).toString(), claims->value(QStringLiteral("email")).toString(),
+    Principal principal{claims->value(QStringLiteral("sub")).toString(),
+                        claims->value(QStringLiteral("email")).toString(),
                         claims->value(QStringLiteral("session_id")).toString()};
     // A signed-out session's tokens stop working at once, not only when they expire.
     if (!const_cast<LocalBackendStore &>(m_store).isSessionActive(principal.sessionId, principal.userId))
@@ -426,12 +436,12 @@ std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(co
 }
 
 QJsonObject LocalBackendServer::userJson(const LocalBackendStore::User &user) const {
-    return {{QStringLiteral("id"), user.id},
-            {QStringLiteral("aud"), QStringLiteral("authenticated")},
-            {QStringLiteral("role"), QStringLiteral("authenticated")},
-            {QStringLiteral("email"), user.email},
-            {QStringLiteral("created_at"),
-             QDateTime::fromSecsSinceEpoch(user.createdAt, Qt::UTC).toString(Qt::ISODate)}};
+    return {
+        {QStringLiteral("id"), user.id},
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("email"), user.email},
+        {QStringLiteral("created_at"), QDateTime::fromSecsSinceEpoch(user.createdAt, Qt::UTC).toString(Qt::ISODate)}};
 }
 
 QJsonObject LocalBackendServer::issueSession(const LocalBackendStore::User &user, const QString &sessionId) {
@@ -469,11 +479,12 @@ void LocalBackendServer::signUp(const QHttpServerRequest &request, QHttpServerRe
     const QString email = normalizedEmail(body->value(QStringLiteral("email")).toString());
     const QString password = body->value(QStringLiteral("password")).toString();
     if (!plausibleEmail(email))
-        return answer(std::move(responder), authError(Status::BadRequest, QStringLiteral("validation_failed"),
-                               QStringLiteral("Unable to validate email address: invalid format")));
+        return answer(std::move(responder),
+                      authError(Status::BadRequest, QStringLiteral("validation_failed"),
+                                QStringLiteral("Unable to validate email address: invalid format")));
     if (password.size() < 6)
         return answer(std::move(responder), authError(Status::UnprocessableEntity, QStringLiteral("weak_password"),
-                               QStringLiteral("Password should be at least 6 characters.")));
+                                                      QStringLiteral("Password should be at least 6 characters.")));
     const auto userExists = [] {
         return authError(Status::UnprocessableEntity, QStringLiteral("user_already_exists"),
                          QStringLiteral("User already registered"));
@@ -482,7 +493,8 @@ void LocalBackendServer::signUp(const QHttpServerRequest &request, QHttpServerRe
         return answer(std::move(responder), userExists());
     const int iterations = m_options.passwordIterations;
     answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder), [password, iterations] { return PasswordHasher::hash(password, iterations); },
+        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
+        [password, iterations] { return PasswordHasher::hash(password, iterations); },
         [this, email, userExists](const QString &hash) {
             const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, hash,
                                                nowSeconds()};
@@ -514,7 +526,7 @@ void LocalBackendServer::token(const QHttpServerRequest &request, QHttpServerRes
     if (grant == QStringLiteral("pkce"))
         return answer(std::move(responder), pkceGrant(*body));
     return answer(std::move(responder), authError(Status::BadRequest, QStringLiteral("unsupported_grant_type"),
-                           QStringLiteral("Unsupported grant type")));
+                                                  QStringLiteral("Unsupported grant type")));
 }
 
 void LocalBackendServer::passwordGrant(const QJsonObject &body, QHttpServerResponder &&responder) {
@@ -525,7 +537,8 @@ void LocalBackendServer::passwordGrant(const QJsonObject &body, QHttpServerRespo
         return answer(std::move(responder), invalidCredentials());
     const QString stored = user->passwordHash;
     answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder), [password, stored] { return PasswordHasher::verify(password, stored); },
+        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
+        [password, stored] { return PasswordHasher::verify(password, stored); },
         [this, user = *user](bool matches) {
             if (!matches)
                 return invalidCredentials();
@@ -562,8 +575,8 @@ QHttpServerResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
         return invalid();
     // Consumed before the check: a wrong verifier burns the code, so it cannot be guessed at.
     const auto stored = m_store.consumeAuthCode(storedHash(code), nowSeconds());
-    if (!stored || !AccessTokenSigner::constantTimeEquals(pkceChallengeOf(verifier).toLatin1(),
-                                                          stored->codeChallenge.toLatin1()))
+    if (!stored ||
+        !AccessTokenSigner::constantTimeEquals(pkceChallengeOf(verifier).toLatin1(), stored->codeChallenge.toLatin1()))
         return invalid();
     const auto user = m_store.userById(stored->userId);
     if (!user)
@@ -647,7 +660,8 @@ void LocalBackendServer::authorizeChoice(const QHttpServerRequest &request, QHtt
         return answer(std::move(responder), wrong());
     const QString stored = user->passwordHash;
     answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder), [password, stored] { return PasswordHasher::verify(password, stored); },
+        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
+        [password, stored] { return PasswordHasher::verify(password, stored); },
         [this, wrong, flow = *flow, user = *user](bool matches) {
             if (!matches)
                 return wrong();
@@ -702,7 +716,8 @@ QHttpServerResponse LocalBackendServer::insertFocusSessions(const QHttpServerReq
     case LocalBackendStore::InsertResult::Failed:
         return restError(Status::InternalServerError, QStringLiteral("XX000"), QStringLiteral("Database error"));
     }
-    Log::line(QStringLiteral("🗂️ Stored %1 focus session row(s) for user %2").arg(rows.size()).arg(principal->userId));
+    Log::line(
+        QStringLiteral("🗂️ Stored %1 focus session row(s) for user %2").arg(rows.size()).arg(principal->userId));
     if (request.value("Prefer").contains("return=representation")) {
         QJsonArray stored;
         for (const QJsonObject &row : rows)

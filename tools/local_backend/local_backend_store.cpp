@@ -170,17 +170,19 @@ void LocalBackendStore::revokeSession(const QString &sessionId) {
 
 void LocalBackendStore::revokeUserSessions(const QString &userId, const std::optional<QString> &exceptSessionId) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND id != ?"));
+    query.prepare(exceptSessionId ? QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND id != ?")
+                                  : QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ?"));
     query.addBindValue(userId);
-    query.addBindValue(exceptSessionId.value_or(QString()));
+    if (exceptSessionId)
+        query.addBindValue(*exceptSessionId);
     if (!query.exec())
         logFailure(query);
 }
 
 void LocalBackendStore::addRefreshToken(const QByteArray &tokenHash, const TokenOwner &owner, qint64 now) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral(
-        "INSERT INTO refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)"));
+    query.prepare(
+        QStringLiteral("INSERT INTO refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)"));
     query.addBindValue(tokenHash);
     query.addBindValue(owner.sessionId);
     query.addBindValue(owner.userId);
@@ -212,8 +214,8 @@ std::optional<LocalBackendStore::TokenOwner> LocalBackendStore::consumeRefreshTo
 
 void LocalBackendStore::addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral(
-        "INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?, ?, ?, ?)"));
+    query.prepare(
+        QStringLiteral("INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?, ?, ?, ?)"));
     query.addBindValue(codeHash);
     query.addBindValue(code.userId);
     query.addBindValue(code.codeChallenge);
@@ -247,9 +249,7 @@ LocalBackendStore::InsertResult LocalBackendStore::insertFocusSessions(const QLi
     QSqlDatabase db = QSqlDatabase::database(m_connectionName);
     if (!db.transaction())
         return InsertResult::Failed;
-    const auto text = [](const QJsonObject &row, const char *key) {
-        return row.value(QLatin1String(key)).toString();
-    };
+    const auto text = [](const QJsonObject &row, const char *key) { return row.value(QLatin1String(key)).toString(); };
     const auto integer = [](const QJsonObject &row, const char *key) {
         return static_cast<qint64>(row.value(QLatin1String(key)).toDouble());
     };
@@ -267,7 +267,8 @@ LocalBackendStore::InsertResult LocalBackendStore::insertFocusSessions(const QLi
         query.addBindValue(text(row, "started_at"));
         query.addBindValue(text(row, "ended_at"));
         query.addBindValue(integer(row, "duration_seconds"));
-        query.addBindValue(row.contains(QLatin1String("anchor_text")) && row.value(QLatin1String("anchor_text")).isString()
+        query.addBindValue(row.contains(QLatin1String("anchor_text")) &&
+                                   row.value(QLatin1String("anchor_text")).isString()
                                ? QVariant(text(row, "anchor_text"))
                                : QVariant(QMetaType::fromType<QString>()));
         query.addBindValue(integer(row, "distractions_blocked"));

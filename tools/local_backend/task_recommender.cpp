@@ -81,7 +81,8 @@ const QList<QPair<QString, QStringList>> groupMentions = {
 };
 
 const QList<QPair<QString, QStringList>> flagshipDomains = {
-    {QStringLiteral("social"), {QStringLiteral("facebook.com"), QStringLiteral("instagram.com"), QStringLiteral("x.com")}},
+    {QStringLiteral("social"),
+     {QStringLiteral("facebook.com"), QStringLiteral("instagram.com"), QStringLiteral("x.com")}},
     {QStringLiteral("video"), {QStringLiteral("youtube.com"), QStringLiteral("netflix.com")}},
     {QStringLiteral("news"), {QStringLiteral("reddit.com"), QStringLiteral("news.ycombinator.com")}},
     {QStringLiteral("shopping"), {QStringLiteral("amazon.com"), QStringLiteral("ebay.com")}},
