@@ -417,7 +417,7 @@ std::optional<QHttpServerResponse> LocalBackendServer::checkApiKey(const QHttpSe
     return std::nullopt;
 }
 
-std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(const QHttpServerRequest &request) const {
+std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(const QHttpServerRequest &request) {
     const QByteArray header = request.value("Authorization");
     if (!header.startsWith("Bearer ") && !header.startsWith("bearer "))
         return std::nullopt;
@@ -430,7 +430,7 @@ std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(co
                         claims->value(QStringLiteral("email")).toString(),
                         claims->value(QStringLiteral("session_id")).toString()};
     // A signed-out session's tokens stop working at once, not only when they expire.
-    if (!const_cast<LocalBackendStore &>(m_store).isSessionActive(principal.sessionId, principal.userId))
+    if (!m_store.isSessionActive(principal.sessionId, principal.userId))
         return std::nullopt;
     return principal;
 }
@@ -529,22 +529,27 @@ void LocalBackendServer::token(const QHttpServerRequest &request, QHttpServerRes
                                                   QStringLiteral("Unsupported grant type")));
 }
 
-void LocalBackendServer::passwordGrant(const QJsonObject &body, QHttpServerResponder &&responder) {
-    const QString email = normalizedEmail(body.value(QStringLiteral("email")).toString());
-    const QString password = body.value(QStringLiteral("password")).toString();
-    const auto user = m_store.userByEmail(email);
+void LocalBackendServer::checkPassword(const QString &email, const QString &password, QHttpServerResponder &&responder,
+                                       std::function<QHttpServerResponse()> wrong,
+                                       std::function<QHttpServerResponse(const LocalBackendStore::User &)> right) {
+    const auto user = m_store.userByEmail(normalizedEmail(email));
     if (!user || password.isEmpty())
-        return answer(std::move(responder), invalidCredentials());
+        return answer(std::move(responder), wrong());
     const QString stored = user->passwordHash;
     answerOffThread(
         this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
         [password, stored] { return PasswordHasher::verify(password, stored); },
-        [this, user = *user](bool matches) {
-            if (!matches)
-                return invalidCredentials();
-            Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
-            return json(startSession(user));
+        [user = *user, wrong = std::move(wrong), right = std::move(right)](bool matches) {
+            return matches ? right(user) : wrong();
         });
+}
+
+void LocalBackendServer::passwordGrant(const QJsonObject &body, QHttpServerResponder &&responder) {
+    checkPassword(body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
+                  std::move(responder), invalidCredentials, [this](const LocalBackendStore::User &user) {
+                      Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
+                      return json(startSession(user));
+                  });
 }
 
 QHttpServerResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
@@ -649,22 +654,14 @@ void LocalBackendServer::authorizeChoice(const QHttpServerRequest &request, QHtt
     const auto flow = authorizeFlow(form, &error);
     if (!flow)
         return answer(std::move(responder), authError(Status::BadRequest, QStringLiteral("validation_failed"), error));
-    const QString email = normalizedEmail(form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded));
-    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     const auto wrong = [this, flow = *flow] {
         return htmlPage(authorizeHtml(flow, m_store.users(), QStringLiteral("Wrong e-mail address or password.")),
                         Status::Unauthorized);
     };
-    const auto user = m_store.userByEmail(email);
-    if (!user || password.isEmpty())
-        return answer(std::move(responder), wrong());
-    const QString stored = user->passwordHash;
-    answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
-        [password, stored] { return PasswordHasher::verify(password, stored); },
-        [this, wrong, flow = *flow, user = *user](bool matches) {
-            if (!matches)
-                return wrong();
+    checkPassword(
+        form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
+        form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), std::move(responder), wrong,
+        [this, flow = *flow](const LocalBackendStore::User &user) {
             const QByteArray code = randomToken(24);
             m_store.addAuthCode(storedHash(code), {user.id, flow.codeChallenge}, nowSeconds() + authCodeLifetime);
             QUrl target(flow.redirectTo);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,7 +63,7 @@ private:
 
     void addRoutes();
     std::optional<QHttpServerResponse> checkApiKey(const QHttpServerRequest &request) const;
-    std::optional<Principal> authenticate(const QHttpServerRequest &request) const;
+    std::optional<Principal> authenticate(const QHttpServerRequest &request);
     qint64 nowSeconds() const;
     QJsonObject userJson(const LocalBackendStore::User &user) const;
     QJsonObject issueSession(const LocalBackendStore::User &user, const QString &sessionId);
@@ -72,6 +73,10 @@ private:
     void signUp(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void token(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void passwordGrant(const QJsonObject &body, QHttpServerResponder &&responder);
+    // Answers `right(user)` when the password is the user's, else `wrong()`; the hash is checked off this thread.
+    void checkPassword(const QString &email, const QString &password, QHttpServerResponder &&responder,
+                       std::function<QHttpServerResponse()> wrong,
+                       std::function<QHttpServerResponse(const LocalBackendStore::User &)> right);
     QHttpServerResponse refreshGrant(const QJsonObject &body);
     QHttpServerResponse pkceGrant(const QJsonObject &body);
     QHttpServerResponse user(const QHttpServerRequest &request);

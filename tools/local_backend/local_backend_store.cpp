@@ -85,10 +85,10 @@ LocalBackendStore::User userFrom(const QSqlQuery &query) {
 
 } // namespace
 
-std::optional<LocalBackendStore::User> LocalBackendStore::userByEmail(const QString &email) {
+std::optional<LocalBackendStore::User> LocalBackendStore::userWhere(const QString &sql, const QString &value) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("SELECT id, email, password_hash, created_at FROM users WHERE email = ?"));
-    query.addBindValue(email);
+    query.prepare(QStringLiteral("SELECT id, email, password_hash, created_at FROM users WHERE ") + sql);
+    query.addBindValue(value);
     if (!query.exec()) {
         logFailure(query);
         return std::nullopt;
@@ -98,17 +98,12 @@ std::optional<LocalBackendStore::User> LocalBackendStore::userByEmail(const QStr
     return userFrom(query);
 }
 
+std::optional<LocalBackendStore::User> LocalBackendStore::userByEmail(const QString &email) {
+    return userWhere(QStringLiteral("email = ?"), email);
+}
+
 std::optional<LocalBackendStore::User> LocalBackendStore::userById(const QString &id) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("SELECT id, email, password_hash, created_at FROM users WHERE id = ?"));
-    query.addBindValue(id);
-    if (!query.exec()) {
-        logFailure(query);
-        return std::nullopt;
-    }
-    if (!query.next())
-        return std::nullopt;
-    return userFrom(query);
+    return userWhere(QStringLiteral("id = ?"), id);
 }
 
 QList<LocalBackendStore::User> LocalBackendStore::users() {
@@ -138,14 +133,20 @@ LocalBackendStore::InsertResult LocalBackendStore::insertUser(const User &user) 
     return InsertResult::Failed;
 }
 
-void LocalBackendStore::createSession(const QString &sessionId, const QString &userId, qint64 now) {
+bool LocalBackendStore::execute(const QString &sql, const QVariantList &binds) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("INSERT INTO sessions (id, user_id, created_at) VALUES (?, ?, ?)"));
-    query.addBindValue(sessionId);
-    query.addBindValue(userId);
-    query.addBindValue(now);
-    if (!query.exec())
-        logFailure(query);
+    query.prepare(sql);
+    for (const QVariant &bind : binds)
+        query.addBindValue(bind);
+    if (query.exec())
+        return true;
+    logFailure(query);
+    return false;
+}
+
+void LocalBackendStore::createSession(const QString &sessionId, const QString &userId, qint64 now) {
+    execute(QStringLiteral("INSERT INTO sessions (id, user_id, created_at) VALUES (?, ?, ?)"),
+            {sessionId, userId, now});
 }
 
 bool LocalBackendStore::isSessionActive(const QString &sessionId, const QString &userId) {
@@ -161,88 +162,70 @@ bool LocalBackendStore::isSessionActive(const QString &sessionId, const QString 
 }
 
 void LocalBackendStore::revokeSession(const QString &sessionId) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"));
-    query.addBindValue(sessionId);
-    if (!query.exec())
-        logFailure(query);
+    execute(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"), {sessionId});
 }
 
 void LocalBackendStore::revokeUserSessions(const QString &userId, const std::optional<QString> &exceptSessionId) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(exceptSessionId ? QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND id != ?")
-                                  : QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ?"));
-    query.addBindValue(userId);
     if (exceptSessionId)
-        query.addBindValue(*exceptSessionId);
-    if (!query.exec())
-        logFailure(query);
+        execute(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND id != ?"),
+                {userId, *exceptSessionId});
+    else
+        execute(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ?"), {userId});
 }
 
 void LocalBackendStore::addRefreshToken(const QByteArray &tokenHash, const TokenOwner &owner, qint64 now) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(
-        QStringLiteral("INSERT INTO refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(tokenHash);
-    query.addBindValue(owner.sessionId);
-    query.addBindValue(owner.userId);
-    query.addBindValue(now);
-    if (!query.exec())
-        logFailure(query);
+    execute(
+        QStringLiteral("INSERT INTO refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)"),
+        {tokenHash, owner.sessionId, owner.userId, now});
+}
+
+std::optional<QPair<QString, QString>> LocalBackendStore::consumeOnce(const QString &updateSql,
+                                                                      const QVariantList &binds,
+                                                                      const QString &selectSql, const QByteArray &key) {
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName);
+    QSqlQuery update(db);
+    // The conditional update is the single-use check: of two racing uses only one changes the row.
+    update.prepare(updateSql);
+    for (const QVariant &bind : binds)
+        update.addBindValue(bind);
+    if (!update.exec()) {
+        logFailure(update);
+        return std::nullopt;
+    }
+    if (update.numRowsAffected() != 1)
+        return std::nullopt;
+    QSqlQuery select(db);
+    select.prepare(selectSql);
+    select.addBindValue(key);
+    if (!select.exec() || !select.next())
+        return std::nullopt;
+    return qMakePair(select.value(0).toString(), select.value(1).toString());
 }
 
 std::optional<LocalBackendStore::TokenOwner> LocalBackendStore::consumeRefreshToken(const QByteArray &tokenHash) {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName);
-    QSqlQuery update(db);
-    // The conditional update is the single-use check: of two racing refreshes only one changes the row.
-    update.prepare(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ? AND used = 0 AND "
-                                  "session_id IN (SELECT id FROM sessions WHERE revoked = 0)"));
-    update.addBindValue(tokenHash);
-    if (!update.exec()) {
-        logFailure(update);
+    const auto row = consumeOnce(
+        QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ? AND used = 0 "
+                       "AND session_id IN (SELECT id FROM sessions WHERE revoked = 0)"),
+        {tokenHash}, QStringLiteral("SELECT user_id, session_id FROM refresh_tokens WHERE token_hash = ?"), tokenHash);
+    if (!row)
         return std::nullopt;
-    }
-    if (update.numRowsAffected() != 1)
-        return std::nullopt;
-    QSqlQuery select(db);
-    select.prepare(QStringLiteral("SELECT user_id, session_id FROM refresh_tokens WHERE token_hash = ?"));
-    select.addBindValue(tokenHash);
-    if (!select.exec() || !select.next())
-        return std::nullopt;
-    return TokenOwner{select.value(0).toString(), select.value(1).toString()};
+    return TokenOwner{row->first, row->second};
 }
 
 void LocalBackendStore::addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(
-        QStringLiteral("INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(codeHash);
-    query.addBindValue(code.userId);
-    query.addBindValue(code.codeChallenge);
-    query.addBindValue(expiresAt);
-    if (!query.exec())
-        logFailure(query);
+    execute(
+        QStringLiteral("INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?, ?, ?, ?)"),
+        {codeHash, code.userId, code.codeChallenge, expiresAt});
 }
 
 std::optional<LocalBackendStore::AuthCode> LocalBackendStore::consumeAuthCode(const QByteArray &codeHash, qint64 now) {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName);
-    QSqlQuery update(db);
-    update.prepare(
-        QStringLiteral("UPDATE auth_codes SET used = 1 WHERE code_hash = ? AND used = 0 AND expires_at > ?"));
-    update.addBindValue(codeHash);
-    update.addBindValue(now);
-    if (!update.exec()) {
-        logFailure(update);
+    const auto row = consumeOnce(
+        QStringLiteral("UPDATE auth_codes SET used = 1 WHERE code_hash = ? AND used = 0 AND expires_at > ?"),
+        {codeHash, now}, QStringLiteral("SELECT user_id, code_challenge FROM auth_codes WHERE code_hash = ?"),
+        codeHash);
+    if (!row)
         return std::nullopt;
-    }
-    if (update.numRowsAffected() != 1)
-        return std::nullopt;
-    QSqlQuery select(db);
-    select.prepare(QStringLiteral("SELECT user_id, code_challenge FROM auth_codes WHERE code_hash = ?"));
-    select.addBindValue(codeHash);
-    if (!select.exec() || !select.next())
-        return std::nullopt;
-    return AuthCode{select.value(0).toString(), select.value(1).toString()};
+    return AuthCode{row->first, row->second};
 }
 
 LocalBackendStore::InsertResult LocalBackendStore::insertFocusSessions(const QList<QJsonObject> &rows, qint64 now) {

@@ -2,8 +2,10 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -59,6 +61,13 @@ public:
     qint64 focusSessionCount(const QString &userId);
 
 private:
+    bool execute(const QString &sql, const QVariantList &binds);
+    std::optional<User> userWhere(const QString &sql, const QString &value);
+    // Runs a conditional update that marks one row used and, when it changed exactly one row, returns the two
+    // columns `selectSql` reads for `key`.
+    std::optional<QPair<QString, QString>> consumeOnce(const QString &updateSql, const QVariantList &binds,
+                                                       const QString &selectSql, const QByteArray &key);
+
     QString m_connectionName;
 };
 
