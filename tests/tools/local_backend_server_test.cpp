@@ -477,6 +477,8 @@ TEST_F(LocalBackendServerTest, RestartKeepsUsersKeysAndSessions) {
     const QJsonObject session = signUp("ann@example.org");
     const QString keyFile = dir.filePath(LocalBackendSecrets::keyFileName());
     EXPECT_EQ(QFile::permissions(keyFile) & 0x0077, 0) << "only the owner may read the key file";
+    EXPECT_EQ(QFile::permissions(dir.filePath(LocalBackendServer::databaseFileName())) & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(dir.filePath(LocalBackendServer::databaseFileName() + "-wal")) & 0x0077, 0);
 
     server.reset();
     start();

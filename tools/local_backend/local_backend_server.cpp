@@ -25,6 +25,10 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace halvane {
 
 namespace {
@@ -314,9 +318,13 @@ QString LocalBackendServer::defaultDataDir() {
 
 bool LocalBackendServer::open(QString *error) {
     QDir dir(m_options.dataDir);
-    if (!dir.exists() && !QDir().mkpath(m_options.dataDir)) {
-        *error = QStringLiteral("cannot create %1").arg(m_options.dataDir);
-        return false;
+    if (!dir.exists()) {
+        if (!QDir().mkpath(m_options.dataDir)) {
+            *error = QStringLiteral("cannot create %1").arg(m_options.dataDir);
+            return false;
+        }
+        QFile::setPermissions(m_options.dataDir,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     auto secrets = LocalBackendSecrets::loadOrCreate(m_options.dataDir, error);
     if (!secrets)
@@ -329,11 +337,13 @@ bool LocalBackendServer::open(QString *error) {
         return false;
     }
     m_signer = std::make_unique<AccessTokenSigner>(m_secrets.jwtSecret);
+    // Created owner-only before SQLite opens it: its journal files take the database file's mode.
     const QString databasePath = dir.filePath(databaseFileName());
-    if (!m_store.open(databasePath, error))
-        return false;
-    QFile::setPermissions(databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    const QByteArray nativePath = QFile::encodeName(databasePath);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+    return m_store.open(databasePath, error);
 }
 
 quint16 LocalBackendServer::listen(quint16 port) {
