@@ -117,8 +117,8 @@ QList<InstalledApp> AppInventory::getRunningApps() {
             continue;
         if (own && *running.bundleIdentifier == *own)
             continue;
-        apps.append({*running.bundleIdentifier, *running.localizedName,
-                     categorizeApp(*running.bundleIdentifier, *running.localizedName)});
+        apps.append(InstalledApp::make(*running.bundleIdentifier, *running.localizedName,
+                                       categorizeApp(*running.bundleIdentifier, *running.localizedName)));
     }
     sortByName(apps);
     return apps;
@@ -149,7 +149,7 @@ QList<InstalledApp> AppInventory::scanInstalledApps() const {
             QString name = entry->value(QStringLiteral("Name")).value_or(QString());
             if (name.isEmpty())
                 name = QString(fileName).remove(desktopSuffix);
-            apps.append({bundleIdentifier, name, categorizeApp(bundleIdentifier, name)});
+            apps.append(InstalledApp::make(bundleIdentifier, name, categorizeApp(bundleIdentifier, name)));
         }
     }
     sortByName(apps);
@@ -160,15 +160,15 @@ QList<InstalledApp> AppInventory::getInstalledApps() {
     QList<QString> order;
     QHash<QString, InstalledApp> byId;
     for (const InstalledApp &app : getRunningApps()) {
-        if (!byId.contains(app.bundleIdentifier))
-            order.append(app.bundleIdentifier);
-        byId.insert(app.bundleIdentifier, app);
+        if (!byId.contains(app.bundleID))
+            order.append(app.bundleID);
+        byId.insert(app.bundleID, app);
     }
     for (const InstalledApp &app : scanInstalledApps()) {
-        if (byId.contains(app.bundleIdentifier))
+        if (byId.contains(app.bundleID))
             continue;
-        order.append(app.bundleIdentifier);
-        byId.insert(app.bundleIdentifier, app);
+        order.append(app.bundleID);
+        byId.insert(app.bundleID, app);
     }
     QList<InstalledApp> apps;
     apps.reserve(order.size());
@@ -213,26 +213,24 @@ QList<InstalledApp> AppInventory::detectLoginItemApps() {
 
     const QList<InstalledApp> installed = scanInstalledApps();
     const auto inResult = [&](const QString &id) {
-        return std::any_of(result.cbegin(), result.cend(),
-                           [&](const InstalledApp &app) { return app.bundleIdentifier == id; });
+        return std::any_of(result.cbegin(), result.cend(), [&](const InstalledApp &app) { return app.bundleID == id; });
     };
     for (const QString &utility : knownBackgroundUtilities()) {
         const auto app = std::find_if(installed.cbegin(), installed.cend(),
-                                      [&](const InstalledApp &a) { return a.bundleIdentifier == utility; });
+                                      [&](const InstalledApp &a) { return a.bundleID == utility; });
         if (app == installed.cend() || inResult(utility))
             continue;
         const QList<InstalledApp> running = getRunningApps();
-        if (std::any_of(running.cbegin(), running.cend(),
-                        [&](const InstalledApp &r) { return r.bundleIdentifier == utility; }))
+        if (std::any_of(running.cbegin(), running.cend(), [&](const InstalledApp &r) { return r.bundleID == utility; }))
             result.append(*app);
     }
 
     QList<InstalledApp> unique;
     QSet<QString> seen;
     for (const InstalledApp &app : result) {
-        if (seen.contains(app.bundleIdentifier))
+        if (seen.contains(app.bundleID))
             continue;
-        seen.insert(app.bundleIdentifier);
+        seen.insert(app.bundleID);
         unique.append(app);
     }
     sortByName(unique);

@@ -29,7 +29,7 @@ QStringList names(const QList<InstalledApp> &apps) {
 QStringList ids(const QList<InstalledApp> &apps) {
     QStringList out;
     for (const InstalledApp &app : apps)
-        out.append(app.bundleIdentifier);
+        out.append(app.bundleID);
     return out;
 }
 
@@ -102,8 +102,8 @@ TEST_F(AppInventoryTest, RunningAppsAreRegularNamedOnesOtherThanHalvaneOrderedBy
 
     const QList<InstalledApp> apps = inventory().getRunningApps();
     EXPECT_EQ(names(apps), (QStringList{"Firefox", "Firefox", "Slack", "terminal"}));
-    EXPECT_EQ(apps.last(), (InstalledApp{"org.gnome.Terminal", "terminal", "coding"}));
-    EXPECT_EQ(apps.first().id(), "org.mozilla.firefox");
+    EXPECT_EQ(apps.last(), InstalledApp::make("org.gnome.Terminal", "terminal", "coding"));
+    EXPECT_EQ(apps.first().id, "org.mozilla.firefox");
 
     workspace.ownBundleIdentifier.reset();
     EXPECT_TRUE(names(inventory().getRunningApps()).contains("Halvane"));
@@ -128,7 +128,7 @@ TEST_F(AppInventoryTest, InstalledAppsComeFromTopLevelApplicationEntries) {
     const QList<InstalledApp> apps = inventory().scanInstalledApps();
     EXPECT_EQ(names(apps),
               (QStringList{"Firefox Web Browser", "LibreOffice Writer", "calculator", "org.example.Unnamed"}));
-    EXPECT_EQ(apps[0], (InstalledApp{"org.mozilla.firefox", "Firefox Web Browser", "browser"}));
+    EXPECT_EQ(apps[0], InstalledApp::make("org.mozilla.firefox", "Firefox Web Browser", "browser"));
     EXPECT_EQ(apps[1].category, "writing");
     EXPECT_EQ(apps[2].category, "productivity");
 }
