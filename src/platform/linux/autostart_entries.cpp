@@ -41,4 +41,10 @@ ScriptValue AutostartEntries::loginItemNames() const {
     return ScriptValue::fromList(items);
 }
 
+std::optional<ScriptOutcome> AutostartEntries::answerLoginItemsQuery(const QString &source) {
+    if (source != loginItemNamesQuery())
+        return std::nullopt;
+    return ScriptOutcome::success(AutostartEntries().loginItemNames());
+}
+
 } // namespace halvane

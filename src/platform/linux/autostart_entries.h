@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace halvane {
 
 // The user's login items on Linux: the application entries of the XDG autostart directory. The Linux script runner
@@ -22,6 +24,9 @@ public:
     QStringList names() const;
     // The query's answer: a list of the names as text.
     ScriptValue loginItemNames() const;
+    // For a script runner: the answer when `source` is the login-item query (read from the default directory),
+    // none for any other script.
+    static std::optional<ScriptOutcome> answerLoginItemsQuery(const QString &source);
 
 private:
     QString m_directory;

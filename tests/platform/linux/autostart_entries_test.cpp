@@ -61,4 +61,26 @@ TEST(AutostartEntriesTest, NamesTheEnabledApplicationEntriesInFileOrder) {
     EXPECT_TRUE(AutostartEntries(dir.filePath("missing")).names().isEmpty());
 }
 
+TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheUsersAutostartDir) {
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QDir(config.path()).mkpath("autostart");
+    QFile file(config.filePath("autostart/signal.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Signal\n");
+    file.close();
+
+    const auto answer = AutostartEntries::answerLoginItemsQuery(AutostartEntries::loginItemNamesQuery());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, ScriptOutcome::Kind::Succeeded);
+    EXPECT_EQ(answer->value, ScriptValue::fromList({ScriptValue::fromText("Signal")}));
+    EXPECT_FALSE(AutostartEntries::answerLoginItemsQuery("tell application \"System Events\" to get name"));
+
+    if (previous.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previous);
+}
+
 } // namespace
