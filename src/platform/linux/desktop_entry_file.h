@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace halvane {
+
+// The "[Desktop Entry]" group of a freedesktop.org desktop entry file: unlocalised keys with their escapes decoded.
+class DesktopEntryFile {
+public:
+    // Nothing when the file cannot be read, is unreasonably large or has no "[Desktop Entry]" group.
+    static std::optional<DesktopEntryFile> read(const QString &path);
+    static std::optional<DesktopEntryFile> parse(const QByteArray &contents);
+
+    std::optional<QString> value(const QString &key) const;
+    // True only for the value "true".
+    bool isTrue(const QString &key) const { return value(key) == QStringLiteral("true"); }
+    bool isApplication() const { return value(QStringLiteral("Type")) == QStringLiteral("Application"); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+} // namespace halvane
