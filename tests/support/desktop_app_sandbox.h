@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace halvane::test {
+
+// A temporary XDG data dir with desktop entries for copies of the blockable test program, so that real processes
+// of it are applications with identifiers a test chooses.
+class DesktopAppSandbox {
+public:
+    explicit DesktopAppSandbox(QString program) : m_program(std::move(program)) {
+        QDir(m_dir.path()).mkpath(QStringLiteral("applications"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+    }
+
+    // Adds "<desktopId>.desktop" running its own copy of the program; returns the copy's path.
+    QString addApp(const QString &desktopId, const QString &name, const QString &extra = {}) {
+        const QString binary = m_dir.path() + QStringLiteral("/bin/") + desktopId;
+        QFile::copy(m_program, binary);
+        QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(applicationsDir() + QLatin1Char('/') + desktopId + QStringLiteral(".desktop"));
+        entry.open(QIODevice::WriteOnly);
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %U\n%3")
+                        .arg(name, binary, extra)
+                        .toUtf8());
+        return binary;
+    }
+
+    QString applicationsDir() const { return m_dir.path() + QStringLiteral("/applications"); }
+
+private:
+    QString m_program;
+    QTemporaryDir m_dir;
+};
+
+} // namespace halvane::test
