@@ -143,6 +143,38 @@ QStringList cgroupAppIds(const QByteArray &cgroup) {
     return ids;
 }
 
+// The pid most recently handed out by the kernel (last field of /proc/loadavg); -1 when unreadable.
+qint32 lastPid(int procFd) {
+    char buf[128];
+    const int fd = ::openat(procFd, "loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    buf[n] = 0;
+    const char *space = std::strrchr(buf, ' ');
+    return space ? static_cast<qint32>(std::strtol(space + 1, nullptr, 10)) : -1;
+}
+
+// From /proc/<pid>/status: whether the pid is a process (threads take pids too, but only a thread group leader is
+// a process) and its effective uid. False when the pid is gone.
+bool readStatus(int procFd, qint32 pid, bool &isProcess, uint &uid) {
+    const QByteArray status = readProcFile(procFd, pid, "status", 2048);
+    const qsizetype tgid = status.indexOf("\nTgid:");
+    const qsizetype uids = status.indexOf("\nUid:");
+    if (tgid < 0 || uids < 0)
+        return false;
+    auto field = [&status](qsizetype at, int index) {
+        const qsizetype end = status.indexOf('\n', at + 1);
+        return status.mid(at + 1, end - at - 1).split(':').value(1).simplified().split(' ').value(index);
+    };
+    isProcess = field(tgid, 0).toInt() == pid;
+    uid = field(uids, 1).toUInt();
+    return true;
+}
+
 int pidfdOpen(qint32 pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 bool pidfdExited(int fd) {
@@ -194,7 +226,7 @@ void ProcWorkspace::beginWatchingLaunches() {
         return;
     if (!m_scanned)
         refresh(false);
-    m_watchTask = m_scheduler.every(watchInterval, [this] { refresh(true); });
+    m_watchTask = m_scheduler.every(watchInterval, [this] { update(true); });
 }
 
 void ProcWorkspace::endWatchingLaunches() {
@@ -205,10 +237,10 @@ void ProcWorkspace::endWatchingLaunches() {
 }
 
 QList<RunningApp> ProcWorkspace::runningApplications() {
-    refresh(m_watchers > 0);
+    update(m_watchers > 0);
     QList<qint32> pids;
     for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
-        if (it->isMain && !(it->pidfd >= 0 && pidfdExited(it->pidfd)))
+        if (it->isMain && it->pidfd >= 0 && !pidfdExited(it->pidfd))
             pids.append(it.key());
     std::sort(pids.begin(), pids.end());
     QList<RunningApp> apps;
@@ -272,6 +304,7 @@ void ProcWorkspace::forget(qint32 pid) {
         return;
     if (it->pidfd >= 0)
         ::close(it->pidfd);
+    m_young.remove(pid);
     m_processes.erase(it);
 }
 
@@ -289,21 +322,27 @@ bool ProcWorkspace::readProcess(int procFd, qint32 pid, Process &out) const {
 const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, const Process &p) const {
     if (const auto *e = m_index.byExecutable(p.exe))
         return e;
-    const QList<QByteArray> args = readProcFile(procFd, pid, "cmdline", 8192).split('\0');
     const QString exeName = QFileInfo(p.exe).fileName();
-    if (isInterpreter(exeName) && args.size() > 1 && args.at(1).startsWith('/')) {
-        const QString script = QFileInfo(QString::fromLocal8Bit(args.at(1))).canonicalFilePath();
-        if (const auto *e = script.isEmpty() ? nullptr : m_index.byExecutable(script))
+    if (isInterpreter(exeName)) {
+        // A script app: the interpreter runs the entry's program, named by the first argument.
+        const QList<QByteArray> args = readProcFile(procFd, pid, "cmdline", 4096).split('\0');
+        if (args.size() > 1 && args.at(1).startsWith('/')) {
+            const QString script = QFileInfo(QString::fromLocal8Bit(args.at(1))).canonicalFilePath();
+            if (const auto *e = script.isEmpty() ? nullptr : m_index.byExecutable(script))
+                return e;
+        }
+        return nullptr;
+    }
+    for (const QString &name : {exeName, p.comm})
+        if (const auto *e = name.isEmpty() ? nullptr : m_index.byProgramName(name))
             return e;
-    } else if (!isInterpreter(exeName)) {
-        const QString arg0 = QFileInfo(QString::fromLocal8Bit(args.value(0))).fileName();
-        for (const QString &name : {exeName, arg0, p.comm})
-            if (const auto *e = name.isEmpty() ? nullptr : m_index.byProgramName(name))
+    // Sandboxed apps (Flatpak, Snap) show paths of their own file system; the scope systemd runs them in names them.
+    if (p.exe.startsWith(QLatin1String("/app/")) || p.exe.startsWith(QLatin1String("/snap/")) ||
+        exeName == QLatin1String("bwrap")) {
+        for (const QString &id : cgroupAppIds(readProcFile(procFd, pid, "cgroup", 1024)))
+            if (const auto *e = m_index.byId(id))
                 return e;
     }
-    for (const QString &id : cgroupAppIds(readProcFile(procFd, pid, "cgroup", 1024)))
-        if (const auto *e = m_index.byId(id))
-            return e;
     return nullptr;
 }
 
@@ -327,6 +366,49 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     return app;
 }
 
+void ProcWorkspace::update(bool announce) {
+    if (!m_scanned || m_lastPid < 0 || m_indexDirty || m_sinceScan.elapsed() >= fullScanIntervalMs) {
+        refresh(announce);
+        return;
+    }
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return;
+    const qint32 last = lastPid(procFd);
+    if (last < m_lastPid || last - m_lastPid > maxProbedPids) {
+        ::close(procFd);
+        refresh(announce);
+        return;
+    }
+    QList<qint32> fresh;
+    for (qint32 pid = m_lastPid + 1; pid <= last; ++pid) {
+        // Handed out again since the last look: whatever we remember under this pid has gone.
+        forget(pid);
+        fresh.append(pid);
+    }
+    m_lastPid = last;
+    recheckYoung(procFd, fresh);
+    admit(procFd, fresh, announce);
+    ::close(procFd);
+}
+
+void ProcWorkspace::recheckYoung(int procFd, QList<qint32> &fresh) {
+    // A process seen between fork and exec shows its parent's program; look again while it is young.
+    const QList<qint32> young(m_young.cbegin(), m_young.cend());
+    for (qint32 pid : young) {
+        const auto p = m_processes.find(pid);
+        if (p == m_processes.end() || --p->youngTicks <= 0) {
+            m_young.remove(pid);
+            continue;
+        }
+        const QString exe = readExe(procFd, pid);
+        if (!exe.isEmpty() && exe != p->exe) {
+            forget(pid);
+            fresh.append(pid);
+        }
+    }
+}
+
 void ProcWorkspace::refresh(bool announce) {
     if (m_indexDirty) {
         m_indexDirty = false;
@@ -340,9 +422,11 @@ void ProcWorkspace::refresh(bool announce) {
         ::close(procFd);
         return;
     }
-    // Between watcher ticks a pid could in theory be reused; after a long gap, check that each remembered pid
-    // still names the same process.
-    const bool verify = m_scanned && m_sinceScan.elapsed() > 2000;
+    // Read before listing: a process created after this has a higher pid and is found by the next tick.
+    m_lastPid = lastPid(procFd);
+    // Between listings a pid could in theory be reused; after a long gap, check that each remembered pid still
+    // names the same process.
+    const bool verify = m_scanned && m_sinceScan.elapsed() > 2 * fullScanIntervalMs;
 
     QSet<qint32> present;
     present.reserve(m_processes.size() + 64);
@@ -352,26 +436,16 @@ void ProcWorkspace::refresh(bool announce) {
             continue;
         const qint32 pid = static_cast<qint32>(std::strtol(d->d_name, nullptr, 10));
         present.insert(pid);
-        auto it = m_processes.find(pid);
-        if (it != m_processes.end()) {
-            if (verify) {
-                Stat st;
-                if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
-                    forget(pid);
-                    fresh.append(pid);
-                }
-            } else if (it->youngTicks > 0) {
-                // A process seen between fork and exec shows its parent's program; look again while it is young.
-                --it->youngTicks;
-                const QString exe = readExe(procFd, pid);
-                if (!exe.isEmpty() && exe != it->exe) {
-                    forget(pid);
-                    fresh.append(pid);
-                }
+        const auto it = m_processes.constFind(pid);
+        if (it == m_processes.cend()) {
+            fresh.append(pid);
+        } else if (verify) {
+            Stat st;
+            if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
+                forget(pid);
+                fresh.append(pid);
             }
-            continue;
         }
-        fresh.append(pid);
     }
     ::closedir(dir);
 
@@ -379,29 +453,45 @@ void ProcWorkspace::refresh(bool announce) {
         if (!present.contains(it.key())) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
+            m_young.remove(it.key());
             it = m_processes.erase(it);
         } else {
             ++it;
         }
     }
+    recheckYoung(procFd, fresh);
+    admit(procFd, fresh, announce);
+    ::close(procFd);
+    m_scanned = true;
+    m_sinceScan.start();
+}
 
-    for (qint32 pid : std::as_const(fresh)) {
+void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce) {
+    QList<qint32> admitted;
+    admitted.reserve(fresh.size());
+    for (qint32 pid : fresh) {
+        bool isProcess = false;
+        uint uid = 0;
+        if (!readStatus(procFd, pid, isProcess, uid) || !isProcess)
+            continue; // gone already, or a thread
         Process p;
-        struct stat info {};
-        char name[16];
-        std::snprintf(name, sizeof name, "%d", pid);
-        const bool mine = ::fstatat(procFd, name, &info, 0) == 0 && info.st_uid == m_uid;
-        if (mine && readProcess(procFd, pid, p)) {
-            if (const auto *entry = identify(procFd, pid, p))
+        // Other users' processes are remembered as such and never read again.
+        if (uid == m_uid && readProcess(procFd, pid, p)) {
+            if (const auto *entry = identify(procFd, pid, p)) {
                 p.entryId = entry->id;
-            else
-                p.youngTicks = 8;
+            } else if (const auto parent = m_processes.constFind(p.ppid);
+                       parent != m_processes.cend() && parent->exe == p.exe) {
+                // Still running its parent's program: it may be between fork and exec.
+                p.youngTicks = 4;
+                m_young.insert(pid);
+            }
         }
         m_processes.insert(pid, p);
+        admitted.append(pid);
     }
 
     QList<RunningApp> launched;
-    for (qint32 pid : std::as_const(fresh)) {
+    for (qint32 pid : std::as_const(admitted)) {
         Process &p = m_processes[pid];
         if (p.entryId.isEmpty())
             continue;
@@ -414,9 +504,6 @@ void ProcWorkspace::refresh(bool announce) {
         if (announce && m_scanned && p.pidfd >= 0)
             launched.append(appFor(pid, p));
     }
-    ::close(procFd);
-    m_scanned = true;
-    m_sinceScan.start();
     for (const RunningApp &app : std::as_const(launched))
         Q_EMIT applicationLaunched(app);
 }

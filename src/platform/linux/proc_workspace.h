@@ -12,12 +12,17 @@
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
-// watcher (four times a second; only pids not seen before are read) while someone watches. Signals go through
-// pidfds checked against the process start time, so a reused pid is never hit.
+// watcher while someone watches: four times a second it reads the last pid the kernel handed out and looks only at
+// the pids created since; the whole /proc listing is read only every 10 s, to forget processes that ended (apps
+// themselves are followed through their pidfds).
+// Signals go through pidfds checked against the process start time, so a reused pid is never hit.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
     static constexpr double watchInterval = 0.25;
+    static constexpr qint64 fullScanIntervalMs = 10000;
+    // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
+    static constexpr qint32 maxProbedPids = 256;
 
     ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier = QStringLiteral("halvane"),
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
@@ -45,6 +50,10 @@ private:
     };
 
     void refresh(bool announce);
+    // The incremental look when possible, else the full listing.
+    void update(bool announce);
+    void recheckYoung(int procFd, QList<qint32> &fresh);
+    void admit(int procFd, const QList<qint32> &fresh, bool announce);
     bool readProcess(int procFd, qint32 pid, Process &out) const;
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
@@ -63,6 +72,8 @@ private:
     QSet<qint32> m_ancestors;
     uint m_uid;
     QHash<qint32, Process> m_processes;
+    QSet<qint32> m_young;
+    qint32 m_lastPid = -1;
     bool m_scanned = false;
     QElapsedTimer m_sinceScan;
     int m_watchers = 0;
