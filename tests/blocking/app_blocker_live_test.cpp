@@ -66,7 +66,7 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
 
 TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {
     QProcess *stubborn = start(distraction, {QStringLiteral("--ignore-term")});
-    QTest::qWait(50);
+    ASSERT_TRUE(stubborn->waitForReadyRead(5000)); // SIGTERM is ignored from here on
     blocker.activate({QStringLiteral("org.example.Distraction")}); // already running: found by the first look
     ASSERT_TRUE(QTest::qWaitFor([&] { return stubborn->state() == QProcess::NotRunning; }, 5000));
     EXPECT_TRUE(log.contains(QStringLiteral("   ⚠️ Distraction still running after all attempts")));

@@ -2,6 +2,7 @@
 // quit; --child starts a helper process of the same program, as browsers and chat apps do.
 #include <csignal>
 #include <sys/prctl.h>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -15,6 +16,9 @@ int main(int argc, char **argv) {
             _exit(1);
         }
     }
+    // Tells a waiting test that the signal set-up is done.
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
     for (;;)
         pause();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace halvane::test {
@@ -15,9 +16,11 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
     }
 
-    // Adds "<desktopId>.desktop" running its own copy of the program; returns the copy's path.
+    // Adds "<desktopId>.desktop" running its own copy of the program; returns the copy's path. The copy's file name
+    // is unique to this sandbox, so that tests running side by side never take each other's processes for theirs.
     QString addApp(const QString &desktopId, const QString &name, const QString &extra = {}) {
-        const QString binary = m_dir.path() + QStringLiteral("/bin/") + desktopId;
+        const QString binary =
+            m_dir.path() + QStringLiteral("/bin/") + desktopId + QLatin1Char('-') + QFileInfo(m_dir.path()).fileName();
         QFile::copy(m_program, binary);
         QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile entry(applicationsDir() + QLatin1Char('/') + desktopId + QStringLiteral(".desktop"));
