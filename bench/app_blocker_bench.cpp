@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,8 +63,8 @@ void spin(int ms) {
 
 double percentile(QList<double> values, double p) {
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<qsizetype>(std::clamp(p * static_cast<double>(values.size()) - 0.5, 0.0,
-                                                         static_cast<double>(values.size() - 1)));
+    const auto index = static_cast<qsizetype>(
+        std::clamp(p * static_cast<double>(values.size()) - 0.5, 0.0, static_cast<double>(values.size() - 1)));
     return values.at(index);
 }
 
@@ -77,7 +77,8 @@ int main(int argc, char **argv) {
     const int idleSeconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
 
     test::DesktopAppSandbox sandbox(QStringLiteral(BLOCKABLE_APP));
-    const QString distraction = sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
+    const QString distraction =
+        sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
     const QString work = sandbox.addApp(QStringLiteral("org.example.Work"), QStringLiteral("Work"));
 
     // Background load: some allowed apps and plain processes, up to about 300 processes in all.

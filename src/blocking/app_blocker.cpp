@@ -12,15 +12,17 @@ namespace halvane {
 const QString AppBlocker::alwaysAllowedAppsKey = QStringLiteral("alwaysAllowedApps");
 const QString AppBlocker::alwaysAllowMicrosoftOfficeKey = QStringLiteral("alwaysAllowMicrosoftOffice");
 const QStringList AppBlocker::microsoftOfficeBundleIDs = {
-    QStringLiteral("com.microsoft.Word"),        QStringLiteral("com.microsoft.Excel"),
-    QStringLiteral("com.microsoft.Powerpoint"),  QStringLiteral("com.microsoft.Outlook"),
-    QStringLiteral("com.microsoft.onenote.mac"), QStringLiteral("com.microsoft.OneDrive"),
+    QStringLiteral("com.microsoft.Word"),         QStringLiteral("com.microsoft.Excel"),
+    QStringLiteral("com.microsoft.Powerpoint"),   QStringLiteral("com.microsoft.Outlook"),
+    QStringLiteral("com.microsoft.onenote.mac"),  QStringLiteral("com.microsoft.OneDrive"),
     QStringLiteral("com.microsoft.OneDrive-mac"),
 };
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString trimSpacesAndTabs(const QString &s) {
     qsizetype begin = 0, end = s.size();
@@ -38,8 +40,8 @@ const QString halvaneMark = QStringLiteral("Halvane");
 
 AppBlocker::AppBlocker(Workspace &workspace, ScriptRunner &scripts, Accessibility &accessibility,
                        UserDefaults &defaults, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_scripts(scripts), m_accessibility(accessibility),
-      m_defaults(defaults), m_scheduler(scheduler) {}
+    : QObject(parent), m_workspace(workspace), m_scripts(scripts), m_accessibility(accessibility), m_defaults(defaults),
+      m_scheduler(scheduler) {}
 
 AppBlocker::~AppBlocker() {
     for (Scheduler::TaskId id : std::as_const(m_pending))
@@ -209,7 +211,8 @@ bool AppBlocker::quitViaSystemEvents(const QString &bundleID) {
     case ScriptOutcome::Kind::Succeeded:
         break;
     }
-    Log::line(QStringLiteral("   → Quit via System Events: ") + outcome.value.stringValue().value_or(QStringLiteral("OK")));
+    Log::line(QStringLiteral("   → Quit via System Events: ") +
+              outcome.value.stringValue().value_or(QStringLiteral("OK")));
     return true;
 }
 

@@ -11,7 +11,9 @@ const QString PermissionsManager::appSetupCompletedKey = QStringLiteral("hasComp
 
 namespace {
 PermissionsManager *sharedManager = nullptr;
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 } // namespace
 
 PermissionsManager::PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
@@ -42,9 +44,13 @@ PermissionsManager::~PermissionsManager() {
         sharedManager = nullptr;
 }
 
-PermissionsManager *PermissionsManager::shared() { return sharedManager; }
+PermissionsManager *PermissionsManager::shared() {
+    return sharedManager;
+}
 
-void PermissionsManager::setShared(PermissionsManager *manager) { sharedManager = manager; }
+void PermissionsManager::setShared(PermissionsManager *manager) {
+    sharedManager = manager;
+}
 
 void PermissionsManager::markAppSetupCompleted() {
     setHasCompletedAppSetup(true);
@@ -78,7 +84,9 @@ void PermissionsManager::openSettingsFallback() {
     openAccessibilitySettings();
 }
 
-void PermissionsManager::openAccessibilitySettings() { m_accessibility.openTrustSettings(); }
+void PermissionsManager::openAccessibilitySettings() {
+    m_accessibility.openTrustSettings();
+}
 
 void PermissionsManager::startPermissionPolling() {
     if (m_permissionTimer)

@@ -33,9 +33,13 @@ GlobalHotKeyManager::~GlobalHotKeyManager() {
         sharedManager = nullptr;
 }
 
-GlobalHotKeyManager *GlobalHotKeyManager::shared() { return sharedManager; }
+GlobalHotKeyManager *GlobalHotKeyManager::shared() {
+    return sharedManager;
+}
 
-void GlobalHotKeyManager::setShared(GlobalHotKeyManager *manager) { sharedManager = manager; }
+void GlobalHotKeyManager::setShared(GlobalHotKeyManager *manager) {
+    sharedManager = manager;
+}
 
 void GlobalHotKeyManager::loadConfig() {
     if (const auto v = m_defaults.boolValue(enabledKey))

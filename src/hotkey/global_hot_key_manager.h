@@ -21,8 +21,8 @@ class GlobalHotKeyManager : public QObject {
     Q_PROPERTY(bool useAIByDefault READ useAIByDefault WRITE setUseAIByDefault NOTIFY useAIByDefaultChanged)
     Q_PROPERTY(bool autoDiveAfterAI READ autoDiveAfterAI WRITE setAutoDiveAfterAI NOTIFY autoDiveAfterAIChanged)
     Q_PROPERTY(halvane::HotKeyModifier modifier1 READ modifier1 WRITE setModifier1 NOTIFY modifier1Changed)
-    Q_PROPERTY(std::optional<halvane::HotKeyModifier> modifier2 READ modifier2 WRITE setModifier2 NOTIFY
-                   modifier2Changed)
+    Q_PROPERTY(
+        std::optional<halvane::HotKeyModifier> modifier2 READ modifier2 WRITE setModifier2 NOTIFY modifier2Changed)
     Q_PROPERTY(halvane::HotKeyKey hotKey READ hotKey WRITE setHotKey NOTIFY hotKeyChanged)
     Q_PROPERTY(QString displayString READ displayString NOTIFY displayStringChanged)
 public:

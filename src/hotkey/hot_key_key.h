@@ -12,7 +12,39 @@ namespace halvane {
 // stored settings and the recorder speak; `qtKey` is how the key arrives on this system.
 class HotKeyKey {
 public:
-    enum Case { a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z, up, down, left, right, space };
+    enum Case {
+        a,
+        b,
+        c,
+        d,
+        e,
+        f,
+        g,
+        h,
+        i,
+        j,
+        k,
+        l,
+        m,
+        n,
+        o,
+        p,
+        q,
+        r,
+        s,
+        t,
+        u,
+        v,
+        w,
+        x,
+        y,
+        z,
+        up,
+        down,
+        left,
+        right,
+        space
+    };
 
     constexpr HotKeyKey(Case c = f) : m_case(c) {}
 

@@ -12,10 +12,16 @@ QDateTime Clock::addDays(const QDateTime &dayStart, int days) const {
     return local.date().addDays(days).startOfDay(timeZone()).toUTC();
 }
 
-int Clock::hour(const QDateTime &instant) const { return instant.toTimeZone(timeZone()).time().hour(); }
+int Clock::hour(const QDateTime &instant) const {
+    return instant.toTimeZone(timeZone()).time().hour();
+}
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
-QTimeZone SystemClock::timeZone() const { return QTimeZone::systemTimeZone(); }
+QTimeZone SystemClock::timeZone() const {
+    return QTimeZone::systemTimeZone();
+}
 
 } // namespace halvane

@@ -51,8 +51,12 @@ void Log::system(const QString &subsystem, const QString &category, Level level,
     syslog(LOG_USER | priority, "%s", message.constData());
 }
 
-Log::Sink Log::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+Log::Sink Log::setSink(Sink s) {
+    return std::exchange(sink(), std::move(s));
+}
 
-Log::SystemSink Log::setSystemSink(SystemSink s) { return std::exchange(systemSink(), std::move(s)); }
+Log::SystemSink Log::setSystemSink(SystemSink s) {
+    return std::exchange(systemSink(), std::move(s));
+}
 
 } // namespace halvane

@@ -8,7 +8,9 @@ namespace halvane {
 
 QtScheduler::QtScheduler(QObject *parent) : QObject(parent) {}
 
-QtScheduler::~QtScheduler() { qDeleteAll(m_timers); }
+QtScheduler::~QtScheduler() {
+    qDeleteAll(m_timers);
+}
 
 Scheduler::TaskId QtScheduler::after(double seconds, std::function<void()> work) {
     return start(seconds, false, std::move(work));

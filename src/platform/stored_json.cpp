@@ -4,8 +4,8 @@
 #include "platform/user_defaults.h"
 
 #include <QJsonDocument>
-#include <QTimeZone>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -30,7 +30,9 @@ std::optional<QDateTime> toInstant(const QJsonValue &value) {
     return referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
 }
 
-QString fromUuid(const QUuid &uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString fromUuid(const QUuid &uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
 
 std::optional<QUuid> toUuid(const QJsonValue &value) {
     if (!value.isString())
@@ -106,13 +108,27 @@ std::optional<T> ObjectReader::takeOptional(const QString &key, std::optional<T>
     return converted;
 }
 
-QString ObjectReader::text(const QString &key) { return take<QString>(key, &toText); }
-qint64 ObjectReader::integer(const QString &key) { return take<qint64>(key, &toInteger); }
-double ObjectReader::real(const QString &key) { return take<double>(key, &toReal); }
-bool ObjectReader::boolean(const QString &key) { return take<bool>(key, &toBool); }
-QDateTime ObjectReader::instant(const QString &key) { return take<QDateTime>(key, &toInstant); }
-QUuid ObjectReader::uuid(const QString &key) { return take<QUuid>(key, &toUuid); }
-QStringList ObjectReader::texts(const QString &key) { return take<QStringList>(key, &toTexts); }
+QString ObjectReader::text(const QString &key) {
+    return take<QString>(key, &toText);
+}
+qint64 ObjectReader::integer(const QString &key) {
+    return take<qint64>(key, &toInteger);
+}
+double ObjectReader::real(const QString &key) {
+    return take<double>(key, &toReal);
+}
+bool ObjectReader::boolean(const QString &key) {
+    return take<bool>(key, &toBool);
+}
+QDateTime ObjectReader::instant(const QString &key) {
+    return take<QDateTime>(key, &toInstant);
+}
+QUuid ObjectReader::uuid(const QString &key) {
+    return take<QUuid>(key, &toUuid);
+}
+QStringList ObjectReader::texts(const QString &key) {
+    return take<QStringList>(key, &toTexts);
+}
 
 QJsonValue ObjectReader::required(const QString &key) {
     const QJsonValue v = m_object.value(key);
@@ -121,14 +137,18 @@ QJsonValue ObjectReader::required(const QString &key) {
     return v;
 }
 
-std::optional<QString> ObjectReader::optionalText(const QString &key) { return takeOptional<QString>(key, &toText); }
+std::optional<QString> ObjectReader::optionalText(const QString &key) {
+    return takeOptional<QString>(key, &toText);
+}
 std::optional<qint64> ObjectReader::optionalInteger(const QString &key) {
     return takeOptional<qint64>(key, &toInteger);
 }
 std::optional<QDateTime> ObjectReader::optionalInstant(const QString &key) {
     return takeOptional<QDateTime>(key, &toInstant);
 }
-std::optional<QUuid> ObjectReader::optionalUuid(const QString &key) { return takeOptional<QUuid>(key, &toUuid); }
+std::optional<QUuid> ObjectReader::optionalUuid(const QString &key) {
+    return takeOptional<QUuid>(key, &toUuid);
+}
 
 std::optional<qint64> integerKey(const QString &key) {
     // Plain decimal only: no sign for positives, no spaces, no leading zeros but "0" itself.
@@ -179,8 +199,9 @@ std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key) 
 void keepAside(UserDefaults &defaults, const QString &key, const QByteArray &bytes) {
     const QString asideKey = key + QStringLiteral(".corrupt");
     defaults.setValue(asideKey, bytes);
-    Log::line(QStringLiteral("⚠️ Stored value \"%1\" could not be read; kept aside as \"%2\" and starting from empty")
-                  .arg(key, asideKey));
+    Log::line(
+        QStringLiteral("⚠️ Stored value \"%1\" could not be read; kept aside as \"%2\" and starting from empty")
+            .arg(key, asideKey));
 }
 
 void save(UserDefaults &defaults, const QString &key, const QJsonValue &value) {

@@ -69,7 +69,8 @@ public:
 
 private:
     template <typename T> T take(const QString &key, std::optional<T> (*convert)(const QJsonValue &));
-    template <typename T> std::optional<T> takeOptional(const QString &key, std::optional<T> (*convert)(const QJsonValue &));
+    template <typename T>
+    std::optional<T> takeOptional(const QString &key, std::optional<T> (*convert)(const QJsonValue &));
 
     QJsonObject m_object;
     bool m_ok = true;

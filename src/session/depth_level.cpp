@@ -2,7 +2,9 @@
 
 namespace halvane {
 
-QList<DepthLevel> allDepthLevels() { return {DepthLevel::surface, DepthLevel::shallow, DepthLevel::abyss}; }
+QList<DepthLevel> allDepthLevels() {
+    return {DepthLevel::surface, DepthLevel::shallow, DepthLevel::abyss};
+}
 
 QString rawValue(DepthLevel depth) {
     switch (depth) {

@@ -19,24 +19,12 @@ namespace {
 
 class AppBlockerLiveTest : public ::testing::Test {
 protected:
-    ~AppBlockerLiveTest() override {
-        blocker.deactivate();
-        for (QProcess *p : processes) {
-            p->kill();
-            p->waitForFinished(2000);
-            delete p;
-        }
-    }
-    QProcess *start(const QString &program, const QStringList &args = {}) {
-        auto *p = new QProcess;
-        processes.append(p);
-        p->start(program, args);
-        EXPECT_TRUE(p->waitForStarted(5000));
-        return p;
-    }
+    ~AppBlockerLiveTest() override { blocker.deactivate(); }
+    QProcess *start(const QString &program, const QStringList &args = {}) { return sandbox.start(program, args); }
 
     DesktopAppSandbox sandbox{QStringLiteral(BLOCKABLE_APP)};
-    const QString distraction = sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
+    const QString distraction =
+        sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
     const QString work = sandbox.addApp(QStringLiteral("org.example.Work"), QStringLiteral("Work"));
     QtScheduler scheduler;
     ProcWorkspace workspace{scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()}};
@@ -45,7 +33,6 @@ protected:
     InMemoryUserDefaults defaults;
     LogCapture log;
     AppBlocker blocker{workspace, scripts, accessibility, defaults, scheduler};
-    QList<QProcess *> processes;
 };
 
 TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
@@ -58,15 +45,15 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
     EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
     EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
     EXPECT_TRUE(log.contains(QStringLiteral("   → Quit via System Events: OK")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("   ✅ Distraction successfully terminated")); },
-                                3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(QStringLiteral("   ✅ Distraction successfully terminated")); }, 3000));
     QTest::qWait(300);
     EXPECT_EQ(allowed->state(), QProcess::Running);
 }
 
 TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {
     QProcess *stubborn = start(distraction, {QStringLiteral("--ignore-term")});
-    ASSERT_TRUE(stubborn->waitForReadyRead(5000)); // SIGTERM is ignored from here on
+    ASSERT_TRUE(stubborn->waitForReadyRead(5000));                 // SIGTERM is ignored from here on
     blocker.activate({QStringLiteral("org.example.Distraction")}); // already running: found by the first look
     ASSERT_TRUE(QTest::qWaitFor([&] { return stubborn->state() == QProcess::NotRunning; }, 5000));
     EXPECT_TRUE(log.contains(QStringLiteral("   ⚠️ Distraction still running after all attempts")));

@@ -6,11 +6,9 @@
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/qt_printers.h"
 
 #include <gmock/gmock.h>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace halvane;
 using namespace halvane::test;
@@ -64,38 +62,72 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
     const QList<RuleCase> cases = {
         {"baseline: listed regular app", [](RunningApp &, InMemoryWorkspace &, UserDefaults &) {}, true},
         {"1 own pid", [](RunningApp &a, InMemoryWorkspace &w, UserDefaults &) { a.pid = w.ownPid; }, false},
-        {"3 accessory", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.activationPolicy = ActivationPolicy::accessory; }, false},
-        {"3 prohibited", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.activationPolicy = ActivationPolicy::prohibited; }, false},
+        {"3 accessory",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.activationPolicy = ActivationPolicy::accessory; },
+         false},
+        {"3 prohibited",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.activationPolicy = ActivationPolicy::prohibited; },
+         false},
         {"4 terminated", [](RunningApp &a, InMemoryWorkspace &w, UserDefaults &) { w.quit(a.pid); }, false},
-        {"5 still launching", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isFinishedLaunching = false; }, false},
+        {"5 still launching", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isFinishedLaunching = false; },
+         false},
         {"6 hidden", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isHidden = true; }, false},
-        {"7 path contains Halvane", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.executablePath = QStringLiteral("/opt/Halvane Helper/bin/x"); }, false},
-        {"7 path match is case-sensitive", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.executablePath = QStringLiteral("/opt/halvane/x"); }, true},
-        {"8 name contains Halvane", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.localizedName = QStringLiteral("My Halvane"); }, false},
-        {"9 no bundle identifier", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.bundleIdentifier.reset(); }, false},
-        {"10 own bundle identifier", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.halvane.focus"); }, false},
-        {"11 always allowed, spaces and blank pieces", [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
-             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral(" com.a , \t,,com.tinyspeck.slackmacgap\t ,")); }, false},
-        {"11 allowed list matches exactly only", [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
-             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.SLACKMACGAP, ,com.tinyspeck")); }, true},
-        {"11 wrong type counts as empty", [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
-             d.setValue(AppBlocker::alwaysAllowedAppsKey, true); }, true},
-        {"12 Office allowed by default", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.microsoft.OneDrive-mac"); }, false},
-        {"12 Office blocked when the toggle is off", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
+        {"7 path contains Halvane",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.executablePath = QStringLiteral("/opt/Halvane Helper/bin/x");
+         },
+         false},
+        {"7 path match is case-sensitive",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.executablePath = QStringLiteral("/opt/halvane/x");
+         },
+         true},
+        {"8 name contains Halvane",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.localizedName = QStringLiteral("My Halvane"); },
+         false},
+        {"9 no bundle identifier",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.bundleIdentifier.reset(); }, false},
+        {"10 own bundle identifier",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.halvane.focus");
+         },
+         false},
+        {"11 always allowed, spaces and blank pieces",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral(" com.a , \t,,com.tinyspeck.slackmacgap\t ,"));
+         },
+         false},
+        {"11 allowed list matches exactly only",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.SLACKMACGAP, ,com.tinyspeck"));
+         },
+         true},
+        {"11 wrong type counts as empty",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) { d.setValue(AppBlocker::alwaysAllowedAppsKey, true); },
+         true},
+        {"12 Office allowed by default",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.microsoft.OneDrive-mac");
+         },
+         false},
+        {"12 Office blocked when the toggle is off",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
              a.bundleIdentifier = QStringLiteral("com.microsoft.Word");
-             d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false); }, true},
-        {"12 Office comparison is case-sensitive", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.microsoft.word"); }, true},
-        {"13 not listed", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("org.gnome.Calculator"); }, false},
-        {"session process, whatever the list", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isProtected = true; }, false},
+             d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false);
+         },
+         true},
+        {"12 Office comparison is case-sensitive",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.microsoft.word");
+         },
+         true},
+        {"13 not listed",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("org.gnome.Calculator");
+         },
+         false},
+        {"session process, whatever the list",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isProtected = true; }, false},
     };
     for (const RuleCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,52 +196,71 @@ struct EscalationCase {
 TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
     const QString nameHead = QStringLiteral("tell application \"Slack\"");
     const QList<EscalationCase> cases = {
-        {"System Events quits", {{systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK"))}},
-         Accessibility::errorFailure, 1, {"   → Quit via System Events: OK"}, false},
-        {"System Events without a text result", {{systemEventsHead, ScriptOutcome::success()}},
-         Accessibility::errorFailure, 1, {"   → Quit via System Events: OK"}, false},
+        {"System Events quits",
+         {{systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK"))}},
+         Accessibility::errorFailure,
+         1,
+         {"   → Quit via System Events: OK"},
+         false},
+        {"System Events without a text result",
+         {{systemEventsHead, ScriptOutcome::success()}},
+         Accessibility::errorFailure,
+         1,
+         {"   → Quit via System Events: OK"},
+         false},
         {"process already gone (-1728) counts as done",
-         {{systemEventsHead, ScriptOutcome::failure(-1728)}}, Accessibility::errorFailure, 1,
-         {"   → System Events quit failed (-1728)"}, false},
+         {{systemEventsHead, ScriptOutcome::failure(-1728)}},
+         Accessibility::errorFailure,
+         1,
+         {"   → System Events quit failed (-1728)"},
+         false},
         {"System Events refused, quit by id works",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::success()}},
-         Accessibility::errorFailure, 2,
+         Accessibility::errorFailure,
+         2,
          {"   → System Events quit failed (-1743)", "   → Quit command sent via bundle ID com.tinyspeck.slackmacgap"},
          false},
         {"error without number counts as 0; by name works",
          {{systemEventsHead, ScriptOutcome::failure(std::nullopt)},
           {byIdHead, ScriptOutcome::failure(-1708, QStringLiteral("not understood"))},
           {nameHead, ScriptOutcome::success()}},
-         Accessibility::errorFailure, 3,
+         Accessibility::errorFailure,
+         3,
          {"   → System Events quit failed (0)", "   → AppleScript by bundle ID error (-1708): not understood",
           "   → Quit command sent to Slack"},
          false},
         {"-600 skips the script by name, accessibility works",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-600)}},
-         Accessibility::success, 2,
+         Accessibility::success,
+         2,
          {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-600): Unknown",
           "   → App not running or not scriptable", "   → Quit via Accessibility API"},
          false},
         {"-1743 needs permission, then terminate()",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-1743, "No")}},
-         Accessibility::errorAPIDisabled, 2,
+         Accessibility::errorAPIDisabled,
+         2,
          {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-1743): No",
           "   → Need Automation permission for Slack", "   → Accessibility API failed: -25211",
           "   → terminate() returned: true"},
          true},
         {"by name fails too",
-         {{systemEventsHead, ScriptOutcome::failure(-10000)}, {byIdHead, ScriptOutcome::failure(-2700, "x")},
+         {{systemEventsHead, ScriptOutcome::failure(-10000)},
+          {byIdHead, ScriptOutcome::failure(-2700, "x")},
           {nameHead, ScriptOutcome::failure(-2700)}},
-         Accessibility::errorFailure, 3,
+         Accessibility::errorFailure,
+         3,
          {"   → System Events quit failed (-10000)", "   → AppleScript by bundle ID error (-2700): x",
           "   → AppleScript by name also failed (-2700)", "   → Accessibility API failed: -25200",
           "   → terminate() returned: true"},
          true},
         // A script that cannot be made sent nothing: it must not count as a quit.
         {"scripts that cannot be created fail and the escalation goes on",
-         {{systemEventsHead, ScriptOutcome::notCreated()}, {byIdHead, ScriptOutcome::notCreated()},
+         {{systemEventsHead, ScriptOutcome::notCreated()},
+          {byIdHead, ScriptOutcome::notCreated()},
           {nameHead, ScriptOutcome::notCreated()}},
-         Accessibility::errorFailure, 3,
+         Accessibility::errorFailure,
+         3,
          {"   → System Events script could not be created", "   → AppleScript by bundle ID could not be created",
           "   → AppleScript by name could not be created", "   → Accessibility API failed: -25200",
           "   → terminate() returned: true"},
@@ -397,13 +448,14 @@ TEST_F(AppBlockerTest, NeverQuitsItselfOrTheSession) {
     blocker.activate({slack, QStringLiteral("com.halvane.focus")});
     for (const RunningApp &a : {own, sameId, byPath, session})
         blocker.blockApp(a); // even when asked directly
-    EXPECT_THAT(log.lines().mid(2),
-                ElementsAre(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane itself (PID match)!"),
-                            QStringLiteral("⚠️ SAFETY: Refusing to block Focus (part of the desktop session or of "
-                                           "Halvane)!"),
-                            QStringLiteral("⚠️ SAFETY: Refusing to block Halvane (executable path match)!"),
-                            QStringLiteral("⚠️ SAFETY: Refusing to block gnome-shell (part of the desktop session or "
-                                           "of Halvane)!")));
+    EXPECT_THAT(
+        log.lines().mid(2),
+        ElementsAre(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane itself (PID match)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block Focus (part of the desktop session or of "
+                                   "Halvane)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block Halvane (executable path match)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block gnome-shell (part of the desktop session or "
+                                   "of Halvane)!")));
     EXPECT_TRUE(scripts.scripts.isEmpty());
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());

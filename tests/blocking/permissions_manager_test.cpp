@@ -5,10 +5,9 @@
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/qt_printers.h"
 
 #include <gmock/gmock.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace halvane;
 using namespace halvane::test;
@@ -39,8 +38,9 @@ TEST_F(PermissionsTest, LaunchReadsTheSetupFlagOnlyWhenTrusted) {
     EXPECT_TRUE(trusted->hasCompletedAppSetup());
     EXPECT_TRUE(trusted->hasCheckedPermissions());
     EXPECT_FALSE(trusted->hasAutomationPermission());
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
-                                         QStringLiteral("   App setup completed: true")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
+                            QStringLiteral("   App setup completed: true")));
 
     accessibility.trusted = false;
     auto untrusted = make();
@@ -84,7 +84,8 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
                                          QStringLiteral("🔐 Opening System Settings as fallback...")));
     log.clear();
     scheduler.advance(0.5);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: false")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: false")));
 
     accessibility.trusted = true;
     scheduler.advance(0.3);
@@ -94,9 +95,10 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
     scheduler.advance(0.7);
     EXPECT_TRUE(manager->hasAccessibilityPermission());
     EXPECT_FALSE(manager->permissionTimer().has_value());
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
-                                         QStringLiteral("✅ Accessibility permission granted!"),
-                                         QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
+                            QStringLiteral("✅ Accessibility permission granted!"),
+                            QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
     EXPECT_TRUE(keys.grabbed.has_value());
     EXPECT_EQ(scheduler.pendingCount(), 0);
     EXPECT_FALSE(manager->hasAutomationPermission());

@@ -4,12 +4,11 @@
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/qt_printers.h"
 
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace halvane;
 using namespace halvane::test;
@@ -75,15 +74,16 @@ TEST_F(HotKeyTest, LoadingRules) {
                   key = GlobalHotKeyManager::hotKeyKey;
     const QList<LoadCase> cases = {
         {"one saved modifier", {{m1, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}}, "⌘ + K"},
-        {"same modifier twice", {{m1, QStringLiteral("⌘ Command")}, {m2, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}},
+        {"same modifier twice",
+         {{m1, QStringLiteral("⌘ Command")}, {m2, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}},
          "⌘ + ⌘ + K"},
         {"space", {{key, QStringLiteral("Space")}}, "⇧ + ⌥ + Space"},
         {"lower-case key ignored", {{key, QStringLiteral("space")}}, "⇧ + ⌥ + F"},
         {"trailing blank ignored", {{key, QStringLiteral("Space ")}}, "⇧ + ⌥ + F"},
-        {"unknown second modifier keeps option", {{m1, QStringLiteral("⌃ Control")}, {m2, QStringLiteral("Alt")}},
+        {"unknown second modifier keeps option",
+         {{m1, QStringLiteral("⌃ Control")}, {m2, QStringLiteral("Alt")}},
          "⌃ + ⌥ + F"},
-        {"second modifier of another type counts as absent", {{m1, QStringLiteral("⌃ Control")}, {m2, true}},
-         "⌃ + F"},
+        {"second modifier of another type counts as absent", {{m1, QStringLiteral("⌃ Control")}, {m2, true}}, "⌃ + F"},
         {"no saved first modifier keeps option", {{m1, QStringLiteral("Cmd")}}, "⇧ + ⌥ + F"},
         {"only a second modifier", {{m2, QStringLiteral("⌃ Control")}}, "⇧ + ⌃ + F"},
     };
@@ -117,8 +117,8 @@ TEST_F(HotKeyTest, MatchingIgnoresFurtherModifiers) {
         bool matches;
     };
     const QList<Event> events = {
-        {3, shift | option, true},         {3, shift | option | command, true}, {3, shift | option | capsLock, true},
-        {3, shift, false},                 {5, shift | option, false},          {3, option, false},
+        {3, shift | option, true}, {3, shift | option | command, true}, {3, shift | option | capsLock, true},
+        {3, shift, false},         {5, shift | option, false},          {3, option, false},
     };
     for (const Event &e : events) {
         log.clear();

@@ -7,7 +7,9 @@ using namespace halvane::test;
 
 namespace {
 
-QDateTime utc(int y, int m, int d, int h, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC); }
+QDateTime utc(int y, int m, int d, int h, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+}
 
 TEST(ClockCalendar, DayStartAndHourFollowTheZone) {
     ManualClock clock(utc(2026, 3, 10, 2, 30), QTimeZone("America/New_York"));
@@ -19,7 +21,7 @@ TEST(ClockCalendar, DayStartAndHourFollowTheZone) {
 TEST(ClockCalendar, AddingDaysUsesTheCalendarAcrossDaylightSaving) {
     ManualClock clock(utc(2026, 3, 9, 12), QTimeZone("Europe/Berlin"));
     const QDateTime saturday = clock.startOfDay(utc(2026, 3, 28, 12));
-    const QDateTime sunday = clock.addDays(saturday, 1);   // 23-hour day
+    const QDateTime sunday = clock.addDays(saturday, 1); // 23-hour day
     const QDateTime monday = clock.addDays(saturday, 2);
     EXPECT_EQ(saturday.secsTo(sunday), 24 * 3600);
     EXPECT_EQ(sunday.secsTo(monday), 23 * 3600);
@@ -32,9 +34,18 @@ TEST(ManualSchedulerTest, RunsDueWorkInTimeOrderAndMovesTheClock) {
     const QDateTime start = clock.now();
     QStringList order;
     QList<qint64> at;
-    scheduler.after(2.0, [&] { order << "b"; at << start.msecsTo(clock.now()); });
-    scheduler.after(1.0, [&] { order << "a"; at << start.msecsTo(clock.now()); });
-    const auto repeating = scheduler.every(1.5, [&] { order << "r"; at << start.msecsTo(clock.now()); });
+    scheduler.after(2.0, [&] {
+        order << "b";
+        at << start.msecsTo(clock.now());
+    });
+    scheduler.after(1.0, [&] {
+        order << "a";
+        at << start.msecsTo(clock.now());
+    });
+    const auto repeating = scheduler.every(1.5, [&] {
+        order << "r";
+        at << start.msecsTo(clock.now());
+    });
     const auto cancelled = scheduler.after(0.5, [&] { order << "x"; });
     scheduler.cancel(cancelled);
 

@@ -60,8 +60,7 @@ TEST(LinuxScriptRunnerTest, QuitScriptsBecomeAPoliteQuit) {
             return ScriptOutcome::success(ScriptValue::fromList({}));
         return std::nullopt;
     });
-    EXPECT_EQ(runner.run(QStringLiteral("tell application \"System Events\" to get the name of every login item"))
-                  .kind,
+    EXPECT_EQ(runner.run(QStringLiteral("tell application \"System Events\" to get the name of every login item")).kind,
               ScriptOutcome::Kind::Succeeded);
 }
 

@@ -26,24 +26,10 @@ std::optional<RunningApp> findApp(ProcWorkspace &ws, qint64 pid) {
 
 class ProcWorkspaceTest : public ::testing::Test {
 protected:
-    ~ProcWorkspaceTest() override {
-        for (QProcess *p : processes) {
-            p->kill();
-            p->waitForFinished(2000);
-            delete p;
-        }
-    }
-    QProcess *start(const QString &program, const QStringList &args = {}) {
-        auto *p = new QProcess;
-        processes.append(p);
-        p->start(program, args);
-        EXPECT_TRUE(p->waitForStarted(5000));
-        return p;
-    }
+    QProcess *start(const QString &program, const QStringList &args = {}) { return sandbox.start(program, args); }
 
     DesktopAppSandbox sandbox{QStringLiteral(BLOCKABLE_APP)};
     QtScheduler scheduler;
-    QList<QProcess *> processes;
 };
 
 TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
@@ -150,7 +136,8 @@ TEST(DesktopEntryIndexTest, ParsesEntries) {
     write(QStringLiteral("kde/editor.desktop"),
           "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nExec=env FOO=1 /bin/true --x %F\n"
           "[Desktop Action new]\nExec=/bin/false\n");
-    write(QStringLiteral("gone.desktop"), "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/false\nHidden=true\n");
+    write(QStringLiteral("gone.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/false\nHidden=true\n");
     write(QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
     DesktopEntryIndex index({dir.path() + QStringLiteral("/apps")});
     const auto *editor = index.byId(QStringLiteral("kde-editor"));

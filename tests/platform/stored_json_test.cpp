@@ -14,7 +14,9 @@ using namespace halvane::test;
 
 namespace {
 
-QJsonValue json(const char *text) { return *stored::parse(QByteArray(text)); }
+QJsonValue json(const char *text) {
+    return *stored::parse(QByteArray(text));
+}
 
 TEST(StoredJson, InstantsCountSecondsFrom2001) {
     const QDateTime epoch2001(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
@@ -73,8 +75,8 @@ TEST(StoredJson, MapsFollowTheirKeyKinds) {
 
     const QDateTime day(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC);
     QMap<QDateTime, qint64> days{{day, 3}};
-    const QJsonArray pairs = stored::fromPairArray(days, [](const QDateTime &d) { return stored::fromInstant(d); },
-                                                   [](qint64 v) { return QJsonValue(v); });
+    const QJsonArray pairs = stored::fromPairArray(
+        days, [](const QDateTime &d) { return stored::fromInstant(d); }, [](qint64 v) { return QJsonValue(v); });
     EXPECT_EQ(pairs, json("[86400,3]").toArray());
     EXPECT_EQ((*stored::toPairArray<QDateTime, qint64>(pairs, stored::toInstant, stored::toInteger)), days);
     EXPECT_FALSE((stored::toPairArray<QDateTime, qint64>(json("[86400]"), stored::toInstant, stored::toInteger)));

@@ -1,9 +1,9 @@
 // A stand-in for a distracting desktop app: it waits until it is ended. --ignore-term makes it ignore the polite
 // quit; --child starts a helper process of the same program, as browsers and chat apps do.
 #include <csignal>
-#include <sys/prctl.h>
 #include <cstdio>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 int main(int argc, char **argv) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace halvane::test {
@@ -33,7 +34,27 @@ public:
 
     QString applicationsDir() const { return m_dir.path() + QStringLiteral("/applications"); }
 
+    // Starts a program; it is killed when the sandbox goes.
+    QProcess *start(const QString &program, const QStringList &args = {}) {
+        auto *p = new QProcess;
+        m_processes.append(p);
+        p->start(program, args);
+        p->waitForStarted(5000);
+        return p;
+    }
+
+    ~DesktopAppSandbox() {
+        for (QProcess *p : std::as_const(m_processes)) {
+            p->kill();
+            p->waitForFinished(2000);
+            delete p;
+        }
+    }
+    DesktopAppSandbox(const DesktopAppSandbox &) = delete;
+    DesktopAppSandbox &operator=(const DesktopAppSandbox &) = delete;
+
 private:
+    QList<QProcess *> m_processes;
     QString m_program;
     QTemporaryDir m_dir;
 };

@@ -18,8 +18,10 @@ public:
 
     LogCapture() {
         m_previous = Log::setSink([this](const QString &line) { m_lines.append(line); });
-        m_previousSystem = Log::setSystemSink([this](const QString &s, const QString &c, Log::Level l,
-                                                     const QString &t) { m_system.append({s, c, l, t}); });
+        m_previousSystem =
+            Log::setSystemSink([this](const QString &s, const QString &c, Log::Level l, const QString &t) {
+                m_system.append({s, c, l, t});
+            });
     }
     ~LogCapture() {
         Log::setSink(std::move(m_previous));

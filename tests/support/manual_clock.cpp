@@ -9,7 +9,8 @@ Scheduler::TaskId ManualScheduler::add(double seconds, bool repeat, std::functio
     const TaskId id = m_nextId++;
     const qint64 nowMs = m_clock.now().toMSecsSinceEpoch();
     // A repeating task of period 0 would spin for ever; treat it as one millisecond.
-    m_tasks.insert(id, Task{nowMs + interval, repeat ? std::max<qint64>(interval, 1) : interval, repeat, std::move(work)});
+    m_tasks.insert(id,
+                   Task{nowMs + interval, repeat ? std::max<qint64>(interval, 1) : interval, repeat, std::move(work)});
     return id;
 }
 

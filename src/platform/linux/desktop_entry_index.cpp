@@ -15,11 +15,16 @@ namespace {
 // Programs that start other programs: an entry's Exec naming one of these says nothing about the process.
 const QSet<QString> &launchers() {
     static const QSet<QString> set = {
-        QStringLiteral("env"),     QStringLiteral("flatpak"), QStringLiteral("snap"),    QStringLiteral("sh"),
-        QStringLiteral("bash"),    QStringLiteral("dash"),    QStringLiteral("python3"), QStringLiteral("python"),
-        QStringLiteral("perl"),    QStringLiteral("java"),    QStringLiteral("xdg-open"), QStringLiteral("gio"),
-        QStringLiteral("pkexec"),  QStringLiteral("sudo"),    QStringLiteral("gjs"),     QStringLiteral("mono"),
-        QStringLiteral("wine"),    QStringLiteral("electron"), QStringLiteral("node"),   QStringLiteral("appimagelauncher"),
+        QStringLiteral("env"),      QStringLiteral("flatpak"),
+        QStringLiteral("snap"),     QStringLiteral("sh"),
+        QStringLiteral("bash"),     QStringLiteral("dash"),
+        QStringLiteral("python3"),  QStringLiteral("python"),
+        QStringLiteral("perl"),     QStringLiteral("java"),
+        QStringLiteral("xdg-open"), QStringLiteral("gio"),
+        QStringLiteral("pkexec"),   QStringLiteral("sudo"),
+        QStringLiteral("gjs"),      QStringLiteral("mono"),
+        QStringLiteral("wine"),     QStringLiteral("electron"),
+        QStringLiteral("node"),     QStringLiteral("appimagelauncher"),
     };
     return set;
 }
@@ -27,9 +32,9 @@ const QSet<QString> &launchers() {
 // Dirs shared by many programs: a program living there does not name its app by its dir.
 bool isSharedDir(const QString &dir) {
     static const QSet<QString> shared = {
-        QStringLiteral("/usr/bin"),  QStringLiteral("/bin"),       QStringLiteral("/usr/local/bin"),
-        QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),      QStringLiteral("/usr/games"),
-        QStringLiteral("/app/bin"),  QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib"),
+        QStringLiteral("/usr/bin"),        QStringLiteral("/bin"),         QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/sbin"),       QStringLiteral("/sbin"),        QStringLiteral("/usr/games"),
+        QStringLiteral("/app/bin"),        QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib"),
         QStringLiteral("/usr/local/sbin"),
     };
     return shared.contains(dir) || dir == QDir::homePath() + QStringLiteral("/.local/bin") ||
@@ -75,7 +80,9 @@ QString resolveProgram(const QString &program) {
 
 } // namespace
 
-DesktopEntryIndex::DesktopEntryIndex(QStringList applicationDirs) : m_dirs(std::move(applicationDirs)) { reload(); }
+DesktopEntryIndex::DesktopEntryIndex(QStringList applicationDirs) : m_dirs(std::move(applicationDirs)) {
+    reload();
+}
 
 QStringList DesktopEntryIndex::defaultApplicationDirs() {
     QStringList dataDirs;
@@ -102,8 +109,7 @@ void DesktopEntryIndex::reload() {
     m_byDir.clear();
     m_byName.clear();
     for (const QString &dir : std::as_const(m_dirs)) {
-        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QString id = path.mid(dir.size() + 1);

@@ -12,8 +12,8 @@ namespace halvane {
 class DesktopEntryIndex {
 public:
     struct Entry {
-        QString id;   // "org.gnome.Nautilus" for .../applications/org.gnome.Nautilus.desktop
-        QString name; // localized Name, may be empty
+        QString id;      // "org.gnome.Nautilus" for .../applications/org.gnome.Nautilus.desktop
+        QString name;    // localized Name, may be empty
         QString program; // canonical path of Exec's program (or TryExec), empty when it cannot be found
         bool isApplication = false;
         bool noDisplay = false;

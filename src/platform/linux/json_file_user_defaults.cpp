@@ -32,7 +32,8 @@ QJsonObject encodeValue(const UserDefaults::Value &value) {
                 entry.insert(QStringLiteral("value"), QString::number(v));
             } else if constexpr (std::is_same_v<T, double>) {
                 entry.insert(QStringLiteral("type"), QStringLiteral("double"));
-                entry.insert(QStringLiteral("value"), std::isfinite(v) ? QJsonValue(v) : QJsonValue(QString::number(v)));
+                entry.insert(QStringLiteral("value"),
+                             std::isfinite(v) ? QJsonValue(v) : QJsonValue(QString::number(v)));
             } else if constexpr (std::is_same_v<T, QString>) {
                 entry.insert(QStringLiteral("type"), QStringLiteral("string"));
                 entry.insert(QStringLiteral("value"), v);
@@ -84,8 +85,8 @@ std::optional<UserDefaults::Value> decodeValue(const QJsonValue &json) {
         return UserDefaults::Value(list);
     }
     if (type == QLatin1String("data") && v.isString()) {
-        const auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded)
             return UserDefaults::Value(*decoded);
     }
@@ -94,7 +95,8 @@ std::optional<UserDefaults::Value> decodeValue(const QJsonValue &json) {
 
 } // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(QString path, QObject *parent) : UserDefaults(parent), m_path(std::move(path)) {
+JsonFileUserDefaults::JsonFileUserDefaults(QString path, QObject *parent)
+    : UserDefaults(parent), m_path(std::move(path)) {
     load();
 }
 

@@ -11,7 +11,7 @@ ScriptOutcome LinuxScriptRunner::run(const QString &source) {
         std::optional<RunningApp> target;
         for (const RunningApp &app : m_workspace.runningApplications()) {
             const bool match = parsed->kind == QuitScripts::Kind::byName ? app.localizedName == parsed->target
-                                                                          : app.bundleIdentifier == parsed->target;
+                                                                         : app.bundleIdentifier == parsed->target;
             if (match) {
                 target = app;
                 break;

@@ -23,25 +23,68 @@ namespace {
 // Executables of the desktop session itself: quitting one would end or break the user's session.
 bool isSessionExecutable(const QString &name) {
     static const QSet<QString> names = {
-        QStringLiteral("Xorg"), QStringLiteral("X"), QStringLiteral("Xwayland"), QStringLiteral("Xvfb"),
-        QStringLiteral("Xephyr"), QStringLiteral("Xvnc"), QStringLiteral("Xtigervnc"),
-        QStringLiteral("gnome-shell"), QStringLiteral("gnome-session-binary"), QStringLiteral("gnome-session"),
-        QStringLiteral("gnome-session-ctl"), QStringLiteral("gnome-flashback"), QStringLiteral("mutter"),
-        QStringLiteral("plasmashell"), QStringLiteral("kwin_x11"), QStringLiteral("kwin_wayland"),
-        QStringLiteral("ksmserver"), QStringLiteral("startplasma-x11"), QStringLiteral("startplasma-wayland"),
-        QStringLiteral("plasma_session"), QStringLiteral("xfce4-session"), QStringLiteral("xfwm4"),
-        QStringLiteral("xfce4-panel"), QStringLiteral("xfdesktop"), QStringLiteral("xfsettingsd"),
-        QStringLiteral("metacity"), QStringLiteral("marco"), QStringLiteral("muffin"), QStringLiteral("openbox"),
-        QStringLiteral("fluxbox"), QStringLiteral("icewm"), QStringLiteral("icewm-session"), QStringLiteral("i3"),
-        QStringLiteral("sway"), QStringLiteral("awesome"), QStringLiteral("bspwm"), QStringLiteral("Hyprland"),
-        QStringLiteral("weston"), QStringLiteral("labwc"), QStringLiteral("wayfire"), QStringLiteral("lxsession"),
-        QStringLiteral("lxpanel"), QStringLiteral("lxqt-session"), QStringLiteral("lxqt-panel"),
-        QStringLiteral("mate-session"), QStringLiteral("mate-panel"), QStringLiteral("cinnamon"),
-        QStringLiteral("cinnamon-session"), QStringLiteral("cinnamon-session-binary"), QStringLiteral("budgie-wm"),
-        QStringLiteral("budgie-panel"), QStringLiteral("budgie-daemon"), QStringLiteral("gdm-x-session"),
-        QStringLiteral("gdm-wayland-session"), QStringLiteral("systemd"), QStringLiteral("dbus-daemon"),
-        QStringLiteral("dbus-broker"), QStringLiteral("dbus-broker-launch"), QStringLiteral("sddm"),
-        QStringLiteral("lightdm"), QStringLiteral("gdm3"), QStringLiteral("xinit"),
+        QStringLiteral("Xorg"),
+        QStringLiteral("X"),
+        QStringLiteral("Xwayland"),
+        QStringLiteral("Xvfb"),
+        QStringLiteral("Xephyr"),
+        QStringLiteral("Xvnc"),
+        QStringLiteral("Xtigervnc"),
+        QStringLiteral("gnome-shell"),
+        QStringLiteral("gnome-session-binary"),
+        QStringLiteral("gnome-session"),
+        QStringLiteral("gnome-session-ctl"),
+        QStringLiteral("gnome-flashback"),
+        QStringLiteral("mutter"),
+        QStringLiteral("plasmashell"),
+        QStringLiteral("kwin_x11"),
+        QStringLiteral("kwin_wayland"),
+        QStringLiteral("ksmserver"),
+        QStringLiteral("startplasma-x11"),
+        QStringLiteral("startplasma-wayland"),
+        QStringLiteral("plasma_session"),
+        QStringLiteral("xfce4-session"),
+        QStringLiteral("xfwm4"),
+        QStringLiteral("xfce4-panel"),
+        QStringLiteral("xfdesktop"),
+        QStringLiteral("xfsettingsd"),
+        QStringLiteral("metacity"),
+        QStringLiteral("marco"),
+        QStringLiteral("muffin"),
+        QStringLiteral("openbox"),
+        QStringLiteral("fluxbox"),
+        QStringLiteral("icewm"),
+        QStringLiteral("icewm-session"),
+        QStringLiteral("i3"),
+        QStringLiteral("sway"),
+        QStringLiteral("awesome"),
+        QStringLiteral("bspwm"),
+        QStringLiteral("Hyprland"),
+        QStringLiteral("weston"),
+        QStringLiteral("labwc"),
+        QStringLiteral("wayfire"),
+        QStringLiteral("lxsession"),
+        QStringLiteral("lxpanel"),
+        QStringLiteral("lxqt-session"),
+        QStringLiteral("lxqt-panel"),
+        QStringLiteral("mate-session"),
+        QStringLiteral("mate-panel"),
+        QStringLiteral("cinnamon"),
+        QStringLiteral("cinnamon-session"),
+        QStringLiteral("cinnamon-session-binary"),
+        QStringLiteral("budgie-wm"),
+        QStringLiteral("budgie-panel"),
+        QStringLiteral("budgie-daemon"),
+        QStringLiteral("gdm-x-session"),
+        QStringLiteral("gdm-wayland-session"),
+        QStringLiteral("systemd"),
+        QStringLiteral("dbus-daemon"),
+        QStringLiteral("dbus-broker"),
+        QStringLiteral("dbus-broker-launch"),
+        QStringLiteral("sddm"),
+        QStringLiteral("lightdm"),
+        QStringLiteral("gdm3"),
+        QStringLiteral("xinit"),
     };
     return names.contains(name);
 }
@@ -109,7 +152,9 @@ bool parseStat(const QByteArray &raw, Stat &out) {
     return ok1 && ok2;
 }
 
-bool readStat(int procFd, qint32 pid, Stat &out) { return parseStat(readProcFile(procFd, pid, "stat", 1024), out); }
+bool readStat(int procFd, qint32 pid, Stat &out) {
+    return parseStat(readProcFile(procFd, pid, "stat", 1024), out);
+}
 
 // "app-gnome-org.gnome.Nautilus-1234.scope", "app-flatpak-com.slack.Slack-5678.scope",
 // "app-org.gnome.Terminal@abc.service": the desktop id candidates, most specific first.
@@ -175,7 +220,9 @@ bool readStatus(int procFd, qint32 pid, bool &isProcess, uint &uid) {
     return true;
 }
 
-int pidfdOpen(qint32 pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdOpen(qint32 pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 bool pidfdExited(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -262,9 +309,13 @@ bool ProcWorkspace::isTerminated(const RunningApp &app) {
     return exited;
 }
 
-bool ProcWorkspace::terminate(const RunningApp &app) { return signal(app, SIGTERM); }
+bool ProcWorkspace::terminate(const RunningApp &app) {
+    return signal(app, SIGTERM);
+}
 
-bool ProcWorkspace::forceTerminate(const RunningApp &app) { return signal(app, SIGKILL); }
+bool ProcWorkspace::forceTerminate(const RunningApp &app) {
+    return signal(app, SIGKILL);
+}
 
 bool ProcWorkspace::signal(const RunningApp &app, int sig) {
     if (app.pid <= 1 || app.pid == m_ownPid || m_ancestors.contains(app.pid))
@@ -360,8 +411,8 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     const auto *entry = m_index.byId(p.entryId);
     if (entry && !entry->name.isEmpty())
         app.localizedName = entry->name;
-    app.activationPolicy = entry && entry->isApplication && !entry->noDisplay ? ActivationPolicy::regular
-                                                                               : ActivationPolicy::accessory;
+    app.activationPolicy =
+        entry && entry->isApplication && !entry->noDisplay ? ActivationPolicy::regular : ActivationPolicy::accessory;
     app.isProtected = isProtected(pid, p);
     return app;
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/x11_accessibility.h"
 
+#include "platform/linux/x11_display.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -33,15 +35,7 @@ xcb_connection_t *X11Accessibility::connection() {
         xcb_disconnect(m_connection);
         m_connection = nullptr;
     }
-    const QByteArray display = m_displayName.isEmpty() ? qgetenv("DISPLAY") : m_displayName;
-    if (display.isEmpty())
-        return nullptr;
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    m_connection = c;
+    m_connection = X11Display::connect(m_displayName);
     return m_connection;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_global_hotkey.h"
 
+#include "platform/linux/x11_display.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@ constexpr uint32_t XK_Num_Lock = 0xff7f;
 constexpr uint32_t XK_Alt_L = 0xffe9;
 constexpr uint32_t XK_Super_L = 0xffeb;
 
-xcb_window_t rootOf(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+xcb_window_t rootOf(xcb_connection_t *c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
 
 } // namespace
 
@@ -58,14 +61,9 @@ uint32_t X11GlobalHotkey::keysymFor(int qtKey) {
 bool X11GlobalHotkey::connect() {
     if (m_connection && !xcb_connection_has_error(m_connection))
         return true;
-    const QByteArray display = m_displayName.isEmpty() ? qgetenv("DISPLAY") : m_displayName;
-    if (display.isEmpty())
+    xcb_connection_t *c = X11Display::connect(m_displayName);
+    if (!c)
         return false;
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
     delete m_notifier;
     if (m_symbols)
         xcb_key_symbols_free(m_symbols);
