@@ -5,4 +5,6 @@
 #include <ostream>
 
 // Readable failure output for Qt texts in GoogleTest messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
