@@ -36,12 +36,15 @@ TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
     const QString slackBin = sandbox.addApp(QStringLiteral("slack"), QStringLiteral("Slack"));
     const QString helperBin =
         sandbox.addApp(QStringLiteral("org.example.Tray"), QStringLiteral("Tray"), QStringLiteral("NoDisplay=true\n"));
+    const QString cliBin =
+        sandbox.addApp(QStringLiteral("org.example.Cli"), QStringLiteral("Cli"), QStringLiteral("Terminal=true\n"));
     const QString plainBin = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
     ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
 
     QProcess *slack = start(slackBin, {QStringLiteral("--child")});
     QProcess *helper = start(helperBin);
     QProcess *notes = start(plainBin);
+    QProcess *cli = start(cliBin);
     QTest::qWait(100); // let the child exec
 
     const auto app = findApp(ws, slack->processId());
@@ -57,6 +60,7 @@ TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
     EXPECT_EQ(slackProcesses, 1); // its helper child is part of it
 
     EXPECT_EQ(findApp(ws, helper->processId())->activationPolicy, ActivationPolicy::accessory);
+    EXPECT_EQ(findApp(ws, cli->processId())->activationPolicy, ActivationPolicy::accessory);
     EXPECT_EQ(findApp(ws, notes->processId())->bundleIdentifier, QStringLiteral("org.example.Notes"));
     EXPECT_EQ(ws.mainBundleIdentifier(), QStringLiteral("halvane"));
     EXPECT_EQ(ws.currentProcessId(), static_cast<qint32>(::getpid()));

@@ -129,7 +129,7 @@ void DesktopEntryIndex::add(const QString &path, const QString &id) {
     const QString locale = QLocale::system().name(); // "de_DE"
     const QString lang = locale.section(QLatin1Char('_'), 0, 0);
     QString name, nameLang, nameLocale, exec, tryExec, type, wmClass;
-    bool inMain = false, hidden = false, noDisplay = false;
+    bool inMain = false, hidden = false, noDisplay = false, terminal = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
@@ -161,6 +161,8 @@ void DesktopEntryIndex::add(const QString &path, const QString &id) {
             hidden = value == QLatin1String("true");
         else if (key == QLatin1String("NoDisplay"))
             noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("Terminal"))
+            terminal = value == QLatin1String("true");
     }
     if (hidden) {
         // A hidden entry masks the same id in later dirs.
@@ -172,6 +174,7 @@ void DesktopEntryIndex::add(const QString &path, const QString &id) {
     entry.name = !nameLocale.isEmpty() ? nameLocale : !nameLang.isEmpty() ? nameLang : name;
     entry.isApplication = type == QLatin1String("Application");
     entry.noDisplay = noDisplay;
+    entry.terminal = terminal;
 
     QStringList args = splitExec(exec);
     while (!args.isEmpty() && (args.first().contains(QLatin1Char('=')) || args.first() == QLatin1String("env")))

@@ -17,6 +17,7 @@ public:
         QString program; // canonical path of Exec's program (or TryExec), empty when it cannot be found
         bool isApplication = false;
         bool noDisplay = false;
+        bool terminal = false; // runs inside a terminal: a command-line program, not a windowed app
     };
 
     explicit DesktopEntryIndex(QStringList applicationDirs = defaultApplicationDirs());

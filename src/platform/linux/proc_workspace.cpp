@@ -411,8 +411,9 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     const auto *entry = m_index.byId(p.entryId);
     if (entry && !entry->name.isEmpty())
         app.localizedName = entry->name;
-    app.activationPolicy =
-        entry && entry->isApplication && !entry->noDisplay ? ActivationPolicy::regular : ActivationPolicy::accessory;
+    // Only windowed apps the user sees in the launcher are regular; helpers and terminal programs are not.
+    const bool regular = entry && entry->isApplication && !entry->noDisplay && !entry->terminal;
+    app.activationPolicy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
     app.isProtected = isProtected(pid, p);
     return app;
 }
