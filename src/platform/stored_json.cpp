@@ -180,11 +180,13 @@ std::optional<QJsonValue> parse(const QByteArray &bytes) {
     return std::nullopt;
 }
 
-std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key) {
-    const auto data = defaults.dataValue(key);
-    if (data.status == UserDefaults::Status::Missing)
+namespace {
+
+template <typename T>
+std::optional<T> present(UserDefaults &defaults, const QString &key, const UserDefaults::Lookup<T> &lookup) {
+    if (lookup.status == UserDefaults::Status::Missing)
         return std::nullopt;
-    if (data.status == UserDefaults::Status::WrongType) {
+    if (lookup.status == UserDefaults::Status::WrongType) {
         const QString asideKey = key + QStringLiteral(".corrupt");
         if (const auto value = defaults.value(key))
             defaults.setValue(asideKey, *value);
@@ -193,7 +195,17 @@ std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key) 
                       .arg(key, asideKey));
         return std::nullopt;
     }
-    return data.value;
+    return lookup.value;
+}
+
+} // namespace
+
+std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key) {
+    return present(defaults, key, defaults.dataValue(key));
+}
+
+std::optional<QStringList> loadTexts(UserDefaults &defaults, const QString &key) {
+    return present(defaults, key, defaults.stringListValue(key));
 }
 
 void keepAside(UserDefaults &defaults, const QString &key, const QByteArray &bytes) {

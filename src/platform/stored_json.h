@@ -170,7 +170,8 @@ std::optional<QMap<K, V>> toPairArray(const QJsonValue &value, DecodeK decodeKey
         std::optional<V> v = decodeValue(array.at(i + 1));
         if (!key || !v)
             return std::nullopt;
-        map.insert(std::move(*key), std::move(*v));
+        // Stored pairs come in key order, so the end is nearly always the right place.
+        map.insert(map.cend(), std::move(*key), std::move(*v));
     }
     return map;
 }
@@ -187,6 +188,8 @@ std::optional<T> load(UserDefaults &defaults, const QString &key,
 // Non-template core of load(): the stored bytes when present, or nullopt.
 std::optional<QByteArray> loadBytes(UserDefaults &defaults, const QString &key);
 void keepAside(UserDefaults &defaults, const QString &key, const QByteArray &bytes);
+// A value kept as a string list rather than JSON: nullopt when missing, or (kept aside as above) of another type.
+std::optional<QStringList> loadTexts(UserDefaults &defaults, const QString &key);
 void save(UserDefaults &defaults, const QString &key, const QJsonValue &value);
 
 template <typename T>
@@ -201,6 +204,15 @@ std::optional<T> load(UserDefaults &defaults, const QString &key,
     }
     keepAside(defaults, key, *bytes);
     return std::nullopt;
+}
+
+// Lists of records with toJson() and static fromJson(), stored whole; one unreadable element makes the list unreadable.
+template <typename T> std::optional<QList<T>> loadList(UserDefaults &defaults, const QString &key) {
+    return load<QList<T>>(defaults, key, [](const QJsonValue &json) { return toList<T>(json, &T::fromJson); });
+}
+
+template <typename T> void saveList(UserDefaults &defaults, const QString &key, const QList<T> &list) {
+    save(defaults, key, fromList(list, [](const T &item) { return item.toJson(); }));
 }
 
 } // namespace stored

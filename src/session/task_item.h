@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace halvane {
+
+// One line under a checklist task.
+struct SubTask {
+    QUuid id = QUuid::createUuid();
+    QString title;
+    bool isCompleted = false;
+
+    bool operator==(const SubTask &) const = default;
+
+    QJsonObject toJson() const;
+    // Every key is required; any missing or mistyped one rejects the subtask.
+    static std::optional<SubTask> fromJson(const QJsonValue &json);
+};
+
+// One task of a dive's checklist. `isExpanded` belongs to the task so it travels into the archive.
+struct TaskItem {
+    QUuid id = QUuid::createUuid();
+    QString title;
+    bool isCompleted = false;
+    QList<SubTask> subtasks;
+    bool isExpanded = false;
+
+    bool operator==(const TaskItem &) const = default;
+
+    QJsonObject toJson() const;
+    // Every key is required, in the task and in each subtask; one bad subtask rejects the task.
+    static std::optional<TaskItem> fromJson(const QJsonValue &json);
+};
+
+// The two counts of a checklist. A task with subtasks counts through its subtasks only, its own flag ignored.
+qint64 totalCount(const QList<TaskItem> &tasks);
+qint64 completedCount(const QList<TaskItem> &tasks);
+
+} // namespace halvane
