@@ -10,7 +10,6 @@ namespace halvane {
 const QString PermissionsManager::appSetupCompletedKey = QStringLiteral("hasCompletedAppSetup");
 
 namespace {
-PermissionsManager *sharedManager = nullptr;
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -40,16 +39,8 @@ PermissionsManager::~PermissionsManager() {
         m_scheduler.cancel(*m_permissionTimer);
     if (m_fallback)
         m_scheduler.cancel(*m_fallback);
-    if (sharedManager == this)
-        sharedManager = nullptr;
-}
-
-PermissionsManager *PermissionsManager::shared() {
-    return sharedManager;
-}
-
-void PermissionsManager::setShared(PermissionsManager *manager) {
-    sharedManager = manager;
+    if (hasShared() && &shared() == this)
+        setShared(nullptr);
 }
 
 void PermissionsManager::markAppSetupCompleted() {

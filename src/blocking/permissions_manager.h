@@ -2,6 +2,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/scheduler.h"
+#include "platform/shared_instance.h"
 #include "platform/user_defaults.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ class GlobalHotKeyManager;
 
 // What the application knows about the permissions blocking needs and whether the first-run setup is done. Asks for
 // accessibility trust and polls once a second until it is granted; then starts the hotkey monitoring.
-class PermissionsManager : public QObject {
+class PermissionsManager : public QObject, public SharedInstance<PermissionsManager> {
     Q_OBJECT
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission WRITE setHasAccessibilityPermission
                    NOTIFY hasAccessibilityPermissionChanged)
@@ -34,9 +35,6 @@ public:
     PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
                        std::function<GlobalHotKeyManager *()> hotKeys, QObject *parent = nullptr);
     ~PermissionsManager() override;
-
-    static PermissionsManager *shared();
-    static void setShared(PermissionsManager *manager);
 
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     bool hasAutomationPermission() const { return m_hasAutomationPermission; }

@@ -13,10 +13,6 @@ const QString GlobalHotKeyManager::modifier1Key = QStringLiteral("hotKeyModifier
 const QString GlobalHotKeyManager::modifier2Key = QStringLiteral("hotKeyModifier2");
 const QString GlobalHotKeyManager::hotKeyKey = QStringLiteral("hotKeyKey");
 
-namespace {
-GlobalHotKeyManager *sharedManager = nullptr;
-}
-
 GlobalHotKeyManager::GlobalHotKeyManager(UserDefaults &defaults, Accessibility &accessibility, GlobalHotkey &keys,
                                          Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_accessibility(accessibility), m_keys(keys), m_scheduler(scheduler) {
@@ -29,16 +25,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(UserDefaults &defaults, Accessibility &
 }
 
 GlobalHotKeyManager::~GlobalHotKeyManager() {
-    if (sharedManager == this)
-        sharedManager = nullptr;
-}
-
-GlobalHotKeyManager *GlobalHotKeyManager::shared() {
-    return sharedManager;
-}
-
-void GlobalHotKeyManager::setShared(GlobalHotKeyManager *manager) {
-    sharedManager = manager;
+    if (hasShared() && &shared() == this)
+        setShared(nullptr);
 }
 
 void GlobalHotKeyManager::loadConfig() {

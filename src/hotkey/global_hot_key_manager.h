@@ -5,6 +5,7 @@
 #include "platform/accessibility.h"
 #include "platform/global_hotkey.h"
 #include "platform/scheduler.h"
+#include "platform/shared_instance.h"
 #include "platform/user_defaults.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ namespace halvane {
 
 // The system-wide hotkey: its shortcut and the quick start preferences, stored in the settings, and the watching of
 // key presses. A recognised press is announced as GlobalHotKeyActivated.
-class GlobalHotKeyManager : public QObject {
+class GlobalHotKeyManager : public QObject, public SharedInstance<GlobalHotKeyManager> {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(bool useAIByDefault READ useAIByDefault WRITE setUseAIByDefault NOTIFY useAIByDefaultChanged)
@@ -36,10 +37,6 @@ public:
     GlobalHotKeyManager(UserDefaults &defaults, Accessibility &accessibility, GlobalHotkey &keys, Scheduler &scheduler,
                         QObject *parent = nullptr);
     ~GlobalHotKeyManager() override;
-
-    // The instance the application built at start-up; null before.
-    static GlobalHotKeyManager *shared();
-    static void setShared(GlobalHotKeyManager *manager);
 
     bool isEnabled() const { return m_isEnabled; }
     bool useAIByDefault() const { return m_useAIByDefault; }
