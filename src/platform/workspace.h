@@ -48,6 +48,13 @@ public:
     virtual qint32 currentProcessId() const = 0;
     virtual std::optional<QString> mainBundleIdentifier() const = 0;
 
+    // The bundle identifier that running applications started from the desktop entry with this file id (e.g.
+    // "org.mozilla.firefox.desktop") report, so installed and running applications match. By default the file id
+    // without ".desktop".
+    virtual QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const {
+        return desktopFileId.endsWith(QStringLiteral(".desktop")) ? desktopFileId.chopped(8) : desktopFileId;
+    }
+
     // Launch notifications are delivered while at least one watcher is registered.
     virtual void beginWatchingLaunches() = 0;
     virtual void endWatchingLaunches() = 0;

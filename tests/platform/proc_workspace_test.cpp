@@ -63,6 +63,10 @@ TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
     EXPECT_EQ(findApp(ws, cli->processId())->activationPolicy, ActivationPolicy::accessory);
     EXPECT_EQ(findApp(ws, notes->processId())->bundleIdentifier, QStringLiteral("org.example.Notes"));
     EXPECT_EQ(ws.mainBundleIdentifier(), QStringLiteral("halvane"));
+    // Installed apps are named as running ones.
+    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("slack.desktop")), *app->bundleIdentifier);
+    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("org.example.Notes.desktop")),
+              QStringLiteral("org.example.Notes"));
     EXPECT_EQ(ws.currentProcessId(), static_cast<qint32>(::getpid()));
 }
 

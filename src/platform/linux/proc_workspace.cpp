@@ -268,6 +268,10 @@ std::optional<QString> ProcWorkspace::mainBundleIdentifier() const {
     return m_ownBundleIdentifier;
 }
 
+QString ProcWorkspace::bundleIdentifierForDesktopEntry(const QString &desktopFileId) const {
+    return AppAliases::identifierOf(Workspace::bundleIdentifierForDesktopEntry(desktopFileId));
+}
+
 void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;

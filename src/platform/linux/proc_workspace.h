@@ -34,6 +34,8 @@ public:
     bool forceTerminate(const RunningApp &app) override;
     qint32 currentProcessId() const override { return m_ownPid; }
     std::optional<QString> mainBundleIdentifier() const override;
+    // Through the alias table, as running apps are named.
+    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override;
     void beginWatchingLaunches() override;
     void endWatchingLaunches() override;
 
