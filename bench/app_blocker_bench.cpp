@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,8 +91,13 @@ int main(int argc, char **argv) {
             const QByteArray program = asApp ? work.toLocal8Bit() : QByteArray("/bin/sleep");
             char arg[] = "3600";
             char *args[] = {const_cast<char *>(program.constData()), asApp ? nullptr : arg, nullptr};
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init(&quiet);
+            posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
             pid_t pid = 0;
-            if (posix_spawn(&pid, program.constData(), nullptr, nullptr, args, environ) != 0)
+            const int spawned = posix_spawn(&pid, program.constData(), &quiet, nullptr, args, environ);
+            posix_spawn_file_actions_destroy(&quiet);
+            if (spawned != 0)
                 break;
             background << pid;
         }
