@@ -23,6 +23,9 @@ struct RunningApp {
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool isFinishedLaunching = true;
     bool isHidden = false;
+    // The desktop session's own processes (display server, shell, window manager, session manager), this
+    // process's ancestors and other copies of this program: never to be quit, whatever a list says.
+    bool isProtected = false;
 
     // Localized name, or the bundle identifier when there is none.
     QString displayName() const { return localizedName.value_or(bundleIdentifier.value_or(QString())); }
