@@ -107,8 +107,10 @@ struct HalvaneApp::Services {
     }
 };
 
-HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent), m_services(std::make_unique<Services>()) {
+HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
+    // The start line comes first; the engine and the other services are built for the scenes after it.
     Log::line(QStringLiteral("🌊 Halvane starting..."));
+    m_services = std::make_unique<Services>();
     // No update feed is configured for this build; the command shows, disabled.
     m_services->updater = std::make_unique<NoFeedUpdater>();
 }
