@@ -11,3 +11,6 @@ export XDG_RUNTIME_DIR=$(mktemp -d) && chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_CONFIG_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d)
 cd "$build_dir"
 ctest --output-on-failure -j "$(nproc)"
+# The fuzz targets (page server requests, host matching) build with clang and run briefly.
+cd ..
+HALVANE_FUZZ_SECONDS=${HALVANE_FUZZ_SECONDS:-15} bash scripts/fuzz.sh
