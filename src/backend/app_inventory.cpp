@@ -1,5 +1,7 @@
 #include "backend/app_inventory.h"
 
+#include "platform/linux/desktop_entry_index.h"
+
 #include "platform/linux/autostart_entries.h"
 #include "platform/linux/desktop_entry_file.h"
 #include "platform/script_runner.h"
@@ -70,17 +72,9 @@ QString AppInventory::categorizeApp(const QString &bundleIdentifier, const QStri
     return QStringLiteral("productivity");
 }
 
+// The same folders the workspace indexes, so running and installed apps agree.
 QStringList AppInventory::defaultApplicationDirs() {
-    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    dirs << QDir::home().filePath(QStringLiteral(".local/share/flatpak/exports/share/applications"))
-         << QStringLiteral("/var/lib/flatpak/exports/share/applications");
-    QStringList unique;
-    for (const QString &dir : dirs) {
-        const QString clean = QDir::cleanPath(dir);
-        if (!unique.contains(clean))
-            unique.append(clean);
-    }
-    return unique;
+    return DesktopEntryIndex::defaultApplicationDirs();
 }
 
 const QStringList &AppInventory::knownBackgroundUtilities() {

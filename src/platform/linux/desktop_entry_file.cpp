@@ -72,7 +72,7 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray &conten
         if (equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        if (key.contains(QLatin1Char('[')) || entry.m_values.contains(key))
+        if (entry.m_values.contains(key))
             continue;
         entry.m_values.insert(key, unescaped(line.mid(equals + 1).trimmed()));
     }
@@ -86,6 +86,18 @@ std::optional<QString> DesktopEntryFile::value(const QString &key) const {
     if (it == m_values.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<QString> DesktopEntryFile::localizedValue(const QString &key, const QString &locale) const {
+    // "de_DE" first, then "de", then the plain key.
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    for (const QString &suffix : {locale, language}) {
+        if (suffix.isEmpty())
+            continue;
+        if (auto v = value(key + QLatin1Char('[') + suffix + QLatin1Char(']')))
+            return v;
+    }
+    return value(key);
 }
 
 } // namespace halvane

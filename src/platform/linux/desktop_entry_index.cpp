@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_entry_index.h"
 
+#include "platform/linux/desktop_entry_file.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -123,47 +125,17 @@ void DesktopEntryIndex::reload() {
 }
 
 void DesktopEntryIndex::add(const QString &path, const QString &id) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+    const std::optional<DesktopEntryFile> file = DesktopEntryFile::read(path);
+    if (!file)
         return;
-    const QString locale = QLocale::system().name(); // "de_DE"
-    const QString lang = locale.section(QLatin1Char('_'), 0, 0);
-    QString name, nameLang, nameLocale, exec, tryExec, type, wmClass;
-    bool inMain = false, hidden = false, noDisplay = false, terminal = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            name = value;
-        else if (key == QStringLiteral("Name[%1]").arg(locale))
-            nameLocale = value;
-        else if (key == QStringLiteral("Name[%1]").arg(lang))
-            nameLang = value;
-        else if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("TryExec"))
-            tryExec = value;
-        else if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("StartupWMClass"))
-            wmClass = value;
-        else if (key == QLatin1String("Hidden"))
-            hidden = value == QLatin1String("true");
-        else if (key == QLatin1String("NoDisplay"))
-            noDisplay = value == QLatin1String("true");
-        else if (key == QLatin1String("Terminal"))
-            terminal = value == QLatin1String("true");
-    }
+    const QString name = file->localizedValue(QStringLiteral("Name"), QLocale::system().name()).value_or(QString());
+    const QString exec = file->value(QStringLiteral("Exec")).value_or(QString());
+    const QString tryExec = file->value(QStringLiteral("TryExec")).value_or(QString());
+    const QString type = file->value(QStringLiteral("Type")).value_or(QString());
+    const bool hidden = file->isTrue(QStringLiteral("Hidden"));
+    const bool noDisplay = file->isTrue(QStringLiteral("NoDisplay"));
+    const bool terminal = file->isTrue(QStringLiteral("Terminal"));
+    const QString wmClass = file->value(QStringLiteral("StartupWMClass")).value_or(QString());
     if (hidden) {
         // A hidden entry masks the same id in later dirs.
         m_byId.insert(id, -1);
@@ -171,7 +143,7 @@ void DesktopEntryIndex::add(const QString &path, const QString &id) {
     }
     Entry entry;
     entry.id = id;
-    entry.name = !nameLocale.isEmpty() ? nameLocale : !nameLang.isEmpty() ? nameLang : name;
+    entry.name = name;
     entry.isApplication = type == QLatin1String("Application");
     entry.noDisplay = noDisplay;
     entry.terminal = terminal;
