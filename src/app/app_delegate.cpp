@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "platform/linux/x11_window_state.h"
 #include "platform/log.h"
 #include "ui/quick_start/quick_start_view.h"
 
@@ -51,6 +52,8 @@ void AppDelegate::toggleQuickStartWindow() {
         panel->move(area.center() - QPoint(panelWidth / 2, panelHeight / 2));
     }
     m_quickStartWindow = panel;
+    // Set before mapping, so the window manager puts it on every desktop from the start.
+    X11WindowState::setOnAllDesktops(panel->winId());
     panel->show();
     panel->raise();
     panel->activateWindow();
