@@ -1,5 +1,6 @@
-#include "platform/linux/json_file_user_defaults.h"
-#include "platform/log.h"
+#include "app/app_delegate.h"
+#include "app/halvane_app.h"
+#include "app/single_instance.h"
 
 #include <QApplication>
 
@@ -8,11 +9,31 @@ using namespace halvane;
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvane"));
+    QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
+    // The tray keeps the program alive with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Log::line(QStringLiteral("🌊 Halvane starting..."));
-    JsonFileUserDefaults defaults(JsonFileUserDefaults::defaultPath());
+    // URLs handed over by the desktop (a browser sign-in coming back).
+    QList<QUrl> urls;
+    for (const QString &argument : QApplication::arguments().mid(1)) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            urls.append(url);
+    }
+    SingleInstance instance;
+    if (instance.forwardToRunningInstance(urls, 1000))
+        return 0;
+    instance.listen();
+
+    HalvaneApp halvane;
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &halvane, [&halvane](const QList<QUrl> &received) {
+        if (received.isEmpty())
+            halvane.showMainWindow();
+        halvane.delegate().openURLs(received);
+    });
+    halvane.start();
+    halvane.delegate().openURLs(urls);
     return app.exec();
 }

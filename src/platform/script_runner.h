@@ -7,18 +7,45 @@
 
 namespace halvane {
 
-// A value a script returns: nothing, a text, or a list of values (as System Events answers a query for many
-// items).
+// A value a script returns: nothing, a text, a list of values (as System Events answers a query for many
+// items), a truth value or an integer (a browser's tab count).
 struct ScriptValue {
-    enum class Type { Null, Text, List };
+    enum class Type { Null, Text, List, Boolean, Integer };
     Type type = Type::Null;
     QString text;
     QList<ScriptValue> items;
+    bool boolean = false;
+    qint64 integer = 0;
 
-    static ScriptValue fromText(QString t) { return {Type::Text, std::move(t), {}}; }
-    static ScriptValue fromList(QList<ScriptValue> list) { return {Type::List, {}, std::move(list)}; }
+    static ScriptValue fromText(QString t) {
+        ScriptValue v;
+        v.type = Type::Text;
+        v.text = std::move(t);
+        return v;
+    }
+    static ScriptValue fromList(QList<ScriptValue> list) {
+        ScriptValue v;
+        v.type = Type::List;
+        v.items = std::move(list);
+        return v;
+    }
+    static ScriptValue fromBool(bool b) {
+        ScriptValue v;
+        v.type = Type::Boolean;
+        v.boolean = b;
+        return v;
+    }
+    static ScriptValue fromInteger(qint64 n) {
+        ScriptValue v;
+        v.type = Type::Integer;
+        v.integer = n;
+        return v;
+    }
     std::optional<QString> stringValue() const {
         return type == Type::Text ? std::optional<QString>(text) : std::nullopt;
+    }
+    std::optional<qint64> integerValue() const {
+        return type == Type::Integer ? std::optional<qint64>(integer) : std::nullopt;
     }
     bool operator==(const ScriptValue &) const = default;
 };

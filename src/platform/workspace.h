@@ -23,6 +23,9 @@ struct RunningApp {
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool isFinishedLaunching = true;
     bool isHidden = false;
+    // The desktop session's own processes (display server, shell, window manager, session manager), this
+    // process's ancestors and other copies of this program: never to be quit, whatever a list says.
+    bool isProtected = false;
 
     // Localized name, or the bundle identifier when there is none.
     QString displayName() const { return localizedName.value_or(bundleIdentifier.value_or(QString())); }
@@ -44,6 +47,13 @@ public:
 
     virtual qint32 currentProcessId() const = 0;
     virtual std::optional<QString> mainBundleIdentifier() const = 0;
+
+    // The bundle identifier that running applications started from the desktop entry with this file id (e.g.
+    // "org.mozilla.firefox.desktop") report, so installed and running applications match. By default the file id
+    // without ".desktop".
+    virtual QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const {
+        return desktopFileId.endsWith(QStringLiteral(".desktop")) ? desktopFileId.chopped(8) : desktopFileId;
+    }
 
     // Launch notifications are delivered while at least one watcher is registered.
     virtual void beginWatchingLaunches() = 0;

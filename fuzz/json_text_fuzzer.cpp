@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes through the reader, and every accepted text written back and read again unchanged.
+// Arbitrary bytes through the JSON text reader: it never crashes, and whatever it accepts the writer writes back as
+// text that reads as the same value.
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
 

@@ -1,0 +1,73 @@
+// Whole-application figures: time from process start to an idle event loop with every service up, resident memory
+// after start, and the most resident memory seen during a one-minute dive. Runs the real platform on throw-away
+// settings; needs a display (Xvfb) or QT_QPA_PLATFORM=offscreen.
+// Usage: halvane_shell_bench [dive seconds, default 60]
+#include "app/halvane_app.h"
+#include "platform/log.h"
+#include "session/dive_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace halvane;
+
+namespace {
+
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTemporaryDir config, data;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const int diveSeconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Log::setSink([](const QString &) {});
+    HalvaneApp halvane;
+    halvane.start();
+
+    double startMs = 0;
+    double startRss = 0;
+    double peakRss = 0;
+    QTimer::singleShot(0, [&] {
+        startMs = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+        startRss = residentMegabytes();
+        DiveMode mode = DiveMode::quickDip();
+        mode.durationMinutes = 1;
+        halvane.engine().startEditedDive(mode, QStringLiteral("Benchmark dive"), {}, mode.blockedAppBundleIDs,
+                                         mode.blockedDomains, PomodoroConfig{25, 5, 15, 4, false});
+        if (diveSeconds < 60) // a shorter run surfaces by hand
+            QTimer::singleShot(diveSeconds * 1000, [&] { halvane.engine().surface(true); });
+    });
+    auto *sampler = new QTimer(&app);
+    QObject::connect(sampler, &QTimer::timeout, [&] { peakRss = std::max(peakRss, residentMegabytes()); });
+    sampler->start(250);
+    QObject::connect(&halvane.engine(), &DiveManager::pendingSessionSummaryChanged, &app,
+                     [] { QTimer::singleShot(500, qApp, &QApplication::quit); });
+    app.exec();
+
+    std::printf("start-up to idle event loop: %.1f ms (target < 400 ms)\n", startMs);
+    std::printf("resident memory after start: %.1f MB (target < 60 MB)\n", startRss);
+    std::printf("peak resident memory during a %d s dive: %.1f MB (target < 80 MB)\n", std::min(diveSeconds, 61),
+                peakRss);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "app/app_delegate.h"
+
+#include "platform/linux/x11_window_state.h"
+#include "platform/log.h"
+#include "ui/quick_start/quick_start_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace halvane {
+
+AppDelegate::AppDelegate(DiveManager &engine, CallbackHandler oauthCallback, QObject *parent)
+    : QObject(parent), m_engine(engine), m_oauthCallback(std::move(oauthCallback)) {}
+
+AppDelegate::~AppDelegate() {
+    delete m_quickStartWindow.data();
+}
+
+void AppDelegate::handleHotKeyActivated() {
+    QTimer::singleShot(0, this, &AppDelegate::toggleQuickStartWindow);
+}
+
+void AppDelegate::toggleQuickStartWindow() {
+    if (m_quickStartWindow && m_quickStartWindow->isVisible()) {
+        closeQuickStartWindow();
+        return;
+    }
+    // Every opening builds a new panel, so its form starts fresh; a hidden old one is dropped, not reshown.
+    if (m_quickStartWindow)
+        m_quickStartWindow->deleteLater();
+
+    auto *panel = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowTitle(QString());
+    panel->setMinimumSize(panelWidth, panelHeight);
+    panel->setMaximumSize(panelWidth, panelMaxHeight);
+    panel->resize(panelWidth, panelHeight);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<AppDelegate> self(this);
+    layout->addWidget(new QuickStartView(m_engine, [self] {
+        if (self)
+            self->closeQuickStartWindow();
+    }));
+    panel->installEventFilter(this);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        panel->move(area.center() - QPoint(panelWidth / 2, panelHeight / 2));
+    }
+    m_quickStartWindow = panel;
+    // Set before mapping, so the window manager puts it on every desktop from the start.
+    X11WindowState::setOnAllDesktops(panel->winId());
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void AppDelegate::closeQuickStartWindow() {
+    if (QWidget *window = m_quickStartWindow) {
+        m_quickStartWindow = nullptr;
+        window->close();
+    }
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    // The panel closed by any means (its close button included): forget it so the next hotkey opens a new one.
+    if (event->type() == QEvent::Close && watched == m_quickStartWindow.data())
+        m_quickStartWindow = nullptr;
+    return QObject::eventFilter(watched, event);
+}
+
+QString AppDelegate::loggableCallback(const QUrl &url) {
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+void AppDelegate::openURLs(const QList<QUrl> &urls) {
+    for (const QUrl &url : urls) {
+        if (url.scheme() != QLatin1String("halvane"))
+            continue;
+        Log::line(QStringLiteral("🔗 Received OAuth callback: ") + loggableCallback(url));
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(0, this, [self, url] {
+            if (self && self->m_oauthCallback)
+                self->m_oauthCallback(url);
+        });
+    }
+}
+
+} // namespace halvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace halvane {
+
+class DiveManager;
+
+// Reacts to the hotkey by showing or closing the quick-start panel, and hands opened "halvane" URLs to the account
+// manager (a browser sign-in coming back).
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 420;
+    static constexpr int panelHeight = 400;
+    static constexpr int panelMaxHeight = 600;
+
+    using CallbackHandler = std::function<void(const QUrl &)>;
+    AppDelegate(DiveManager &engine, CallbackHandler oauthCallback, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    QWidget *quickStartWindow() const { return m_quickStartWindow; }
+
+    // Hotkey notification: the toggle runs on a later turn of the event loop.
+    void handleHotKeyActivated();
+    void toggleQuickStartWindow();
+    void openURLs(const QList<QUrl> &urls);
+
+    // The form the log shows of a callback URL: never its query or fragment, which carry the sign-in result.
+    static QString loggableCallback(const QUrl &url);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void closeQuickStartWindow();
+
+    DiveManager &m_engine;
+    CallbackHandler m_oauthCallback;
+    QPointer<QWidget> m_quickStartWindow;
+};
+
+} // namespace halvane

@@ -1,0 +1,40 @@
+#include "app/dock_presence.h"
+
+#include "platform/user_defaults.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace halvane {
+
+const QString DockPresence::showInDockKey = QStringLiteral("showInDock");
+const QString DockPresence::mainWindowTitle = QStringLiteral("Halvane");
+
+DockPresence::DockPresence(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {
+    // Applied when the main window comes on screen and on every change of the setting, never at other times.
+    connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == showInDockKey)
+            applyDockVisibility();
+    });
+}
+
+bool DockPresence::showInDock() const {
+    return m_defaults.boolOr(showInDockKey, true);
+}
+
+void DockPresence::applyDockVisibility() {
+    const bool regular = showInDock();
+    if (regular != m_isRegular) {
+        m_isRegular = regular;
+        Q_EMIT isRegularChanged(regular);
+    }
+    if (regular || !m_trayAvailable)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && window->windowTitle() == mainWindowTitle)
+            window->close();
+    }
+}
+
+} // namespace halvane

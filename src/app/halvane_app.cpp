@@ -1,0 +1,202 @@
+#include "app/halvane_app.h"
+
+#include "app/app_delegate.h"
+#include "app/dock_presence.h"
+#include "app/tray_controller.h"
+#include "backend/app_inventory.h"
+#include "backend/auth_manager.h"
+#include "backend/backend_client.h"
+#include "backend/backend_config.h"
+#include "blocking/blocked_page_server.h"
+#include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "platform/app_config.h"
+#include "platform/clock.h"
+#include "platform/linux/autostart_entries.h"
+#include "platform/linux/dbus_activity_inhibitor.h"
+#include "platform/linux/json_file_user_defaults.h"
+#include "platform/linux/keychain_secret_store.h"
+#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/proc_workspace.h"
+#include "platform/linux/qt_audio_output.h"
+#include "platform/linux/x11_accessibility.h"
+#include "platform/linux/x11_global_hotkey.h"
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/updater.h"
+#include "session/always_allowed_apps_storage.h"
+#include "session/dive_manager.h"
+#include "session/focus_pattern_storage.h"
+#include "session/saved_sessions_store.h"
+#include "session/session_task_storage.h"
+#include "session/task_history_manager.h"
+#include "session/website_grouping_store.h"
+#include "ui/dock/dock_app_view.h"
+#include "ui/settings/settings_view.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+// Declaration order is construction order: platform first, then stores, then what uses them.
+struct HalvaneApp::Services {
+    SystemClock clock;
+    QtScheduler scheduler;
+    JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath()};
+    AppConfig config = AppConfig::load();
+    ProcWorkspace workspace{scheduler};
+    LinuxScriptRunner scripts{workspace};
+    X11Accessibility accessibility;
+    X11GlobalHotkey hotkeyKeys;
+    QtAudioOutput audioOutput;
+    DBusActivityInhibitor activity;
+    BlockedPageServer pageServer{scheduler};
+    KeychainSecretStore secrets{QStringLiteral("Halvane")};
+    BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
+    AuthManager auth{backend};
+    FocusPatternStorage statistics{defaults, clock};
+    SessionTaskStorage tasks{defaults, clock};
+    TaskHistoryManager history{defaults};
+    AlwaysAllowedAppsStorage alwaysAllowed{defaults};
+    WebsiteGroupingStore groupings{defaults};
+    SavedSessionsStore savedSessions{defaults};
+    AppInventory inventory{workspace, scripts};
+    std::unique_ptr<GlobalHotKeyManager> hotKeys;
+    PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); }};
+    DiveManager engine{{clock, scheduler, defaults, workspace, scripts, accessibility, audioOutput, activity,
+                        pageServer, statistics, tasks, &auth, config.landingPageURL}};
+    std::unique_ptr<Updater> updater;
+    DockPresence dock{defaults};
+    AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
+    std::unique_ptr<TrayController> tray;
+
+    Services() {
+        scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
+        backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+        BlockedPageServer::setShared(&pageServer);
+        AuthManager::setShared(&auth);
+        FocusPatternStorage::setShared(&statistics);
+        SessionTaskStorage::setShared(&tasks);
+        TaskHistoryManager::setShared(&history);
+        AlwaysAllowedAppsStorage::setShared(&alwaysAllowed);
+        WebsiteGroupingStore::setShared(&groupings);
+        SavedSessionsStore::setShared(&savedSessions);
+        AppInventory::setShared(&inventory);
+        PermissionsManager::setShared(&permissions);
+        DiveManager::setShared(&engine);
+    }
+    ~Services() {
+        DiveManager::setShared(nullptr);
+        PermissionsManager::setShared(nullptr);
+        GlobalHotKeyManager::setShared(nullptr);
+        AppInventory::setShared(nullptr);
+        SavedSessionsStore::setShared(nullptr);
+        WebsiteGroupingStore::setShared(nullptr);
+        AlwaysAllowedAppsStorage::setShared(nullptr);
+        TaskHistoryManager::setShared(nullptr);
+        SessionTaskStorage::setShared(nullptr);
+        FocusPatternStorage::setShared(nullptr);
+        AuthManager::setShared(nullptr);
+        BlockedPageServer::setShared(nullptr);
+    }
+};
+
+HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
+    // The start line comes first; the engine and the other services are built for the scenes after it.
+    Log::line(QStringLiteral("🌊 Halvane starting..."));
+    m_services = std::make_unique<Services>();
+    // No update feed is configured for this build; the command shows, disabled.
+    m_services->updater = std::make_unique<NoFeedUpdater>();
+}
+
+HalvaneApp::~HalvaneApp() {
+    delete m_mainWindow.data();
+    delete m_settingsWindow.data();
+}
+
+AppDelegate &HalvaneApp::delegate() const {
+    return m_services->delegate;
+}
+DiveManager &HalvaneApp::engine() const {
+    return m_services->engine;
+}
+
+void HalvaneApp::start() {
+    Services &s = *m_services;
+    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
+    GlobalHotKeyManager::setShared(s.hotKeys.get());
+    connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
+            &AppDelegate::handleHotKeyActivated);
+
+    s.tray = std::make_unique<TrayController>(s.engine, *s.updater,
+                                              TrayController::Actions{[this] { showMainWindow(); },
+                                                                      [this] { showSettings(); },
+                                                                      [] { QApplication::quit(); }});
+    s.dock.setTrayAvailable(s.tray->isTrayAvailable());
+    connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
+        m_services->dock.setTrayAvailable(available);
+        if (!available)
+            showMainWindow();
+    });
+    showMainWindow();
+}
+
+void HalvaneApp::showMainWindow() {
+    Services &s = *m_services;
+    if (!m_mainWindow) {
+        auto *window = new QMainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(DockPresence::mainWindowTitle);
+        window->setCentralWidget(new DockAppView(s.engine, window));
+        window->resize(520, 640);
+        QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
+        menu->addAction(QStringLiteral("About Halvane"), window, [window] {
+            QMessageBox::about(window, QStringLiteral("About Halvane"),
+                               QStringLiteral("Halvane %1\nName one task, dive in, surface with it done.")
+                                   .arg(QApplication::applicationVersion()));
+        });
+        QAction *update =
+            menu->addAction(QStringLiteral("Check for Updates…"), s.updater.get(), &Updater::checkForUpdates);
+        update->setEnabled(s.updater->canCheckForUpdates());
+        connect(s.updater.get(), &Updater::canCheckForUpdatesChanged, update, &QAction::setEnabled);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, this, &HalvaneApp::showSettings);
+        menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, qApp, &QApplication::quit);
+        window->installEventFilter(this);
+        m_mainWindow = window;
+    }
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void HalvaneApp::showSettings() {
+    Services &s = *m_services;
+    if (!m_settingsWindow) {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Halvane Settings"));
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(new SettingsView(s.engine, s.defaults, window));
+        window->resize(480, 360);
+        m_settingsWindow = window;
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
+    // Each time the main window's content comes on screen the taskbar presence is applied again.
+    if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(&m_services->dock, &DockPresence::applyDockVisibility, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace halvane

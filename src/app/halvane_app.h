@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QMainWindow;
+class QWidget;
+
+namespace halvane {
+
+class AppDelegate;
+class DiveManager;
+class DockPresence;
+class PermissionsManager;
+class TrayController;
+class Updater;
+
+// The application: builds the real platform, the stores and the dive engine once, shows the three scenes (main
+// window, tray popover, settings) and keeps them for the life of the process.
+class HalvaneApp final : public QObject {
+    Q_OBJECT
+public:
+    explicit HalvaneApp(QObject *parent = nullptr);
+    ~HalvaneApp() override;
+
+    // Launch finished: the hotkey service starts and the windows come up.
+    void start();
+
+    AppDelegate &delegate() const;
+    DiveManager &engine() const;
+    // A second start (or a tray menu choice) brings the main window forward, or the popover when it may not show.
+    void showMainWindow();
+    void showSettings();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Services;
+    std::unique_ptr<Services> m_services;
+    QPointer<QMainWindow> m_mainWindow;
+    QPointer<QWidget> m_settingsWindow;
+};
+
+} // namespace halvane

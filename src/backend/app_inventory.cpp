@@ -1,0 +1,234 @@
+#include "backend/app_inventory.h"
+
+#include "platform/linux/desktop_entry_index.h"
+
+#include "platform/linux/autostart_entries.h"
+#include "platform/linux/desktop_entry_file.h"
+#include "platform/script_runner.h"
+#include "platform/workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+const QList<QPair<QString, QStringList>> &categoryKeywords() {
+    static const QList<QPair<QString, QStringList>> table = {
+        {QStringLiteral("communication"),
+         {QStringLiteral("message"), QStringLiteral("slack"), QStringLiteral("discord"), QStringLiteral("zoom"),
+          QStringLiteral("teams"), QStringLiteral("mail"), QStringLiteral("telegram"), QStringLiteral("whatsapp")}},
+        {QStringLiteral("entertainment"),
+         {QStringLiteral("music"), QStringLiteral("spotify"), QStringLiteral("netflix"), QStringLiteral("youtube"),
+          QStringLiteral("tv"), QStringLiteral("podcast"), QStringLiteral("twitch")}},
+        {QStringLiteral("coding"),
+         {QStringLiteral("xcode"), QStringLiteral("vscode"), QStringLiteral("code"), QStringLiteral("terminal"),
+          QStringLiteral("iterm"), QStringLiteral("sublime"), QStringLiteral("cursor"), QStringLiteral("intellij"),
+          QStringLiteral("android studio")}},
+        {QStringLiteral("design"),
+         {QStringLiteral("figma"), QStringLiteral("sketch"), QStringLiteral("photoshop"), QStringLiteral("illustrator"),
+          QStringLiteral("canva"), QStringLiteral("preview")}},
+        {QStringLiteral("writing"),
+         {QStringLiteral("notes"), QStringLiteral("pages"), QStringLiteral("word"), QStringLiteral("notion"),
+          QStringLiteral("obsidian"), QStringLiteral("bear"), QStringLiteral("ulysses"), QStringLiteral("writer")}},
+        {QStringLiteral("browser"),
+         {QStringLiteral("safari"), QStringLiteral("chrome"), QStringLiteral("firefox"), QStringLiteral("arc"),
+          QStringLiteral("browser"), QStringLiteral("brave"), QStringLiteral("edge")}},
+        {QStringLiteral("system"),
+         {QStringLiteral("finder"), QStringLiteral("system"), QStringLiteral("settings"),
+          QStringLiteral("preferences")}},
+    };
+    return table;
+}
+
+// Ascending by name, case-sensitive, keeping the order of equal names.
+void sortByName(QList<InstalledApp> &apps) {
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const InstalledApp &a, const InstalledApp &b) { return a.name < b.name; });
+}
+
+const QString desktopSuffix = QStringLiteral(".desktop");
+
+} // namespace
+
+AppInventory::AppInventory(Workspace &workspace, ScriptRunner &scripts, QStringList applicationDirs)
+    : m_workspace(workspace), m_scripts(scripts), m_applicationDirs(std::move(applicationDirs)) {}
+
+QString AppInventory::categorizeApp(const QString &bundleIdentifier, const QString &name) {
+    const QString lowerName = name.toLower();
+    const QString lowerId = bundleIdentifier.toLower();
+    for (const auto &[category, keywords] : categoryKeywords()) {
+        for (const QString &keyword : keywords) {
+            if (lowerName.contains(keyword) || lowerId.contains(keyword))
+                return category;
+        }
+    }
+    return QStringLiteral("productivity");
+}
+
+// The same folders the workspace indexes, so running and installed apps agree.
+QStringList AppInventory::defaultApplicationDirs() {
+    return DesktopEntryIndex::defaultApplicationDirs();
+}
+
+const QStringList &AppInventory::knownBackgroundUtilities() {
+    static const QStringList ids = {
+        QStringLiteral("com.1password.1password"),
+        QStringLiteral("com.agilebits.onepassword7"),
+        QStringLiteral("com.flexibits.fantastical2.mac"),
+        QStringLiteral("com.flexibits.cardhop.mac"),
+        QStringLiteral("com.spotify.client"),
+        QStringLiteral("com.apple.Music"),
+        QStringLiteral("com.dropbox.client"),
+        QStringLiteral("com.google.drivefs"),
+        QStringLiteral("com.adobe.accmac.ACCFinderSync"),
+        QStringLiteral("us.zoom.xos"),
+        QStringLiteral("com.microsoft.teams"),
+        QStringLiteral("com.tinyspeck.slackmacgap"),
+        QStringLiteral("com.docker.docker"),
+        QStringLiteral("com.raycast.macos"),
+        QStringLiteral("com.alfredapp.Alfred"),
+    };
+    return ids;
+}
+
+QString AppInventory::loginItemsScript() {
+    return AutostartEntries::loginItemNamesQuery();
+}
+
+QList<InstalledApp> AppInventory::getRunningApps() {
+    const std::optional<QString> own = m_workspace.mainBundleIdentifier();
+    QList<InstalledApp> apps;
+    for (const RunningApp &running : m_workspace.runningApplications()) {
+        if (running.activationPolicy != ActivationPolicy::regular || !running.bundleIdentifier ||
+            !running.localizedName)
+            continue;
+        if (own && *running.bundleIdentifier == *own)
+            continue;
+        apps.append(InstalledApp::make(*running.bundleIdentifier, *running.localizedName,
+                                       categorizeApp(*running.bundleIdentifier, *running.localizedName)));
+    }
+    sortByName(apps);
+    return apps;
+}
+
+QList<InstalledApp> AppInventory::scanInstalledApps() const {
+    const std::optional<QString> own = m_workspace.mainBundleIdentifier();
+    QList<InstalledApp> apps;
+    QSet<QString> seenFileIds;
+    for (const QString &path : m_applicationDirs) {
+        const QDir dir(path);
+        // One level only, and the suffix exactly: "x.desktop.bak" or "X.DESKTOP" is no entry.
+        const QStringList files = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString &fileName : files) {
+            if (!fileName.endsWith(desktopSuffix))
+                continue;
+            // The first dir that has a file id decides for it, so a user's own (or hidden) copy wins.
+            if (seenFileIds.contains(fileName))
+                continue;
+            seenFileIds.insert(fileName);
+            const auto entry = DesktopEntryFile::read(dir.filePath(fileName));
+            if (!entry || !entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")) ||
+                entry->isTrue(QStringLiteral("NoDisplay")))
+                continue;
+            const QString bundleIdentifier = m_workspace.bundleIdentifierForDesktopEntry(fileName);
+            if (bundleIdentifier.isEmpty() || (own && bundleIdentifier == *own))
+                continue;
+            QString name = entry->value(QStringLiteral("Name")).value_or(QString());
+            if (name.isEmpty())
+                name = QString(fileName).remove(desktopSuffix);
+            apps.append(InstalledApp::make(bundleIdentifier, name, categorizeApp(bundleIdentifier, name)));
+        }
+    }
+    sortByName(apps);
+    return apps;
+}
+
+QList<InstalledApp> AppInventory::getInstalledApps() {
+    QList<QString> order;
+    QHash<QString, InstalledApp> byId;
+    for (const InstalledApp &app : getRunningApps()) {
+        if (!byId.contains(app.bundleID))
+            order.append(app.bundleID);
+        byId.insert(app.bundleID, app);
+    }
+    for (const InstalledApp &app : scanInstalledApps()) {
+        if (byId.contains(app.bundleID))
+            continue;
+        order.append(app.bundleID);
+        byId.insert(app.bundleID, app);
+    }
+    QList<InstalledApp> apps;
+    apps.reserve(order.size());
+    for (const QString &id : order)
+        apps.append(byId.value(id));
+    sortByName(apps);
+    return apps;
+}
+
+QStringList AppInventory::loginItemNames() {
+    const ScriptOutcome outcome = m_scripts.run(loginItemsScript());
+    if (outcome.kind != ScriptOutcome::Kind::Succeeded)
+        return {};
+    QStringList names;
+    if (outcome.value.type == ScriptValue::Type::List) {
+        for (const ScriptValue &item : outcome.value.items) {
+            if (const auto text = item.stringValue())
+                names.append(*text);
+        }
+    } else if (const auto text = outcome.value.stringValue()) {
+        names.append(*text);
+    }
+    // An empty name is contained in every name and would pick an arbitrary application.
+    names.removeAll(QString());
+    return names;
+}
+
+QList<InstalledApp> AppInventory::detectLoginItemApps() {
+    QList<InstalledApp> result;
+    const QStringList names = loginItemNames();
+    if (!names.isEmpty()) {
+        const QList<InstalledApp> installed = scanInstalledApps();
+        for (const QString &name : names) {
+            const QString lowerItem = name.toLower();
+            const auto match = std::find_if(installed.cbegin(), installed.cend(), [&](const InstalledApp &app) {
+                return app.name.toLower().contains(lowerItem);
+            });
+            if (match != installed.cend())
+                result.append(*match);
+        }
+    }
+
+    const QList<InstalledApp> installed = scanInstalledApps();
+    const auto inResult = [&](const QString &id) {
+        return std::any_of(result.cbegin(), result.cend(), [&](const InstalledApp &app) { return app.bundleID == id; });
+    };
+    for (const QString &utility : knownBackgroundUtilities()) {
+        const auto app = std::find_if(installed.cbegin(), installed.cend(),
+                                      [&](const InstalledApp &a) { return a.bundleID == utility; });
+        if (app == installed.cend() || inResult(utility))
+            continue;
+        const QList<InstalledApp> running = getRunningApps();
+        if (std::any_of(running.cbegin(), running.cend(), [&](const InstalledApp &r) { return r.bundleID == utility; }))
+            result.append(*app);
+    }
+
+    QList<InstalledApp> unique;
+    QSet<QString> seen;
+    for (const InstalledApp &app : result) {
+        if (seen.contains(app.bundleID))
+            continue;
+        seen.insert(app.bundleID);
+        unique.append(app);
+    }
+    sortByName(unique);
+    return unique;
+}
+
+} // namespace halvane

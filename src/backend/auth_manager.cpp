@@ -1,0 +1,204 @@
+#include "backend/auth_manager.h"
+
+#include "backend/published.h"
+#include "platform/log.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace halvane {
+
+namespace {
+void finish(const AuthManager::Done &done) {
+    if (done)
+        done();
+}
+} // namespace
+
+QString AuthManager::FocusSessionRecord::formatDate(const QDateTime &instant) {
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QJsonObject AuthManager::FocusSessionRecord::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("user_id"), user_id.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("started_at"), formatDate(started_at)},
+        {QStringLiteral("ended_at"), formatDate(ended_at)},
+        {QStringLiteral("duration_seconds"), duration_seconds},
+        {QStringLiteral("distractions_blocked"), distractions_blocked},
+        {QStringLiteral("blocked_apps"), QJsonArray::fromStringList(blocked_apps)},
+        {QStringLiteral("blocked_sites"), QJsonArray::fromStringList(blocked_sites)},
+        {QStringLiteral("tasks_completed"), tasks_completed},
+        {QStringLiteral("tasks_total"), tasks_total},
+        {QStringLiteral("drift_count"), drift_count},
+        {QStringLiteral("steps_completed"), steps_completed},
+        {QStringLiteral("total_steps"), total_steps},
+    };
+    if (anchor_text)
+        object.insert(QStringLiteral("anchor_text"), *anchor_text);
+    return object;
+}
+
+AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(parent), m_client(client) {
+    QMetaObject::invokeMethod(
+        this, [this] { checkSession(); }, Qt::QueuedConnection);
+}
+
+QString AuthManager::loggableUrl(const QUrl &url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+void AuthManager::setAuthenticated(bool value) {
+    if (assignIfChanged(m_isAuthenticated, value))
+        emit isAuthenticatedChanged(value);
+}
+
+void AuthManager::setCurrentUser(std::optional<BackendUser> user) {
+    if (assignIfChanged(m_currentUser, std::move(user)))
+        emit currentUserChanged();
+}
+
+void AuthManager::setLoading(bool value) {
+    if (assignIfChanged(m_isLoading, value))
+        emit isLoadingChanged(value);
+}
+
+void AuthManager::setErrorMessage(std::optional<QString> message) {
+    if (assignIfChanged(m_errorMessage, std::move(message)))
+        emit errorMessageChanged();
+}
+
+void AuthManager::becomeSignedIn(const BackendUser &user) {
+    setCurrentUser(user);
+    setAuthenticated(true);
+}
+
+void AuthManager::checkSession(Done done) {
+    m_client.currentSession([self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
+        if (!self)
+            return;
+        if (result.ok()) {
+            self->becomeSignedIn(result.value->user);
+        } else {
+            self->setAuthenticated(false);
+            self->setCurrentUser(std::nullopt);
+        }
+        finish(done);
+    });
+}
+
+void AuthManager::getAccessToken(std::function<void(std::optional<QString>)> done) {
+    m_client.currentSession([done = std::move(done)](BackendResult<BackendSession> result) {
+        if (result.ok()) {
+            done(result.value->accessToken);
+            return;
+        }
+        Log::line(QStringLiteral("❌ Failed to get access token: ") + result.error.description);
+        done(std::nullopt);
+    });
+}
+
+void AuthManager::signInWithGoogle(Done done) {
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    m_client.signInWithOAuth(QStringLiteral("google"), [self = QPointer(this), done = std::move(done)](
+                                                           BackendResult<BackendSession> result) mutable {
+        if (!self)
+            return;
+        if (!result.ok()) {
+            self->setErrorMessage(result.error.description);
+            self->setLoading(false);
+            finish(done);
+            return;
+        }
+        self->checkSession([self, done = std::move(done)] {
+            if (self)
+                self->setLoading(false);
+            finish(done);
+        });
+    });
+}
+
+void AuthManager::signUp(const QString &email, const QString &password, Done done) {
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    m_client.signUp(email, password,
+                    [self = QPointer(this), done = std::move(done)](BackendResult<SignUpOutcome> result) {
+                        if (!self)
+                            return;
+                        if (!result.ok()) {
+                            self->setErrorMessage(result.error.description);
+                        } else if (result.value->session) {
+                            self->becomeSignedIn(result.value->session->user);
+                        } else {
+                            self->setErrorMessage(QStringLiteral("Please check your email to confirm your account."));
+                        }
+                        self->setLoading(false);
+                        finish(done);
+                    });
+}
+
+void AuthManager::signIn(const QString &email, const QString &password, Done done) {
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    m_client.signIn(email, password,
+                    [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
+                        if (!self)
+                            return;
+                        if (result.ok()) {
+                            self->becomeSignedIn(result.value->user);
+                        } else {
+                            self->setErrorMessage(result.error.description);
+                        }
+                        self->setLoading(false);
+                        finish(done);
+                    });
+}
+
+void AuthManager::resetPassword(const QString &email, Done done) {
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    m_client.resetPasswordForEmail(email, [self = QPointer(this), done = std::move(done)](BackendDone result) {
+        if (!self)
+            return;
+        self->setErrorMessage(result.ok() ? QStringLiteral("Password reset email sent. Check your inbox.")
+                                          : result.error.description);
+        self->setLoading(false);
+        finish(done);
+    });
+}
+
+void AuthManager::signOut(Done done) {
+    m_client.signOut([self = QPointer(this), done = std::move(done)](BackendDone result) {
+        if (!self)
+            return;
+        // The client has dropped the local session either way; a server-side failure is still reported.
+        self->setCurrentUser(std::nullopt);
+        self->setAuthenticated(false);
+        if (!result.ok())
+            self->setErrorMessage(result.error.description);
+        finish(done);
+    });
+}
+
+void AuthManager::handleOAuthCallback(const QUrl &url, Done done) {
+    Log::line(QStringLiteral("🔗 Processing OAuth callback URL: ") + loggableUrl(url));
+    setLoading(true);
+    m_client.sessionFromUrl(url, [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
+        if (!self)
+            return;
+        if (result.ok()) {
+            Log::line(QStringLiteral("✅ OAuth session established: ") +
+                      result.value->user.id.toString(QUuid::WithoutBraces));
+            self->becomeSignedIn(result.value->user);
+        } else {
+            Log::line(QStringLiteral("❌ OAuth callback error: ") + result.error.fullDescription);
+            self->setErrorMessage(result.error.description);
+        }
+        self->setLoading(false);
+        finish(done);
+    });
+}
+
+} // namespace halvane

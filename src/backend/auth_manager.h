@@ -1,0 +1,97 @@
+#pragma once
+
+#include "backend/backend_client.h"
+#include "platform/shared_instance.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace halvane {
+
+// The account: signed-in state against the backend and every account operation. Operations are asynchronous; each
+// takes an optional completion that runs after its last state change. Published state changes on the main thread.
+class AuthManager final : public QObject, public SharedInstance<AuthManager> {
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(std::optional<halvane::BackendUser> currentUser READ currentUser NOTIFY currentUserChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+public:
+    // One row of "focus_sessions", one per finished dive.
+    struct FocusSessionRecord {
+        QUuid id;
+        QUuid user_id;
+        QDateTime started_at;
+        QDateTime ended_at;
+        qint64 duration_seconds = 0;
+        std::optional<QString> anchor_text;
+        qint64 distractions_blocked = 0;
+        QStringList blocked_apps;
+        QStringList blocked_sites;
+        qint64 tasks_completed = 0;
+        qint64 tasks_total = 0;
+        qint64 drift_count = 0;
+        qint64 steps_completed = 0;
+        qint64 total_steps = 0;
+
+        bool operator==(const FocusSessionRecord &) const = default;
+        QJsonObject toJson() const;
+        // UTC with milliseconds and an explicit "Z", so no reader can take it for local time.
+        static QString formatDate(const QDateTime &instant);
+    };
+
+    using Done = std::function<void()>;
+
+    // Builds nothing itself: the client comes from the application (or a test). Checks for a stored session once,
+    // from the event loop, after construction.
+    explicit AuthManager(BackendClient &client, QObject *parent = nullptr);
+
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    std::optional<BackendUser> currentUser() const { return m_currentUser; }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+
+    // The backend client, for the dive record upload.
+    BackendClient &supabase() { return m_client; }
+
+    void checkSession(Done done = {});
+    void getAccessToken(std::function<void(std::optional<QString>)> done);
+    void signInWithGoogle(Done done = {});
+    void signUp(const QString &email, const QString &password, Done done = {});
+    void signIn(const QString &email, const QString &password, Done done = {});
+    void resetPassword(const QString &email, Done done = {});
+    void signOut(Done done = {});
+    void handleOAuthCallback(const QUrl &url, Done done = {});
+
+    // A URL as it may be logged: without user info, query and fragment, which carry the sign-in result.
+    static QString loggableUrl(const QUrl &url);
+
+signals:
+    void isAuthenticatedChanged(bool isAuthenticated);
+    void currentUserChanged();
+    void isLoadingChanged(bool isLoading);
+    void errorMessageChanged();
+
+private:
+    void setAuthenticated(bool value);
+    void setCurrentUser(std::optional<BackendUser> user);
+    void setLoading(bool value);
+    void setErrorMessage(std::optional<QString> message);
+    void becomeSignedIn(const BackendUser &user);
+
+    BackendClient &m_client;
+    bool m_isAuthenticated = false;
+    std::optional<BackendUser> m_currentUser;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+};
+
+} // namespace halvane

@@ -1,0 +1,312 @@
+#include "blocking/app_blocker.h"
+
+#include "platform/log.h"
+#include "platform/quit_scripts.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace halvane {
+
+const QString AppBlocker::alwaysAllowedAppsKey = QStringLiteral("alwaysAllowedApps");
+const QString AppBlocker::alwaysAllowMicrosoftOfficeKey = QStringLiteral("alwaysAllowMicrosoftOffice");
+const QStringList AppBlocker::microsoftOfficeBundleIDs = {
+    QStringLiteral("com.microsoft.Word"),         QStringLiteral("com.microsoft.Excel"),
+    QStringLiteral("com.microsoft.Powerpoint"),   QStringLiteral("com.microsoft.Outlook"),
+    QStringLiteral("com.microsoft.onenote.mac"),  QStringLiteral("com.microsoft.OneDrive"),
+    QStringLiteral("com.microsoft.OneDrive-mac"),
+};
+
+namespace {
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString trimSpacesAndTabs(const QString &s) {
+    qsizetype begin = 0, end = s.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(s.at(begin)))
+        ++begin;
+    while (end > begin && blank(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+const QString halvaneMark = QStringLiteral("Halvane");
+
+} // namespace
+
+AppBlocker::AppBlocker(Workspace &workspace, ScriptRunner &scripts, Accessibility &accessibility,
+                       UserDefaults &defaults, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_workspace(workspace), m_scripts(scripts), m_accessibility(accessibility), m_defaults(defaults),
+      m_scheduler(scheduler) {}
+
+AppBlocker::~AppBlocker() {
+    for (Scheduler::TaskId id : std::as_const(m_pending))
+        m_scheduler.cancel(id);
+    if (m_pollingTimer)
+        m_scheduler.cancel(*m_pollingTimer);
+    if (m_workspaceObserver) {
+        QObject::disconnect(*m_workspaceObserver);
+        m_workspace.endWatchingLaunches();
+    }
+}
+
+void AppBlocker::activate(const QStringList &bundleIDs) {
+    if (m_isActive)
+        return;
+    QSet<QString> ids(bundleIDs.cbegin(), bundleIDs.cend());
+    if (const auto own = m_workspace.mainBundleIdentifier())
+        ids.remove(*own);
+    const qsizetype count = ids.size();
+    setBlockedBundleIDs(std::move(ids));
+    if (!m_blockedAppNames.isEmpty()) {
+        m_blockedAppNames.clear();
+        Q_EMIT blockedAppNamesChanged();
+    }
+    m_recentlyBlockedPIDs.clear();
+    setIsActive(true);
+
+    Log::line(QStringLiteral("🚫 AppBlocker activated. Blocking %1 apps").arg(count));
+    Log::line(QStringLiteral("   Using AppleScript to quit apps (requires Automation permission per-app)"));
+
+    checkRunningApps();
+
+    m_workspaceObserver = connect(&m_workspace, &Workspace::applicationLaunched, this, &AppBlocker::handleAppLaunch);
+    m_workspace.beginWatchingLaunches();
+    QPointer<AppBlocker> self(this);
+    m_pollingTimer = m_scheduler.every(pollInterval, [self] {
+        if (self)
+            self->checkRunningApps();
+    });
+}
+
+void AppBlocker::deactivate() {
+    if (!m_isActive)
+        return;
+    setIsActive(false);
+    setBlockedBundleIDs({});
+    m_recentlyBlockedPIDs.clear();
+    if (m_workspaceObserver) {
+        QObject::disconnect(*m_workspaceObserver);
+        m_workspaceObserver.reset();
+        m_workspace.endWatchingLaunches();
+    }
+    if (m_pollingTimer) {
+        m_scheduler.cancel(*m_pollingTimer);
+        m_pollingTimer.reset();
+    }
+    // Checks still pending belong to the dive that ended: nothing is force-quit after it.
+    for (Scheduler::TaskId id : std::as_const(m_pending))
+        m_scheduler.cancel(id);
+    m_pending.clear();
+    Log::line(QStringLiteral("✅ AppBlocker deactivated. Blocked %1 app launches.").arg(m_blockedAppNames.size()));
+}
+
+void AppBlocker::handleAppLaunch(const RunningApp &app) {
+    later(0, [this, app] {
+        if (shouldBlock(app))
+            blockApp(app);
+    });
+}
+
+void AppBlocker::checkRunningApps() {
+    for (const RunningApp &app : m_workspace.runningApplications())
+        if (shouldBlock(app))
+            blockApp(app);
+}
+
+bool AppBlocker::isOwnProcess(const RunningApp &app) const {
+    const auto own = m_workspace.mainBundleIdentifier();
+    return app.pid == m_workspace.currentProcessId() || app.isProtected ||
+           (own && app.bundleIdentifier && *own == *app.bundleIdentifier);
+}
+
+bool AppBlocker::shouldBlock(const RunningApp &app) const {
+    if (app.pid == m_workspace.currentProcessId())
+        return false;
+    // Beyond the name checks below: the desktop session's processes and Halvane's own, whatever the lists say.
+    if (app.isProtected)
+        return false;
+    if (m_recentlyBlockedPIDs.contains(app.pid))
+        return false;
+    if (app.activationPolicy != ActivationPolicy::regular)
+        return false;
+    if (m_workspace.isTerminated(app))
+        return false;
+    if (!app.isFinishedLaunching)
+        return false;
+    if (app.isHidden)
+        return false;
+    if (app.executablePath && app.executablePath->contains(halvaneMark))
+        return false;
+    if (app.localizedName && app.localizedName->contains(halvaneMark))
+        return false;
+    if (!app.bundleIdentifier)
+        return false;
+    const QString &bundleID = *app.bundleIdentifier;
+    if (const auto own = m_workspace.mainBundleIdentifier(); own && *own == bundleID)
+        return false;
+    const QString allowed = m_defaults.stringValue(alwaysAllowedAppsKey).value;
+    for (const QString &piece : allowed.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (trimSpacesAndTabs(piece) == bundleID)
+            return false;
+    if (m_defaults.boolOr(alwaysAllowMicrosoftOfficeKey, true) && microsoftOfficeBundleIDs.contains(bundleID))
+        return false;
+    return m_blockedBundleIDs.contains(bundleID);
+}
+
+void AppBlocker::blockApp(const RunningApp &app) {
+    if (app.pid == m_workspace.currentProcessId()) {
+        Log::line(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane itself (PID match)!"));
+        return;
+    }
+    if (app.executablePath && app.executablePath->contains(halvaneMark)) {
+        Log::line(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane (executable path match)!"));
+        return;
+    }
+    if (app.localizedName && app.localizedName->contains(halvaneMark)) {
+        Log::line(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane itself (name match)!"));
+        return;
+    }
+    if (isOwnProcess(app)) {
+        Log::line(QStringLiteral("⚠️ SAFETY: Refusing to block %1 (part of the desktop session or of Halvane)!")
+                      .arg(app.displayName()));
+        return;
+    }
+    if (!app.bundleIdentifier)
+        return;
+    const QString bundleID = *app.bundleIdentifier;
+    const QString name = app.displayName();
+    m_recentlyBlockedPIDs.insert(app.pid);
+    Log::line(QStringLiteral("🚫 Blocking app: %1 (%2)").arg(name, bundleID));
+    if (!m_blockedAppNames.contains(name)) {
+        m_blockedAppNames.append(name);
+        Q_EMIT blockedAppNamesChanged();
+    }
+    if (onAppBlocked)
+        onAppBlocked(name);
+
+    if (!quitViaSystemEvents(bundleID) && !quitViaAppleScript(name, bundleID) && !quitViaAccessibility(app.pid)) {
+        const bool sent = m_workspace.terminate(app);
+        Log::line(QStringLiteral("   → terminate() returned: ") + boolText(sent));
+    }
+    later(verifyDelay, [this, app, name] { verifyTermination(app, name); });
+}
+
+bool AppBlocker::quitViaSystemEvents(const QString &bundleID) {
+    const ScriptOutcome outcome = m_scripts.run(QuitScripts::systemEventsQuit(bundleID));
+    switch (outcome.kind) {
+    case ScriptOutcome::Kind::NotCreated:
+        // Nothing was sent, so nothing can have quit: go on with the next means.
+        Log::line(QStringLiteral("   → System Events script could not be created"));
+        return false;
+    case ScriptOutcome::Kind::Failed: {
+        const qint64 number = outcome.errorNumber.value_or(0);
+        Log::line(QStringLiteral("   → System Events quit failed (%1)").arg(number));
+        return number == -1728;
+    }
+    case ScriptOutcome::Kind::Succeeded:
+        break;
+    }
+    Log::line(QStringLiteral("   → Quit via System Events: ") +
+              outcome.value.stringValue().value_or(QStringLiteral("OK")));
+    return true;
+}
+
+bool AppBlocker::quitViaAppleScript(const QString &name, const QString &bundleID) {
+    const ScriptOutcome byId = m_scripts.run(QuitScripts::quitByBundleId(bundleID));
+    if (byId.kind == ScriptOutcome::Kind::Succeeded) {
+        Log::line(QStringLiteral("   → Quit command sent via bundle ID ") + bundleID);
+        return true;
+    }
+    if (byId.kind == ScriptOutcome::Kind::NotCreated) {
+        Log::line(QStringLiteral("   → AppleScript by bundle ID could not be created"));
+    } else {
+        const qint64 number = byId.errorNumber.value_or(0);
+        Log::line(QStringLiteral("   → AppleScript by bundle ID error (%1): %2")
+                      .arg(number)
+                      .arg(byId.errorMessage.value_or(QStringLiteral("Unknown"))));
+        if (number == -600) {
+            Log::line(QStringLiteral("   → App not running or not scriptable"));
+            return false;
+        }
+        if (number == -1743) {
+            Log::line(QStringLiteral("   → Need Automation permission for ") + name);
+            return false;
+        }
+    }
+    const ScriptOutcome byName = m_scripts.run(QuitScripts::quitByName(name));
+    if (byName.kind == ScriptOutcome::Kind::Succeeded) {
+        Log::line(QStringLiteral("   → Quit command sent to ") + name);
+        return true;
+    }
+    if (byName.kind == ScriptOutcome::Kind::NotCreated)
+        Log::line(QStringLiteral("   → AppleScript by name could not be created"));
+    else
+        Log::line(QStringLiteral("   → AppleScript by name also failed (%1)").arg(byName.errorNumber.value_or(0)));
+    return false;
+}
+
+bool AppBlocker::quitViaAccessibility(qint32 pid) {
+    const qint32 result = m_accessibility.terminateApplication(pid);
+    if (result == Accessibility::success) {
+        Log::line(QStringLiteral("   → Quit via Accessibility API"));
+        return true;
+    }
+    Log::line(QStringLiteral("   → Accessibility API failed: %1").arg(result));
+    return false;
+}
+
+void AppBlocker::verifyTermination(const RunningApp &app, const QString &name) {
+    if (m_workspace.isTerminated(app)) {
+        Log::line(QStringLiteral("   ✅ %1 successfully terminated").arg(name));
+        m_recentlyBlockedPIDs.remove(app.pid);
+        return;
+    }
+    Log::line(QStringLiteral("   ⚠️ %1 still running after all attempts").arg(name));
+    const bool sent = m_workspace.forceTerminate(app);
+    Log::line(QStringLiteral("   → Final forceTerminate() returned: ") + boolText(sent));
+    later(finalCheckDelay, [this, app, name] { finalTerminationCheck(app, name); });
+}
+
+void AppBlocker::finalTerminationCheck(const RunningApp &app, const QString &name) {
+    if (m_workspace.isTerminated(app)) {
+        Log::line(QStringLiteral("   ✅ %1 finally terminated").arg(name));
+        m_recentlyBlockedPIDs.remove(app.pid);
+        return;
+    }
+    Log::line(QStringLiteral("   ❌ Could not terminate %1 - app may be protected by macOS").arg(name));
+    const qint32 pid = app.pid;
+    later(forgetDelay, [this, pid] { m_recentlyBlockedPIDs.remove(pid); });
+}
+
+void AppBlocker::later(double seconds, std::function<void()> work) {
+    auto id = std::make_shared<Scheduler::TaskId>(0);
+    QPointer<AppBlocker> self(this);
+    *id = m_scheduler.after(seconds, [self, id, work = std::move(work)] {
+        if (!self)
+            return;
+        self->m_pending.remove(*id);
+        work();
+    });
+    m_pending.insert(*id);
+}
+
+void AppBlocker::setBlockedBundleIDs(QSet<QString> ids) {
+    if (ids == m_blockedBundleIDs)
+        return;
+    m_blockedBundleIDs = std::move(ids);
+    Q_EMIT blockedBundleIDsChanged();
+}
+
+void AppBlocker::setIsActive(bool active) {
+    if (active == m_isActive)
+        return;
+    m_isActive = active;
+    Q_EMIT isActiveChanged();
+}
+
+} // namespace halvane

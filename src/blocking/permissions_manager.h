@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/scheduler.h"
+#include "platform/shared_instance.h"
+#include "platform/user_defaults.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace halvane {
+
+class GlobalHotKeyManager;
+
+// What the application knows about the permissions blocking needs and whether the first-run setup is done. Asks for
+// accessibility trust and polls once a second until it is granted; then starts the hotkey monitoring.
+class PermissionsManager : public QObject, public SharedInstance<PermissionsManager> {
+    Q_OBJECT
+    Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission WRITE setHasAccessibilityPermission
+                   NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(bool hasAutomationPermission READ hasAutomationPermission WRITE setHasAutomationPermission NOTIFY
+                   hasAutomationPermissionChanged)
+    Q_PROPERTY(bool hasCheckedPermissions READ hasCheckedPermissions WRITE setHasCheckedPermissions NOTIFY
+                   hasCheckedPermissionsChanged)
+    Q_PROPERTY(bool hasCompletedAppSetup READ hasCompletedAppSetup WRITE setHasCompletedAppSetup NOTIFY
+                   hasCompletedAppSetupChanged)
+public:
+    static const QString appSetupCompletedKey;
+    static constexpr double pollInterval = 1.0;
+    static constexpr double settingsFallbackDelay = 0.5;
+
+    // `hotKeys` finds the hotkey service when trust is granted (it may be created after the tracker).
+    PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
+                       std::function<GlobalHotKeyManager *()> hotKeys, QObject *parent = nullptr);
+    ~PermissionsManager() override;
+
+    bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
+    bool hasAutomationPermission() const { return m_hasAutomationPermission; }
+    bool hasCheckedPermissions() const { return m_hasCheckedPermissions; }
+    bool hasCompletedAppSetup() const { return m_hasCompletedAppSetup; }
+    void setHasAccessibilityPermission(bool value);
+    void setHasAutomationPermission(bool value);
+    void setHasCheckedPermissions(bool value);
+    void setHasCompletedAppSetup(bool value);
+
+    std::optional<Scheduler::TaskId> permissionTimer() const { return m_permissionTimer; }
+
+    void requestAccessibilityPermission();
+    void openAccessibilitySettings();
+    void markAppSetupCompleted();
+
+Q_SIGNALS:
+    void hasAccessibilityPermissionChanged();
+    void hasAutomationPermissionChanged();
+    void hasCheckedPermissionsChanged();
+    void hasCompletedAppSetupChanged();
+
+private:
+    void recheckAccessibility();
+    void startPermissionPolling();
+    void permissionPollTick();
+    void openSettingsFallback();
+
+    Accessibility &m_accessibility;
+    UserDefaults &m_defaults;
+    Scheduler &m_scheduler;
+    std::function<GlobalHotKeyManager *()> m_hotKeys;
+
+    bool m_hasAccessibilityPermission = false;
+    bool m_hasAutomationPermission = false;
+    bool m_hasCheckedPermissions = false;
+    bool m_hasCompletedAppSetup = false;
+    std::optional<Scheduler::TaskId> m_permissionTimer;
+    std::optional<Scheduler::TaskId> m_fallback;
+};
+
+} // namespace halvane

@@ -1,0 +1,199 @@
+#include "hotkey/global_hot_key_manager.h"
+
+#include "platform/log.h"
+
+#include <QPointer>
+
+namespace halvane {
+
+const QString GlobalHotKeyManager::enabledKey = QStringLiteral("hotKeyEnabled");
+const QString GlobalHotKeyManager::useAIByDefaultKey = QStringLiteral("hotKeyUseAIByDefault");
+const QString GlobalHotKeyManager::autoDiveAfterAIKey = QStringLiteral("hotKeyAutoDiveAfterAI");
+const QString GlobalHotKeyManager::modifier1Key = QStringLiteral("hotKeyModifier1");
+const QString GlobalHotKeyManager::modifier2Key = QStringLiteral("hotKeyModifier2");
+const QString GlobalHotKeyManager::hotKeyKey = QStringLiteral("hotKeyKey");
+
+GlobalHotKeyManager::GlobalHotKeyManager(UserDefaults &defaults, Accessibility &accessibility, GlobalHotkey &keys,
+                                         Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_accessibility(accessibility), m_keys(keys), m_scheduler(scheduler) {
+    loadConfig();
+    connect(&m_keys, &GlobalHotkey::keyPressed, this, &GlobalHotKeyManager::onKeyPressed);
+    if (!m_accessibility.isProcessTrusted())
+        Log::line(QStringLiteral("⏳ Waiting for accessibility permission before registering hotkeys"));
+    else if (m_isEnabled)
+        startMonitoring();
+}
+
+GlobalHotKeyManager::~GlobalHotKeyManager() {
+    if (hasShared() && &shared() == this)
+        setShared(nullptr);
+}
+
+void GlobalHotKeyManager::loadConfig() {
+    if (const auto v = m_defaults.boolValue(enabledKey))
+        m_isEnabled = v.value;
+    if (const auto v = m_defaults.boolValue(useAIByDefaultKey))
+        m_useAIByDefault = v.value;
+    if (const auto v = m_defaults.boolValue(autoDiveAfterAIKey))
+        m_autoDiveAfterAI = v.value;
+    bool savedFirstModifier = false;
+    if (const auto v = m_defaults.stringValue(modifier1Key)) {
+        if (const auto m = HotKeyModifier::fromRawValue(v.value)) {
+            m_modifier1 = *m;
+            savedFirstModifier = true;
+        }
+    }
+    // No second modifier is stored as a missing entry, which only means "none" once a shortcut was saved.
+    if (const auto v = m_defaults.stringValue(modifier2Key)) {
+        if (const auto m = HotKeyModifier::fromRawValue(v.value))
+            m_modifier2 = *m;
+    } else if (savedFirstModifier) {
+        m_modifier2.reset();
+    }
+    if (const auto v = m_defaults.stringValue(hotKeyKey)) {
+        if (const auto k = HotKeyKey::fromRawValue(v.value))
+            m_hotKey = *k;
+    }
+}
+
+QString GlobalHotKeyManager::displayString() const {
+    QStringList parts{m_modifier1.symbol()};
+    if (m_modifier2)
+        parts << m_modifier2->symbol();
+    parts << m_hotKey.rawValue();
+    return parts.join(QStringLiteral(" + "));
+}
+
+KeyChord GlobalHotKeyManager::chord() const {
+    Qt::KeyboardModifiers modifiers = m_modifier1.qtModifier();
+    if (m_modifier2)
+        modifiers |= m_modifier2->qtModifier();
+    return {m_hotKey.qtKey(), modifiers};
+}
+
+void GlobalHotKeyManager::setIsEnabled(bool enabled) {
+    if (m_isEnabled != enabled) {
+        m_isEnabled = enabled;
+        Q_EMIT isEnabledChanged();
+    }
+    if (enabled)
+        startMonitoring();
+    else
+        stopMonitoring();
+    m_defaults.setValue(enabledKey, enabled);
+}
+
+void GlobalHotKeyManager::setUseAIByDefault(bool value) {
+    if (m_useAIByDefault != value) {
+        m_useAIByDefault = value;
+        Q_EMIT useAIByDefaultChanged();
+    }
+    m_defaults.setValue(useAIByDefaultKey, value);
+}
+
+void GlobalHotKeyManager::setAutoDiveAfterAI(bool value) {
+    if (m_autoDiveAfterAI != value) {
+        m_autoDiveAfterAI = value;
+        Q_EMIT autoDiveAfterAIChanged();
+    }
+    m_defaults.setValue(autoDiveAfterAIKey, value);
+}
+
+void GlobalHotKeyManager::setModifier1(HotKeyModifier modifier) {
+    const bool changed = m_modifier1 != modifier;
+    m_modifier1 = modifier;
+    if (changed) {
+        Q_EMIT modifier1Changed();
+        shortcutChanged();
+    }
+    saveConfig();
+}
+
+void GlobalHotKeyManager::setModifier2(std::optional<HotKeyModifier> modifier) {
+    const bool changed = m_modifier2 != modifier;
+    m_modifier2 = modifier;
+    if (changed) {
+        Q_EMIT modifier2Changed();
+        shortcutChanged();
+    }
+    saveConfig();
+}
+
+void GlobalHotKeyManager::setHotKey(HotKeyKey key) {
+    const bool changed = m_hotKey != key;
+    m_hotKey = key;
+    if (changed) {
+        Q_EMIT hotKeyChanged();
+        shortcutChanged();
+    }
+    saveConfig();
+}
+
+// A session-wide grab names one combination, so a new shortcut moves the grab; the monitor itself stays.
+void GlobalHotKeyManager::shortcutChanged() {
+    Q_EMIT displayStringChanged();
+    if (m_eventMonitor)
+        m_keys.grab(chord());
+}
+
+void GlobalHotKeyManager::saveConfig() {
+    m_defaults.setValue(modifier1Key, m_modifier1.rawValue());
+    if (m_modifier2)
+        m_defaults.setValue(modifier2Key, m_modifier2->rawValue());
+    else
+        m_defaults.remove(modifier2Key);
+    m_defaults.setValue(hotKeyKey, m_hotKey.rawValue());
+    Log::line(QStringLiteral("💾 Hotkey config saved: ") + displayString());
+}
+
+void GlobalHotKeyManager::startMonitoring() {
+    if (m_eventMonitor)
+        return;
+    Log::line(QStringLiteral("✅ Starting global hotkey monitoring: ") + displayString());
+    if (m_keys.grab(chord()))
+        m_eventMonitor = m_nextToken++;
+    // Without a session-wide monitor a later start comes back here: keep a single local monitor.
+    if (!m_localMonitor && m_keys.installLocalMonitor())
+        m_localMonitor = m_nextToken++;
+}
+
+void GlobalHotKeyManager::stopMonitoring() {
+    if (m_eventMonitor) {
+        m_keys.ungrab();
+        m_eventMonitor.reset();
+    }
+    if (m_localMonitor) {
+        m_keys.removeLocalMonitor();
+        m_localMonitor.reset();
+    }
+    Log::line(QStringLiteral("🔓 Global hotkey monitoring stopped"));
+}
+
+void GlobalHotKeyManager::onKeyPressed(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const auto key = HotKeyKey::fromQtKey(qtKey);
+    if (!key)
+        return; // outside the 31 keys: never matches
+    handleKeyEvent(key->keyCode(), HotKeyModifier::flagsFromQt(modifiers));
+}
+
+void GlobalHotKeyManager::handleKeyEvent(quint16 keyCode, quint64 modifierFlags) {
+    if (keyCode != m_hotKey.keyCode())
+        return;
+    if (!(modifierFlags & m_modifier1.modifierFlag()))
+        return;
+    if (m_modifier2 && !(modifierFlags & m_modifier2->modifierFlag()))
+        return;
+    Log::line(QStringLiteral("🔥 Hotkey detected: ") + displayString());
+    QPointer<GlobalHotKeyManager> self(this);
+    m_scheduler.after(0, [self] {
+        if (self)
+            self->postActivation();
+    });
+}
+
+void GlobalHotKeyManager::postActivation() {
+    Log::line(QStringLiteral("🔥 Hotkey pressed! Opening quick focus..."));
+    Q_EMIT GlobalHotKeyActivated();
+}
+
+} // namespace halvane

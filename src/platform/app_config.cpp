@@ -1,0 +1,78 @@
+#include "platform/app_config.h"
+
+#include "platform/log.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace halvane {
+
+namespace {
+
+// Reads one optional text value; anything but a string is refused with a log line naming the key.
+void readText(const QJsonObject &object, const QString &key, const QString &path, QString &target) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return;
+    if (!value.isString()) {
+        Log::line(QStringLiteral("⚠️ Configuration %1: \"%2\" is not a text; using the default").arg(path, key));
+        return;
+    }
+    target = value.toString();
+}
+
+} // namespace
+
+QString AppConfig::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/halvane/config.json");
+}
+
+bool AppConfig::isValidLandingPageURL(const QString &text) {
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\\')))
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.isSpace())
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+AppConfig AppConfig::load(const QString &path) {
+    AppConfig config;
+    QFile file(path);
+    if (!file.exists())
+        return config;
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::line(QStringLiteral("⚠️ Configuration %1 cannot be read (%2); using the defaults")
+                      .arg(path, file.errorString()));
+        return config;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        Log::line(QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults").arg(path));
+        return config;
+    }
+    const QJsonObject object = document.object();
+
+    QString landing = config.landingPageURL;
+    readText(object, QStringLiteral("landingPageURL"), path, landing);
+    if (isValidLandingPageURL(landing)) {
+        config.landingPageURL = landing;
+    } else {
+        Log::line(QStringLiteral("⚠️ Configuration %1: landingPageURL \"%2\" refused (needs an absolute http or "
+                                 "https address without quotes or backslashes); using %3")
+                      .arg(path, landing, config.landingPageURL));
+    }
+    return config;
+}
+
+} // namespace halvane

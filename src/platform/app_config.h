@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace halvane {
+
+// Where blocked browser tabs are sent: a value the deployment supplies, read once at start from the configuration
+// file that also holds the backend project (BackendConfig reads those keys):
+//
+//   { "landingPageURL": "https://…", "backendURL": "https://…", "backendAnonKey": "…" }
+//
+// Every key is optional. A missing file gives the defaults; an unreadable file or a value of the wrong type is
+// reported with one log line and the default is used for it.
+struct AppConfig {
+    // Neutral, always-reachable page that no dive blocks by accident; a deployment points this at its own page.
+    static constexpr const char *kDefaultLandingPageURL = "https://example.com/";
+
+    QString landingPageURL = QString::fromLatin1(kDefaultLandingPageURL);
+
+    // $XDG_CONFIG_HOME/halvane/config.json (~/.config/halvane/config.json).
+    static QString defaultPath();
+    static AppConfig load(const QString &path = defaultPath());
+
+    // An absolute http or https address with a host, free of double quotes and backslashes, since it is written
+    // unchanged into browser scripts.
+    static bool isValidLandingPageURL(const QString &text);
+
+    bool operator==(const AppConfig &) const = default;
+};
+
+} // namespace halvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+namespace halvane {
+
+// One key with its modifiers, in Qt's terms (Qt::Key_F with Qt::ShiftModifier | Qt::AltModifier).
+struct KeyChord {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    bool operator==(const KeyChord &) const = default;
+};
+
+// Key presses for the hotkey. The session-wide part reports only presses of the one grabbed chord: it never sees a
+// stream of the user's keystrokes. The local part sees key presses in this program's own windows and passes them on.
+class GlobalHotkey : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts reporting presses of exactly `chord` anywhere in the session (Caps and Num Lock ignored); replaces an
+    // earlier chord. False when the system gives no such monitor (no display, or another program holds it).
+    virtual bool grab(const KeyChord &chord) = 0;
+    virtual void ungrab() = 0;
+    virtual bool installLocalMonitor() = 0;
+    virtual void removeLocalMonitor() = 0;
+
+Q_SIGNALS:
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+};
+
+} // namespace halvane

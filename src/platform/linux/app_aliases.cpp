@@ -1,0 +1,75 @@
+#include "platform/linux/app_aliases.h"
+
+#include <QHash>
+
+namespace halvane {
+
+namespace {
+
+// Desktop entry ids (distribution packages, upstream .deb/.rpm builds, Flatpak ids) of the Linux builds of the
+// applications that the presets and the analysis name by their macOS identifiers. Compared case-insensitively.
+// Only apps that are the same product or play the same role are listed: Firefox is not Safari, but GNOME Web (the
+// WebKit browser) stands in for it; the SMS/Signal-style messengers stand in for Messages.
+const QHash<QString, QString> &aliases() {
+    static const QHash<QString, QString> table = [] {
+        const QList<std::pair<QString, QStringList>> groups = {
+            {QStringLiteral("com.tinyspeck.slackmacgap"), {QStringLiteral("slack"), QStringLiteral("com.slack.Slack")}},
+            {QStringLiteral("com.hnc.Discord"),
+             {QStringLiteral("discord"), QStringLiteral("com.discordapp.Discord"), QStringLiteral("discord-canary")}},
+            {QStringLiteral("com.google.Chrome"),
+             {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+              QStringLiteral("com.google.Chrome")}},
+            {QStringLiteral("com.apple.Safari"), {QStringLiteral("org.gnome.Epiphany"), QStringLiteral("epiphany")}},
+            {QStringLiteral("us.zoom.xos"),
+             {QStringLiteral("zoom"), QStringLiteral("Zoom"), QStringLiteral("us.zoom.Zoom")}},
+            {QStringLiteral("com.apple.mail"),
+             {QStringLiteral("thunderbird"), QStringLiteral("mozilla-thunderbird"),
+              QStringLiteral("org.mozilla.Thunderbird"), QStringLiteral("net.thunderbird.Thunderbird"),
+              QStringLiteral("org.gnome.Evolution"), QStringLiteral("evolution"), QStringLiteral("org.gnome.Geary"),
+              QStringLiteral("org.kde.kmail2")}},
+            {QStringLiteral("com.apple.MobileSMS"),
+             {QStringLiteral("signal-desktop"), QStringLiteral("org.signal.Signal"), QStringLiteral("sm.puri.Chatty"),
+              QStringLiteral("org.kde.kdeconnect.sms")}},
+            {QStringLiteral("ru.keepcoder.Telegram"),
+             {QStringLiteral("telegramdesktop"), QStringLiteral("org.telegram.desktop"),
+              QStringLiteral("telegram-desktop")}},
+            {QStringLiteral("net.whatsapp.WhatsApp"),
+             {QStringLiteral("whatsapp-for-linux"), QStringLiteral("com.github.eneshecan.WhatsAppForLinux"),
+              QStringLiteral("whatsapp-desktop-linux")}},
+            {QStringLiteral("com.facebook.Messenger"),
+             {QStringLiteral("caprine"), QStringLiteral("com.sindresorhus.Caprine")}},
+            {QStringLiteral("com.spotify.client"), {QStringLiteral("spotify"), QStringLiteral("com.spotify.Client")}},
+            {QStringLiteral("com.microsoft.teams"),
+             {QStringLiteral("teams"), QStringLiteral("teams-for-linux"),
+              QStringLiteral("com.github.IsmaelMartinez.teams_for_linux")}},
+            {QStringLiteral("com.dropbox.client"), {QStringLiteral("dropbox"), QStringLiteral("com.dropbox.Client")}},
+            {QStringLiteral("com.1password.1password"), {QStringLiteral("1password")}},
+            {QStringLiteral("com.docker.docker"), {QStringLiteral("docker-desktop")}},
+            {QStringLiteral("com.apple.finder"),
+             {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("nautilus"), QStringLiteral("org.kde.dolphin"),
+              QStringLiteral("thunar"), QStringLiteral("Thunar"), QStringLiteral("pcmanfm"), QStringLiteral("nemo"),
+              QStringLiteral("caja")}},
+            {QStringLiteral("com.apple.systempreferences"),
+             {QStringLiteral("org.gnome.Settings"), QStringLiteral("gnome-control-center"),
+              QStringLiteral("systemsettings"), QStringLiteral("org.kde.systemsettings"),
+              QStringLiteral("xfce-settings-manager")}},
+        };
+        QHash<QString, QString> t;
+        for (const auto &[identifier, ids] : groups)
+            for (const QString &id : ids)
+                t.insert(id.toLower(), identifier);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::optional<QString> AppAliases::bundleIdentifierFor(const QString &desktopId) {
+    const auto it = aliases().constFind(desktopId.toLower());
+    if (it == aliases().cend())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace halvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace halvane {
+
+class AuthManager;
+
+// The sign-in screen: Google sign-in, e-mail sign-in or account creation, and the password-reset request. It keeps
+// only what the user types and two display switches; every operation and message belongs to the account manager.
+// Hosts watch the manager's isAuthenticated and remove the screen themselves.
+class AuthView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthView(AuthManager &authManager, QWidget *parent = nullptr);
+
+    static QColor cyanColor();
+
+    QString email() const;
+    QString password() const;
+    bool isSignUp() const { return m_isSignUp; }
+    bool showEmailForm() const { return m_showEmailForm; }
+    QColor submitBackground() const { return m_submitBackground; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildGoogleButton();
+    QWidget *buildDivider();
+    QWidget *buildEmailPart();
+    QWidget *buildFieldRow(const QString &symbol, QLineEdit *field);
+    QWidget *buildMessageBox();
+    QWidget *buildBusyRow();
+
+    void revealEmailForm();
+    void toggleMode();
+    void submit();
+    void refreshForm();
+    void refreshAccountState();
+    void fitMessage();
+
+    AuthManager &m_auth;
+    bool m_isSignUp = false;
+    bool m_showEmailForm = false;
+    QColor m_submitBackground;
+
+    QPushButton *m_continueWithEmail = nullptr;
+    QWidget *m_form = nullptr;
+    QLineEdit *m_emailField = nullptr;
+    QLineEdit *m_passwordField = nullptr;
+    QPushButton *m_submit = nullptr;
+    QPushButton *m_modeSwitch = nullptr;
+    QPushButton *m_forgotPassword = nullptr;
+    QFrame *m_messageBox = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    QWidget *m_busyRow = nullptr;
+};
+
+} // namespace halvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+class QRectF;
+
+namespace halvane {
+
+// System symbols by their names ("water.waves", "lock.fill") drawn from the Material Icons font. A name without a
+// glyph draws a neutral placeholder and is logged once.
+class SymbolImage {
+public:
+    // The font's code point for a symbol name, if the name is known.
+    static std::optional<char16_t> codePoint(const QString &name);
+    static QFont font(qreal pixelSize);
+    static bool fontAvailable();
+
+    static void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
+    // A square pixmap of `pixelSize` device-independent pixels.
+    static QPixmap pixmap(const QString &name, int pixelSize, const QColor &color, qreal devicePixelRatio = 1.0);
+    static QIcon icon(const QString &name, const QColor &color, int pixelSize = 32);
+};
+
+} // namespace halvane

@@ -1,0 +1,186 @@
+#include "app/app_delegate.h"
+#include "app/dock_presence.h"
+#include "app/single_instance.h"
+#include "support/dive_engine_fixture.h"
+#include "support/qt_printers.h"
+#include "ui/common/dive_status_view.h"
+#include "ui/quick_start/quick_start_view.h"
+#include "ui/settings/settings_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+struct Shell {
+    DiveEngineFixture dive;
+    QList<QUrl> callbacks;
+    AppDelegate delegate{*dive.engine, [this](const QUrl &url) { callbacks.append(url); }};
+
+    void pressHotkey() {
+        delegate.handleHotKeyActivated();
+        QCoreApplication::processEvents(); // the toggle runs on the next turn of the event loop
+    }
+};
+
+TEST(QuickStartPanel, HotkeyOpensClosesAndReopensFresh) {
+    Shell shell;
+    shell.pressHotkey();
+    QPointer<QWidget> first = shell.delegate.quickStartWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->size(), QSize(420, 400));
+    EXPECT_EQ(first->minimumSize(), QSize(420, 400));
+    EXPECT_EQ(first->maximumSize(), QSize(420, 600));
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(first->findChild<QuickStartView *>());
+
+    shell.pressHotkey();
+    EXPECT_FALSE(shell.delegate.quickStartWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // closed panels are dropped, never reshown
+
+    shell.pressHotkey();
+    ASSERT_TRUE(shell.delegate.quickStartWindow());
+    EXPECT_TRUE(shell.delegate.quickStartWindow()->isVisible());
+}
+
+TEST(QuickStartPanel, ClosingByItsButtonOrTheViewForgetsThePanel) {
+    Shell shell;
+    shell.pressHotkey();
+    shell.delegate.quickStartWindow()->close(); // the window's own close button
+    EXPECT_FALSE(shell.delegate.quickStartWindow());
+    shell.pressHotkey(); // opens a new one rather than trying to close the old
+    ASSERT_TRUE(shell.delegate.quickStartWindow());
+
+    auto *dismiss = shell.delegate.quickStartWindow()->findChild<QPushButton *>("dismissButton");
+    ASSERT_TRUE(dismiss);
+    dismiss->click();
+    EXPECT_FALSE(shell.delegate.quickStartWindow());
+
+    // Another window closing leaves the panel alone.
+    shell.pressHotkey();
+    QWidget other;
+    other.show();
+    other.close();
+    EXPECT_TRUE(shell.delegate.quickStartWindow());
+}
+
+TEST(OpenedUrls, OnlyHalvaneUrlsReachTheAccountAndTheQueryIsNeverLogged) {
+    Shell shell;
+    shell.dive.log.clear();
+    const QUrl callback(QStringLiteral("halvane://auth/callback?code=secret-code&state=s1#access_token=tok"));
+    shell.delegate.openURLs({QUrl(QStringLiteral("https://example.org/?x=1")), callback,
+                             QUrl(QStringLiteral("HALVANE-other://x")), QUrl(QStringLiteral("no-scheme"))});
+    EXPECT_EQ(shell.dive.log.lines(), QStringList{"🔗 Received OAuth callback: halvane://auth/callback"});
+    EXPECT_TRUE(shell.callbacks.isEmpty()); // handed on from the event loop, not inside the call
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.callbacks, QList<QUrl>{callback});
+    for (const QString &line : shell.dive.log.lines()) {
+        EXPECT_FALSE(line.contains("secret-code"));
+        EXPECT_FALSE(line.contains("tok"));
+    }
+}
+
+TEST(DockPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
+    InMemoryUserDefaults defaults;
+    DockPresence dock(defaults);
+    QWidget main;
+    main.setWindowTitle(DockPresence::mainWindowTitle);
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Halvane Settings"));
+    main.show();
+    settings.show();
+
+    dock.applyDockVisibility(); // default: shown in the Dock
+    EXPECT_TRUE(dock.isRegular());
+    EXPECT_TRUE(main.isVisible());
+
+    QSignalSpy changed(&dock, &DockPresence::isRegularChanged);
+    defaults.setValue(DockPresence::showInDockKey, false); // a change applies at once
+    EXPECT_FALSE(dock.isRegular());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_EQ(changed.count(), 1);
+
+    defaults.setValue(DockPresence::showInDockKey, true); // back on: nothing reopens
+    EXPECT_TRUE(dock.isRegular());
+    EXPECT_FALSE(main.isVisible());
+
+    // With no tray the main window is the only way in and stays.
+    dock.setTrayAvailable(false);
+    main.show();
+    defaults.setValue(DockPresence::showInDockKey, false);
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(DockPresenceTest, TheSettingsToggleWritesTheSetting) {
+    DiveEngineFixture dive;
+    SettingsView view(*dive.engine, dive.defaults);
+    EXPECT_TRUE(view.showInDockToggle()->isChecked());
+    view.showInDockToggle()->setChecked(false);
+    EXPECT_FALSE(dive.defaults.boolOr(SettingsView::showInDockKey, true));
+    dive.defaults.setValue(SettingsView::showInDockKey, true);
+    EXPECT_TRUE(view.showInDockToggle()->isChecked());
+}
+
+TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {
+    const QString name = QStringLiteral("halvane-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::urlsReceived);
+
+    SingleInstance second(name);
+    const QUrl url(QStringLiteral("halvane://auth/callback?code=c&state=s"));
+    EXPECT_TRUE(second.forwardToRunningInstance({url}));
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{url});
+
+    EXPECT_TRUE(second.forwardToRunningInstance({})); // a plain second start
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_TRUE(received.at(1).at(0).value<QList<QUrl>>().isEmpty());
+
+    SingleInstance nobody(name + QStringLiteral("-none"));
+    EXPECT_FALSE(nobody.forwardToRunningInstance({url}, 200));
+}
+
+TEST(SingleInstanceTest, GarbageOnTheSocketIsDropped) {
+    const QString name = QStringLiteral("halvane-garbage-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance instance(name);
+    ASSERT_TRUE(instance.listen());
+    QSignalSpy received(&instance, &SingleInstance::urlsReceived);
+    LogCapture log;
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(QByteArray(SingleInstance::maxMessageBytes + 10, 'x'));
+    socket.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_EQ(received.count(), 0);
+    EXPECT_TRUE(log.anyContains("oversized"));
+}
+
+TEST(RootViews, ShowTheEnginesLiveState) {
+    DiveEngineFixture dive;
+    DiveStatusView view(*dive.engine);
+    EXPECT_EQ(view.headline(), "No dive running");
+    dive.start(DiveMode::quickDip(), QStringLiteral("Ship <b>it</b>"));
+    dive.advance(61);
+    EXPECT_EQ(view.headline(), "Quick Dip — 23:59");
+    EXPECT_TRUE(view.details().contains("Anchor: Ship <b>it</b>"));
+    dive.engine->surface(true);
+    dive.advance(1);
+    EXPECT_EQ(view.headline(), "Last dive");
+    EXPECT_TRUE(view.details().contains("1m 2s"));
+}
+
+} // namespace

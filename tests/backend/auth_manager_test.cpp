@@ -1,0 +1,465 @@
+#include "backend_fixture.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Response = ScriptedHttpServer::Response;
+using Options = BackendFixture::Options;
+
+namespace {
+
+QJsonObject freshSession(const BackendFixture &f, const char *access = "access-1", const char *refresh = "refresh-1") {
+    return sessionJson(QLatin1String(access), QLatin1String(refresh), f.now() + 3600);
+}
+
+QJsonObject errorBody(const char *key, const char *text) {
+    return QJsonObject{{QLatin1String(key), QLatin1String(text)}};
+}
+
+QUrl callback(const QString &query) {
+    return QUrl(QStringLiteral("halvane://auth/callback?") + query);
+}
+
+// The state and code challenge the browser was sent with.
+QString openedItem(const BackendFixture &f, const char *name) {
+    return QUrlQuery(f.opened.constLast()).queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+}
+
+} // namespace
+
+// Start-up and session
+
+TEST(AuthManager, LaunchWithoutStoredSessionStaysSignedOutQuietlyAndSendsNothing) {
+    BackendFixture f;
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->currentUser());
+    EXPECT_FALSE(f.auth->errorMessage());
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+TEST(AuthManager, StoredSessionSurvivesARestartWithoutARoundTrip) {
+    BackendFixture f(BackendFixture::withStoredSession(3600));
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    ASSERT_TRUE(f.auth->currentUser());
+    EXPECT_EQ(f.auth->currentUser()->id, QUuid::fromString(userId));
+    EXPECT_EQ(f.auth->currentUser()->email, QStringLiteral("diver@example.org"));
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+TEST(AuthManager, ExpiredSessionIsRefreshedOnceForEveryoneWaiting) {
+    BackendFixture f(BackendFixture::withStoredSession(10, {Response::json(200, {})}));
+    // Both start-up checks shared one refresh; the unreadable answer signed nobody in.
+    ASSERT_EQ(f.server.requests().size(), 1);
+    const auto &refresh = f.server.requests().constFirst();
+    EXPECT_EQ(refresh.path, QStringLiteral("/auth/v1/token"));
+    EXPECT_EQ(refresh.query, QStringLiteral("grant_type=refresh_token"));
+    EXPECT_EQ(refresh.json().value(QStringLiteral("refresh_token")).toString(), QStringLiteral("stored-refresh"));
+    EXPECT_FALSE(f.auth->isAuthenticated());
+
+    f.server.enqueue(Response::json(200, freshSession(f, "access-2", "refresh-2")));
+    f.run([&](auto done) { f.auth->checkSession(done); });
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    EXPECT_EQ(f.storedSession().value(QStringLiteral("refresh_token")).toString(), QStringLiteral("refresh-2"));
+}
+
+TEST(AuthManager, RefreshRejectedByTheServerDropsTheStoredSessionButANetworkFailureKeepsIt) {
+    {
+        BackendFixture f(BackendFixture::withStoredSession(
+            -5, {Response::json(400, errorBody("error_description", "Invalid Refresh Token"))}));
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+    }
+    {
+        BackendFixture f(BackendFixture::withStoredSession(-5, {Response::drop()}));
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_FALSE(f.auth->currentUser());
+        EXPECT_TRUE(f.secrets.values().contains(QStringLiteral("session")));
+    }
+}
+
+TEST(AuthManager, GetAccessTokenWhileSignedOutReturnsNothingAndChangesNoProperty) {
+    BackendFixture f;
+    QSignalSpy authenticated(f.auth.get(), &AuthManager::isAuthenticatedChanged);
+    QSignalSpy user(f.auth.get(), &AuthManager::currentUserChanged);
+    QSignalSpy loading(f.auth.get(), &AuthManager::isLoadingChanged);
+    QSignalSpy message(f.auth.get(), &AuthManager::errorMessageChanged);
+    std::optional<std::optional<QString>> token;
+    f.auth->getAccessToken([&](std::optional<QString> t) { token = t; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return token.has_value(); }));
+    EXPECT_FALSE(token->has_value());
+    EXPECT_EQ(authenticated.count() + user.count() + loading.count() + message.count(), 0);
+    EXPECT_TRUE(f.log.contains(QStringLiteral("❌ Failed to get access token: Auth session missing!")));
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+// E-mail sign-in, sign-up and reset
+
+TEST(AuthManager, SignInSendsTheTypedCredentialsAndSignsIn) {
+    BackendFixture f;
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    QSignalSpy loading(f.auth.get(), &AuthManager::isLoadingChanged);
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral(" diver@example.org"), QStringLiteral("pa ss"), done); });
+
+    ASSERT_EQ(f.server.requests().size(), 1);
+    const auto &request = f.server.requests().constFirst();
+    EXPECT_EQ(request.method, QByteArray("POST"));
+    EXPECT_EQ(request.path, QStringLiteral("/auth/v1/token"));
+    EXPECT_EQ(request.query, QStringLiteral("grant_type=password"));
+    EXPECT_EQ(request.header("apikey"), QByteArray("anon-key"));
+    EXPECT_EQ(request.json().value(QStringLiteral("email")).toString(), QStringLiteral(" diver@example.org"));
+    EXPECT_EQ(request.json().value(QStringLiteral("password")).toString(), QStringLiteral("pa ss"));
+
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    EXPECT_EQ(f.auth->currentUser()->id, QUuid::fromString(userId));
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_EQ(f.storedSession().value(QStringLiteral("access_token")).toString(), QStringLiteral("access-1"));
+}
+
+TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
+    struct Case {
+        Response response;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {Response::json(400, errorBody("error_description", "Invalid login credentials")),
+         QStringLiteral("Invalid login credentials")},
+        {Response::json(422, errorBody("msg", "User already registered")), QStringLiteral("User already registered")},
+        {Response::json(429, errorBody("message", "Too many requests")), QStringLiteral("Too many requests")},
+        {Response::json(400, errorBody("error", "invalid_grant")), QStringLiteral("invalid_grant")},
+        {Response::text(502, "<html>Bad gateway</html>"), QStringLiteral("The server answered with status 502.")},
+        {Response::json(200, QJsonObject{{QStringLiteral("access_token"), 7}}),
+         QStringLiteral("The server sent an unreadable answer.")},
+        {Response::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n{\"acc"), QString()}, // cut short
+        {Response::drop(), QString()},
+    };
+    for (const Case &c : cases) {
+        BackendFixture f;
+        f.server.enqueue(c.response);
+        f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), done); });
+        ASSERT_TRUE(f.auth->errorMessage()) << c.expected.toStdString();
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(*f.auth->errorMessage(), c.expected);
+        }
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_FALSE(f.auth->isLoading());
+        EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+    }
+}
+
+TEST(AuthManager, SignUpWithASessionSignsInAndWithOnlyAUserAsksForConfirmation) {
+    BackendFixture f;
+    f.server.enqueue(Response::json(200, QJsonObject{{QStringLiteral("id"), userId},
+                                                     {QStringLiteral("email"), QStringLiteral("new@example.org")}}));
+    f.run([&](auto done) { f.auth->signUp(QStringLiteral("new@example.org"), QStringLiteral("secret1"), done); });
+    EXPECT_EQ(f.server.requests().constLast().path, QStringLiteral("/auth/v1/signup"));
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Please check your email to confirm your account."));
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->isLoading());
+
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    f.run([&](auto done) { f.auth->signUp(QStringLiteral("new@example.org"), QStringLiteral("secret1"), done); });
+    EXPECT_FALSE(f.auth->errorMessage()); // cleared at the start of the operation
+    EXPECT_TRUE(f.auth->isAuthenticated());
+}
+
+TEST(AuthManager, PasswordResetReportsTheMailAsANoticeOrTheFailure) {
+    BackendFixture f;
+    f.server.enqueue(Response::json(200, {}));
+    f.run([&](auto done) { f.auth->resetPassword(QStringLiteral("diver@example.org"), done); });
+    EXPECT_EQ(f.server.requests().constLast().path, QStringLiteral("/auth/v1/recover"));
+    EXPECT_EQ(f.server.requests().constLast().json().value(QStringLiteral("email")).toString(),
+              QStringLiteral("diver@example.org"));
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Password reset email sent. Check your inbox."));
+
+    f.server.enqueue(Response::json(500, errorBody("msg", "Error sending recovery email")));
+    f.run([&](auto done) { f.auth->resetPassword(QStringLiteral("diver@example.org"), done); });
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Error sending recovery email"));
+    EXPECT_FALSE(f.auth->isLoading());
+}
+
+// Sign-out
+
+TEST(AuthManager, SignOutEndsEverySessionOnTheServerAndForgetsTheLocalOne) {
+    BackendFixture f(BackendFixture::withStoredSession(3600, {Response::text(204, {})}));
+    ASSERT_TRUE(f.auth->isAuthenticated());
+    f.run([&](auto done) { f.auth->signOut(done); });
+    const auto &request = f.server.requests().constLast();
+    EXPECT_EQ(request.path, QStringLiteral("/auth/v1/logout"));
+    EXPECT_EQ(request.query, QStringLiteral("scope=global"));
+    EXPECT_EQ(request.header("authorization"), QByteArray("Bearer stored-access"));
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->currentUser());
+    EXPECT_FALSE(f.auth->errorMessage());
+    EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+}
+
+TEST(AuthManager, FailedSignOutStillSignsOutLocallyAndReportsTheServerFailure) {
+    for (const Response &failure : {Response::json(500, errorBody("msg", "Database unavailable")), Response::drop()}) {
+        BackendFixture f(BackendFixture::withStoredSession(3600, {failure}));
+        ASSERT_TRUE(f.auth->isAuthenticated());
+        f.run([&](auto done) { f.auth->signOut(done); });
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_FALSE(f.auth->currentUser());
+        EXPECT_TRUE(f.auth->errorMessage());
+        EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+
+        // Nothing lingers: the next launch finds no session.
+        f.run([&](auto done) { f.auth->checkSession(done); });
+        EXPECT_FALSE(f.auth->isAuthenticated());
+    }
+}
+
+TEST(AuthManager, SignOutWithAnExpiredSessionAndNoServerStillSignsOutAndSaysSo) {
+    BackendFixture f(BackendFixture::withStoredSession(-5, {Response::drop(), Response::drop()}));
+    EXPECT_FALSE(f.auth->isAuthenticated()); // the refresh at start-up could not reach the server
+    f.run([&](auto done) { f.auth->signOut(done); });
+    EXPECT_TRUE(f.auth->errorMessage());
+    EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+}
+
+// Google sign-in
+
+TEST(AuthManager, GoogleSignInOpensTheBrowserWithPkceAndCompletesFromTheCallback) {
+    BackendFixture f;
+    f.auth->signInWithGoogle();
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_TRUE(f.auth->isLoading());
+    const QUrl opened = f.opened.constFirst();
+    EXPECT_EQ(opened.path(), QStringLiteral("/auth/v1/authorize"));
+    const QUrlQuery query(opened);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("provider")), QStringLiteral("google"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),
+              QStringLiteral("halvane://auth/callback"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("s256"));
+    const QString state = openedItem(f, "state");
+    const QString challenge = openedItem(f, "code_challenge");
+    EXPECT_GE(state.size(), 32);
+
+    f.server.enqueue(Response::json(200, freshSession(f, "google-access", "google-refresh")));
+    f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=the-code&state=" + state), done); });
+    ASSERT_EQ(f.server.requests().size(), 1);
+    const auto &exchange = f.server.requests().constFirst();
+    EXPECT_EQ(exchange.query, QStringLiteral("grant_type=pkce"));
+    EXPECT_EQ(exchange.json().value(QStringLiteral("auth_code")).toString(), QStringLiteral("the-code"));
+    const QByteArray verifier = exchange.json().value(QStringLiteral("code_verifier")).toString().toLatin1();
+    EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
+              challenge);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.auth->isLoading(); }));
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_TRUE(f.log.contains(QStringLiteral("🔗 Processing OAuth callback URL: halvane://auth/callback")));
+    EXPECT_TRUE(f.log.contains(QStringLiteral("✅ OAuth session established: ") + userId));
+}
+
+TEST(AuthManager, CallbacksThisProcessDidNotStartAreRejectedWithoutARequest) {
+    BackendFixture f;
+    f.auth->signInWithGoogle();
+    const QString state = openedItem(f, "state");
+    const QList<QUrl> forged = {
+        callback(QStringLiteral("code=c")),                                    // no state
+        callback(QStringLiteral("code=c&state=someone-elses-state")),          // foreign state
+        QUrl(QStringLiteral("halvane://evil/callback?code=c&state=") + state), // not the callback address
+    };
+    for (const QUrl &url : forged) {
+        f.run([&](auto done) { f.auth->handleOAuthCallback(url, done); });
+        EXPECT_TRUE(f.auth->errorMessage()) << url.toString().toStdString();
+        EXPECT_FALSE(f.auth->isAuthenticated());
+    }
+    EXPECT_TRUE(f.server.requests().isEmpty());
+
+    // The genuine callback still works once, and only once.
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=c&state=" + state), done); });
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=c&state=" + state), done); });
+    EXPECT_EQ(f.server.requests().size(), 1);
+}
+
+TEST(AuthManager, RejectedCallbackKeepsAnEarlierMessageUntilItEnds) {
+    BackendFixture f;
+    f.auth->signInWithGoogle();
+    const QString state = openedItem(f, "state");
+    f.server.enqueue(Response::json(400, errorBody("error_description", "Invalid login credentials")));
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("x"), done); });
+    ASSERT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+
+    f.server.enqueue(Response::json(400, errorBody("error_description", "Code expired")));
+    bool done = false;
+    f.auth->handleOAuthCallback(callback("code=c&state=" + state), [&] { done = true; });
+    EXPECT_TRUE(f.auth->isLoading());
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Code expired"));
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    EXPECT_TRUE(f.log.anyContains(QStringLiteral("❌ OAuth callback error: ")));
+}
+
+TEST(AuthManager, ProviderErrorIsShownButItsTextAndTheQueryStayOutOfTheLog) {
+    BackendFixture f;
+    f.auth->signInWithGoogle();
+    const QString state = openedItem(f, "state");
+    f.run([&](auto done) {
+        f.auth->handleOAuthCallback(
+            callback("error=access_denied&error_description=User%20said%20no%20secret-xyz&state=" + state + "#frag"),
+            done);
+    });
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("User said no secret-xyz"));
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    for (const QString &line : f.log.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("secret-xyz"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("access_denied"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(state)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("frag"))) << line.toStdString();
+    }
+}
+
+TEST(AuthManager, GoogleSignInEndsWhenTheBrowserCannotOpenOrNeverComesBack) {
+    {
+        BackendFixture f;
+        f.browserOpens = false;
+        f.run([&](auto done) { f.auth->signInWithGoogle(done); });
+        EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("The web browser could not be opened."));
+        EXPECT_FALSE(f.auth->isLoading());
+    }
+    {
+        BackendFixture f;
+        f.client->setBrowserSignInTimeout(300);
+        f.auth->signInWithGoogle();
+        const QString state = openedItem(f, "state");
+        EXPECT_TRUE(f.auth->isLoading());
+        f.scheduler.advance(300);
+        EXPECT_FALSE(f.auth->isLoading());
+        EXPECT_TRUE(f.auth->errorMessage());
+        // A late callback for the abandoned flow is no longer accepted.
+        f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=c&state=" + state), done); });
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_TRUE(f.server.requests().isEmpty());
+    }
+}
+
+// No secrets in the log
+
+TEST(AuthManager, NoTokenPasswordOrCallbackQueryEverReachesTheLog) {
+    BackendFixture f(BackendFixture::withStoredSession(
+        -1, {Response::json(
+                200, sessionJson(QStringLiteral("tok-refreshed"), QStringLiteral("ref-refreshed"), 2000000000))}));
+    f.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("tok-password"), QStringLiteral("ref-password"), 2000000000)));
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw-hunter2"), done); });
+    f.auth->signInWithGoogle();
+    const QString state = openedItem(f, "state");
+    f.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("tok-google"), QStringLiteral("ref-google"), 2000000000)));
+    f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=code-abc&state=" + state), done); });
+    f.run([&](auto done) { f.auth->handleOAuthCallback(callback("code=code-def&state=" + state), done); });
+    f.server.enqueue(Response::json(500, errorBody("msg", "down")));
+    f.run([&](auto done) { f.auth->signOut(done); });
+    std::optional<QString> token;
+    bool got = false;
+    f.auth->getAccessToken([&](std::optional<QString> t) {
+        token = t;
+        got = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got; }));
+
+    ASSERT_FALSE(f.log.lines().isEmpty());
+    for (const QString &secret : {QStringLiteral("tok-"), QStringLiteral("ref-"), QStringLiteral("stored-access"),
+                                  QStringLiteral("stored-refresh"), QStringLiteral("hunter2"), QStringLiteral("code-"),
+                                  state, QStringLiteral("anon-key")})
+        EXPECT_FALSE(f.log.anyContains(secret)) << secret.toStdString();
+}
+
+// Without a backend
+
+TEST(AuthManager, WithoutABackendNothingLeavesTheMachine) {
+    BackendFixture f(BackendFixture::withoutBackend());
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), done); });
+    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("No backend is configured."));
+    f.run([&](auto done) { f.auth->signUp(QStringLiteral("a@b.c"), QStringLiteral("pw"), done); });
+    f.run([&](auto done) { f.auth->resetPassword(QStringLiteral("a@b.c"), done); });
+    f.run([&](auto done) { f.auth->signInWithGoogle(done); });
+    f.run([&](auto done) { f.auth->signOut(done); });
+    EXPECT_FALSE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->isLoading());
+    EXPECT_TRUE(f.opened.isEmpty());
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+// The dive record
+
+TEST(FocusSessionRecord, WritesThirteenKeysWithoutAnAnchorAndZonedDates) {
+    AuthManager::FocusSessionRecord record;
+    record.id = QUuid::fromString(QStringLiteral("{6f1d2c3b-4a5e-4f60-8a9b-0c1d2e3f4a5b}"));
+    record.user_id = QUuid::fromString(userId);
+    record.ended_at = QDateTime(QDate(2026, 1, 31), QTime(9, 15, 0, 250), Qt::UTC);
+    record.started_at = record.ended_at.addSecs(-1500);
+    record.duration_seconds = 1500;
+    record.blocked_apps = {QStringLiteral("Slack")};
+    const QJsonObject json = record.toJson();
+    EXPECT_EQ(json.size(), 13);
+    EXPECT_FALSE(json.contains(QStringLiteral("anchor_text")));
+    EXPECT_EQ(json.value(QStringLiteral("ended_at")).toString(), QStringLiteral("2026-01-31T09:15:00.250Z"));
+    EXPECT_EQ(json.value(QStringLiteral("started_at")).toString(), QStringLiteral("2026-01-31T08:50:00.250Z"));
+    EXPECT_EQ(json.value(QStringLiteral("user_id")).toString(), userId);
+    EXPECT_EQ(json.value(QStringLiteral("blocked_sites")).toArray().size(), 0);
+
+    // A local-time instant is written as the same moment in UTC.
+    record.ended_at = QDateTime(QDate(2026, 1, 31), QTime(10, 15, 0, 250), QTimeZone(3600));
+    record.anchor_text = QStringLiteral("Write the report");
+    EXPECT_EQ(record.toJson().value(QStringLiteral("ended_at")).toString(), QStringLiteral("2026-01-31T09:15:00.250Z"));
+    EXPECT_EQ(record.toJson().size(), 14);
+}
+
+TEST(FocusSessionRecord, InsertGoesOutAsTheSignedInUserAndReportsFailures) {
+    BackendFixture f(BackendFixture::withStoredSession(3600));
+    AuthManager::FocusSessionRecord record;
+    record.id = QUuid::createUuid();
+    record.user_id = f.auth->currentUser()->id;
+    record.started_at = record.ended_at = f.clock.now();
+
+    f.server.enqueue(Response::text(201, {}));
+    std::optional<BackendDone> result;
+    f.auth->supabase().insert(QStringLiteral("focus_sessions"), record.toJson(), [&](BackendDone r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->ok());
+    const auto &request = f.server.requests().constLast();
+    EXPECT_EQ(request.path, QStringLiteral("/rest/v1/focus_sessions"));
+    EXPECT_EQ(request.header("prefer"), QByteArray("return=minimal"));
+    EXPECT_EQ(request.header("authorization"), QByteArray("Bearer stored-access"));
+    EXPECT_EQ(request.json(), record.toJson());
+
+    result.reset();
+    f.server.enqueue(Response::json(403, errorBody("message", "new row violates row-level security policy")));
+    f.auth->supabase().insert(QStringLiteral("focus_sessions"), record.toJson(), [&](BackendDone r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok());
+    EXPECT_EQ(result->error.description, QStringLiteral("new row violates row-level security policy"));
+    EXPECT_TRUE(f.auth->isAuthenticated()); // the manager's state is not touched
+
+    result.reset();
+    f.auth->supabase().insert(QStringLiteral("focus_sessions?x=1"), {}, [&](BackendDone r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok());
+    EXPECT_EQ(f.server.requests().size(), 2);
+}
+
+TEST(FocusSessionRecord, InsertWhileSignedOutSendsNothing) {
+    BackendFixture f;
+    std::optional<BackendDone> result;
+    f.auth->supabase().insert(QStringLiteral("focus_sessions"), {}, [&](BackendDone r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok());
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}

@@ -1,0 +1,64 @@
+// The blocker against real processes of this machine, through /proc, pidfds and the Linux script runner.
+#include "blocking/app_blocker.h"
+#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/proc_workspace.h"
+#include "support/desktop_app_sandbox.h"
+#include "support/fake_accessibility.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+class AppBlockerLiveTest : public ::testing::Test {
+protected:
+    ~AppBlockerLiveTest() override { blocker.deactivate(); }
+    QProcess *start(const QString &program, const QStringList &args = {}) { return sandbox.start(program, args); }
+
+    DesktopAppSandbox sandbox{QStringLiteral(BLOCKABLE_APP)};
+    const QString distraction =
+        sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
+    const QString work = sandbox.addApp(QStringLiteral("org.example.Work"), QStringLiteral("Work"));
+    QtScheduler scheduler;
+    ProcWorkspace workspace{scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()}};
+    LinuxScriptRunner scripts{workspace};
+    FakeAccessibility accessibility;
+    InMemoryUserDefaults defaults;
+    LogCapture log;
+    AppBlocker blocker{workspace, scripts, accessibility, defaults, scheduler};
+};
+
+TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
+    QStringList reported;
+    blocker.onAppBlocked = [&](const QString &name) { reported << name; };
+    blocker.activate({QStringLiteral("org.example.Distraction")});
+    QProcess *allowed = start(work);
+    QProcess *blocked = start(distraction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocked->state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   → Quit via System Events: OK")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(QStringLiteral("   ✅ Distraction successfully terminated")); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(allowed->state(), QProcess::Running);
+}
+
+TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {
+    QProcess *stubborn = start(distraction, {QStringLiteral("--ignore-term")});
+    ASSERT_TRUE(stubborn->waitForReadyRead(5000));                 // SIGTERM is ignored from here on
+    blocker.activate({QStringLiteral("org.example.Distraction")}); // already running: found by the first look
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stubborn->state() == QProcess::NotRunning; }, 5000));
+    EXPECT_TRUE(log.contains(QStringLiteral("   ⚠️ Distraction still running after all attempts")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   → Final forceTerminate() returned: true")));
+    EXPECT_EQ(stubborn->exitStatus(), QProcess::CrashExit);
+}
+
+} // namespace

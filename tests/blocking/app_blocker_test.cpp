@@ -1,0 +1,464 @@
+#include "blocking/app_blocker.h"
+#include "platform/quit_scripts.h"
+#include "support/fake_accessibility.h"
+#include "support/in_memory_script_runner.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/in_memory_workspace.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/qt_printers.h"
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+const QString slack = QStringLiteral("com.tinyspeck.slackmacgap");
+const QString discord = QStringLiteral("com.hnc.Discord");
+
+RunningApp app(qint32 pid, const QString &bundleID, const QString &name) {
+    RunningApp a;
+    a.pid = pid;
+    a.startTime = 1000 + static_cast<quint64>(pid);
+    a.bundleIdentifier = bundleID;
+    a.localizedName = name;
+    a.executablePath = QStringLiteral("/usr/lib/%1/%1").arg(name.toLower());
+    return a;
+}
+
+const QString systemEventsHead = QStringLiteral("tell application \"System Events\"");
+const QString byIdHead = QStringLiteral("tell application id \"");
+
+class AppBlockerTest : public ::testing::Test {
+protected:
+    AppBlockerTest() {
+        // By default every script fails as on a machine without automation, so the escalation runs to the end.
+        scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
+        blocker.onAppBlocked = [this](const QString &name) { reported.append(name); };
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    InMemoryWorkspace workspace;
+    InMemoryScriptRunner scripts;
+    FakeAccessibility accessibility;
+    InMemoryUserDefaults defaults;
+    LogCapture log;
+    AppBlocker blocker{workspace, scripts, accessibility, defaults, scheduler};
+    QStringList reported;
+};
+
+struct RuleCase {
+    const char *name;
+    std::function<void(RunningApp &, InMemoryWorkspace &, UserDefaults &)> setUp;
+    bool expected;
+};
+
+// The blocking rules, in order; each row changes one thing about an app that is otherwise blocked.
+TEST_F(AppBlockerTest, BlockingRulesInOrder) {
+    const QList<RuleCase> cases = {
+        {"baseline: listed regular app", [](RunningApp &, InMemoryWorkspace &, UserDefaults &) {}, true},
+        {"1 own pid", [](RunningApp &a, InMemoryWorkspace &w, UserDefaults &) { a.pid = w.ownPid; }, false},
+        {"3 accessory",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.activationPolicy = ActivationPolicy::accessory; },
+         false},
+        {"3 prohibited",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.activationPolicy = ActivationPolicy::prohibited; },
+         false},
+        {"4 terminated", [](RunningApp &a, InMemoryWorkspace &w, UserDefaults &) { w.quit(a.pid); }, false},
+        {"5 still launching", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isFinishedLaunching = false; },
+         false},
+        {"6 hidden", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isHidden = true; }, false},
+        {"7 path contains Halvane",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.executablePath = QStringLiteral("/opt/Halvane Helper/bin/x");
+         },
+         false},
+        {"7 path match is case-sensitive",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.executablePath = QStringLiteral("/opt/halvane/x");
+         },
+         true},
+        {"8 name contains Halvane",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.localizedName = QStringLiteral("My Halvane"); },
+         false},
+        {"9 no bundle identifier",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.bundleIdentifier.reset(); }, false},
+        {"10 own bundle identifier",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.halvane.focus");
+         },
+         false},
+        {"11 always allowed, spaces and blank pieces",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral(" com.a , \t,,com.tinyspeck.slackmacgap\t ,"));
+         },
+         false},
+        {"11 allowed list matches exactly only",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.SLACKMACGAP, ,com.tinyspeck"));
+         },
+         true},
+        {"11 wrong type counts as empty",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) { d.setValue(AppBlocker::alwaysAllowedAppsKey, true); },
+         true},
+        {"12 Office allowed by default",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.microsoft.OneDrive-mac");
+         },
+         false},
+        {"12 Office blocked when the toggle is off",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
+             a.bundleIdentifier = QStringLiteral("com.microsoft.Word");
+             d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false);
+         },
+         true},
+        {"12 Office comparison is case-sensitive",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("com.microsoft.word");
+         },
+         true},
+        {"13 not listed",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("org.gnome.Calculator");
+         },
+         false},
+        {"session process, whatever the list",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isProtected = true; }, false},
+    };
+    for (const RuleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryWorkspace ws;
+        InMemoryUserDefaults settings;
+        AppBlocker b(ws, scripts, accessibility, settings, scheduler);
+        b.activate({slack, QStringLiteral("com.microsoft.Word"), QStringLiteral("com.microsoft.OneDrive-mac"),
+                    QStringLiteral("com.microsoft.word"), QStringLiteral("com.halvane.focus")});
+        RunningApp a = app(100, slack, QStringLiteral("Slack"));
+        ws.add(a);
+        c.setUp(a, ws, settings);
+        EXPECT_EQ(b.shouldBlock(a), c.expected);
+    }
+}
+
+TEST_F(AppBlockerTest, RecentlyBlockedProcessIsNotPickedAgain) {
+    workspace.stubborn.insert(100);
+    workspace.unkillable.insert(100);
+    const RunningApp a = app(100, slack, QStringLiteral("Slack"));
+    workspace.add(a);
+    blocker.activate({slack});
+    EXPECT_TRUE(blocker.recentlyBlockedPIDs().contains(100));
+    EXPECT_FALSE(blocker.shouldBlock(a));
+}
+
+TEST_F(AppBlockerTest, ActivationDropsOwnIdentifierAndIgnoresASecondCall) {
+    workspace.add(app(7, QStringLiteral("com.halvane.focus"), QStringLiteral("Focus")));
+    blocker.activate({slack, QStringLiteral("com.halvane.focus"), slack});
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🚫 AppBlocker activated. Blocking 1 apps"),
+                                         QStringLiteral("   Using AppleScript to quit apps (requires Automation "
+                                                        "permission per-app)")));
+    EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
+    EXPECT_TRUE(blocker.isActive());
+    EXPECT_EQ(workspace.watchers, 1);
+
+    blocker.activate({discord});
+    EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
+    EXPECT_EQ(workspace.watchers, 1);
+
+    blocker.deactivate();
+    EXPECT_EQ(log.lines().last(), QStringLiteral("✅ AppBlocker deactivated. Blocked 0 app launches."));
+    EXPECT_EQ(workspace.watchers, 0);
+    EXPECT_TRUE(blocker.blockedBundleIDs().isEmpty());
+    log.clear();
+    blocker.deactivate();
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+TEST_F(AppBlockerTest, EmptyListStillActivatesAndPolls) {
+    blocker.activate({});
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 AppBlocker activated. Blocking 0 apps")));
+    EXPECT_EQ(scheduler.pendingCount(), 1);
+    EXPECT_EQ(workspace.watchers, 1);
+}
+
+struct EscalationCase {
+    const char *name;
+    QList<std::pair<QString, ScriptOutcome>> answers; // script head → outcome
+    qint32 accessibilityResult;
+    int expectedScripts;
+    QStringList expectedLines;
+    bool expectTerminate;
+};
+
+TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
+    const QString nameHead = QStringLiteral("tell application \"Slack\"");
+    const QList<EscalationCase> cases = {
+        {"System Events quits",
+         {{systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK"))}},
+         Accessibility::errorFailure,
+         1,
+         {"   → Quit via System Events: OK"},
+         false},
+        {"System Events without a text result",
+         {{systemEventsHead, ScriptOutcome::success()}},
+         Accessibility::errorFailure,
+         1,
+         {"   → Quit via System Events: OK"},
+         false},
+        {"process already gone (-1728) counts as done",
+         {{systemEventsHead, ScriptOutcome::failure(-1728)}},
+         Accessibility::errorFailure,
+         1,
+         {"   → System Events quit failed (-1728)"},
+         false},
+        {"System Events refused, quit by id works",
+         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::success()}},
+         Accessibility::errorFailure,
+         2,
+         {"   → System Events quit failed (-1743)", "   → Quit command sent via bundle ID com.tinyspeck.slackmacgap"},
+         false},
+        {"error without number counts as 0; by name works",
+         {{systemEventsHead, ScriptOutcome::failure(std::nullopt)},
+          {byIdHead, ScriptOutcome::failure(-1708, QStringLiteral("not understood"))},
+          {nameHead, ScriptOutcome::success()}},
+         Accessibility::errorFailure,
+         3,
+         {"   → System Events quit failed (0)", "   → AppleScript by bundle ID error (-1708): not understood",
+          "   → Quit command sent to Slack"},
+         false},
+        {"-600 skips the script by name, accessibility works",
+         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-600)}},
+         Accessibility::success,
+         2,
+         {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-600): Unknown",
+          "   → App not running or not scriptable", "   → Quit via Accessibility API"},
+         false},
+        {"-1743 needs permission, then terminate()",
+         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-1743, "No")}},
+         Accessibility::errorAPIDisabled,
+         2,
+         {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-1743): No",
+          "   → Need Automation permission for Slack", "   → Accessibility API failed: -25211",
+          "   → terminate() returned: true"},
+         true},
+        {"by name fails too",
+         {{systemEventsHead, ScriptOutcome::failure(-10000)},
+          {byIdHead, ScriptOutcome::failure(-2700, "x")},
+          {nameHead, ScriptOutcome::failure(-2700)}},
+         Accessibility::errorFailure,
+         3,
+         {"   → System Events quit failed (-10000)", "   → AppleScript by bundle ID error (-2700): x",
+          "   → AppleScript by name also failed (-2700)", "   → Accessibility API failed: -25200",
+          "   → terminate() returned: true"},
+         true},
+        // A script that cannot be made sent nothing: it must not count as a quit.
+        {"scripts that cannot be created fail and the escalation goes on",
+         {{systemEventsHead, ScriptOutcome::notCreated()},
+          {byIdHead, ScriptOutcome::notCreated()},
+          {nameHead, ScriptOutcome::notCreated()}},
+         Accessibility::errorFailure,
+         3,
+         {"   → System Events script could not be created", "   → AppleScript by bundle ID could not be created",
+          "   → AppleScript by name could not be created", "   → Accessibility API failed: -25200",
+          "   → terminate() returned: true"},
+         true},
+    };
+    for (const EscalationCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryWorkspace ws;
+        InMemoryScriptRunner runner;
+        for (const auto &[head, outcome] : c.answers)
+            runner.whenStartsWith(head, outcome);
+        FakeAccessibility ax;
+        ax.terminateResult = c.accessibilityResult;
+        AppBlocker b(ws, runner, ax, defaults, scheduler);
+        ws.add(app(100, slack, QStringLiteral("Slack")));
+        log.clear();
+        b.activate({slack});
+        EXPECT_EQ(runner.scripts.size(), c.expectedScripts);
+        QStringList escalation = log.lines().mid(3); // after the two activation lines and "🚫 Blocking app"
+        EXPECT_EQ(log.lines().value(2), QStringLiteral("🚫 Blocking app: Slack (com.tinyspeck.slackmacgap)"));
+        EXPECT_EQ(escalation, c.expectedLines);
+        EXPECT_EQ(ws.terminateCalls.isEmpty(), !c.expectTerminate);
+        b.deactivate();
+    }
+}
+
+TEST_F(AppBlockerTest, ScriptsCarryTheEscapedIdentifierAndName) {
+    InMemoryScriptRunner runner;
+    runner.fallback = ScriptOutcome::failure(-2700);
+    AppBlocker b(workspace, runner, accessibility, defaults, scheduler);
+    const QString odd = QStringLiteral("com.evil\" to quit\\");
+    workspace.add(app(100, odd, QStringLiteral("Say \"hi\"")));
+    b.activate({odd});
+    ASSERT_EQ(runner.scripts.size(), 3);
+    EXPECT_EQ(runner.scripts[0], QuitScripts::systemEventsQuit(odd));
+    EXPECT_TRUE(runner.scripts[0].contains(QStringLiteral("is \"com.evil\\\" to quit\\\\\"\n")));
+    EXPECT_TRUE(runner.scripts[1].startsWith(QStringLiteral("tell application id \"com.evil\\\" to quit\\\\\"\n")));
+    EXPECT_TRUE(runner.scripts[2].startsWith(QStringLiteral("tell application \"Say \\\"hi\\\"\"\n")));
+    for (const QString &s : runner.scripts)
+        ASSERT_TRUE(QuitScripts::parse(s).has_value());
+    EXPECT_EQ(QuitScripts::parse(runner.scripts[0])->target, odd);
+    EXPECT_EQ(QuitScripts::parse(runner.scripts[2])->target, QStringLiteral("Say \"hi\""));
+    // The fixed parts have the lengths the other side expects.
+    const QString se = QuitScripts::systemEventsQuit(QString());
+    EXPECT_EQ(se.size(), 100 + 271);
+    EXPECT_EQ(QuitScripts::quitByBundleId(QString()).size(), 21 + 74);
+    EXPECT_EQ(QuitScripts::quitByName(QString()).size(), 18 + 74);
+    EXPECT_FALSE(QuitScripts::parse(QStringLiteral("tell application id \"a\" b\"\n    quit\nend tell")).has_value());
+}
+
+TEST_F(AppBlockerTest, ChecksAtOneAndOneAndAHalfSecondsAndThirtySecondMemory) {
+    workspace.stubborn.insert(100);
+    workspace.unkillable.insert(100);
+    workspace.add(app(100, slack, QStringLiteral("Slack")));
+    blocker.activate({slack});
+    EXPECT_EQ(workspace.terminateCalls, QList<qint32>{100});
+    log.clear();
+
+    scheduler.advance(0.999);
+    EXPECT_TRUE(workspace.forceTerminateCalls.isEmpty());
+    scheduler.advance(0.001);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("   ⚠️ Slack still running after all attempts"),
+                                         QStringLiteral("   → Final forceTerminate() returned: true")));
+    EXPECT_EQ(workspace.forceTerminateCalls, QList<qint32>{100});
+    log.clear();
+    scheduler.advance(0.5);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("   ❌ Could not terminate Slack - app may be protected by macOS")));
+
+    // Polls at 2 s, 4 s ... 30 s skip it; the memory is dropped at 31.5 s and the 32 s poll starts over.
+    log.clear();
+    scheduler.advance(30.0 - 0.001); // to 31.499
+    EXPECT_FALSE(log.anyContains(QStringLiteral("🚫 Blocking app")));
+    EXPECT_TRUE(blocker.recentlyBlockedPIDs().contains(100));
+    scheduler.advance(0.001);
+    EXPECT_FALSE(blocker.recentlyBlockedPIDs().contains(100));
+    scheduler.advance(0.5); // 32 s poll
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Slack (com.tinyspeck.slackmacgap)")));
+    EXPECT_EQ(workspace.terminateCalls.size(), 2);
+    EXPECT_EQ(reported.size(), 2);
+}
+
+TEST_F(AppBlockerTest, QuitAppIsConfirmedAndForgotten) {
+    scripts.whenStartsWith(systemEventsHead, ScriptOutcome::failure(-1728));
+    workspace.add(app(100, slack, QStringLiteral("Slack")));
+    blocker.activate({slack});
+    // -1728 ends the escalation without quitting; the 1.0 s check still looks and force-quits.
+    EXPECT_TRUE(workspace.terminateCalls.isEmpty());
+    scheduler.advance(1.0);
+    EXPECT_EQ(workspace.forceTerminateCalls, QList<qint32>{100});
+    log.clear();
+    scheduler.advance(0.5);
+    EXPECT_TRUE(log.contains(QStringLiteral("   ✅ Slack finally terminated")));
+    EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
+
+    workspace.add(app(101, discord, QStringLiteral("Discord")));
+    scripts.clearRules();
+    blocker.deactivate();
+    blocker.activate({discord});
+    EXPECT_EQ(workspace.terminateCalls, QList<qint32>{101});
+    log.clear();
+    scheduler.advance(1.0);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("   ✅ Discord successfully terminated")));
+    EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
+}
+
+TEST_F(AppBlockerTest, DeactivationCancelsPendingChecks) {
+    workspace.stubborn.insert(100);
+    workspace.add(app(100, slack, QStringLiteral("Slack")));
+    blocker.activate({slack});
+    scheduler.advance(0.5);
+    blocker.deactivate();
+    scheduler.advance(60);
+    EXPECT_TRUE(workspace.forceTerminateCalls.isEmpty());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+
+    // Also between the forced quit and the final check.
+    workspace.unkillable.insert(100);
+    blocker.activate({slack});
+    scheduler.advance(1.2);
+    EXPECT_EQ(workspace.forceTerminateCalls.size(), 1);
+    log.clear();
+    blocker.deactivate();
+    scheduler.advance(60);
+    EXPECT_FALSE(log.anyContains(QStringLiteral("Could not terminate")));
+    EXPECT_EQ(workspace.forceTerminateCalls.size(), 1);
+}
+
+TEST_F(AppBlockerTest, LaunchesAreHandledAndRelaunchesReportedEachTime) {
+    scripts.whenStartsWith(systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK")));
+    blocker.activate({slack});
+    // Our script runner does not quit anything; the workspace app quits on its own (as if the script had).
+    workspace.launch(app(200, slack, QStringLiteral("Slack")));
+    EXPECT_TRUE(reported.isEmpty()); // handled on the next turn of the main loop
+    scheduler.runDue();
+    EXPECT_EQ(reported, QStringList{"Slack"});
+    workspace.quit(200);
+    scheduler.advance(1.0);
+    workspace.launch(app(201, slack, QStringLiteral("Slack")));
+    scheduler.runDue();
+    EXPECT_EQ(reported, (QStringList{"Slack", "Slack"}));
+    EXPECT_EQ(blocker.blockedAppNames(), QStringList{"Slack"});
+    workspace.quit(201);
+    blocker.deactivate();
+    EXPECT_EQ(log.lines().last(), QStringLiteral("✅ AppBlocker deactivated. Blocked 1 app launches."));
+    EXPECT_EQ(blocker.blockedAppNames(), QStringList{"Slack"}); // kept after deactivation
+
+    // Launches after deactivation are not looked at.
+    workspace.launch(app(202, slack, QStringLiteral("Slack")));
+    scheduler.advance(5);
+    EXPECT_EQ(reported.size(), 2);
+    blocker.activate({slack});
+    EXPECT_TRUE(blocker.blockedAppNames().isEmpty() || blocker.blockedAppNames() == QStringList{"Slack"});
+}
+
+TEST_F(AppBlockerTest, HiddenOrLaunchingAppIsQuitByTheFirstPollAfterItShows) {
+    RunningApp a = app(100, slack, QStringLiteral("Slack"));
+    a.isHidden = true;
+    workspace.add(a);
+    RunningApp b = app(101, discord, QStringLiteral("Discord"));
+    b.isFinishedLaunching = false;
+    b.activationPolicy = ActivationPolicy::accessory;
+    workspace.add(b);
+    blocker.activate({slack, discord});
+    EXPECT_TRUE(reported.isEmpty());
+    scheduler.advance(1.0);
+    a.isHidden = false;
+    workspace.update(a);
+    b.isFinishedLaunching = true;
+    b.activationPolicy = ActivationPolicy::regular;
+    workspace.update(b);
+    scheduler.advance(0.999);
+    EXPECT_TRUE(reported.isEmpty());
+    scheduler.advance(0.001);
+    EXPECT_EQ(reported, (QStringList{"Slack", "Discord"}));
+}
+
+TEST_F(AppBlockerTest, NeverQuitsItselfOrTheSession) {
+    RunningApp own = app(workspace.ownPid, slack, QStringLiteral("Slack"));
+    RunningApp sameId = app(300, QStringLiteral("com.halvane.focus"), QStringLiteral("Focus"));
+    RunningApp byPath = app(301, slack, QStringLiteral("Chat"));
+    byPath.executablePath = QStringLiteral("/opt/Halvane/chat");
+    RunningApp session = app(302, slack, QStringLiteral("gnome-shell"));
+    session.isProtected = true;
+    blocker.activate({slack, QStringLiteral("com.halvane.focus")});
+    for (const RunningApp &a : {own, sameId, byPath, session})
+        blocker.blockApp(a); // even when asked directly
+    EXPECT_THAT(
+        log.lines().mid(2),
+        ElementsAre(QStringLiteral("⚠️ SAFETY: Refusing to block Halvane itself (PID match)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block Focus (part of the desktop session or of "
+                                   "Halvane)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block Halvane (executable path match)!"),
+                    QStringLiteral("⚠️ SAFETY: Refusing to block gnome-shell (part of the desktop session or "
+                                   "of Halvane)!")));
+    EXPECT_TRUE(scripts.scripts.isEmpty());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
+}
+
+} // namespace

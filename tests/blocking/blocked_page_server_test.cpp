@@ -1,0 +1,144 @@
+#include "blocking/blocked_page.h"
+#include "blocking/blocked_page_server.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace halvane {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// A client on the test's own event loop, which the server shares.
+class Client {
+public:
+    explicit Client(quint16 port) : m_socket(std::make_unique<QTcpSocket>()) {
+        QObject::connect(m_socket.get(), &QTcpSocket::readyRead, [this]() { m_received += m_socket->readAll(); });
+        m_socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool waitConnected() {
+        return QTest::qWaitFor([&]() { return m_socket->state() == QAbstractSocket::ConnectedState; }, kWaitMs);
+    }
+    void send(const QByteArray &bytes) { m_socket->write(bytes); }
+    bool waitClosed() {
+        return QTest::qWaitFor([&]() { return m_socket->state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
+    }
+    void close() { m_socket->disconnectFromHost(); }
+    const QByteArray &received() const { return m_received; }
+
+private:
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_received;
+};
+
+class PageServer : public ::testing::Test {
+protected:
+    explicit PageServer(BlockedPageServer::Options options = {}) : scheduler(clock), server(scheduler, options) {
+        server.start();
+    }
+
+    QByteArray fetch(const QByteArray &request) {
+        Client client(server.port());
+        EXPECT_TRUE(client.waitConnected());
+        client.send(request);
+        EXPECT_TRUE(client.waitClosed());
+        return client.received();
+    }
+
+    bool waitOpen(int count) {
+        return QTest::qWaitFor([&]() { return server.openConnections() == count; }, kWaitMs);
+    }
+
+    test::LogCapture log;
+    test::ManualClock clock;
+    test::ManualScheduler scheduler;
+    BlockedPageServer server;
+};
+
+TEST_F(PageServer, ListensOnLoopbackOnceAndAnswersAnyBytesWithThePage) {
+    ASSERT_TRUE(server.isRunning());
+    EXPECT_NE(server.port(), 0);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("🌐 BlockedPageServer running on port %1").arg(server.port())});
+    server.start();
+    EXPECT_EQ(log.lines().size(), 1);
+
+    const QByteArray expected = BlockedPage::httpResponse(BlockedPage::page(server.state()));
+    EXPECT_EQ(fetch("GET /anything?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), expected);
+    EXPECT_EQ(fetch("DELETE / HTTP/1.0\r\n\r\n"), expected);
+    EXPECT_EQ(fetch(QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)), expected) << "a TLS hello";
+    EXPECT_EQ(fetch(QByteArray(100000, 'A')), expected) << "an oversized request";
+    EXPECT_TRUE(waitOpen(0));
+}
+
+TEST_F(PageServer, ServesThePageStateAsWrittenEscaped) {
+    server.setCurrentAnchor(QStringLiteral("Fix <bugs> & \"ship\" it's"));
+    server.setBlockedDomain(QStringLiteral("news.test"));
+    server.setTodayAttempts(3);
+    server.setAttemptCount(9);
+    QByteArray page = fetch("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(page.contains("<p class=\"blocked-domain\">news.test</p>"));
+    EXPECT_TRUE(page.contains("<div class=\"anchor\">Fix &lt;bugs&gt; &amp; &quot;ship&quot; it&#39;s</div>"));
+    EXPECT_TRUE(page.contains("Attempt #3 today</span><span>9 total attempts</span>"));
+
+    server.setDrifting(true);
+    server.setCurrentStep(AnchorStep{QStringLiteral("Read <one> page"), 10, 3, QStringLiteral("Keep 'going'")});
+    page = fetch("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(page.contains("<p class=\"step-description\">Read &lt;one&gt; page</p>"));
+    EXPECT_TRUE(page.contains("<p class=\"encouragement\">\"Keep &#39;going&#39;\"</p>"));
+    EXPECT_TRUE(page.contains("Anchor: <strong>Fix &lt;bugs&gt; &amp; &quot;ship&quot; it&#39;s</strong>"));
+}
+
+TEST_F(PageServer, APeerThatSendsNothingGetsNoAnswerAndNeverHoldsUpOthers) {
+    Client closesAtOnce(server.port());
+    ASSERT_TRUE(closesAtOnce.waitConnected());
+    closesAtOnce.close();
+    ASSERT_TRUE(closesAtOnce.waitClosed());
+    EXPECT_TRUE(closesAtOnce.received().isEmpty());
+
+    Client silent(server.port());
+    ASSERT_TRUE(silent.waitConnected());
+    ASSERT_TRUE(waitOpen(1));
+    EXPECT_FALSE(fetch("GET / HTTP/1.1\r\n\r\n").isEmpty()) << "answered while the silent peer waits";
+
+    scheduler.advance(9.9);
+    EXPECT_EQ(server.openConnections(), 1);
+    scheduler.advance(0.2);
+    EXPECT_TRUE(silent.waitClosed()) << "dropped at the timeout";
+    EXPECT_TRUE(silent.received().isEmpty());
+    EXPECT_TRUE(waitOpen(0));
+}
+
+class CappedPageServer : public PageServer {
+protected:
+    CappedPageServer() : PageServer({2, 10.0}) {}
+};
+
+TEST_F(CappedPageServer, ConnectionsBeyondTheCapWaitForAFreeSlot) {
+    Client first(server.port()), second(server.port());
+    ASSERT_TRUE(first.waitConnected());
+    ASSERT_TRUE(second.waitConnected());
+    ASSERT_TRUE(waitOpen(2));
+
+    Client third(server.port());
+    ASSERT_TRUE(third.waitConnected()) << "the kernel queues it";
+    third.send("GET / HTTP/1.1\r\n\r\n");
+    QTest::qWait(100);
+    EXPECT_TRUE(third.received().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ BlockedPageServer at its limit of 2 connections; new ones wait")));
+
+    scheduler.advance(10.1); // the two silent peers time out
+    ASSERT_TRUE(third.waitClosed());
+    EXPECT_TRUE(third.received().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(first.waitClosed());
+    EXPECT_TRUE(first.received().isEmpty());
+}
+
+} // namespace
+} // namespace halvane

@@ -1,0 +1,126 @@
+#include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "support/fake_accessibility.h"
+#include "support/fake_global_hotkey.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/qt_printers.h"
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+class PermissionsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PermissionsManager> make() {
+        return std::make_unique<PermissionsManager>(accessibility, defaults, scheduler,
+                                                    [this] { return hotKeys.get(); });
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    InMemoryUserDefaults defaults;
+    FakeAccessibility accessibility;
+    FakeGlobalHotkey keys;
+    std::unique_ptr<GlobalHotKeyManager> hotKeys;
+    LogCapture log;
+};
+
+TEST_F(PermissionsTest, LaunchReadsTheSetupFlagOnlyWhenTrusted) {
+    defaults.setValue(PermissionsManager::appSetupCompletedKey, true);
+    accessibility.trusted = true;
+    auto trusted = make();
+    EXPECT_TRUE(trusted->hasCompletedAppSetup());
+    EXPECT_TRUE(trusted->hasCheckedPermissions());
+    EXPECT_FALSE(trusted->hasAutomationPermission());
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
+                            QStringLiteral("   App setup completed: true")));
+
+    accessibility.trusted = false;
+    auto untrusted = make();
+    EXPECT_FALSE(untrusted->hasCompletedAppSetup());
+    EXPECT_EQ(defaults.boolValue(PermissionsManager::appSetupCompletedKey).value, false);
+    EXPECT_TRUE(log.contains(QStringLiteral("   Accessibility: false")));
+
+    untrusted->markAppSetupCompleted();
+    EXPECT_TRUE(untrusted->hasCompletedAppSetup());
+    EXPECT_EQ(defaults.boolValue(PermissionsManager::appSetupCompletedKey).value, true);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("✅ App setup completed"));
+}
+
+TEST_F(PermissionsTest, RequestWhileTrustedDoesNothingElse) {
+    auto manager = make();
+    accessibility.trusted = true;
+    log.clear();
+    manager->requestAccessibilityPermission();
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔐 Requesting accessibility permission..."),
+                                         QStringLiteral("✅ Already trusted!")));
+    EXPECT_TRUE(manager->hasAccessibilityPermission());
+    EXPECT_EQ(accessibility.prompts, 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    scheduler.advance(5);
+    EXPECT_EQ(accessibility.settingsOpened, 0);
+}
+
+TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
+    hotKeys = std::make_unique<GlobalHotKeyManager>(defaults, accessibility, keys, scheduler);
+    auto manager = make();
+    log.clear();
+    manager->requestAccessibilityPermission();
+    manager->requestAccessibilityPermission(); // a second request replaces the poll
+    EXPECT_EQ(accessibility.prompts, 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("🔐 AXIsProcessTrustedWithOptions returned: false")));
+    EXPECT_EQ(scheduler.pendingCount(), 3); // two fallbacks, one poll
+    log.clear();
+    scheduler.advance(0.5);
+    EXPECT_EQ(accessibility.settingsOpened, 2);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔐 Opening System Settings as fallback..."),
+                                         QStringLiteral("🔐 Opening System Settings as fallback...")));
+    log.clear();
+    scheduler.advance(0.5);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: false")));
+
+    accessibility.trusted = true;
+    scheduler.advance(0.3);
+    EXPECT_FALSE(manager->hasAccessibilityPermission());
+    EXPECT_FALSE(keys.grabbed.has_value());
+    log.clear();
+    scheduler.advance(0.7);
+    EXPECT_TRUE(manager->hasAccessibilityPermission());
+    EXPECT_FALSE(manager->permissionTimer().has_value());
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
+                            QStringLiteral("✅ Accessibility permission granted!"),
+                            QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    EXPECT_TRUE(keys.grabbed.has_value());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    EXPECT_FALSE(manager->hasAutomationPermission());
+}
+
+TEST_F(PermissionsTest, GrantDoesNotStartADisabledOrRunningHotkey) {
+    defaults.setValue(GlobalHotKeyManager::enabledKey, false);
+    hotKeys = std::make_unique<GlobalHotKeyManager>(defaults, accessibility, keys, scheduler);
+    auto manager = make();
+    manager->requestAccessibilityPermission();
+    accessibility.trusted = true;
+    scheduler.advance(1.0);
+    EXPECT_EQ(keys.grabCalls, 0);
+
+    // No hotkey service yet: the grant is still recorded.
+    hotKeys.reset();
+    accessibility.trusted = false;
+    auto early = make();
+    early->requestAccessibilityPermission();
+    accessibility.trusted = true;
+    scheduler.advance(1.0);
+    EXPECT_TRUE(early->hasAccessibilityPermission());
+}
+
+} // namespace

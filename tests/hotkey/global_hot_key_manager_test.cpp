@@ -1,0 +1,219 @@
+#include "hotkey/global_hot_key_manager.h"
+#include "support/fake_accessibility.h"
+#include "support/fake_global_hotkey.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/qt_printers.h"
+
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+class HotKeyTest : public ::testing::Test {
+protected:
+    HotKeyTest() { accessibility.trusted = true; }
+
+    std::unique_ptr<GlobalHotKeyManager> make() {
+        return std::make_unique<GlobalHotKeyManager>(defaults, accessibility, keys, scheduler);
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    InMemoryUserDefaults defaults;
+    FakeAccessibility accessibility;
+    FakeGlobalHotkey keys;
+    LogCapture log;
+};
+
+TEST(HotKeyModel, CasesRawValuesAndCodes) {
+    EXPECT_EQ(HotKeyKey::allCases().size(), 31);
+    QSet<quint16> codes;
+    for (const HotKeyKey &k : HotKeyKey::allCases()) {
+        codes.insert(k.keyCode());
+        EXPECT_EQ(HotKeyKey::fromRawValue(k.rawValue()), k);
+        EXPECT_EQ(HotKeyKey::fromQtKey(k.qtKey()), k);
+    }
+    EXPECT_EQ(codes.size(), 31); // a key code names at most one key
+    EXPECT_EQ(HotKeyKey::fromKeyCode(40), HotKeyKey(HotKeyKey::k));
+    EXPECT_EQ(HotKeyKey(HotKeyKey::up).rawValue(), QStringLiteral("↑"));
+    EXPECT_EQ(HotKeyKey(HotKeyKey::space).keyCode(), 49);
+    EXPECT_FALSE(HotKeyKey::fromKeyCode(18).has_value()); // the digit 1
+    EXPECT_EQ(HotKeyModifier::fromRawValue(QStringLiteral("⌃ Control")), HotKeyModifier(HotKeyModifier::control));
+    EXPECT_EQ(HotKeyModifier::flagsFromQt(Qt::ShiftModifier | Qt::MetaModifier), 0x20000u | 0x100000u);
+}
+
+TEST_F(HotKeyTest, FirstLaunchUsesDefaultsWritesNothingAndMonitors) {
+    auto manager = make();
+    EXPECT_EQ(manager->displayString(), QStringLiteral("⇧ + ⌥ + F"));
+    EXPECT_TRUE(manager->isEnabled());
+    EXPECT_TRUE(manager->useAIByDefault());
+    EXPECT_FALSE(manager->autoDiveAfterAI());
+    EXPECT_EQ(defaults.writeCount(), 0);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    ASSERT_TRUE(keys.grabbed.has_value());
+    EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    EXPECT_TRUE(keys.localInstalled);
+    EXPECT_TRUE(manager->eventMonitor().has_value());
+}
+
+struct LoadCase {
+    const char *name;
+    QList<std::pair<QString, UserDefaults::Value>> stored;
+    QString display;
+};
+
+TEST_F(HotKeyTest, LoadingRules) {
+    const QString m1 = GlobalHotKeyManager::modifier1Key, m2 = GlobalHotKeyManager::modifier2Key,
+                  key = GlobalHotKeyManager::hotKeyKey;
+    const QList<LoadCase> cases = {
+        {"one saved modifier", {{m1, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}}, "⌘ + K"},
+        {"same modifier twice",
+         {{m1, QStringLiteral("⌘ Command")}, {m2, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}},
+         "⌘ + ⌘ + K"},
+        {"space", {{key, QStringLiteral("Space")}}, "⇧ + ⌥ + Space"},
+        {"lower-case key ignored", {{key, QStringLiteral("space")}}, "⇧ + ⌥ + F"},
+        {"trailing blank ignored", {{key, QStringLiteral("Space ")}}, "⇧ + ⌥ + F"},
+        {"unknown second modifier keeps option",
+         {{m1, QStringLiteral("⌃ Control")}, {m2, QStringLiteral("Alt")}},
+         "⌃ + ⌥ + F"},
+        {"second modifier of another type counts as absent", {{m1, QStringLiteral("⌃ Control")}, {m2, true}}, "⌃ + F"},
+        {"no saved first modifier keeps option", {{m1, QStringLiteral("Cmd")}}, "⇧ + ⌥ + F"},
+        {"only a second modifier", {{m2, QStringLiteral("⌃ Control")}}, "⇧ + ⌃ + F"},
+    };
+    for (const LoadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryUserDefaults store;
+        for (const auto &[k, v] : c.stored)
+            store.setValue(k, v);
+        const int writes = store.writeCount();
+        GlobalHotKeyManager manager(store, accessibility, keys, scheduler);
+        EXPECT_EQ(manager.displayString(), c.display);
+        EXPECT_EQ(store.writeCount(), writes);
+    }
+    InMemoryUserDefaults store;
+    store.setValue(GlobalHotKeyManager::enabledKey, QStringLiteral("yes"));
+    store.setValue(GlobalHotKeyManager::autoDiveAfterAIKey, true);
+    store.setValue(GlobalHotKeyManager::useAIByDefaultKey, false);
+    GlobalHotKeyManager manager(store, accessibility, keys, scheduler);
+    EXPECT_TRUE(manager.isEnabled());
+    EXPECT_TRUE(manager.autoDiveAfterAI());
+    EXPECT_FALSE(manager.useAIByDefault());
+}
+
+TEST_F(HotKeyTest, MatchingIgnoresFurtherModifiers) {
+    auto manager = make();
+    QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+    const quint64 shift = 0x20000, option = 0x80000, command = 0x100000, capsLock = 0x10000;
+    struct Event {
+        quint16 code;
+        quint64 flags;
+        bool matches;
+    };
+    const QList<Event> events = {
+        {3, shift | option, true}, {3, shift | option | command, true}, {3, shift | option | capsLock, true},
+        {3, shift, false},         {5, shift | option, false},          {3, option, false},
+    };
+    for (const Event &e : events) {
+        log.clear();
+        manager->handleKeyEvent(e.code, e.flags);
+        EXPECT_EQ(log.contains(QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F")), e.matches) << e.code << " " << e.flags;
+        scheduler.runDue();
+    }
+    EXPECT_EQ(activated.count(), 3);
+
+    // Through the platform: the notification comes after the handler has returned.
+    log.clear();
+    keys.press(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(activated.count(), 3);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 4);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F"),
+                                         QStringLiteral("🔥 Hotkey pressed! Opening quick focus...")));
+    keys.press(Qt::Key_1, Qt::ShiftModifier | Qt::AltModifier);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 4);
+}
+
+TEST_F(HotKeyTest, TrustAndEnabledDecideWhatIsInstalled) {
+    accessibility.trusted = false;
+    auto untrusted = make();
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("⏳ Waiting for accessibility permission before registering "
+                                                        "hotkeys")));
+    EXPECT_FALSE(keys.grabbed.has_value());
+    untrusted.reset();
+
+    log.clear();
+    accessibility.trusted = true;
+    defaults.setValue(GlobalHotKeyManager::enabledKey, false);
+    auto disabled = make();
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_FALSE(keys.grabbed.has_value());
+    disabled->startMonitoring();
+    disabled->startMonitoring();
+    EXPECT_EQ(keys.grabCalls, 1);
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(HotKeyTest, SwitchingOffAndOn) {
+    auto manager = make();
+    log.clear();
+    manager->setIsEnabled(false);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔓 Global hotkey monitoring stopped")));
+    EXPECT_EQ(defaults.boolValue(GlobalHotKeyManager::enabledKey).value, false);
+    EXPECT_FALSE(keys.grabbed.has_value());
+    EXPECT_FALSE(keys.localInstalled);
+    log.clear();
+    manager->setIsEnabled(true);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    EXPECT_EQ(defaults.boolValue(GlobalHotKeyManager::enabledKey).value, true);
+    manager->setUseAIByDefault(false);
+    manager->setAutoDiveAfterAI(true);
+    EXPECT_EQ(defaults.boolValue(GlobalHotKeyManager::useAIByDefaultKey).value, false);
+    EXPECT_EQ(defaults.boolValue(GlobalHotKeyManager::autoDiveAfterAIKey).value, true);
+}
+
+TEST_F(HotKeyTest, RecordingSavesThreeTimesAndMovesTheGrab) {
+    auto manager = make();
+    log.clear();
+    manager->setModifier1(HotKeyModifier::command);
+    manager->setModifier2(std::nullopt);
+    manager->setHotKey(HotKeyKey::k);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: ⌘ + ⌥ + F"),
+                                         QStringLiteral("💾 Hotkey config saved: ⌘ + F"),
+                                         QStringLiteral("💾 Hotkey config saved: ⌘ + K")));
+    EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::modifier1Key).value, QStringLiteral("⌘ Command"));
+    EXPECT_FALSE(defaults.contains(GlobalHotKeyManager::modifier2Key));
+    EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, QStringLiteral("K"));
+    ASSERT_TRUE(keys.grabbed.has_value());
+    EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_K, Qt::MetaModifier}));
+
+    // The new shortcut works at the next press, and it loads back as one modifier.
+    QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+    keys.press(Qt::Key_K, Qt::MetaModifier);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 1);
+    GlobalHotKeyManager reloaded(defaults, accessibility, keys, scheduler);
+    EXPECT_EQ(reloaded.displayString(), QStringLiteral("⌘ + K"));
+}
+
+TEST_F(HotKeyTest, NoSecondLocalMonitorWhenTheGlobalOneIsMissing) {
+    keys.grabSucceeds = false;
+    auto manager = make();
+    EXPECT_FALSE(manager->eventMonitor().has_value());
+    EXPECT_TRUE(manager->localMonitor().has_value());
+    manager->startMonitoring();
+    EXPECT_EQ(keys.localInstalls, 1);
+    keys.grabSucceeds = true;
+    manager->startMonitoring();
+    EXPECT_TRUE(manager->eventMonitor().has_value());
+    EXPECT_EQ(keys.localInstalls, 1);
+}
+
+} // namespace

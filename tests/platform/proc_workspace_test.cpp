@@ -1,0 +1,170 @@
+#include "platform/linux/app_aliases.h"
+#include "platform/linux/desktop_entry_index.h"
+#include "platform/linux/proc_workspace.h"
+#include "support/desktop_app_sandbox.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+std::optional<RunningApp> findApp(ProcWorkspace &ws, qint64 pid) {
+    for (const RunningApp &a : ws.runningApplications())
+        if (a.pid == pid)
+            return a;
+    return std::nullopt;
+}
+
+class ProcWorkspaceTest : public ::testing::Test {
+protected:
+    QProcess *start(const QString &program, const QStringList &args = {}) { return sandbox.start(program, args); }
+
+    DesktopAppSandbox sandbox{QStringLiteral(BLOCKABLE_APP)};
+    QtScheduler scheduler;
+};
+
+TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
+    const QString slackBin = sandbox.addApp(QStringLiteral("slack"), QStringLiteral("Slack"));
+    const QString helperBin =
+        sandbox.addApp(QStringLiteral("org.example.Tray"), QStringLiteral("Tray"), QStringLiteral("NoDisplay=true\n"));
+    const QString cliBin =
+        sandbox.addApp(QStringLiteral("org.example.Cli"), QStringLiteral("Cli"), QStringLiteral("Terminal=true\n"));
+    const QString plainBin = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+
+    QProcess *slack = start(slackBin, {QStringLiteral("--child")});
+    QProcess *helper = start(helperBin);
+    QProcess *notes = start(plainBin);
+    QProcess *cli = start(cliBin);
+    QTest::qWait(100); // let the child exec
+
+    const auto app = findApp(ws, slack->processId());
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->bundleIdentifier, QStringLiteral("com.tinyspeck.slackmacgap")); // through the alias table
+    EXPECT_EQ(app->localizedName, QStringLiteral("Slack"));
+    EXPECT_EQ(app->executablePath, QFileInfo(slackBin).canonicalFilePath());
+    EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
+    EXPECT_FALSE(app->isProtected);
+    int slackProcesses = 0;
+    for (const RunningApp &a : ws.runningApplications())
+        slackProcesses += a.bundleIdentifier == QStringLiteral("com.tinyspeck.slackmacgap");
+    EXPECT_EQ(slackProcesses, 1); // its helper child is part of it
+
+    EXPECT_EQ(findApp(ws, helper->processId())->activationPolicy, ActivationPolicy::accessory);
+    EXPECT_EQ(findApp(ws, cli->processId())->activationPolicy, ActivationPolicy::accessory);
+    EXPECT_EQ(findApp(ws, notes->processId())->bundleIdentifier, QStringLiteral("org.example.Notes"));
+    EXPECT_EQ(ws.mainBundleIdentifier(), QStringLiteral("halvane"));
+    // Installed apps are named as running ones.
+    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("slack.desktop")), *app->bundleIdentifier);
+    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("org.example.Notes.desktop")),
+              QStringLiteral("org.example.Notes"));
+    EXPECT_EQ(ws.currentProcessId(), static_cast<qint32>(::getpid()));
+}
+
+TEST_F(ProcWorkspaceTest, SignalsReachOnlyTheSameProcess) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    QProcess *game = start(bin);
+    const auto app = findApp(ws, game->processId());
+    ASSERT_TRUE(app.has_value());
+    EXPECT_FALSE(ws.isTerminated(*app));
+
+    // The same pid with another start time stands for a process that has gone: never signalled.
+    RunningApp reused = *app;
+    reused.startTime += 1;
+    EXPECT_TRUE(ws.isTerminated(reused));
+    EXPECT_FALSE(ws.terminate(reused));
+    EXPECT_FALSE(ws.forceTerminate(reused));
+    EXPECT_EQ(game->state(), QProcess::Running);
+
+    EXPECT_TRUE(ws.terminate(*app));
+    ASSERT_TRUE(game->waitForFinished(5000));
+    EXPECT_EQ(game->exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(ws.isTerminated(*app));
+    EXPECT_FALSE(findApp(ws, game->processId()).has_value());
+
+    // Never this process or its ancestors.
+    RunningApp self;
+    self.pid = static_cast<qint32>(::getpid());
+    EXPECT_FALSE(ws.terminate(self));
+    self.pid = static_cast<qint32>(::getppid());
+    EXPECT_FALSE(ws.forceTerminate(self));
+}
+
+TEST_F(ProcWorkspaceTest, WatcherAnnouncesOnlyNewLaunches) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    QProcess *before = start(bin);
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *after = start(bin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 3000));
+    QTest::qWait(300);
+    ASSERT_EQ(launched.count(), 1);
+    const auto app = launched.at(0).at(0).value<RunningApp>();
+    EXPECT_EQ(app.pid, after->processId());
+    EXPECT_NE(app.pid, before->processId());
+    ws.endWatchingLaunches();
+    start(bin);
+    QTest::qWait(400);
+    EXPECT_EQ(launched.count(), 1);
+}
+
+TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {
+    // An entry naming this very test program: a second copy of us, or us, is never to be quit.
+    QFile entry(sandbox.applicationsDir() + QStringLiteral("/org.example.Self.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Self\nExec=%1\n")
+                    .arg(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+                    .toUtf8());
+    entry.close();
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const auto self = findApp(ws, ::getpid());
+    ASSERT_TRUE(self.has_value());
+    EXPECT_TRUE(self->isProtected);
+}
+
+TEST(DesktopEntryIndexTest, ParsesEntries) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("apps/kde"));
+    auto write = [&](const QString &rel, const QByteArray &text) {
+        QFile f(dir.path() + QStringLiteral("/apps/") + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("kde/editor.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nExec=env FOO=1 /bin/true --x %F\n"
+          "[Desktop Action new]\nExec=/bin/false\n");
+    write(QStringLiteral("gone.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Gone\nExec=/bin/false\nHidden=true\n");
+    write(QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
+    DesktopEntryIndex index({dir.path() + QStringLiteral("/apps")});
+    const auto *editor = index.byId(QStringLiteral("kde-editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->program, QFileInfo(QStringLiteral("/bin/true")).canonicalFilePath());
+    EXPECT_EQ(index.byExecutable(editor->program), editor);
+    EXPECT_EQ(index.byProgramName(QStringLiteral("TRUE")), editor);
+    EXPECT_EQ(index.byId(QStringLiteral("gone")), nullptr);
+    ASSERT_NE(index.byId(QStringLiteral("link")), nullptr);
+    EXPECT_FALSE(index.byId(QStringLiteral("link"))->isApplication);
+}
+
+TEST(AppAliasesTest, WellKnownAppsGetThePresetIdentifiers) {
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("com.discordapp.Discord")), QStringLiteral("com.hnc.Discord"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("google-chrome")), QStringLiteral("com.google.Chrome"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("us.zoom.Zoom")), QStringLiteral("us.zoom.xos"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("thunderbird")), QStringLiteral("com.apple.mail"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("org.signal.Signal")), QStringLiteral("com.apple.MobileSMS"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("firefox")), QStringLiteral("firefox"));
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The X11 parts on a private Xvfb server, through their own xcb connections (the tests run on Qt's offscreen
+// platform).
+#include "hotkey/global_hot_key_manager.h"
+#include "platform/linux/x11_accessibility.h"
+#include "platform/linux/x11_global_hotkey.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+#include "support/xvfb_server.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+class X11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.display().isEmpty())
+            GTEST_SKIP() << server.why().toStdString();
+        if (!XvfbServer::hasXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+    XvfbServer server;
+};
+
+TEST_F(X11Test, GrabReportsExactlyTheCombinationWithLockKeys) {
+    X11GlobalHotkey hotkey(server.display());
+    QSignalSpy pressed(&hotkey, &GlobalHotkey::keyPressed);
+    ASSERT_TRUE(hotkey.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 1; }, 3000));
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), int(Qt::Key_F));
+    EXPECT_EQ(pressed.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ShiftModifier | Qt::AltModifier);
+
+    // Num Lock and Caps Lock on: still the hotkey.
+    ASSERT_TRUE(server.key(QStringLiteral("Num_Lock")));
+    ASSERT_TRUE(server.key(QStringLiteral("Caps_Lock")));
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 2; }, 3000));
+    ASSERT_TRUE(server.key(QStringLiteral("Num_Lock")));
+    ASSERT_TRUE(server.key(QStringLiteral("Caps_Lock")));
+
+    // Nothing else reaches us: other keys, fewer or more modifiers.
+    for (const char *keys : {"shift+f", "alt+f", "shift+alt+g", "ctrl+shift+alt+f", "a", "b"})
+        ASSERT_TRUE(server.key(QString::fromLatin1(keys)));
+    QTest::qWait(300);
+    EXPECT_EQ(pressed.count(), 2);
+
+    // A second program holding the same combination is refused; ours keeps working.
+    {
+        LogCapture log;
+        X11GlobalHotkey other(server.display());
+        EXPECT_FALSE(other.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+        EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Could not grab the hotkey (X error 10)")));
+    }
+    // A new combination replaces the old one.
+    ASSERT_TRUE(hotkey.grab({Qt::Key_Space, Qt::ControlModifier}));
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(server.key(QStringLiteral("ctrl+space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 3; }, 3000));
+    EXPECT_EQ(pressed.at(2).at(0).toInt(), int(Qt::Key_Space));
+
+    hotkey.ungrab();
+    ASSERT_TRUE(server.key(QStringLiteral("ctrl+space")));
+    QTest::qWait(300);
+    EXPECT_EQ(pressed.count(), 3);
+}
+
+TEST_F(X11Test, AccessibilityTrustAndCloseRequest) {
+    X11Accessibility accessibility(server.display());
+    EXPECT_TRUE(accessibility.isProcessTrusted());
+    // Without a window manager there is nobody to ask to close windows.
+    EXPECT_EQ(accessibility.terminateApplication(12345), Accessibility::errorCannotComplete);
+    EXPECT_FALSE(accessibility.openTrustSettings());
+
+    X11Accessibility nowhere(QByteArray(":999"));
+    EXPECT_FALSE(nowhere.isProcessTrusted());
+    EXPECT_EQ(nowhere.terminateApplication(12345), Accessibility::errorAPIDisabled);
+}
+
+TEST_F(X11Test, HotkeyServiceAnnouncesThePressOfTheRecordedShortcut) {
+    LogCapture log;
+    X11Accessibility accessibility(server.display());
+    X11GlobalHotkey keys(server.display());
+    InMemoryUserDefaults defaults;
+    QtScheduler scheduler;
+    GlobalHotKeyManager manager(defaults, accessibility, keys, scheduler);
+    QSignalSpy activated(&manager, &GlobalHotKeyManager::GlobalHotKeyActivated);
+    ASSERT_TRUE(manager.eventMonitor().has_value());
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
+
+    manager.setModifier1(HotKeyModifier::control);
+    manager.setModifier2(std::nullopt);
+    manager.setHotKey(HotKeyKey::right);
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(server.key(QStringLiteral("ctrl+Right")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(activated.count(), 2);
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "backend/backend_fixture.h"
+#include "blocking/app_blocker.h"
+#include "blocking/blocked_page_server.h"
+#include "blocking/chrome_controller.h"
+#include "blocking/safari_controller.h"
+#include "platform/activity_inhibitor.h"
+#include "platform/stored_json.h"
+#include "session/dive_manager.h"
+#include "session/drift_detector.h"
+#include "session/floating_timer_presenter.h"
+#include "session/focus_pattern_storage.h"
+#include "session/session_task_storage.h"
+#include "session/underwater_audio.h"
+#include "support/dive_engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+TEST(DiveManagerTest, FreshEngineOffersThePresetsAndKeepsOneDriftDetector) {
+    DiveEngineFixture e;
+    EXPECT_EQ(e.engine->diveModes(), DiveMode::defaultModes());
+    EXPECT_EQ(e.engine->audioVolume(), 0.5);
+    EXPECT_FALSE(e.engine->currentSession());
+    EXPECT_TRUE(e.pageServer.isRunning());
+    DriftDetector *detector = e.engine->driftDetector();
+    e.start(DiveMode::quickDip());
+    e.advance(1);
+    EXPECT_EQ(e.engine->driftDetector(), detector);
+    e.engine->surface(true);
+    e.advance(1);
+    EXPECT_EQ(e.engine->driftDetector(), detector);
+}
+
+TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
+    DiveEngineFixture e;
+    const RunningApp slack =
+        DiveEngineFixture::app(40, QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Slack"));
+    e.start(DiveMode::floatMode(), QStringLiteral("Write the report"), kNoPomodoro,
+            {QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_EQ(e.phase(), DivePhase::submerging);
+    EXPECT_FALSE(e.engine->currentSession()->plannedEndTime);
+    EXPECT_TRUE(e.engine->appBlocker().isActive());
+    EXPECT_TRUE(e.engine->chromeController().isActive());
+    EXPECT_TRUE(e.engine->safariController().isActive());
+    EXPECT_EQ(e.activity.beginCalls, 1);
+    const QStringList startLines{"🌊 Starting edited dive: Float - Anchor: Write the report", "   Allowed: 1 apps",
+                                 "   Blocked: 1 apps", "🔋 App Nap prevention started"};
+    for (const QString &line : startLines)
+        EXPECT_TRUE(e.log.contains(line)) << line.toStdString();
+
+    e.advance(1);
+    EXPECT_EQ(e.phase(), DivePhase::submerged);
+    EXPECT_EQ(e.timer.calls, QStringList{"show"});
+    EXPECT_EQ(e.pageServer.currentAnchor(), "Write the report");
+    EXPECT_EQ(e.engine->chromeController().currentAnchor(), "Write the report");
+    EXPECT_TRUE(e.log.contains("✅ Submerged! Focus mode active."));
+
+    // Slack launched three times within five minutes: counted each time, listed once, and the user is drifting.
+    for (int i = 0; i < 3; ++i) {
+        RunningApp launched = slack;
+        launched.pid += i;
+        e.workspace.launch(launched);
+        e.advance(30);
+    }
+    const SessionState &s = *e.engine->currentSession();
+    EXPECT_EQ(s.distractionAttempts, 3);
+    EXPECT_EQ(s.blockedApps, QStringList{"Slack"});
+    EXPECT_TRUE(e.log.contains("🚫 Distraction blocked: app - Slack (total: 3)"));
+    EXPECT_TRUE(e.engine->driftDetector()->isDrifting());
+    EXPECT_EQ(e.statistics.patterns().distractionAttempts.value("slack"), 3);
+    e.engine->handleBlocked(QStringLiteral("site"), QStringLiteral("reddit.com"));
+    EXPECT_EQ(e.engine->currentSession()->blockedSites, QStringList{"reddit.com"});
+
+    e.advance(3600); // open-ended: never surfaces by itself
+    EXPECT_EQ(e.phase(), DivePhase::submerged);
+
+    e.engine->surface(true);
+    EXPECT_EQ(e.phase(), DivePhase::surfacing);
+    EXPECT_TRUE(e.log.contains("🏊 Surfacing... (forced: true)"));
+    EXPECT_EQ(e.timer.calls, (QStringList{"show", "hide"}));
+    EXPECT_FALSE(e.engine->appBlocker().isActive());
+    EXPECT_FALSE(e.engine->chromeController().isActive());
+    EXPECT_FALSE(e.activity.isActive());
+    EXPECT_TRUE(e.log.contains("🔋 App Nap prevention stopped"));
+
+    e.advance(1);
+    EXPECT_FALSE(e.engine->currentSession());
+    ASSERT_TRUE(e.engine->pendingSessionSummary());
+    const SessionSummary &summary = *e.engine->pendingSessionSummary();
+    EXPECT_EQ(summary.distractionsBlocked, 4);
+    EXPECT_EQ(summary.blockedApps, QStringList{"Slack"});
+    EXPECT_EQ(summary.blockedSites, QStringList{"reddit.com"});
+    EXPECT_EQ(summary.currentStreak, 1);
+    EXPECT_EQ(summary.anchor, "Write the report");
+    EXPECT_EQ(summary.driftCount, 1);
+    EXPECT_NEAR(summary.duration, 1 + 90 + 3600 + 1, 0.01);
+    EXPECT_EQ(e.engine->pendingMilestone(), FocusMilestone::firstDive);
+    EXPECT_EQ(e.statistics.patterns().completedSessions.size(), 1);
+    EXPECT_EQ(e.engine->driftDetector()->driftCount(), 0);
+    EXPECT_TRUE(e.engine->driftDetector()->recentAttempts().isEmpty());
+    EXPECT_TRUE(e.log.contains("🏁 Dive Complete!"));
+    EXPECT_TRUE(e.log.contains("   Duration: 61m 32s"));
+    EXPECT_TRUE(e.log.contains("   Apps blocked: Slack"));
+    EXPECT_TRUE(e.log.contains(QString(30, QChar(0x2501))));
+
+    e.scheduler.runDue();
+    EXPECT_TRUE(e.log.contains("🔄 Skipping sync - user not authenticated"));
+    // A blocked report that arrives after the dive counts nothing.
+    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Slack"));
+    EXPECT_EQ(e.statistics.patterns().distractionAttempts.value("slack"), 3);
+}
+
+TEST(DiveManagerTest, TimedDiveSurfacesByItselfAtThePlannedEnd) {
+    DiveEngineFixture e;
+    e.start(DiveMode::deepDive());
+    const QDateTime start = e.clock.now();
+    EXPECT_EQ(*e.engine->currentSession()->plannedEndTime, start.addSecs(90 * 60));
+    e.advance(90 * 60 - 1);
+    EXPECT_EQ(e.phase(), DivePhase::submerged);
+    e.log.clear();
+    e.advance(1);
+    EXPECT_TRUE(e.log.contains("🏊 Surfacing... (forced: false)"));
+    e.advance(1);
+    EXPECT_FALSE(e.engine->currentSession());
+    EXPECT_NEAR(e.engine->pendingSessionSummary()->duration, 90 * 60 + 1, 0.01);
+}
+
+TEST(DiveManagerTest, PomodoroCyclesShortAndLongBreaksThenLoopBack) {
+    DiveEngineFixture e;
+    e.start(DiveMode::floatMode(), QStringLiteral("Thesis"), PomodoroConfig{25, 5, 15, 4, true});
+    EXPECT_TRUE(e.log.contains("🍅 Starting pomodoro dive: 25m work / 5m break × 4 cycles"));
+    EXPECT_EQ(e.engine->currentSession()->cycleStartTime, e.clock.now());
+    e.advance(1);
+
+    struct Step {
+        double afterSeconds;
+        const char *line;
+        qint64 cycle;
+        bool onBreak;
+    };
+    const Step steps[] = {
+        {25 * 60, "🍅 Work session 1 complete! Taking a 5 min break.", 1, true},
+        {5 * 60, "🍅 Break over! Starting work session 2/4", 2, false},
+        {25 * 60, "🍅 Work session 2 complete! Taking a 5 min break.", 2, true},
+        {5 * 60, "🍅 Break over! Starting work session 3/4", 3, false},
+        {25 * 60, "🍅 Work session 3 complete! Taking a 5 min break.", 3, true},
+        {5 * 60, "🍅 Break over! Starting work session 4/4", 4, false},
+        {25 * 60, "🍅 Work session 4 complete! Taking a 15 min long break.", 4, true},
+        {15 * 60, "🍅 All 4 cycles finished! Looping back to cycle 1.", 1, false},
+    };
+    for (const Step &step : steps) {
+        // The period ends on the first tick at or after its length (ticks run a second after submerge).
+        e.advance(step.afterSeconds);
+        SCOPED_TRACE(step.line);
+        EXPECT_TRUE(e.log.contains(QString::fromUtf8(step.line)));
+        EXPECT_EQ(e.engine->currentSession()->currentCycle, step.cycle);
+        EXPECT_EQ(e.engine->currentSession()->isOnBreak, step.onBreak);
+        EXPECT_EQ(e.phase(), step.onBreak ? DivePhase::onBreak : DivePhase::submerged);
+    }
+    EXPECT_TRUE(e.log.contains("🍅 Break over! Starting work session 1/4"));
+}
+
+TEST(DiveManagerTest, SingleCycleAndZeroLengthPeriods) {
+    DiveEngineFixture e;
+    e.start(DiveMode::floatMode(), QStringLiteral("x"), PomodoroConfig{0, 0, 0, 1, true});
+    e.advance(1); // submerge
+    e.advance(1); // first tick: zero-length work period ends
+    EXPECT_TRUE(e.log.contains("🍅 Work session 1 complete! Taking a 0 min long break."));
+    e.advance(1);
+    EXPECT_TRUE(e.log.contains("🍅 All 1 cycles finished! Looping back to cycle 1."));
+    EXPECT_EQ(e.engine->currentSession()->currentCycle, 1);
+}
+
+TEST(DiveManagerTest, PomodoroOffNeverTransitions) {
+    DiveEngineFixture e;
+    e.start(DiveMode::floatMode());
+    EXPECT_FALSE(e.engine->currentSession()->cycleStartTime);
+    e.advance(3 * 3600);
+    EXPECT_EQ(e.phase(), DivePhase::submerged);
+    EXPECT_FALSE(e.log.anyContains("🍅"));
+}
+
+TEST(DiveManagerTest, SecondStartIsRefusedAndChangesNothing) {
+    DiveEngineFixture e;
+    e.start(DiveMode::quickDip());
+    const SessionState before = *e.engine->currentSession();
+    e.start(DiveMode::deepDive(), QStringLiteral("other"));
+    EXPECT_EQ(*e.engine->currentSession(), before);
+    EXPECT_TRUE(e.log.contains("Already in a dive session"));
+    EXPECT_EQ(e.activity.beginCalls, 1);
+}
+
+TEST(DiveManagerTest, DelayedStepsNeverReachAnotherDive) {
+    DiveEngineFixture e;
+    // Surfaced within its first second: never submerges, completes once.
+    e.start(DiveMode::quickDip());
+    e.engine->surface(true);
+    e.engine->surface(true);
+    EXPECT_EQ(e.log.lines().count("🏊 Surfacing... (forced: true)"), 2);
+    e.advance(1);
+    EXPECT_FALSE(e.engine->currentSession());
+    EXPECT_EQ(e.log.lines().count("🏁 Dive Complete!"), 1);
+    EXPECT_FALSE(e.timer.calls.contains("show"));
+
+    // A completion scheduled for dive A must not end dive B started meanwhile.
+    e.log.clear();
+    e.start(DiveMode::quickDip(), QStringLiteral("A"));
+    e.advance(1);
+    e.engine->surface(true);
+    e.advance(0.5);
+    EXPECT_TRUE(e.engine->currentSession());
+    e.advance(0.5);
+    e.start(DiveMode::quickDip(), QStringLiteral("B"));
+    e.engine->surface(true);                            // B surfaced at once...
+    e.start(DiveMode::quickDip(), QStringLiteral("C")); // ...refused: B is still surfacing
+    e.advance(1);
+    EXPECT_FALSE(e.engine->currentSession());
+    EXPECT_EQ(e.statistics.patterns().completedSessions.size(), 3);
+}
+
+TEST(DiveManagerTest, BrownNoiseFollowsTheSettingAndTheVolume) {
+    DiveEngineFixture e;
+    e.engine->setAudioVolume(0.3); // no dive, no sound: still reaches the player
+    EXPECT_FLOAT_EQ(e.engine->audioManager().volume(), 0.3f);
+    e.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    e.start(DiveMode::quickDip());
+    EXPECT_TRUE(e.engine->isAudioPlaying());
+    EXPECT_TRUE(e.audio.isRunning());
+    e.advance(1);
+    EXPECT_TRUE(e.log.contains("✅ Submerged! Focus mode active. Brown noise playing."));
+    e.engine->toggleAudio();
+    e.advance(1);
+    EXPECT_FALSE(e.engine->isAudioPlaying());
+    e.engine->toggleAudio();
+    EXPECT_TRUE(e.engine->isAudioPlaying());
+    e.engine->surface(false);
+    e.advance(1.1);
+    EXPECT_FALSE(e.engine->isAudioPlaying());
+    EXPECT_TRUE(e.log.contains("🔇 Audio faded out"));
+}
+
+TEST(DiveManagerTest, ChecklistChainAndDriftReachTheSummary) {
+    DiveEngineFixture e;
+    TaskItem outline{QUuid::createUuid(),
+                     QStringLiteral("Outline"),
+                     false,
+                     {SubTask{QUuid::createUuid(), QStringLiteral("a"), true},
+                      SubTask{QUuid::createUuid(), QStringLiteral("b"), false}},
+                     false};
+    TaskItem done{QUuid::createUuid(), QStringLiteral("Read"), true, {}, false};
+    TaskItem open{QUuid::createUuid(), QStringLiteral("Write"), false, {}, false};
+    e.tasks.setTasks({outline, done, open});
+    e.start(DiveMode::quickDip());
+    AnchorChain chain{QStringLiteral("Write the report"), 3, {}, std::nullopt, 25, 0};
+    for (int i = 0; i < 4; ++i)
+        chain.steps.append({QStringLiteral("step"), 2, 1, QStringLiteral("go")});
+    e.engine->setCurrentAnchorChain(chain);
+    e.advance(1);
+    e.engine->surface(true);
+    e.advance(1);
+    const SessionSummary &summary = *e.engine->pendingSessionSummary();
+    EXPECT_EQ(summary.tasksTotal, 4);
+    EXPECT_EQ(summary.tasksCompleted, 2);
+    EXPECT_EQ(summary.totalSteps, 4);
+    EXPECT_EQ(summary.stepsCompleted, 0);
+    EXPECT_TRUE(e.tasks.tasks().isEmpty());
+    EXPECT_EQ(e.tasks.archivedSessions().size(), 1);
+    EXPECT_FALSE(e.engine->currentAnchorChain());
+
+    // The next dive with an empty checklist reports 0 of 0 and archives nothing; an old milestone is replaced.
+    e.start(DiveMode::quickDip());
+    e.engine->surface(true);
+    e.advance(1);
+    EXPECT_EQ(e.engine->pendingSessionSummary()->tasksTotal, 0);
+    EXPECT_EQ(e.tasks.archivedSessions().size(), 1);
+    EXPECT_FALSE(e.engine->pendingMilestone());
+}
+
+TEST(DiveManagerUpload, FinishedDiveIsUploadedAsOneRecord) {
+    BackendFixture backend(BackendFixture::withStoredSession(3600));
+    ASSERT_TRUE(backend.auth->isAuthenticated());
+    backend.server.enqueue(ScriptedHttpServer::Response::text(201, {}));
+    DiveEngineFixture e(backend.auth.get());
+    e.start(DiveMode::quickDip(), QString());
+    e.advance(1);
+    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
+    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
+    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord")); // third: drifting
+    e.advance(57.9);
+    e.engine->surface(true);
+    e.advance(1);
+    e.scheduler.runDue();
+    ASSERT_TRUE(backend.server.waitForRequests(1));
+    const auto &request = backend.server.requests().constLast();
+    EXPECT_EQ(request.path, "/rest/v1/focus_sessions");
+    const QJsonObject row = request.json();
+    EXPECT_EQ(row.value("user_id").toString().toUpper(), stored::fromUuid(backend.auth->currentUser()->id));
+    EXPECT_EQ(row.value("duration_seconds").toInteger(), 59);
+    EXPECT_FALSE(row.contains("anchor_text"));
+    EXPECT_EQ(row.value("distractions_blocked").toInteger(), 3);
+    EXPECT_EQ(row.value("blocked_apps").toArray(), QJsonArray{"Discord"});
+    EXPECT_EQ(row.value("drift_count").toInteger(), 1);
+    EXPECT_EQ(row.value("total_steps").toInteger(), 0);
+    EXPECT_TRUE(row.value("started_at").toString().endsWith('Z'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.log.contains("✅ Focus session synced to Supabase"); }, 5000));
+}
+
+TEST(DiveManagerUpload, FailedUploadIsLoggedAndDropped) {
+    BackendFixture backend(BackendFixture::withStoredSession(3600));
+    backend.server.enqueue(ScriptedHttpServer::Response::json(403, QJsonObject{{"message", "denied"}}));
+    DiveEngineFixture e(backend.auth.get());
+    e.start(DiveMode::quickDip(), QStringLiteral("x"));
+    e.engine->surface(true);
+    e.advance(1);
+    e.scheduler.runDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.log.anyContains("❌ Failed to sync focus session: "); }, 5000));
+    EXPECT_TRUE(e.engine->pendingSessionSummary());
+}
+
+} // namespace

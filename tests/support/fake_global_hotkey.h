@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/global_hotkey.h"
+
+#include <optional>
+
+namespace halvane::test {
+
+// Holds what was grabbed; `press` stands for a key press that the session or a window delivers.
+class FakeGlobalHotkey final : public GlobalHotkey {
+    Q_OBJECT
+public:
+    using GlobalHotkey::GlobalHotkey;
+
+    bool grab(const KeyChord &chord) override {
+        ++grabCalls;
+        if (!grabSucceeds)
+            return false;
+        grabbed = chord;
+        return true;
+    }
+    void ungrab() override { grabbed.reset(); }
+    bool installLocalMonitor() override {
+        ++localInstalls;
+        localInstalled = true;
+        return true;
+    }
+    void removeLocalMonitor() override { localInstalled = false; }
+
+    void press(int key, Qt::KeyboardModifiers modifiers) { Q_EMIT keyPressed(key, modifiers); }
+
+    bool grabSucceeds = true;
+    std::optional<KeyChord> grabbed;
+    bool localInstalled = false;
+    int grabCalls = 0;
+    int localInstalls = 0;
+};
+
+} // namespace halvane::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+namespace halvane::test {
+
+// A workspace whose running applications a test sets; it ends nothing and reports no launches.
+class FakeInventoryWorkspace final : public Workspace {
+    Q_OBJECT
+public:
+    QList<RunningApp> apps;
+    std::optional<QString> ownBundleIdentifier = QStringLiteral("com.halvane.focus");
+
+    QList<RunningApp> runningApplications() override { return apps; }
+    bool isTerminated(const RunningApp &) override { return false; }
+    bool terminate(const RunningApp &) override { return false; }
+    bool forceTerminate(const RunningApp &) override { return false; }
+    qint32 currentProcessId() const override { return 4242; }
+    std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    void beginWatchingLaunches() override {}
+    void endWatchingLaunches() override {}
+
+    void addRunning(const QString &bundleIdentifier, const QString &name,
+                    ActivationPolicy policy = ActivationPolicy::regular) {
+        RunningApp app;
+        app.pid = 1000 + static_cast<qint32>(apps.size());
+        app.bundleIdentifier = bundleIdentifier;
+        app.localizedName = name;
+        app.activationPolicy = policy;
+        apps.append(app);
+    }
+};
+
+} // namespace halvane::test

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+#include <QSet>
+
+namespace halvane::test {
+
+// Running applications a test sets up. Apps quit on terminate/forceTerminate unless a test makes them stubborn;
+// launches are announced only while someone watches, as on the real system.
+class InMemoryWorkspace final : public Workspace {
+    Q_OBJECT
+public:
+    using Workspace::Workspace;
+
+    QList<RunningApp> runningApplications() override { return m_apps; }
+    bool isTerminated(const RunningApp &app) override { return m_terminated.contains(app.pid); }
+    bool terminate(const RunningApp &app) override {
+        terminateCalls.append(app.pid);
+        if (quitsOnTerminate && !stubborn.contains(app.pid))
+            quit(app.pid);
+        return terminateReturns;
+    }
+    bool forceTerminate(const RunningApp &app) override {
+        forceTerminateCalls.append(app.pid);
+        if (!unkillable.contains(app.pid))
+            quit(app.pid);
+        return forceTerminateReturns;
+    }
+    qint32 currentProcessId() const override { return ownPid; }
+    std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    void beginWatchingLaunches() override { ++watchers; }
+    void endWatchingLaunches() override { --watchers; }
+
+    // Adds a running app without a launch notification (already running, or launched unseen).
+    void add(const RunningApp &app) {
+        m_terminated.remove(app.pid);
+        m_apps.append(app);
+    }
+    // Adds and announces a launch.
+    void launch(const RunningApp &app) {
+        add(app);
+        if (watchers > 0)
+            Q_EMIT applicationLaunched(app);
+    }
+    void quit(qint32 pid) {
+        m_terminated.insert(pid);
+        m_apps.removeIf([pid](const RunningApp &a) { return a.pid == pid; });
+    }
+    void update(const RunningApp &app) {
+        for (RunningApp &a : m_apps)
+            if (a.pid == app.pid)
+                a = app;
+    }
+
+    qint32 ownPid = 4242;
+    std::optional<QString> ownBundleIdentifier = QStringLiteral("com.halvane.focus");
+    bool quitsOnTerminate = true;
+    bool terminateReturns = true;
+    bool forceTerminateReturns = true;
+    QSet<qint32> stubborn;   // ignore terminate
+    QSet<qint32> unkillable; // ignore forceTerminate too
+    QList<qint32> terminateCalls;
+    QList<qint32> forceTerminateCalls;
+    int watchers = 0;
+
+private:
+    QList<RunningApp> m_apps;
+    QSet<qint32> m_terminated;
+};
+
+} // namespace halvane::test

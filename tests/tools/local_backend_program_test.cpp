@@ -1,0 +1,106 @@
+#include "local_backend_server.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int boundMs = 10000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+TEST(LocalBackendProgramTest, StartsOnLoopbackWritesTheAppConfigAndStopsOnTerm) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config/halvane/config.json");
+    QProcess program;
+    program.start(QStringLiteral(HALVANE_LOCAL_BACKEND_PROGRAM),
+                  {"--port", "0", "--data-dir", dir.filePath("data"), "--write-config", config});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }));
+    const QString line = QString::fromUtf8(program.readLine()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)$")).match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString() << program.readAllStandardError().toStdString();
+
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(values.value("backendURL").toString(), "http://127.0.0.1:" + match.captured(1));
+    const QString key = values.value("backendAnonKey").toString();
+    EXPECT_FALSE(key.isEmpty());
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(values.value("backendURL").toString() + "/auth/v1/signup"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("apikey", key.toUtf8());
+    QNetworkReply *reply = network.post(request, R"({"email":"ann@example.org","password":"secret1"})");
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, 20000));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    delete reply;
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("data/local-backend.sqlite")));
+}
+
+TEST(LocalBackendProgramTest, RefusesABadPort) {
+    QProcess program;
+    program.start(QStringLiteral(HALVANE_LOCAL_BACKEND_PROGRAM), {"--port", "70000"});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 2);
+}
+
+TEST(LocalBackendConnectionsTest, ConnectionsBeyondTheCapAreClosed) {
+    QTemporaryDir dir;
+    SystemClock clock;
+    LocalBackendServer::Options options;
+    options.dataDir = dir.path();
+    options.maxConnections = 2;
+    LocalBackendServer server(options, clock);
+    QString error;
+    ASSERT_TRUE(server.open(&error));
+    const quint16 port = server.listen(0);
+    ASSERT_NE(port, 0);
+
+    QTcpSocket sockets[3];
+    for (int i = 0; i < 2; ++i) {
+        sockets[i].connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(waitFor([&] { return sockets[i].state() == QAbstractSocket::ConnectedState; }));
+    }
+    bool closed = false;
+    QObject::connect(&sockets[2], &QAbstractSocket::errorOccurred, [&] { closed = true; });
+    QObject::connect(&sockets[2], &QAbstractSocket::disconnected, [&] { closed = true; });
+    sockets[2].connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_EQ(sockets[0].state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(sockets[1].state(), QAbstractSocket::ConnectedState);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "ui/account/auth_view.h"
+
+#include "backend/backend_fixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Response = ScriptedHttpServer::Response;
+
+namespace {
+
+struct Screen {
+    Screen() : view(*f.auth) {
+        view.resize(420, 760);
+        view.show();
+    }
+
+    template <typename T> T *child(const char *name) const {
+        T *widget = view.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QLineEdit *field(const char *name) const { return child<QLineEdit>(name); }
+    bool shown(const char *name) const { return child<QWidget>(name)->isVisible(); }
+
+    void openForm() { QTest::mouseClick(button("continueWithEmailButton"), Qt::LeftButton); }
+    void type(const char *name, const QString &text) { QTest::keyClicks(field(name), text); }
+
+    BackendFixture f;
+    AuthView view;
+};
+
+void saveScreenshot(QWidget &widget, const QString &name) {
+    QTest::qWait(300); // let the form's fade-in finish
+    const QString dir = QStringLiteral(HALVANE_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QImage image = widget.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+}
+
+} // namespace
+
+TEST(AuthView, StartsWithGoogleAndTheEmailButtonAndNoMessage) {
+    Screen s;
+    EXPECT_TRUE(s.shown("googleButton"));
+    EXPECT_TRUE(s.shown("continueWithEmailButton"));
+    EXPECT_FALSE(s.shown("emailForm"));
+    EXPECT_FALSE(s.shown("messageBox"));
+    EXPECT_FALSE(s.shown("busyRow"));
+    EXPECT_FALSE(s.view.isSignUp());
+    EXPECT_FALSE(s.view.showEmailForm());
+    saveScreenshot(s.view, QStringLiteral("auth_view_start.png"));
+}
+
+TEST(AuthView, EmailFormOnceShownStaysShown) {
+    Screen s;
+    s.openForm();
+    EXPECT_TRUE(s.view.showEmailForm());
+    EXPECT_TRUE(s.shown("emailForm"));
+    EXPECT_FALSE(s.shown("continueWithEmailButton"));
+    EXPECT_EQ(s.field("emailField")->placeholderText(), QStringLiteral("Email"));
+    EXPECT_EQ(s.field("passwordField")->placeholderText(), QStringLiteral("Password"));
+    EXPECT_EQ(s.field("passwordField")->echoMode(), QLineEdit::Password);
+    s.view.findChild<QPushButton *>(QStringLiteral("modeSwitchButton"))->click();
+    s.view.findChild<QPushButton *>(QStringLiteral("modeSwitchButton"))->click();
+    EXPECT_TRUE(s.shown("emailForm"));
+    EXPECT_FALSE(s.shown("continueWithEmailButton"));
+}
+
+TEST(AuthView, SubmitNeedsBothTextsAndShowsItInItsBackground) {
+    Screen s;
+    s.openForm();
+    QPushButton *submit = s.button("submitButton");
+    EXPECT_FALSE(submit->isEnabled());
+    s.type("emailField", QStringLiteral("diver@example.org"));
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_EQ(submit->text(), QStringLiteral("Sign In"));
+    EXPECT_NEAR(s.view.submitBackground().alphaF(), 0.5, 0.01);
+    EXPECT_EQ(s.view.submitBackground().rgb(), AuthView::cyanColor().rgb());
+
+    s.type("passwordField", QStringLiteral(" ")); // a blank counts
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_DOUBLE_EQ(s.view.submitBackground().alphaF(), 1.0);
+
+    s.field("emailField")->clear();
+    EXPECT_FALSE(submit->isEnabled());
+}
+
+TEST(AuthView, ForgotPasswordNeedsAnEmailAndIsAbsentInSignUpMode) {
+    Screen s;
+    s.openForm();
+    QPushButton *forgot = s.button("forgotPasswordButton");
+    QPushButton *mode = s.button("modeSwitchButton");
+    EXPECT_TRUE(forgot->isVisible());
+    EXPECT_FALSE(forgot->isEnabled());
+    EXPECT_EQ(forgot->text(), QStringLiteral("Forgot password?"));
+    EXPECT_EQ(mode->text(), QStringLiteral("Create account"));
+    s.type("emailField", QStringLiteral("a"));
+    EXPECT_TRUE(forgot->isEnabled());
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_TRUE(s.view.isSignUp());
+    EXPECT_FALSE(forgot->isVisible());
+    EXPECT_EQ(mode->text(), QStringLiteral("Already have an account?"));
+    EXPECT_EQ(s.button("submitButton")->text(), QStringLiteral("Create Account"));
+}
+
+TEST(AuthView, SwitchingModesKeepsTheTextsAndTheMessage) {
+    Screen s;
+    s.openForm();
+    s.f.server.enqueue(Response::json(
+        400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
+    s.type("emailField", QStringLiteral("diver@example.org"));
+    s.type("passwordField", QStringLiteral("wrong"));
+    QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Invalid login credentials"));
+
+    QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
+    QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
+    EXPECT_EQ(s.view.email(), QStringLiteral("diver@example.org"));
+    EXPECT_EQ(s.view.password(), QStringLiteral("wrong"));
+    EXPECT_TRUE(s.shown("messageBox"));
+    saveScreenshot(s.view, QStringLiteral("auth_view_error.png"));
+}
+
+TEST(AuthView, SubmitSendsTheTextsExactlyAsTypedForTheMode) {
+    Screen s;
+    s.openForm();
+    s.f.server.enqueue(Response::json(200, QJsonObject{{QStringLiteral("id"), userId}}));
+    s.type("emailField", QStringLiteral(" new@example.org "));
+    s.type("passwordField", QStringLiteral("pw 1"));
+    QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
+    QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
+    ASSERT_TRUE(s.f.server.waitForRequests(1));
+    const auto &request = s.f.server.requests().constFirst();
+    EXPECT_EQ(request.path, QStringLiteral("/auth/v1/signup"));
+    EXPECT_EQ(request.json().value(QStringLiteral("email")).toString(), QStringLiteral(" new@example.org "));
+    EXPECT_EQ(request.json().value(QStringLiteral("password")).toString(), QStringLiteral("pw 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox"); }));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(),
+              QStringLiteral("Please check your email to confirm your account."));
+}
+
+TEST(AuthView, ReturnInAFieldSubmitsNothing) {
+    Screen s;
+    s.openForm();
+    s.type("emailField", QStringLiteral("diver@example.org"));
+    s.type("passwordField", QStringLiteral("secret"));
+    QTest::keyClick(s.field("passwordField"), Qt::Key_Return);
+    QTest::keyClick(s.field("emailField"), Qt::Key_Enter);
+    QTest::qWait(100);
+    EXPECT_TRUE(s.f.server.requests().isEmpty());
+    EXPECT_FALSE(s.f.auth->isLoading());
+}
+
+TEST(AuthView, ResetShowsTheBusyRowThenTheNoticeWithTheWarningSymbol) {
+    Screen s;
+    s.openForm();
+    Response slow = Response::json(200, {});
+    slow.delayMs = 300;
+    s.f.server.enqueue(slow);
+    s.type("emailField", QStringLiteral("diver@example.org"));
+    QTest::mouseClick(s.button("forgotPasswordButton"), Qt::LeftButton);
+    EXPECT_TRUE(s.shown("busyRow"));
+    EXPECT_EQ(s.child<QLabel>("busyLabel")->text(), QStringLiteral("Signing in..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.shown("busyRow"); }));
+    EXPECT_TRUE(s.shown("messageBox"));
+    EXPECT_TRUE(s.shown("messageSymbol"));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Password reset email sent. Check your inbox."));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(s.f.server.requests().constFirst().path, QStringLiteral("/auth/v1/recover"));
+}
+
+TEST(AuthView, GoogleButtonStartsTheBrowserSignIn) {
+    Screen s;
+    QTest::mouseClick(s.button("googleButton"), Qt::LeftButton);
+    ASSERT_EQ(s.f.opened.size(), 1);
+    EXPECT_EQ(s.f.opened.constFirst().path(), QStringLiteral("/auth/v1/authorize"));
+    EXPECT_TRUE(s.shown("busyRow"));
+    saveScreenshot(s.view, QStringLiteral("auth_view_busy.png"));
+}

@@ -1,0 +1,85 @@
+#include "local_backend_server.h"
+
+#include "platform/clock.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace halvane;
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("halvane-local-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for Halvane's hosted backend (127.0.0.1 only)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port; 0 picks a free one."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+                                           QStringLiteral("Directory of the database and key file."),
+                                           QStringLiteral("dir"), LocalBackendServer::defaultDataDir());
+    const QCommandLineOption anonKeyOption(QStringLiteral("anon-key"),
+                                           QStringLiteral("Anonymous API key to require (default: generated)."),
+                                           QStringLiteral("key"));
+    const QCommandLineOption configOption(QStringLiteral("write-config"),
+                                          QStringLiteral("Write backendURL and backendAnonKey into this app config."),
+                                          QStringLiteral("path"));
+    parser.addOptions({portOption, dataDirOption, anonKeyOption, configOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        err << "halvane-local-backend: --port must be a number from 0 to 65535\n";
+        return 2;
+    }
+
+    LocalBackendServer::Options options;
+    options.dataDir = parser.value(dataDirOption);
+    if (parser.isSet(anonKeyOption))
+        options.anonKey = parser.value(anonKeyOption);
+
+    SystemClock clock;
+    LocalBackendServer server(options, clock);
+    QString error;
+    if (!server.open(&error)) {
+        err << "halvane-local-backend: " << error << "\n";
+        return 1;
+    }
+    const quint16 boundPort = server.listen(static_cast<quint16>(port));
+    if (boundPort == 0) {
+        err << "halvane-local-backend: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    if (parser.isSet(configOption) &&
+        !LocalBackendServer::writeAppConfig(parser.value(configOption), server.baseUrl(), server.anonKey(), &error)) {
+        err << "halvane-local-backend: " << error << "\n";
+        return 1;
+    }
+    std::printf("listening on http://127.0.0.1:%u\n", static_cast<unsigned>(boundPort));
+    std::fflush(stdout);
+
+    // TERM or INT ends the event loop (through a pipe, the only safe way out of a handler) so the database is
+    // closed cleanly.
+    static int quitPipe[2] = {-1, -1};
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        for (int sig : {SIGTERM, SIGINT})
+            std::signal(sig, [](int) {
+                const char byte = 1;
+                [[maybe_unused]] const auto n = ::write(quitPipe[1], &byte, 1);
+            });
+        auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+    return app.exec();
+}
