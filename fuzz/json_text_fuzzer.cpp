@@ -2,6 +2,7 @@
 // text that reads as the same value.
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
+#include "support/any_json_value.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,44 +11,9 @@
 #include <cstdlib>
 
 using namespace halvane::stored;
+using halvane::test::readAnyJson;
 
 namespace {
-
-QJsonValue readAny(JsonReader &r, int depth) {
-    if (depth > 64) {
-        r.skip();
-        return {};
-    }
-    switch (r.peek()) {
-    case JsonReader::Kind::Object: {
-        QJsonObject object;
-        r.beginObject();
-        while (const std::optional<QString> key = r.nextKey())
-            object.insert(*key, readAny(r, depth + 1));
-        return object;
-    }
-    case JsonReader::Kind::Array: {
-        QJsonArray array;
-        r.beginArray();
-        while (r.nextElement())
-            array.append(readAny(r, depth + 1));
-        return array;
-    }
-    case JsonReader::Kind::Text:
-        return r.text().value_or(QString());
-    case JsonReader::Kind::Number:
-        return r.number().value_or(0);
-    case JsonReader::Kind::Boolean:
-        return r.boolean().value_or(false);
-    case JsonReader::Kind::Null:
-        r.null();
-        return QJsonValue::Null;
-    case JsonReader::Kind::Invalid:
-        r.fail();
-        break;
-    }
-    return {};
-}
 
 void writeAny(JsonWriter &w, const QJsonValue &value) {
     switch (value.type()) {
@@ -85,7 +51,7 @@ void writeAny(JsonWriter &w, const QJsonValue &value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     JsonReader reader(QByteArrayView(data, static_cast<qsizetype>(size)));
-    const QJsonValue value = readAny(reader, 0);
+    const QJsonValue value = readAnyJson(reader);
     if (!reader.finish() || !(value.isObject() || value.isArray()))
         return 0;
     JsonWriter writer;
@@ -94,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::abort();
     const QByteArray text = writer.take();
     JsonReader again(text);
-    if (readAny(again, 0) != value || !again.finish())
+    if (readAnyJson(again) != value || !again.finish())
         std::abort();
     return 0;
 }

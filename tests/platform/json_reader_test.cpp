@@ -1,5 +1,6 @@
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
+#include "support/any_json_value.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,41 +11,9 @@
 #include <random>
 
 using namespace halvane::stored;
+using halvane::test::readAnyJson;
 
 namespace {
-
-// Any JSON value through the reader alone, to compare with what QJsonDocument makes of the same text.
-QJsonValue readAny(JsonReader &r) {
-    switch (r.peek()) {
-    case JsonReader::Kind::Object: {
-        QJsonObject object;
-        r.beginObject();
-        while (const std::optional<QString> key = r.nextKey())
-            object.insert(*key, readAny(r));
-        return object;
-    }
-    case JsonReader::Kind::Array: {
-        QJsonArray array;
-        r.beginArray();
-        while (r.nextElement())
-            array.append(readAny(r));
-        return array;
-    }
-    case JsonReader::Kind::Text:
-        return r.text().value_or(QString());
-    case JsonReader::Kind::Number:
-        return r.number().value_or(0);
-    case JsonReader::Kind::Boolean:
-        return r.boolean().value_or(false);
-    case JsonReader::Kind::Null:
-        r.null();
-        return QJsonValue::Null;
-    case JsonReader::Kind::Invalid:
-        r.fail();
-        break;
-    }
-    return {};
-}
 
 QJsonValue readByQt(const QByteArray &text) {
     const QJsonDocument document = QJsonDocument::fromJson(text);
@@ -53,7 +22,7 @@ QJsonValue readByQt(const QByteArray &text) {
 
 std::optional<QJsonValue> read(const QByteArray &text) {
     JsonReader r(text);
-    QJsonValue value = readAny(r);
+    QJsonValue value = readAnyJson(r);
     if (!r.finish())
         return std::nullopt;
     return value;
