@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${HALVANE_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${HALVANE_FUZZ_SECONDS:-20}
-targets=(fuzz_page_request fuzz_host_matching)
+targets=(fuzz_page_request fuzz_host_matching fuzz_json_text)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHALVANE_BUILD_FUZZ=ON -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target "${targets[@]}"
