@@ -14,6 +14,12 @@ for target in "${targets[@]}"; do
   corpus="$build_dir/corpus/$target"
   mkdir -p "$corpus" "$build_dir/crashes"
   echo "== $target (${seconds} s)"
-  "$build_dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "fuzz/corpus/$target"
+  log="$build_dir/$target.log"
+  # The fuzzer's progress goes to a log; its final figures (or, on a failure, the end of the log) are shown.
+  if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    exit 1
+  fi
+  grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$log" || true
 done
