@@ -182,9 +182,8 @@ void DiveManager::startEditedDive(const DiveMode &mode, const QString &anchor, c
 }
 
 void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps, const QStringList &blockedDomains) {
-    if (!m_appNapActivity) {
+    if (!m_deps.activity.isActive()) {
         m_deps.activity.begin(QStringLiteral("Focus session active - monitoring and blocking distractions"));
-        m_appNapActivity = true;
         Log::line(QStringLiteral("🔋 App Nap prevention started"));
     }
     m_appBlocker->activate(blockedApps);
@@ -320,10 +319,9 @@ void DiveManager::surface(bool forced) {
 }
 
 void DiveManager::endAppNapPrevention() {
-    if (!m_appNapActivity)
+    if (!m_deps.activity.isActive())
         return;
     m_deps.activity.end();
-    m_appNapActivity = false;
     Log::line(QStringLiteral("🔋 App Nap prevention stopped"));
 }
 

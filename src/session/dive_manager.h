@@ -160,7 +160,6 @@ private:
 
     qint64 m_sessionStepsCompleted = 0;
     std::optional<quint64> m_timer;
-    bool m_appNapActivity = false;
     AppBlocker *m_appBlocker = nullptr;
     ChromeController *m_chromeController = nullptr;
     SafariController *m_safariController = nullptr;
