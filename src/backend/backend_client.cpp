@@ -30,7 +30,9 @@ BackendError notConfigured() {
 }
 
 BackendError noSession() {
-    return error(QStringLiteral("Auth session missing!"));
+    BackendError e = error(QStringLiteral("Auth session missing!"));
+    e.noSession = true;
+    return e;
 }
 
 QString randomUrlSafe(int bytes) {

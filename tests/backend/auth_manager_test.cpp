@@ -225,6 +225,26 @@ TEST(AuthManager, SignOutWithAnExpiredSessionAndNoServerStillSignsOutAndSaysSo) 
     EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
 }
 
+TEST(AuthManager, SignOutWithNothingLeftToEndSucceedsWithoutAMessageOrARequest) {
+    // Nothing stored; and a stored session whose refresh the server turned down at start-up.
+    const QList<BackendFixture::Options> starts = {
+        BackendFixture::Options{},
+        BackendFixture::withStoredSession(
+            -5, {Response::json(400, QJsonObject{{QStringLiteral("code"), QStringLiteral("refresh_token_not_found")},
+                                                 {QStringLiteral("message"),
+                                                  QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")}})}),
+    };
+    for (const BackendFixture::Options &start : starts) {
+        BackendFixture f(start);
+        const qsizetype requestsBefore = f.server.requests().size();
+        ASSERT_FALSE(f.auth->isAuthenticated());
+        f.run([&](auto done) { f.auth->signOut(done); });
+        EXPECT_EQ(f.auth->errorMessage().value_or(QStringLiteral("(none)")).toStdString(), "(none)");
+        EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_EQ(f.server.requests().size(), requestsBefore);
+    }
+}
+
 // Google sign-in
 
 TEST(AuthManager, GoogleSignInOpensTheBrowserWithPkceAndCompletesFromTheCallback) {
