@@ -73,7 +73,7 @@ TEST(LocalBackendEndToEnd, SignUpSignInRestartRecordAnalysisAndGoogle) {
     options.dataDir = data.path();
     options.anonKey = QStringLiteral("end-to-end-anon-key");
     options.passwordIterations = 1000;
-    LocalBackendServer server(options, clock);
+    LocalBackendServer server(options, clock, scheduler);
     QString error;
     ASSERT_TRUE(server.open(&error)) << error.toStdString();
     ASSERT_NE(server.listen(0), 0);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/clock.h"
+#include "platform/scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -77,30 +78,33 @@ TEST(LocalBackendProgramTest, RefusesABadPort) {
     EXPECT_EQ(program.exitCode(), 2);
 }
 
-TEST(LocalBackendConnectionsTest, ConnectionsBeyondTheCapAreClosed) {
+TEST(LocalBackendConnectionsTest, AtTheCapANewClientTakesThePlaceOfTheLongestWaitingOne) {
     QTemporaryDir dir;
     SystemClock clock;
+    QtScheduler scheduler;
     LocalBackendServer::Options options;
     options.dataDir = dir.path();
     options.maxConnections = 2;
-    LocalBackendServer server(options, clock);
+    LocalBackendServer server(options, clock, scheduler);
     QString error;
     ASSERT_TRUE(server.open(&error));
     const quint16 port = server.listen(0);
     ASSERT_NE(port, 0);
 
     QTcpSocket sockets[3];
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         sockets[i].connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(waitFor([&] { return sockets[i].state() == QAbstractSocket::ConnectedState; }));
+        ASSERT_TRUE(waitFor([&] { return server.openConnections() == std::min(i + 1, 2); }));
     }
-    bool closed = false;
-    QObject::connect(&sockets[2], &QAbstractSocket::errorOccurred, [&] { closed = true; });
-    QObject::connect(&sockets[2], &QAbstractSocket::disconnected, [&] { closed = true; });
-    sockets[2].connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(waitFor([&] { return closed; }));
-    EXPECT_EQ(sockets[0].state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waitFor([&] { return sockets[0].state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(sockets[1].state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(sockets[2].state(), QAbstractSocket::ConnectedState);
+
+    // The newest connection is served.
+    sockets[2].write("GET /auth/v1/none HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return sockets[2].bytesAvailable() > 0; }));
+    EXPECT_TRUE(sockets[2].readAll().startsWith("HTTP/1.1 404 Not Found\r\n"));
 }
 
 } // namespace

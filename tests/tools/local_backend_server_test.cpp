@@ -48,7 +48,7 @@ protected:
         LocalBackendServer::Options options;
         options.dataDir = dir.path();
         options.passwordIterations = 1000;
-        server = std::make_unique<LocalBackendServer>(options, clock);
+        server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
         QString error;
         ASSERT_TRUE(server->open(&error)) << error.toStdString();
         ASSERT_NE(server->listen(0), 0);
@@ -112,6 +112,7 @@ protected:
 
     QTemporaryDir dir;
     test::ManualClock clock{QDateTime::currentDateTimeUtc()};
+    test::ManualScheduler scheduler{clock};
     test::LogCapture log;
     QNetworkAccessManager network;
     std::unique_ptr<LocalBackendServer> server;
@@ -153,41 +154,82 @@ TEST_F(LocalBackendServerTest, SignUpAndSignInGiveSessionsForTheUser) {
     EXPECT_THAT(stored->passwordHash.toStdString(), Not(HasSubstr("secret1")));
 }
 
-TEST_F(LocalBackendServerTest, SignUpAndSignInFailures) {
+// The error body of the hosted authentication service's dated API version, with the older names beside.
+QJsonObject authErrorBody(const QString &code, const QString &text, const QJsonObject &extra = {}) {
+    QJsonObject body{{"code", code}, {"error_code", code}, {"msg", text}, {"message", text}};
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    return body;
+}
+
+// What a standard client of that API makes of an error answer: the code from "code" when the answer names API
+// version 2024-01-01 or later, else from "error_code"; the text from msg, message, error_description or error.
+struct ClientError {
+    QString code;
+    QString message;
+    QJsonArray weakPasswordReasons;
+};
+ClientError readLikeAStandardClient(const Reply &reply) {
+    const QJsonObject body = reply.object();
+    ClientError error;
+    const QByteArray version = reply.headers.value("x-supabase-api-version");
+    error.code = !version.isEmpty() && version >= "2024-01-01" && body.value("code").isString()
+                     ? body.value("code").toString()
+                     : body.value("error_code").toString();
+    for (const char *key : {"msg", "message", "error_description", "error"})
+        if (body.value(QLatin1String(key)).isString()) {
+            error.message = body.value(QLatin1String(key)).toString();
+            break;
+        }
+    error.weakPasswordReasons = body.value("weak_password").toObject().value("reasons").toArray();
+    return error;
+}
+
+TEST_F(LocalBackendServerTest, SignUpAndSignInFailuresCarryTheHostedErrorShape) {
     signUp("ann@example.org");
     struct Case {
         const char *path;
         QByteArray body;
         int status;
-        const char *error;
-        const char *text;
+        QJsonObject error;
     };
     const QList<Case> cases = {
-        {"/auth/v1/signup", credentials("ANN@example.org", "other12"), 422, "user_already_exists",
-         "User already registered"},
-        {"/auth/v1/signup", credentials("bob@example.org", "12345"), 422, "weak_password", nullptr},
-        {"/auth/v1/signup", credentials("not-an-address", "secret1"), 400, "validation_failed", nullptr},
-        {"/auth/v1/token?grant_type=password", credentials("ann@example.org", "wrong12"), 400, "invalid_grant",
-         "Invalid login credentials"},
-        {"/auth/v1/token?grant_type=password", credentials("nobody@example.org", "secret1"), 400, "invalid_grant",
-         "Invalid login credentials"},
-        {"/auth/v1/token?grant_type=password", "{not json", 400, "bad_json", nullptr},
-        {"/auth/v1/token?grant_type=magic", credentials("ann@example.org", "secret1"), 400, "unsupported_grant_type",
-         nullptr},
+        {"/auth/v1/signup", credentials("ANN@example.org", "other12"), 422,
+         authErrorBody("user_already_exists", "User already registered")},
+        {"/auth/v1/signup", credentials("bob@example.org", "12345"), 422,
+         authErrorBody("weak_password", "Password should be at least 6 characters.",
+                       {{"weak_password", QJsonObject{{"reasons", QJsonArray{"length"}}}}})},
+        {"/auth/v1/signup", credentials("not-an-address", "secret1"), 400,
+         authErrorBody("validation_failed", "Unable to validate email address: invalid format")},
+        {"/auth/v1/token?grant_type=password", credentials("ann@example.org", "wrong12"), 400,
+         authErrorBody("invalid_credentials", "Invalid login credentials")},
+        {"/auth/v1/token?grant_type=password", credentials("nobody@example.org", "secret1"), 400,
+         authErrorBody("invalid_credentials", "Invalid login credentials")},
+        {"/auth/v1/token?grant_type=password", credentials("ann@example.org", ""), 400,
+         authErrorBody("invalid_credentials", "Invalid login credentials")},
+        {"/auth/v1/token?grant_type=password", "{not json", 400,
+         authErrorBody("bad_json", "Could not parse request body as JSON")},
+        {"/auth/v1/token?grant_type=magic", credentials("ann@example.org", "secret1"), 400,
+         authErrorBody("validation_failed", "Unsupported grant type")},
+        {"/auth/v1/token?grant_type=refresh_token", body({{"refresh_token", "made-up"}}), 400,
+         authErrorBody("refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found")},
     };
     for (const Case &c : cases) {
         const Reply reply = send("POST", QString::fromLatin1(c.path), c.body);
         EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body.toStdString();
-        EXPECT_EQ(reply.object().value("error").toString().toStdString(), c.error) << c.body.toStdString();
-        if (c.text) {
-            EXPECT_EQ(reply.object().value("error_description").toString().toStdString(), c.text);
-            EXPECT_EQ(reply.object().value("msg").toString().toStdString(), c.text);
-        }
+        EXPECT_EQ(reply.object(), c.error) << reply.body.toStdString();
+        EXPECT_EQ(reply.headers.value("x-supabase-api-version"), "2024-01-01");
+        const ClientError read = readLikeAStandardClient(reply);
+        EXPECT_EQ(read.code, c.error.value("code").toString());
+        EXPECT_EQ(read.message, c.error.value("message").toString());
     }
+    const ClientError weak =
+        readLikeAStandardClient(send("POST", "/auth/v1/signup", credentials("bob@example.org", "12345")));
+    EXPECT_EQ(weak.weakPasswordReasons, QJsonArray{"length"});
     EXPECT_EQ(server->store().users().size(), 1);
 }
 
-TEST_F(LocalBackendServerTest, RefreshTokensRotateAndWorkOnce) {
+TEST_F(LocalBackendServerTest, ARefreshTokenUsedAgainEndsItsSession) {
     const QJsonObject first = signUp("ann@example.org");
     const QByteArray refresh = body({{"refresh_token", first.value("refresh_token")}});
     clock.advance(60);
@@ -196,16 +238,27 @@ TEST_F(LocalBackendServerTest, RefreshTokensRotateAndWorkOnce) {
     EXPECT_NE(second.object().value("refresh_token"), first.value("refresh_token"));
     EXPECT_NE(second.object().value("access_token"), first.value("access_token"));
     EXPECT_EQ(second.object().value("expires_at").toInteger(), clock.now().toSecsSinceEpoch() + 3600);
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(second.object())}).status, 200);
+    const Reply otherSession =
+        send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    ASSERT_EQ(otherSession.status, 200);
 
+    // The first token again: someone holds a copy, so what was issued after it stops working too.
     const Reply reused = send("POST", "/auth/v1/token?grant_type=refresh_token", refresh);
     EXPECT_EQ(reused.status, 400);
-    EXPECT_EQ(reused.object().value("error").toString(), "invalid_grant");
-
+    EXPECT_EQ(reused.object(), authErrorBody("refresh_token_already_used", "Invalid Refresh Token: Already Used"));
     const Reply third = send("POST", "/auth/v1/token?grant_type=refresh_token",
                              body({{"refresh_token", second.object().value("refresh_token")}}));
-    EXPECT_EQ(third.status, 200);
-    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token", body({{"refresh_token", "made-up"}})).status,
-              400);
+    EXPECT_EQ(third.status, 400);
+    EXPECT_EQ(third.object().value("code").toString(), "refresh_token_not_found");
+    const Reply me = send("GET", "/auth/v1/user", {}, {bearer(second.object())});
+    EXPECT_EQ(me.status, 403);
+    EXPECT_EQ(me.object(), authErrorBody("session_not_found", "Session from session_id claim in JWT does not exist"));
+    EXPECT_TRUE(log.contains("⚠️ A used refresh token came back; its session was ended for user " +
+                             first.value("user").toObject().value("id").toString()));
+
+    // The user's other session is not the one that leaked.
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(otherSession.object())}).status, 200);
 }
 
 TEST_F(LocalBackendServerTest, ExpiredAccessTokensAreRefusedAndRefreshStillWorks) {
@@ -240,8 +293,38 @@ TEST_F(LocalBackendServerTest, TamperedTokensAreRefused) {
                                   .toJson(QJsonDocument::Compact)
                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
                               '.' + parts[2];
-    for (const QByteArray &bad : {forged, QByteArray("a.b.c"), QByteArray("garbage"), token.chopped(2)})
-        EXPECT_EQ(send("GET", "/auth/v1/user", {}, {{"Authorization", "Bearer " + bad}}).status, 401) << bad.data();
+    for (const QByteArray &bad : {forged, QByteArray("a.b.c"), QByteArray("garbage"), token.chopped(2)}) {
+        const Reply reply = send("GET", "/auth/v1/user", {}, {{"Authorization", "Bearer " + bad}});
+        EXPECT_EQ(reply.status, 401) << bad.data();
+        EXPECT_EQ(reply.object().value("code").toString(), "bad_jwt") << bad.data();
+    }
+}
+
+TEST_F(LocalBackendServerTest, OnlyTheCanonicalSpellingOfATokenIsAccepted) {
+    const QJsonObject session = signUp("ann@example.org");
+    const QByteArray token = session.value("access_token").toString().toUtf8();
+    QList<QByteArray> parts = token.split('.');
+    ASSERT_EQ(parts[2].size(), 43); // 32 bytes: the last character carries two unused bits
+    const auto padded = [](QByteArray part) { return part + QByteArray((4 - part.size() % 4) % 4, '='); };
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QByteArray strayBits = parts[2];
+    strayBits.back() = alphabet.at(alphabet.indexOf(strayBits.back()) ^ 1);
+    ASSERT_EQ(QByteArray::fromBase64(strayBits, QByteArray::Base64UrlEncoding),
+              QByteArray::fromBase64(parts[2], QByteArray::Base64UrlEncoding));
+
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(session)}).status, 200);
+    const QList<QByteArray> variants = {
+        parts[0] + '.' + parts[1] + '.' + padded(parts[2]),
+        parts[0] + '.' + parts[1] + '.' + strayBits,
+        parts[0] + '.' + padded(parts[1]) + '.' + parts[2],
+        padded(parts[0]) + '.' + parts[1] + '.' + parts[2],
+    };
+    for (const QByteArray &variant : variants) {
+        if (variant == token)
+            continue; // a part whose length needs no padding
+        EXPECT_EQ(send("GET", "/auth/v1/user", {}, {{"Authorization", "Bearer " + variant}}).status, 401)
+            << variant.data();
+    }
 }
 
 TEST_F(LocalBackendServerTest, LogoutEndsEverySessionOfTheUser) {
@@ -253,15 +336,24 @@ TEST_F(LocalBackendServerTest, LogoutEndsEverySessionOfTheUser) {
     EXPECT_EQ(out.status, 204);
     EXPECT_TRUE(out.body.isEmpty());
 
+    // A token of an ended session is told apart from a bad one, as the hosted service does.
+    const QJsonObject gone = authErrorBody("session_not_found", "Session from session_id claim in JWT does not exist");
     for (const QJsonObject &session : {one, other.object()}) {
-        EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(session)}).status, 401);
+        const Reply me = send("GET", "/auth/v1/user", {}, {bearer(session)});
+        EXPECT_EQ(me.status, 403);
+        EXPECT_EQ(me.object(), gone);
+        EXPECT_EQ(readLikeAStandardClient(me).code, "session_not_found");
         EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token",
                        body({{"refresh_token", session.value("refresh_token")}}))
                       .status,
                   400);
     }
-    EXPECT_EQ(send("POST", "/auth/v1/logout", {}, {bearer(one)}).status, 401);
-    EXPECT_EQ(send("POST", "/auth/v1/logout").status, 401);
+    const Reply again = send("POST", "/auth/v1/logout", {}, {bearer(one)});
+    EXPECT_EQ(again.status, 403);
+    EXPECT_EQ(again.object(), gone);
+    const Reply anonymous = send("POST", "/auth/v1/logout");
+    EXPECT_EQ(anonymous.status, 401);
+    EXPECT_EQ(anonymous.object(), authErrorBody("no_authorization", "This endpoint requires a valid Bearer token"));
 }
 
 TEST_F(LocalBackendServerTest, RecoverAnswersAlikeAndLogsNoSecret) {
@@ -305,14 +397,23 @@ protected:
     }
 };
 
-TEST_F(LocalBackendAuthorizeTest, ProviderPageListsUsersEscapedAndOnlyForHalvaneRedirects) {
+TEST_F(LocalBackendAuthorizeTest, ProviderPageAsksForTheAddressAndNamesNoAccount) {
+    signUp("ann@example.org");
     signUp("a<b>\"c\"@example.org");
     const Reply page = send("GET", "/auth/v1/authorize?" + authorizeQuery("halvane://auth/callback"), {}, {}, false);
     ASSERT_EQ(page.status, 200);
     EXPECT_TRUE(page.headers.value("content-type").startsWith("text/html"));
-    EXPECT_THAT(page.body.toStdString(), HasSubstr("a&lt;b&gt;&quot;c&quot;@example.org"));
-    EXPECT_THAT(page.body.toStdString(), Not(HasSubstr("a<b>")));
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("<input type=\"email\" name=\"email\" value=\"\""));
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("<input type=\"password\" name=\"password\""));
+    for (const char *account : {"ann@example.org", "a&lt;b&gt;", "a<b>", "example.org"})
+        EXPECT_THAT(page.body.toStdString(), Not(HasSubstr(account)));
     EXPECT_THAT(page.body.toStdString(), HasSubstr("st&amp;te=1"));
+
+    // A wrong answer shows the typed address again, escaped, and still no account.
+    const Reply wrong = choose("x\"><script>@example.org", "wrong12");
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_THAT(wrong.body.toStdString(), HasSubstr("value=\"x&quot;&gt;&lt;script&gt;@example.org\""));
+    EXPECT_THAT(wrong.body.toStdString(), Not(HasSubstr("ann@example.org")));
 
     for (const QString &redirect : {QString("https://evil.example/cb"), QString("http://127.0.0.1/"), QString()})
         EXPECT_EQ(send("GET", "/auth/v1/authorize?" + authorizeQuery(redirect), {}, {}, false).status, 400);
@@ -496,7 +597,7 @@ TEST_F(LocalBackendServerTest, UnreadableKeyFileIsLeftAloneAndStopsTheStart) {
     file.close();
     LocalBackendServer::Options options;
     options.dataDir = dir.path();
-    LocalBackendServer broken(options, clock);
+    LocalBackendServer broken(options, clock, scheduler);
     QString error;
     EXPECT_FALSE(broken.open(&error));
     EXPECT_THAT(error.toStdString(), HasSubstr("left untouched"));

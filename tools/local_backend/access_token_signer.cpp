@@ -9,9 +9,11 @@ namespace halvane {
 namespace {
 constexpr auto urlOptions = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
+// Only the one canonical spelling: no padding, no stray bits in the last character. A token that can be written
+// in several ways could slip past a list of revoked or seen tokens.
 std::optional<QByteArray> decodeBase64Url(const QByteArray &text) {
     auto result = QByteArray::fromBase64Encoding(text, urlOptions | QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
+    if (!result || result.decoded.toBase64(urlOptions) != text)
         return std::nullopt;
     return *result;
 }

@@ -1,7 +1,7 @@
 #include "local_backend_server.h"
 
 #include "access_token_signer.h"
-#include "limited_tcp_server.h"
+#include "local_http_server.h"
 #include "task_recommender.h"
 
 #include "platform/clock.h"
@@ -10,20 +10,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,68 +32,63 @@ namespace halvane {
 
 namespace {
 
-using Status = QHttpServerResponse::StatusCode;
-
 // Runs `work` on the thread pool, then `finish` with its result on the context's thread (where the database
-// lives), and answers through the held responder while the connection still exists. (A pending QFuture answer
-// crashes Qt 6.4's server, so slow answers go through the responder.)
+// lives), and answers through the responder.
 template <typename Work, typename Finish>
-void answerOffThread(QObject *context, QPointer<QTcpSocket> socket, QHttpServerResponder &&responder, Work work,
-                     Finish finish) {
+void answerOffThread(QObject *context, const HttpResponder &responder, Work work, Finish finish) {
     using Result = std::invoke_result_t<Work>;
-    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     auto *watcher = new QFutureWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, held, socket, finish = std::move(finish)]() mutable {
-                         const QHttpServerResponse response = finish(watcher->result());
-                         if (socket && socket->state() == QAbstractSocket::ConnectedState)
-                             response.write(std::move(*held));
+                     [watcher, responder, finish = std::move(finish)]() mutable {
+                         responder.send(finish(watcher->result()));
                          watcher->deleteLater();
                      });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-void answer(QHttpServerResponder &&responder, const QHttpServerResponse &response) {
-    response.write(std::move(responder));
-}
-
-QHttpServerResponse json(const QJsonObject &object, Status status = Status::Ok) {
-    QHttpServerResponse response(object, status);
-    response.addHeader("Cache-Control", "no-store");
+HttpResponse json(const QJsonObject &object, int status = 200) {
+    HttpResponse response = HttpResponse::json(object, status);
+    response.setHeader("Cache-Control", "no-store");
     return response;
 }
 
-// Error bodies of the authentication service carry the code under "error" and the text under both names clients
-// read.
-QHttpServerResponse authError(Status status, const QString &code, const QString &message) {
-    return json({{QStringLiteral("error"), code},
-                 {QStringLiteral("error_description"), message},
-                 {QStringLiteral("msg"), message}},
-                status);
+// The error shape of the hosted authentication service in its dated API version (announced in a header), with
+// the text also under "msg" and the code under "error_code" for clients that read the earlier shape.
+HttpResponse authError(int status, const QString &code, const QString &message, const QJsonObject &extra = {}) {
+    QJsonObject body{{QStringLiteral("code"), code},
+                     {QStringLiteral("error_code"), code},
+                     {QStringLiteral("msg"), message},
+                     {QStringLiteral("message"), message}};
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    HttpResponse response = json(body, status);
+    response.setHeader("X-Supabase-Api-Version", "2024-01-01");
+    return response;
 }
 
-QHttpServerResponse restError(Status status, const QString &code, const QString &message) {
+HttpResponse restError(int status, const QString &code, const QString &message,
+                       const QJsonValue &details = QJsonValue::Null) {
     return json({{QStringLiteral("code"), code},
                  {QStringLiteral("message"), message},
-                 {QStringLiteral("details"), QJsonValue::Null},
+                 {QStringLiteral("details"), details},
                  {QStringLiteral("hint"), QJsonValue::Null}},
                 status);
 }
 
-QHttpServerResponse invalidCredentials() {
-    return authError(Status::BadRequest, QStringLiteral("invalid_grant"), QStringLiteral("Invalid login credentials"));
+HttpResponse invalidCredentials() {
+    return authError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
 }
 
-std::optional<QJsonObject> jsonObjectBody(const QHttpServerRequest &request) {
+std::optional<QJsonObject> jsonObjectBody(const HttpRequest &request) {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
 }
 
-QHttpServerResponse badJson() {
-    return authError(Status::BadRequest, QStringLiteral("bad_json"), QStringLiteral("Could not read the JSON body"));
+HttpResponse badJson() {
+    return authError(400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
 }
 
 QByteArray randomToken(int bytes) {
@@ -149,45 +143,42 @@ std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, QString *erro
     return flow;
 }
 
-QByteArray authorizeHtml(const AuthorizeFlow &flow, const QList<LocalBackendStore::User> &users,
-                         const QString &notice) {
+// Asks for the address rather than listing accounts: the page is open to anyone who can reach the port.
+QByteArray authorizeHtml(const AuthorizeFlow &flow, const QString &email, const QString &notice) {
     const auto attr = [](const QString &v) { return v.toHtmlEscaped(); };
     QString html = QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in - Halvane local backend</title>"
-        "<style>body{font-family:sans-serif;max-width:28em;margin:3em auto}label{display:block;margin:.4em 0}"
-        ".notice{color:#b00}</style></head><body><h1>Choose an account</h1>"
-        "<p>This local page stands in for Google sign-in.</p>");
+        "<style>body{font-family:sans-serif;max-width:28em;margin:3em auto}label{display:block;margin:.6em 0}"
+        "input[type=email],input[type=password]{display:block;width:100%;margin-top:.2em}.notice{color:#b00}</style>"
+        "</head><body><h1>Sign in</h1>"
+        "<p>This local page stands in for Google sign-in. Use the e-mail address and password of an account made "
+        "in Halvane.</p>");
     if (!notice.isEmpty())
         html += QStringLiteral("<p class=\"notice\">") + notice.toHtmlEscaped() + QStringLiteral("</p>");
-    if (users.isEmpty()) {
-        html += QStringLiteral("<p>No local accounts exist yet. Sign up in Halvane first.</p></body></html>");
-        return html.toUtf8();
-    }
-    html += QStringLiteral("<form method=\"post\" action=\"/auth/v1/authorize\">");
-    bool first = true;
-    for (const LocalBackendStore::User &user : users) {
-        html += QStringLiteral("<label><input type=\"radio\" name=\"email\" value=\"%1\"%2> %3</label>")
-                    .arg(attr(user.email), first ? QStringLiteral(" checked") : QString(), user.email.toHtmlEscaped());
-        first = false;
-    }
-    html += QStringLiteral("<label>Password <input type=\"password\" name=\"password\" required></label>");
+    html += QStringLiteral("<form method=\"post\" action=\"/auth/v1/authorize\">"
+                           "<label>E-mail address <input type=\"email\" name=\"email\" value=\"") +
+            attr(email) +
+            QStringLiteral("\" autocomplete=\"username\" required autofocus></label>"
+                           "<label>Password <input type=\"password\" name=\"password\" "
+                           "autocomplete=\"current-password\" required></label>");
     const QList<QPair<QString, QString>> hidden = {{QStringLiteral("provider"), QStringLiteral("google")},
                                                    {QStringLiteral("redirect_to"), flow.redirectTo},
                                                    {QStringLiteral("code_challenge"), flow.codeChallenge},
                                                    {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
                                                    {QStringLiteral("state"), flow.state}};
     for (const auto &[name, value] : hidden)
-        html += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(name, attr(value));
+        html += QStringLiteral("<input type=\"hidden\" name=\"") + name + QStringLiteral("\" value=\"") + attr(value) +
+                QStringLiteral("\">");
     html += QStringLiteral("<button type=\"submit\">Continue</button></form></body></html>");
     return html.toUtf8();
 }
 
-QHttpServerResponse htmlPage(const QByteArray &html, Status status = Status::Ok) {
-    QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), html, status);
-    response.addHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    response.addHeader("X-Frame-Options", "DENY");
-    response.addHeader("Referrer-Policy", "no-referrer");
-    response.addHeader("Cache-Control", "no-store");
+HttpResponse htmlPage(const QByteArray &html, int status = 200) {
+    HttpResponse response = HttpResponse::withBody(QByteArrayLiteral("text/html; charset=utf-8"), html, status);
+    response.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    response.setHeader("X-Frame-Options", "DENY");
+    response.setHeader("Referrer-Policy", "no-referrer");
+    response.setHeader("Cache-Control", "no-store");
     return response;
 }
 
@@ -220,6 +211,15 @@ const QList<QPair<QString, Column>> &focusSessionColumns() {
     return columns;
 }
 
+// Text columns are bounded, as the hosted table's column types and checks bound them.
+constexpr qsizetype maxAnchorCharacters = 10000;
+constexpr qsizetype maxListItemCharacters = 1000;
+constexpr qsizetype maxListItems = 1000;
+
+qsizetype characterCount(const QString &text) {
+    return text.toUcs4().size();
+}
+
 // A time stamp without a zone is read as UTC, as the hosted database does; it is stored in UTC with a "Z".
 std::optional<QString> normalizedTimestamp(const QString &text) {
     QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -231,9 +231,9 @@ std::optional<QString> normalizedTimestamp(const QString &text) {
 }
 
 // Checks one row and brings it to its stored form; nothing (and `error` set) when the row is not acceptable.
-std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerResponse *error) {
+std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, HttpResponse *error) {
     if (!value.isObject()) {
-        *error = restError(Status::BadRequest, QStringLiteral("PGRST102"), QStringLiteral("Row is not a JSON object"));
+        *error = restError(400, QStringLiteral("PGRST102"), QStringLiteral("Row is not a JSON object"));
         return std::nullopt;
     }
     QJsonObject row = value.toObject();
@@ -242,7 +242,7 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
                                        [&](const auto &column) { return column.first == it.key(); });
         if (!known) {
             *error = restError(
-                Status::BadRequest, QStringLiteral("PGRST204"),
+                400, QStringLiteral("PGRST204"),
                 QStringLiteral("Could not find the '%1' column of 'focus_sessions' in the schema cache").arg(it.key()));
             return std::nullopt;
         }
@@ -252,14 +252,19 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
     for (const auto &[name, kind] : focusSessionColumns()) {
         const QJsonValue field = row.value(name);
         const auto invalid = [&, name = name] {
-            *error = restError(Status::BadRequest, QStringLiteral("22P02"),
+            *error = restError(400, QStringLiteral("22P02"),
                                QStringLiteral("invalid input syntax for column \"%1\"").arg(name));
+            return std::nullopt;
+        };
+        const auto tooLong = [&](qsizetype limit) {
+            *error = restError(400, QStringLiteral("22001"),
+                               QStringLiteral("value too long for type character varying(%1)").arg(limit));
             return std::nullopt;
         };
         if (field.isUndefined() || field.isNull()) {
             if (kind == Column::OptionalText)
                 continue;
-            *error = restError(Status::BadRequest, QStringLiteral("23502"),
+            *error = restError(400, QStringLiteral("23502"),
                                QStringLiteral("null value in column \"%1\" of relation \"focus_sessions\" violates "
                                               "not-null constraint")
                                    .arg(name));
@@ -289,12 +294,24 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
         case Column::OptionalText:
             if (!field.isString())
                 return invalid();
+            if (characterCount(field.toString()) > maxAnchorCharacters)
+                return tooLong(maxAnchorCharacters);
             break;
         case Column::TextList: {
             const QJsonArray items = field.toArray();
             if (!field.isArray() ||
                 std::any_of(items.begin(), items.end(), [](const QJsonValue &v) { return !v.isString(); }))
                 return invalid();
+            if (items.size() > maxListItems) {
+                *error = restError(400, QStringLiteral("23514"),
+                                   QStringLiteral("new row for relation \"focus_sessions\" violates check "
+                                                  "constraint \"focus_sessions_%1_check\"")
+                                       .arg(name));
+                return std::nullopt;
+            }
+            if (std::any_of(items.begin(), items.end(),
+                            [](const QJsonValue &v) { return characterCount(v.toString()) > maxListItemCharacters; }))
+                return tooLong(maxListItemCharacters);
             break;
         }
         }
@@ -302,12 +319,25 @@ std::optional<QJsonObject> focusSessionRow(const QJsonValue &value, QHttpServerR
     return row;
 }
 
+// Owner-only: the database holds every account's password hash and sessions.
+void tightenToOwner(const QString &path, QFileDevice::Permissions ownerOnly) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(info.permissions() & others))
+        return;
+    if (QFile::setPermissions(path, ownerOnly))
+        Log::line(QStringLiteral("🔒 Made %1 readable by its owner only").arg(path));
+    else
+        Log::line(QStringLiteral("⚠️ Cannot make %1 owner-only; others may read it").arg(path));
+}
+
 } // namespace
 
-LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_clock(clock) {
-    addRoutes();
-}
+LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler) {}
 
 LocalBackendServer::~LocalBackendServer() = default;
 
@@ -325,6 +355,9 @@ bool LocalBackendServer::open(QString *error) {
         }
         QFile::setPermissions(m_options.dataDir,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else {
+        // Also when an earlier run or another tool left it open to others.
+        tightenToOwner(m_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     auto secrets = LocalBackendSecrets::loadOrCreate(m_options.dataDir, error);
     if (!secrets)
@@ -337,31 +370,44 @@ bool LocalBackendServer::open(QString *error) {
         return false;
     }
     m_signer = std::make_unique<AccessTokenSigner>(m_secrets.jwtSecret);
+    m_unknownUserHash = PasswordHasher::unmatchableHash(m_options.passwordIterations);
     // Created owner-only before SQLite opens it: its journal files take the database file's mode.
     const QString databasePath = dir.filePath(databaseFileName());
     const QByteArray nativePath = QFile::encodeName(databasePath);
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0)
         ::close(fd);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        tightenToOwner(databasePath + QLatin1String(suffix), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return m_store.open(databasePath, error);
 }
 
 quint16 LocalBackendServer::listen(quint16 port) {
-    if (!m_signer)
+    if (!m_signer || m_http)
         return 0;
-    auto *listener = new LimitedTcpServer(m_options.maxConnections, m_options.idleTimeoutMs, this);
-    if (!listener->listen(QHostAddress::LocalHost, port)) {
-        Log::line(QStringLiteral("❌ Cannot listen on 127.0.0.1:%1: %2").arg(port).arg(listener->errorString()));
-        delete listener;
+    HttpLimits limits;
+    limits.maxConnections = m_options.maxConnections;
+    limits.idleTimeoutMs = m_options.idleTimeoutMs;
+    limits.requestDeadlineMs = m_options.requestDeadlineMs;
+    limits.maxBodyBytes = m_options.maxBodyBytes;
+    auto http = std::make_unique<LocalHttpServer>(
+        limits, m_scheduler,
+        [this](const HttpRequest &request, const HttpResponder &responder) { route(request, responder); });
+    const quint16 bound = http->listen(port);
+    if (bound == 0) {
+        Log::line(QStringLiteral("❌ Cannot listen on 127.0.0.1:%1: %2").arg(port).arg(http->errorString()));
         return 0;
     }
-    m_listener = listener;
-    m_http.bind(listener);
-    return listener->serverPort();
+    m_http = std::move(http);
+    return bound;
 }
 
 QUrl LocalBackendServer::baseUrl() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_listener ? m_listener->serverPort() : 0));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_http ? m_http->port() : 0));
+}
+
+int LocalBackendServer::openConnections() const {
+    return m_http ? m_http->openConnections() : 0;
 }
 
 bool LocalBackendServer::writeAppConfig(const QString &path, const QUrl &backendUrl, const QString &anonKey,
@@ -397,52 +443,95 @@ bool LocalBackendServer::writeAppConfig(const QString &path, const QUrl &backend
     return true;
 }
 
-void LocalBackendServer::addRoutes() {
-    using Method = QHttpServerRequest::Method;
-    m_http.route("/auth/v1/signup", Method::Post,
-                 [this](const QHttpServerRequest &r, QHttpServerResponder &&a) { signUp(r, std::move(a)); });
-    m_http.route("/auth/v1/token", Method::Post,
-                 [this](const QHttpServerRequest &r, QHttpServerResponder &&a) { token(r, std::move(a)); });
-    m_http.route("/auth/v1/user", Method::Get, [this](const QHttpServerRequest &r) { return user(r); });
-    m_http.route("/auth/v1/logout", Method::Post, [this](const QHttpServerRequest &r) { return logout(r); });
-    m_http.route("/auth/v1/recover", Method::Post, [this](const QHttpServerRequest &r) { return recover(r); });
-    m_http.route("/auth/v1/authorize", Method::Get, [this](const QHttpServerRequest &r) { return authorizePage(r); });
-    m_http.route("/auth/v1/authorize", Method::Post,
-                 [this](const QHttpServerRequest &r, QHttpServerResponder &&a) { authorizeChoice(r, std::move(a)); });
-    m_http.route("/rest/v1/focus_sessions", Method::Post,
-                 [this](const QHttpServerRequest &r) { return insertFocusSessions(r); });
-    m_http.route("/functions/v1/ai-proxy", Method::Post, [this](const QHttpServerRequest &r) { return aiProxy(r); });
+void LocalBackendServer::route(const HttpRequest &request, const HttpResponder &responder) {
+    using Sync = HttpResponse (LocalBackendServer::*)(const HttpRequest &);
+    using Async = void (LocalBackendServer::*)(const HttpRequest &, const HttpResponder &);
+    struct Route {
+        const char *path;
+        const char *method;
+        std::variant<Sync, Async> handler;
+    };
+    static const Route routes[] = {
+        {"/auth/v1/signup", "POST", &LocalBackendServer::signUp},
+        {"/auth/v1/token", "POST", &LocalBackendServer::token},
+        {"/auth/v1/user", "GET", &LocalBackendServer::user},
+        {"/auth/v1/logout", "POST", &LocalBackendServer::logout},
+        {"/auth/v1/recover", "POST", &LocalBackendServer::recover},
+        {"/auth/v1/authorize", "GET", &LocalBackendServer::authorizePage},
+        {"/auth/v1/authorize", "POST", &LocalBackendServer::authorizeChoice},
+        {"/rest/v1/focus_sessions", "POST", &LocalBackendServer::insertFocusSessions},
+        {"/functions/v1/ai-proxy", "POST", &LocalBackendServer::aiProxy},
+    };
+    bool pathKnown = false;
+    for (const Route &candidate : routes) {
+        if (request.path != QLatin1String(candidate.path))
+            continue;
+        pathKnown = true;
+        if (request.method != candidate.method)
+            continue;
+        if (const auto *sync = std::get_if<Sync>(&candidate.handler))
+            responder.send((this->**sync)(request));
+        else
+            (this->*std::get<Async>(candidate.handler))(request, responder);
+        return;
+    }
+    responder.send(
+        pathKnown ? json({{QStringLiteral("message"), QStringLiteral("Method not allowed")}}, 405)
+                  : json({{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}, 404));
 }
 
 qint64 LocalBackendServer::nowSeconds() const {
     return m_clock.now().toSecsSinceEpoch();
 }
 
-std::optional<QHttpServerResponse> LocalBackendServer::checkApiKey(const QHttpServerRequest &request) const {
+std::optional<HttpResponse> LocalBackendServer::checkApiKey(const HttpRequest &request) const {
     const QByteArray key = request.value("apikey");
     if (key.isEmpty())
-        return json({{QStringLiteral("message"), QStringLiteral("No API key found in request")}}, Status::Unauthorized);
+        return json({{QStringLiteral("message"), QStringLiteral("No API key found in request")}}, 401);
     if (!AccessTokenSigner::constantTimeEquals(key, m_secrets.anonKey.toUtf8()))
-        return json({{QStringLiteral("message"), QStringLiteral("Invalid API key")}}, Status::Unauthorized);
+        return json({{QStringLiteral("message"), QStringLiteral("Invalid API key")}}, 401);
     return std::nullopt;
 }
 
-std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(const QHttpServerRequest &request) {
+std::optional<LocalBackendServer::Principal> LocalBackendServer::authenticate(const HttpRequest &request,
+                                                                              AuthFailure *failure) {
+    const auto fail = [failure](AuthFailure why) {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
     const QByteArray header = request.value("Authorization");
     if (!header.startsWith("Bearer ") && !header.startsWith("bearer "))
-        return std::nullopt;
+        return fail(AuthFailure::NoToken);
     const auto claims = m_signer->verify(header.mid(7).trimmed());
     if (!claims || claims->value(QStringLiteral("role")).toString() != QStringLiteral("authenticated"))
-        return std::nullopt;
+        return fail(AuthFailure::BadToken);
     if (static_cast<qint64>(claims->value(QStringLiteral("exp")).toDouble()) <= nowSeconds())
-        return std::nullopt;
+        return fail(AuthFailure::Expired);
     Principal principal{claims->value(QStringLiteral("sub")).toString(),
                         claims->value(QStringLiteral("email")).toString(),
                         claims->value(QStringLiteral("session_id")).toString()};
     // A signed-out session's tokens stop working at once, not only when they expire.
     if (!m_store.isSessionActive(principal.sessionId, principal.userId))
-        return std::nullopt;
+        return fail(AuthFailure::SessionGone);
     return principal;
+}
+
+HttpResponse LocalBackendServer::authFailure(AuthFailure failure) {
+    switch (failure) {
+    case AuthFailure::NoToken:
+        return authError(401, QStringLiteral("no_authorization"),
+                         QStringLiteral("This endpoint requires a valid Bearer token"));
+    case AuthFailure::BadToken:
+        return authError(401, QStringLiteral("bad_jwt"),
+                         QStringLiteral("invalid JWT: unable to parse or verify signature"));
+    case AuthFailure::Expired:
+        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: token is expired"));
+    case AuthFailure::SessionGone:
+        return authError(403, QStringLiteral("session_not_found"),
+                         QStringLiteral("Session from session_id claim in JWT does not exist"));
+    }
+    return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
 }
 
 QJsonObject LocalBackendServer::userJson(const LocalBackendStore::User &user) const {
@@ -480,31 +569,29 @@ QJsonObject LocalBackendServer::startSession(const LocalBackendStore::User &user
     return issueSession(user, sessionId);
 }
 
-void LocalBackendServer::signUp(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder &responder) {
     if (auto denied = checkApiKey(request))
-        return answer(std::move(responder), std::move(*denied));
+        return responder.send(std::move(*denied));
     const auto body = jsonObjectBody(request);
     if (!body)
-        return answer(std::move(responder), badJson());
+        return responder.send(badJson());
     const QString email = normalizedEmail(body->value(QStringLiteral("email")).toString());
     const QString password = body->value(QStringLiteral("password")).toString();
     if (!plausibleEmail(email))
-        return answer(std::move(responder),
-                      authError(Status::BadRequest, QStringLiteral("validation_failed"),
-                                QStringLiteral("Unable to validate email address: invalid format")));
+        return responder.send(authError(400, QStringLiteral("validation_failed"),
+                                        QStringLiteral("Unable to validate email address: invalid format")));
     if (password.size() < 6)
-        return answer(std::move(responder), authError(Status::UnprocessableEntity, QStringLiteral("weak_password"),
-                                                      QStringLiteral("Password should be at least 6 characters.")));
+        return responder.send(authError(
+            422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."),
+            {{QStringLiteral("weak_password"), QJsonObject{{QStringLiteral("reasons"), QJsonArray{"length"}}}}}));
     const auto userExists = [] {
-        return authError(Status::UnprocessableEntity, QStringLiteral("user_already_exists"),
-                         QStringLiteral("User already registered"));
+        return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
     };
     if (m_store.userByEmail(email))
-        return answer(std::move(responder), userExists());
+        return responder.send(userExists());
     const int iterations = m_options.passwordIterations;
     answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
-        [password, iterations] { return PasswordHasher::hash(password, iterations); },
+        this, responder, [password, iterations] { return PasswordHasher::hash(password, iterations); },
         [this, email, userExists](const QString &hash) {
             const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, hash,
                                                nowSeconds()};
@@ -514,7 +601,7 @@ void LocalBackendServer::signUp(const QHttpServerRequest &request, QHttpServerRe
             case LocalBackendStore::InsertResult::Duplicate:
                 return userExists();
             case LocalBackendStore::InsertResult::Failed:
-                return authError(Status::InternalServerError, QStringLiteral("unexpected_failure"),
+                return authError(500, QStringLiteral("unexpected_failure"),
                                  QStringLiteral("Database error saving new user"));
             }
             Log::line(QStringLiteral("👤 Signed up user ") + user.id);
@@ -522,77 +609,94 @@ void LocalBackendServer::signUp(const QHttpServerRequest &request, QHttpServerRe
         });
 }
 
-void LocalBackendServer::token(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &responder) {
     if (auto denied = checkApiKey(request))
-        return answer(std::move(responder), std::move(*denied));
+        return responder.send(std::move(*denied));
     const auto body = jsonObjectBody(request);
     if (!body)
-        return answer(std::move(responder), badJson());
-    const QString grant = request.query().queryItemValue(QStringLiteral("grant_type"));
+        return responder.send(badJson());
+    const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
     if (grant == QStringLiteral("password"))
-        return passwordGrant(*body, std::move(responder));
+        return passwordGrant(*body, responder);
     if (grant == QStringLiteral("refresh_token"))
-        return answer(std::move(responder), refreshGrant(*body));
+        return responder.send(refreshGrant(*body));
     if (grant == QStringLiteral("pkce"))
-        return answer(std::move(responder), pkceGrant(*body));
-    return answer(std::move(responder), authError(Status::BadRequest, QStringLiteral("unsupported_grant_type"),
-                                                  QStringLiteral("Unsupported grant type")));
+        return responder.send(pkceGrant(*body));
+    return responder.send(
+        authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported grant type")));
 }
 
-void LocalBackendServer::checkPassword(const QString &email, const QString &password, QHttpServerResponder &&responder,
-                                       std::function<QHttpServerResponse()> wrong,
-                                       std::function<QHttpServerResponse(const LocalBackendStore::User &)> right) {
+void LocalBackendServer::checkPassword(const QString &email, const QString &password, const HttpResponder &responder,
+                                       std::function<HttpResponse()> wrong,
+                                       std::function<HttpResponse(const LocalBackendStore::User &)> right) {
+    if (password.isEmpty())
+        return responder.send(wrong());
     const auto user = m_store.userByEmail(normalizedEmail(email));
-    if (!user || password.isEmpty())
-        return answer(std::move(responder), wrong());
-    const QString stored = user->passwordHash;
+    // An unknown address costs the same hashing as a known one, so the time of the answer does not tell which.
+    const QString stored = user ? user->passwordHash : m_unknownUserHash;
     answerOffThread(
-        this, m_listener ? m_listener->socketInService() : nullptr, std::move(responder),
-        [password, stored] { return PasswordHasher::verify(password, stored); },
-        [user = *user, wrong = std::move(wrong), right = std::move(right)](bool matches) {
-            return matches ? right(user) : wrong();
+        this, responder, [password, stored] { return PasswordHasher::verify(password, stored); },
+        [user, wrong = std::move(wrong), right = std::move(right)](bool matches) {
+            return matches && user ? right(*user) : wrong();
         });
 }
 
-void LocalBackendServer::passwordGrant(const QJsonObject &body, QHttpServerResponder &&responder) {
+void LocalBackendServer::passwordGrant(const QJsonObject &body, const HttpResponder &responder) {
     checkPassword(body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
-                  std::move(responder), invalidCredentials, [this](const LocalBackendStore::User &user) {
+                  responder, invalidCredentials, [this](const LocalBackendStore::User &user) {
                       Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
                       return json(startSession(user));
                   });
 }
 
-QHttpServerResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
+HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
     const QByteArray token = body.value(QStringLiteral("refresh_token")).toString().toUtf8();
-    const auto invalid = [] {
-        return authError(Status::BadRequest, QStringLiteral("invalid_grant"),
+    const auto notFound = [] {
+        return authError(400, QStringLiteral("refresh_token_not_found"),
                          QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
     };
     if (token.isEmpty())
-        return invalid();
-    const auto owner = m_store.consumeRefreshToken(storedHash(token));
-    if (!owner)
-        return invalid();
-    const auto user = m_store.userById(owner->userId);
+        return notFound();
+    const LocalBackendStore::RefreshUse use = m_store.consumeRefreshToken(storedHash(token));
+    switch (use.outcome) {
+    case LocalBackendStore::RefreshUse::Outcome::NotFound:
+        return notFound();
+    case LocalBackendStore::RefreshUse::Outcome::AlreadyUsed:
+        // A used token coming back means a copy is in other hands: every token issued after it, and the
+        // session's access tokens, stop working.
+        m_store.revokeSession(use.owner.sessionId);
+        Log::line(QStringLiteral("⚠️ A used refresh token came back; its session was ended for user ") +
+                  use.owner.userId);
+        return authError(400, QStringLiteral("refresh_token_already_used"),
+                         QStringLiteral("Invalid Refresh Token: Already Used"));
+    case LocalBackendStore::RefreshUse::Outcome::Consumed:
+        break;
+    }
+    const auto user = m_store.userById(use.owner.userId);
     if (!user)
-        return invalid();
-    return json(issueSession(*user, owner->sessionId));
+        return notFound();
+    return json(issueSession(*user, use.owner.sessionId));
 }
 
-QHttpServerResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
+HttpResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
     const QByteArray code = body.value(QStringLiteral("auth_code")).toString().toUtf8();
     const QString verifier = body.value(QStringLiteral("code_verifier")).toString();
     const auto invalid = [] {
-        return authError(Status::BadRequest, QStringLiteral("invalid_grant"),
-                         QStringLiteral("Invalid or expired sign-in code"));
+        return authError(400, QStringLiteral("flow_state_not_found"),
+                         QStringLiteral("invalid flow state, no valid flow state found"));
     };
-    if (code.isEmpty() || verifier.size() < 43 || verifier.size() > 128)
+    if (code.isEmpty())
         return invalid();
+    if (verifier.size() < 43 || verifier.size() > 128)
+        return authError(400, QStringLiteral("validation_failed"),
+                         QStringLiteral("code verifier should be at least 43 characters and at most 128"));
     // Consumed before the check: a wrong verifier burns the code, so it cannot be guessed at.
     const auto stored = m_store.consumeAuthCode(storedHash(code), nowSeconds());
-    if (!stored ||
-        !AccessTokenSigner::constantTimeEquals(pkceChallengeOf(verifier).toLatin1(), stored->codeChallenge.toLatin1()))
+    if (!stored)
         return invalid();
+    if (!AccessTokenSigner::constantTimeEquals(pkceChallengeOf(verifier).toLatin1(), stored->codeChallenge.toLatin1()))
+        return authError(400, QStringLiteral("bad_code_verifier"),
+                         QStringLiteral("code challenge does not match previously saved code verifier"));
     const auto user = m_store.userById(stored->userId);
     if (!user)
         return invalid();
@@ -600,23 +704,28 @@ QHttpServerResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
     return json(startSession(*user));
 }
 
-QHttpServerResponse LocalBackendServer::user(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::user(const HttpRequest &request) {
     if (auto denied = checkApiKey(request))
         return std::move(*denied);
-    const auto principal = authenticate(request);
-    const auto user = principal ? m_store.userById(principal->userId) : std::nullopt;
+    AuthFailure failure = AuthFailure::BadToken;
+    const auto principal = authenticate(request, &failure);
+    if (!principal)
+        return authFailure(failure);
+    const auto user = m_store.userById(principal->userId);
     if (!user)
-        return authError(Status::Unauthorized, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
+        return authError(403, QStringLiteral("user_not_found"),
+                         QStringLiteral("User from sub claim in JWT does not exist"));
     return json(userJson(*user));
 }
 
-QHttpServerResponse LocalBackendServer::logout(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::logout(const HttpRequest &request) {
     if (auto denied = checkApiKey(request))
         return std::move(*denied);
-    const auto principal = authenticate(request);
+    AuthFailure failure = AuthFailure::BadToken;
+    const auto principal = authenticate(request, &failure);
     if (!principal)
-        return authError(Status::Unauthorized, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
-    const QString scope = request.query().queryItemValue(QStringLiteral("scope"));
+        return authFailure(failure);
+    const QString scope = request.query.queryItemValue(QStringLiteral("scope"));
     if (scope == QStringLiteral("local")) {
         m_store.revokeSession(principal->sessionId);
     } else if (scope == QStringLiteral("others")) {
@@ -624,14 +733,13 @@ QHttpServerResponse LocalBackendServer::logout(const QHttpServerRequest &request
     } else if (scope.isEmpty() || scope == QStringLiteral("global")) {
         m_store.revokeUserSessions(principal->userId);
     } else {
-        return authError(Status::BadRequest, QStringLiteral("validation_failed"),
-                         QStringLiteral("Unsupported logout scope"));
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope"));
     }
     Log::line(QStringLiteral("👋 Signed out user ") + principal->userId);
-    return QHttpServerResponse(Status::NoContent);
+    return HttpResponse::empty(204);
 }
 
-QHttpServerResponse LocalBackendServer::recover(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::recover(const HttpRequest &request) {
     if (auto denied = checkApiKey(request))
         return std::move(*denied);
     const auto body = jsonObjectBody(request);
@@ -639,7 +747,7 @@ QHttpServerResponse LocalBackendServer::recover(const QHttpServerRequest &reques
         return badJson();
     const QString email = normalizedEmail(body->value(QStringLiteral("email")).toString());
     if (!plausibleEmail(email))
-        return authError(Status::BadRequest, QStringLiteral("validation_failed"),
+        return authError(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Unable to validate email address: invalid format"));
     // The answer is the same whether or not the address has an account.
     if (m_store.userByEmail(email))
@@ -649,28 +757,27 @@ QHttpServerResponse LocalBackendServer::recover(const QHttpServerRequest &reques
     return json(QJsonObject());
 }
 
-QHttpServerResponse LocalBackendServer::authorizePage(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::authorizePage(const HttpRequest &request) {
     // Opened by the system browser, which sends no API key; the PKCE verifier protects the result instead.
     QString error;
-    const auto flow = authorizeFlow(request.query(), &error);
+    const auto flow = authorizeFlow(request.query, &error);
     if (!flow)
-        return authError(Status::BadRequest, QStringLiteral("validation_failed"), error);
-    return htmlPage(authorizeHtml(*flow, m_store.users(), QString()));
+        return authError(400, QStringLiteral("validation_failed"), error);
+    return htmlPage(authorizeHtml(*flow, QString(), QString()));
 }
 
-void LocalBackendServer::authorizeChoice(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-    const QUrlQuery form = formBody(request.body());
+void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpResponder &responder) {
+    const QUrlQuery form = formBody(request.body);
     QString error;
     const auto flow = authorizeFlow(form, &error);
     if (!flow)
-        return answer(std::move(responder), authError(Status::BadRequest, QStringLiteral("validation_failed"), error));
-    const auto wrong = [this, flow = *flow] {
-        return htmlPage(authorizeHtml(flow, m_store.users(), QStringLiteral("Wrong e-mail address or password.")),
-                        Status::Unauthorized);
+        return responder.send(authError(400, QStringLiteral("validation_failed"), error));
+    const QString email = form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+    const auto wrong = [flow = *flow, email] {
+        return htmlPage(authorizeHtml(flow, email, QStringLiteral("Wrong e-mail address or password.")), 401);
     };
     checkPassword(
-        form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
-        form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), std::move(responder), wrong,
+        email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
         [this, flow = *flow](const LocalBackendStore::User &user) {
             const QByteArray code = randomToken(24);
             m_store.addAuthCode(storedHash(code), {user.id, flow.codeChallenge}, nowSeconds() + authCodeLifetime);
@@ -683,72 +790,80 @@ void LocalBackendServer::authorizeChoice(const QHttpServerRequest &request, QHtt
             if (!flow.state.isEmpty())
                 query += "&state=" + QUrl::toPercentEncoding(flow.state);
             target.setQuery(QString::fromLatin1(query), QUrl::TolerantMode);
-            QHttpServerResponse response(Status::Found);
-            response.addHeader("Location", target.toEncoded());
-            response.addHeader("Cache-Control", "no-store");
+            HttpResponse response = HttpResponse::empty(302);
+            response.setHeader("Location", target.toEncoded());
+            response.setHeader("Cache-Control", "no-store");
             return response;
         });
 }
 
-QHttpServerResponse LocalBackendServer::insertFocusSessions(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::insertFocusSessions(const HttpRequest &request) {
     if (auto denied = checkApiKey(request))
         return std::move(*denied);
     const auto principal = authenticate(request);
     if (!principal)
-        return restError(Status::Unauthorized, QStringLiteral("PGRST301"), QStringLiteral("JWT invalid or expired"));
+        return restError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT invalid or expired"));
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray()))
-        return restError(Status::BadRequest, QStringLiteral("PGRST102"), QStringLiteral("Invalid JSON body"));
+        return restError(400, QStringLiteral("PGRST102"), QStringLiteral("Invalid JSON body"));
     const QJsonArray input = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
     QList<QJsonObject> rows;
     const QUuid owner = QUuid::fromString(principal->userId);
     for (const QJsonValue &value : input) {
-        QHttpServerResponse error(Status::BadRequest);
+        HttpResponse error;
         // Row-level security first, as the hosted table would.
         if (QUuid::fromString(value.toObject().value(QStringLiteral("user_id")).toString()) != owner)
-            return restError(Status::Forbidden, QStringLiteral("42501"),
+            return restError(403, QStringLiteral("42501"),
                              QStringLiteral("new row violates row-level security policy for table \"focus_sessions\""));
         const auto row = focusSessionRow(value, &error);
         if (!row)
             return error;
         rows.append(*row);
     }
+    // One object asked for: anything but exactly one row is refused, and nothing is stored.
+    const bool singleObject = request.value("Accept").contains("application/vnd.pgrst.object+json");
+    if (singleObject && rows.size() != 1)
+        return restError(406, QStringLiteral("PGRST116"),
+                         QStringLiteral("Cannot coerce the result to a single JSON object"),
+                         QStringLiteral("The result contains %1 rows").arg(rows.size()));
     switch (m_store.insertFocusSessions(rows, nowSeconds())) {
     case LocalBackendStore::InsertResult::Inserted:
         break;
     case LocalBackendStore::InsertResult::Duplicate:
-        return restError(Status::Conflict, QStringLiteral("23505"),
+        return restError(409, QStringLiteral("23505"),
                          QStringLiteral("duplicate key value violates unique constraint \"focus_sessions_pkey\""));
     case LocalBackendStore::InsertResult::Failed:
-        return restError(Status::InternalServerError, QStringLiteral("XX000"), QStringLiteral("Database error"));
+        return restError(500, QStringLiteral("XX000"), QStringLiteral("Database error"));
     }
     Log::line(
         QStringLiteral("🗂️ Stored %1 focus session row(s) for user %2").arg(rows.size()).arg(principal->userId));
-    if (request.value("Prefer").contains("return=representation")) {
-        QJsonArray stored;
-        for (const QJsonObject &row : rows)
-            stored.append(row);
-        return QHttpServerResponse(stored, Status::Created);
-    }
-    return QHttpServerResponse(Status::Created);
+    if (!request.value("Prefer").contains("return=representation"))
+        return HttpResponse::empty(201);
+    if (singleObject)
+        return HttpResponse::withBody("application/vnd.pgrst.object+json; charset=utf-8",
+                                      QJsonDocument(rows.constFirst()).toJson(QJsonDocument::Compact), 201);
+    QJsonArray stored;
+    for (const QJsonObject &row : rows)
+        stored.append(row);
+    return HttpResponse::json(stored, 201);
 }
 
-QHttpServerResponse LocalBackendServer::aiProxy(const QHttpServerRequest &request) {
+HttpResponse LocalBackendServer::aiProxy(const HttpRequest &request) {
     // The app calls functions with its bearer token alone; a key, when sent, must still be the right one.
     if (!request.value("apikey").isEmpty()) {
         if (auto denied = checkApiKey(request))
             return std::move(*denied);
     }
     if (!authenticate(request))
-        return json({{QStringLiteral("error"), QStringLiteral("Unauthorized")}}, Status::Unauthorized);
+        return json({{QStringLiteral("error"), QStringLiteral("Unauthorized")}}, 401);
     const auto body = jsonObjectBody(request);
     if (!body)
-        return json({{QStringLiteral("error"), QStringLiteral("Body must be a JSON object")}}, Status::BadRequest);
+        return json({{QStringLiteral("error"), QStringLiteral("Body must be a JSON object")}}, 400);
     QString error;
     const auto recommendation = TaskRecommender::recommend(*body, &error);
     if (!recommendation)
-        return json({{QStringLiteral("error"), error}}, Status::BadRequest);
+        return json({{QStringLiteral("error"), error}}, 400);
     return json(*recommendation);
 }
 

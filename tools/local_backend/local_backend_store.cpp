@@ -202,14 +202,24 @@ std::optional<QPair<QString, QString>> LocalBackendStore::consumeOnce(const QStr
     return qMakePair(select.value(0).toString(), select.value(1).toString());
 }
 
-std::optional<LocalBackendStore::TokenOwner> LocalBackendStore::consumeRefreshToken(const QByteArray &tokenHash) {
+LocalBackendStore::RefreshUse LocalBackendStore::consumeRefreshToken(const QByteArray &tokenHash) {
     const auto row = consumeOnce(
         QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ? AND used = 0 "
                        "AND session_id IN (SELECT id FROM sessions WHERE revoked = 0)"),
         {tokenHash}, QStringLiteral("SELECT user_id, session_id FROM refresh_tokens WHERE token_hash = ?"), tokenHash);
-    if (!row)
-        return std::nullopt;
-    return TokenOwner{row->first, row->second};
+    if (row)
+        return {RefreshUse::Outcome::Consumed, {row->first, row->second}};
+    QSqlQuery query(QSqlDatabase::database(m_connectionName));
+    query.prepare(QStringLiteral("SELECT t.user_id, t.session_id FROM refresh_tokens t JOIN sessions s ON "
+                                 "s.id = t.session_id WHERE t.token_hash = ? AND t.used = 1 AND s.revoked = 0"));
+    query.addBindValue(tokenHash);
+    if (!query.exec()) {
+        logFailure(query);
+        return {};
+    }
+    if (!query.next())
+        return {};
+    return {RefreshUse::Outcome::AlreadyUsed, {query.value(0).toString(), query.value(1).toString()}};
 }
 
 void LocalBackendStore::addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt) {

@@ -30,6 +30,11 @@ public:
         QString codeChallenge;
     };
     enum class InsertResult { Inserted, Duplicate, Failed };
+    struct RefreshUse {
+        enum class Outcome { Consumed, AlreadyUsed, NotFound };
+        Outcome outcome = Outcome::NotFound;
+        TokenOwner owner; // set unless NotFound
+    };
 
     LocalBackendStore();
     ~LocalBackendStore();
@@ -49,8 +54,9 @@ public:
     void revokeUserSessions(const QString &userId, const std::optional<QString> &exceptSessionId = std::nullopt);
 
     void addRefreshToken(const QByteArray &tokenHash, const TokenOwner &owner, qint64 now);
-    // Marks the token used and returns its owner, once; a used token or one of a revoked session gives nothing.
-    std::optional<TokenOwner> consumeRefreshToken(const QByteArray &tokenHash);
+    // Marks the token used and gives its owner, once. A token of a revoked session, or not issued, is not found; a
+    // token used before is reported as such, with its owner.
+    RefreshUse consumeRefreshToken(const QByteArray &tokenHash);
 
     void addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt);
     // Once and only before it expires.

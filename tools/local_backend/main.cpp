@@ -1,6 +1,7 @@
 #include "local_backend_server.h"
 
 #include "platform/clock.h"
+#include "platform/scheduler.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +51,8 @@ int main(int argc, char **argv) {
         options.anonKey = parser.value(anonKeyOption);
 
     SystemClock clock;
-    LocalBackendServer server(options, clock);
+    QtScheduler scheduler;
+    LocalBackendServer server(options, clock, scheduler);
     QString error;
     if (!server.open(&error)) {
         err << "halvane-local-backend: " << error << "\n";

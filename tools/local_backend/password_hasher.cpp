@@ -18,15 +18,28 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               keyLength);
 }
-} // namespace
 
-QString PasswordHasher::hash(const QString &password, int iterations) {
-    QByteArray salt(saltLength, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    const QByteArray key = derive(password, salt, iterations);
+QByteArray randomBytes(int count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+QString format(int iterations, const QByteArray &salt, const QByteArray &key) {
     return QStringList{scheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
                        QString::fromLatin1(key.toBase64())}
         .join(QLatin1Char('$'));
+}
+} // namespace
+
+QString PasswordHasher::hash(const QString &password, int iterations) {
+    const QByteArray salt = randomBytes(saltLength);
+    return format(iterations, salt, derive(password, salt, iterations));
+}
+
+QString PasswordHasher::unmatchableHash(int iterations) {
+    // A random key: finding a password for it would take a preimage of PBKDF2.
+    return format(iterations, randomBytes(saltLength), randomBytes(keyLength));
 }
 
 bool PasswordHasher::verify(const QString &password, const QString &stored) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "http_response.h"
+
+#include <QPointer>
+
+namespace halvane {
+
+class HttpConnection;
+
+// The answer to one request, sendable once and later than the handler's return. Answers of one connection go out
+// in request order whatever order they are sent in; an answer for a connection that has gone is dropped.
+class HttpResponder {
+public:
+    HttpResponder() = default;
+    HttpResponder(HttpConnection *connection, quint64 slot);
+
+    void send(HttpResponse response) const;
+    bool isOpen() const;
+
+private:
+    QPointer<HttpConnection> m_connection;
+    quint64 m_slot = 0;
+};
+
+} // namespace halvane

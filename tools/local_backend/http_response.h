@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+
+namespace halvane {
+
+// One HTTP answer; the front adds the framing (status line, Content-Length, Connection).
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    static HttpResponse json(const QJsonObject &object, int status = 200);
+    static HttpResponse json(const QJsonArray &array, int status = 200);
+    static HttpResponse withBody(const QByteArray &contentType, const QByteArray &body, int status = 200);
+    static HttpResponse empty(int status);
+
+    // Replaces every header of that name.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+
+    QByteArray serialize(bool closeAfter) const;
+    static QByteArray reasonPhrase(int status);
+};
+
+} // namespace halvane

@@ -1,0 +1,52 @@
+#include "local_http_server.h"
+
+#include <QTcpSocket>
+
+namespace halvane {
+
+LocalHttpServer::LocalHttpServer(HttpLimits limits, Scheduler &scheduler, HttpConnection::Handler handler,
+                                 QObject *parent)
+    : QObject(parent), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)) {
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::acceptPending);
+}
+
+LocalHttpServer::~LocalHttpServer() {
+    // Connections cancel their timers as they go.
+    const QList<HttpConnection *> connections = std::exchange(m_connections, {});
+    qDeleteAll(connections);
+}
+
+quint16 LocalHttpServer::listen(quint16 port) {
+    if (!m_server.listen(QHostAddress::LocalHost, port))
+        return 0;
+    return m_server.serverPort();
+}
+
+void LocalHttpServer::acceptPending() {
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (m_connections.size() >= m_limits.maxConnections) {
+            HttpConnection *oldest = nullptr;
+            for (HttpConnection *connection : std::as_const(m_connections))
+                if (connection->isAwaitingRequest() &&
+                    (!oldest || connection->awaitingSince() < oldest->awaitingSince()))
+                    oldest = connection;
+            if (!oldest) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            oldest->drop();
+            forget(oldest);
+        }
+        auto *connection = new HttpConnection(socket, m_limits, m_scheduler, m_handler, this);
+        m_connections.append(connection);
+        connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
+    }
+}
+
+void LocalHttpServer::forget(HttpConnection *connection) {
+    if (m_connections.removeOne(connection))
+        connection->deleteLater();
+}
+
+} // namespace halvane
