@@ -1,9 +1,11 @@
 #include "local_backend_server.h"
 
+#include "raw_http_client.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +19,9 @@
 #include <QUuid>
 
 #include <gmock/gmock.h>
+
+#include <memory>
+#include <vector>
 
 using namespace halvane;
 using testing::HasSubstr;
@@ -47,7 +52,7 @@ protected:
     void start() {
         LocalBackendServer::Options options;
         options.dataDir = dir.path();
-        options.passwordIterations = 1000;
+        options.passwordIterations = passwordIterations;
         server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
         QString error;
         ASSERT_TRUE(server->open(&error)) << error.toStdString();
@@ -117,6 +122,7 @@ protected:
     QNetworkAccessManager network;
     std::unique_ptr<LocalBackendServer> server;
     QByteArray anonKey;
+    int passwordIterations = 1000;
 };
 
 TEST_F(LocalBackendServerTest, RequestsWithoutTheAnonKeyAreRefused) {
@@ -572,6 +578,179 @@ TEST_F(LocalBackendServerTest, AiProxyRecommendsFromTaskAndApps) {
     for (const QByteArray &bad : {QByteArray("[]"), QByteArray("{\"task\": 3, \"apps\": []}"),
                                   QByteArray("{\"task\": \"x\", \"apps\": [{\"name\": \"A\"}]}")})
         EXPECT_EQ(send("POST", "/functions/v1/ai-proxy", bad, {bearer(ann)}).status, 400) << bad.data();
+}
+
+TEST_F(LocalBackendServerTest, SlowAndSilentClientsDoNotDenyService) {
+    const quint16 port = server->baseUrl().port();
+    std::vector<std::unique_ptr<test::RawClient>> hogs;
+    for (int i = 0; i < 64; ++i) {
+        hogs.push_back(std::make_unique<test::RawClient>(port));
+        if (i % 2 == 1)
+            hogs.back()->write("POST /auth/v1/recover HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + anonKey +
+                               "\r\nContent-Le");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->openConnections() == 64; }, 10000));
+
+    const Reply reply = send("POST", "/auth/v1/recover", body({{"email", "ann@example.org"}}));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(hogs[0]->waitForClose());
+
+    // The slow ones are cut off at their deadline, the silent ones when their idle time ends.
+    scheduler.advance(10.5);
+    for (int i = 1; i < 64; i += 2) {
+        ASSERT_TRUE(hogs[i]->waitForResponses(1)) << i;
+        EXPECT_EQ(hogs[i]->responses().first().status, 408);
+        EXPECT_TRUE(hogs[i]->waitForClose()) << i;
+    }
+    scheduler.advance(20.0);
+    for (int i = 2; i < 64; i += 2)
+        EXPECT_TRUE(hogs[i]->waitForClose()) << i;
+}
+
+TEST_F(LocalBackendServerTest, OversizedBodiesAndTextsAreRefused) {
+    const QJsonObject ann = signUp("ann@example.org");
+    const QString annId = ann.value("user").toObject().value("id").toString();
+
+    // A body over the limit is answered from its headers; nothing of it is stored.
+    const Reply huge =
+        send("POST", "/auth/v1/signup",
+             body({{"email", "bob@example.org"}, {"password", "secret1"}, {"data", QString(2 * 1024 * 1024, 'x')}}));
+    EXPECT_EQ(huge.status, 413);
+    EXPECT_FALSE(server->store().userByEmail("bob@example.org"));
+    QJsonObject tenMegabytes = record(annId);
+    tenMegabytes["anchor_text"] = QString(10 * 1024 * 1024, 'x');
+    EXPECT_EQ(send("POST", "/rest/v1/focus_sessions", body(tenMegabytes), {bearer(ann)}).status, 413);
+
+    struct Case {
+        const char *key;
+        QJsonValue value;
+        int status;
+        QJsonObject error;
+    };
+    const auto tooLong = [](int limit) {
+        return QJsonObject{{"code", "22001"},
+                           {"message", QStringLiteral("value too long for type character varying(%1)").arg(limit)},
+                           {"details", QJsonValue::Null},
+                           {"hint", QJsonValue::Null}};
+    };
+    QJsonArray thousandAndOne;
+    for (int i = 0; i < 1001; ++i)
+        thousandAndOne.append(QStringLiteral("App %1").arg(i));
+    const QList<Case> cases = {
+        {"anchor_text", QString(10000, QChar(0x00E9)), 201, {}},
+        {"anchor_text", QString(10001, 'x'), 400, tooLong(10000)},
+        {"blocked_apps", QJsonArray{QString(1000, 'a')}, 201, {}},
+        {"blocked_sites", QJsonArray{"ok.example", QString(1001, 'a')}, 400, tooLong(1000)},
+        {"blocked_apps", thousandAndOne, 400,
+         QJsonObject{{"code", "23514"},
+                     {"message", "new row for relation \"focus_sessions\" violates check constraint "
+                                 "\"focus_sessions_blocked_apps_check\""},
+                     {"details", QJsonValue::Null},
+                     {"hint", QJsonValue::Null}}},
+    };
+    qint64 stored = 0;
+    for (const Case &c : cases) {
+        QJsonObject row = record(annId);
+        row.insert(QLatin1String(c.key), c.value);
+        const Reply reply = send("POST", "/rest/v1/focus_sessions", body(row), {bearer(ann)});
+        EXPECT_EQ(reply.status, c.status) << c.key;
+        if (c.status == 201)
+            ++stored;
+        else
+            EXPECT_EQ(reply.object(), c.error) << reply.body.toStdString();
+    }
+    EXPECT_EQ(server->store().focusSessionCount(annId), stored);
+}
+
+TEST_F(LocalBackendServerTest, PipelinedRequestsAreAnsweredInRequestOrder) {
+    signUp("ann@example.org");
+    test::RawClient client(server->baseUrl().port());
+    const auto post = [&](const QByteArray &path, const QByteArray &json, const QByteArray &extra = {}) {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + anonKey +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n" +
+               extra + "\r\n" + json;
+    };
+    // The sign-in's password check runs off the server's thread and ends after the two quick answers are ready.
+    client.write(post("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1")) +
+                 post("/auth/v1/recover", body({{"email", "ann@example.org"}})) +
+                 post("/auth/v1/token?grant_type=magic", "{}", "Connection: close\r\n"));
+    ASSERT_TRUE(client.waitForResponses(3));
+    const QList<test::RawResponse> answers = client.responses();
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_TRUE(QJsonDocument::fromJson(answers[0].body).object().contains("access_token"));
+    EXPECT_EQ(answers[1].status, 200);
+    EXPECT_EQ(answers[1].body, "{}");
+    EXPECT_EQ(answers[2].status, 400);
+    EXPECT_TRUE(client.waitForClose());
+}
+
+TEST_F(LocalBackendServerTest, ARequestForOneObjectGetsAnObject) {
+    const QJsonObject ann = signUp("ann@example.org");
+    const QString annId = ann.value("user").toObject().value("id").toString();
+    const QPair<QByteArray, QByteArray> object{"Accept", "application/vnd.pgrst.object+json"};
+    const QPair<QByteArray, QByteArray> representation{"Prefer", "return=representation"};
+
+    const QJsonObject row = record(annId);
+    const Reply one = send("POST", "/rest/v1/focus_sessions", body(row), {bearer(ann), object, representation});
+    ASSERT_EQ(one.status, 201) << one.body.toStdString();
+    EXPECT_TRUE(one.headers.value("content-type").startsWith("application/vnd.pgrst.object+json"));
+    ASSERT_TRUE(QJsonDocument::fromJson(one.body).isObject()) << one.body.toStdString();
+    EXPECT_EQ(one.object().value("id"), row.value("id"));
+    EXPECT_EQ(one.object().value("started_at").toString(), "2026-01-31T09:15:00.250Z");
+
+    const QByteArray two = QJsonDocument(QJsonArray{record(annId), record(annId)}).toJson();
+    const Reply many = send("POST", "/rest/v1/focus_sessions", two, {bearer(ann), object, representation});
+    EXPECT_EQ(many.status, 406);
+    EXPECT_EQ(many.object(), (QJsonObject{{"code", "PGRST116"},
+                                          {"message", "Cannot coerce the result to a single JSON object"},
+                                          {"details", "The result contains 2 rows"},
+                                          {"hint", QJsonValue::Null}}));
+    EXPECT_EQ(server->store().focusSessionCount(annId), 1);
+
+    // Without the object type the rows come back as an array.
+    const Reply array = send("POST", "/rest/v1/focus_sessions", two, {bearer(ann), representation});
+    EXPECT_EQ(array.status, 201);
+    EXPECT_EQ(array.array().size(), 2);
+}
+
+TEST_F(LocalBackendServerTest, UnknownAndKnownAddressesTakeTheSameHashingToRefuse) {
+    server.reset();
+    passwordIterations = 100000;
+    start();
+    signUp("ann@example.org", "secret1");
+    const auto fastest = [&](const QString &email) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const Reply reply =
+                send("POST", "/auth/v1/token?grant_type=password", credentials(email, "wrong-password"));
+            best = std::min(best, timer.nsecsElapsed());
+            EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials");
+        }
+        return best;
+    };
+    const qint64 known = fastest("ann@example.org");
+    const qint64 unknown = fastest("nobody@example.org");
+    // Load can only slow a run down, so the fastest of three is the work itself.
+    EXPECT_GT(unknown, known / 2) << "known " << known / 1000 << " us, unknown " << unknown / 1000 << " us";
+}
+
+TEST_F(LocalBackendServerTest, LooseFolderAndDatabasePermissionsAreTightened) {
+    signUp("ann@example.org");
+    server.reset();
+    const QString database = dir.filePath(LocalBackendServer::databaseFileName());
+    const auto loose = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(),
+                                      loose | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(database, loose));
+    start();
+    EXPECT_EQ(QFile::permissions(dir.path()) & 0x0777, 0x0700);
+    EXPECT_EQ(QFile::permissions(database) & 0x0777, 0x0600);
+    EXPECT_TRUE(log.contains(QStringLiteral("🔒 Made %1 readable by its owner only").arg(database)));
+    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1")).status,
+              200);
 }
 
 TEST_F(LocalBackendServerTest, RestartKeepsUsersKeysAndSessions) {
