@@ -90,9 +90,35 @@ TEST(LocalBackendEndToEnd, SignUpSignInRestartRecordAnalysisAndGoogle) {
         app.run([&](auto done) { app.auth.signOut(done); });
         EXPECT_FALSE(app.auth.isAuthenticated());
         EXPECT_FALSE(app.auth.errorMessage());
+        // The server's error answers reach the user as its texts.
         app.run([&](auto done) { app.auth.signIn(email, QStringLiteral("wrong-password"), done); });
         EXPECT_FALSE(app.auth.isAuthenticated());
-        EXPECT_TRUE(app.auth.errorMessage());
+        EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("Invalid login credentials"));
+        app.run([&](auto done) { app.auth.signUp(email, QStringLiteral("another-password"), done); });
+        EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("User already registered"));
+        app.run(
+            [&](auto done) { app.auth.signUp(QStringLiteral("other@example.org"), QStringLiteral("short"), done); });
+        EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("Password should be at least 6 characters."));
+        app.run([&](auto done) { app.auth.signUp(QStringLiteral("not-an-address"), password, done); });
+        EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("Unable to validate email address: invalid format"));
+        EXPECT_FALSE(app.auth.isAuthenticated());
+
+        // A session the server has already ended (here by a sign-out elsewhere) signs out without a complaint.
+        app.run([&](auto done) { app.auth.signIn(email, password, done); });
+        ASSERT_TRUE(app.auth.isAuthenticated());
+        {
+            test::InMemorySecretStore elsewhereSecrets;
+            App elsewhere(config, elsewhereSecrets, clock, scheduler);
+            elsewhere.run([&](auto done) { elsewhere.auth.signIn(email, password, done); });
+            ASSERT_TRUE(elsewhere.auth.isAuthenticated());
+            elsewhere.run([&](auto done) { elsewhere.auth.signOut(done); });
+        }
+        app.run([&](auto done) { app.auth.signOut(done); });
+        EXPECT_FALSE(app.auth.isAuthenticated());
+        EXPECT_EQ(app.auth.errorMessage(), std::nullopt);
+        app.run([&](auto done) { app.auth.signOut(done); }); // nothing left to end
+        EXPECT_EQ(app.auth.errorMessage(), std::nullopt);
+
         app.run([&](auto done) { app.auth.signIn(email, password, done); });
         ASSERT_TRUE(app.auth.isAuthenticated());
     }

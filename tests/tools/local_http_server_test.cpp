@@ -183,6 +183,7 @@ TEST_F(LocalHttpServerTest, OversizedAndMalformedRequestsGetAnAnswerAndAClose) {
         {"GET /a HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 505},
         {"GET a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400},
         {"GET /a HTTP/1.1\nHost: 127.0.0.1\r\n\r\n", 400},
+        {"GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\rX-B: 2\r\n\r\n", 400},
     };
     for (const Case &c : cases) {
         RawClient client(port);

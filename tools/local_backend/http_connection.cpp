@@ -193,11 +193,15 @@ std::optional<HttpConnection::Head> HttpConnection::parseHead(const QByteArray &
         return std::nullopt;
     };
     QList<QByteArray> lines = text.split('\n');
-    for (QByteArray &line : lines) {
-        if (!line.endsWith('\r') && &line != &lines.last())
-            return bad("Lines must end with CRLF");
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // Every line but the last (whose CRLF ended the head) ends with CRLF; no other CR or NUL may appear.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i + 1 < lines.size()) {
+            if (!lines[i].endsWith('\r'))
+                return bad("Lines must end with CRLF");
+            lines[i].chop(1);
+        }
+        if (lines[i].contains('\r') || lines[i].contains('\0'))
+            return bad("Malformed header line");
     }
     const QList<QByteArray> start = lines.takeFirst().split(' ');
     if (start.size() != 3 || !isToken(start[0]) || !start[1].startsWith('/'))
