@@ -126,6 +126,12 @@ AppDelegate &HalvaneApp::delegate() const {
 DiveManager &HalvaneApp::engine() const {
     return m_services->engine;
 }
+AuthManager &HalvaneApp::auth() const {
+    return m_services->auth;
+}
+GlobalHotKeyManager *HalvaneApp::hotKeys() const {
+    return m_services->hotKeys.get();
+}
 
 void HalvaneApp::start() {
     Services &s = *m_services;
