@@ -95,7 +95,8 @@ void fillOtherStores(UserDefaults &defaults, const Clock &clock) {
     allowed.saveAllowedApps();
     QList<WebsiteGrouping> groupings;
     for (int g = 0; g < 10; ++g)
-        groupings.append({QUuid::createUuid(), QStringLiteral("Group %1").arg(g),
+        groupings.append({QUuid::createUuid(),
+                          QStringLiteral("Group %1").arg(g),
                           {QStringLiteral("a%1.example.com").arg(g), QStringLiteral("b%1.example.com").arg(g)},
                           true});
     WebsiteGroupingStore(defaults).saveCustomGroupings(groupings);
@@ -189,9 +190,8 @@ void run(const char *label, int targets, int sessions) {
         handOvers.push_back(handOver);
         total.push_back(record + handOver);
     }
-    const Figures load = figures(loads), loadCpu = figures(loadsCpu), loaded = figures(ready),
-                  rec = figures(records), hand = figures(handOvers), sum = figures(total), sumCpu = figures(totalCpu),
-                  write = figures(writer);
+    const Figures load = figures(loads), loadCpu = figures(loadsCpu), loaded = figures(ready), rec = figures(records),
+                  hand = figures(handOvers), sum = figures(total), sumCpu = figures(totalCpu), write = figures(writer);
     std::printf("%s: %d targets, %d sessions, statistics file %.0f KB\n", label, targets, sessions,
                 static_cast<double>(statisticsBytes) / 1024.0);
     std::printf("  load of all stores at start   median %6.2f ms  p95 %6.2f ms  max %6.2f ms  (thread CPU median "
@@ -203,8 +203,8 @@ void run(const char *label, int targets, int sessions) {
                 sum.median, sum.p95, sum.max, sumCpu.median, sumCpu.p95);
     std::printf("    of which the store's change median %6.3f ms; hand-over to the writer median %6.3f ms\n",
                 rec.median, hand.median);
-    std::printf("  writer thread per write round median %6.2f ms  max %6.2f ms (off the main thread)\n",
-                write.median, write.max);
+    std::printf("  writer thread per write round median %6.2f ms  max %6.2f ms (off the main thread)\n", write.median,
+                write.max);
 }
 
 } // namespace

@@ -227,7 +227,8 @@ TEST(JsonFileUserDefaultsTest, OneCorruptCopyIsKeptPerDistinctContent) {
         LogCapture log;
         JsonFileUserDefaults defaults(folder.path);
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines().first().contains(start == 0 ? "a copy was kept at" : "the same content is already kept"))
+        EXPECT_TRUE(
+            log.lines().first().contains(start == 0 ? "a copy was kept at" : "the same content is already kept"))
             << log.lines().first().toStdString();
     }
     EXPECT_EQ(folder.corruptCopies().size(), 1);
@@ -269,7 +270,7 @@ TEST(JsonFileUserDefaultsTest, ALargeValueHasItsOwnFileSoChangingItLeavesTheMain
         defaults.flush();
         EXPECT_EQ(SettingsFolder::read(folder.ownFile("big")), bigValue('c', 100));
         EXPECT_EQ(SettingsFolder::inode(folder.path), mainInode); // not rewritten
-        defaults.setValue("big", true); // no longer data: back in the main file
+        defaults.setValue("big", true);                           // no longer data: back in the main file
     }
     EXPECT_FALSE(QFile::exists(folder.ownFile("big")));
     JsonFileUserDefaults reloaded(folder.path);

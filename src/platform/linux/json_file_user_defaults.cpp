@@ -107,8 +107,10 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString path, Scheduler *scheduler, Q
         m_scheduler = m_ownScheduler.get();
     }
     // Errors come back from the writer's thread; they are reported on this one.
-    m_writer = std::make_unique<SettingsFileWriter>(
-        m_path, [this] { QMetaObject::invokeMethod(this, [this] { reportWriteErrors(); }, Qt::QueuedConnection); });
+    m_writer = std::make_unique<SettingsFileWriter>(m_path, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { reportWriteErrors(); }, Qt::QueuedConnection);
+    });
     load();
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &JsonFileUserDefaults::flush);
@@ -285,9 +287,8 @@ void JsonFileUserDefaults::removeUnfinishedWrites() {
         QString folder;
         QRegularExpression pattern;
     } places[] = {
-        {info.absolutePath(),
-         QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
-                            QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
+        {info.absolutePath(), QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
+                                                 QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
         {valuesFolder(), QRegularExpression(QStringLiteral("^.+") + QRegularExpression::escape(kOwnFileSuffix) +
                                             QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
     };
@@ -313,7 +314,8 @@ void JsonFileUserDefaults::removeUnusedOwnFiles() {
     const QDir folder(valuesFolder());
     if (!folder.exists())
         return;
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix}, QDir::Files | QDir::Hidden)) {
         const QString key = QString::fromUtf8(
             QByteArray::fromPercentEncoding(info.fileName().chopped(kOwnFileSuffix.size()).toLatin1()));
         if (fileNameForKey(key) == info.fileName() && !m_ownFiles.contains(key))
@@ -331,9 +333,10 @@ void JsonFileUserDefaults::keepAside(const QByteArray &content, const QString &r
             continue;
         QFile file(copy.filePath());
         if (file.open(QIODevice::ReadOnly) && file.readAll() == content) {
-            Log::line(QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); the same content is already "
-                                     "kept at %3")
-                          .arg(m_path, reason, copy.filePath()));
+            Log::line(
+                QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); the same content is already "
+                               "kept at %3")
+                    .arg(m_path, reason, copy.filePath()));
             return;
         }
     }
