@@ -17,13 +17,16 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace halvane;
 using gallery::Environment;
@@ -286,6 +289,29 @@ QWidget *badges() {
     return page(column);
 }
 
+QWidget *fields() {
+    auto *column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->addWidget(new TextField(QStringLiteral("What's your anchor?")));
+    auto *typed = new TextField;
+    typed->setText(QStringLiteral("<b>Write</b> the quarterly report"));
+    column->addWidget(typed);
+    auto *search = new TextField(QStringLiteral("Search applications"));
+    search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
+    column->addWidget(search);
+    auto *large = new TextField(QStringLiteral("Add domain (e.g., youtube.com)"));
+    large->setLarge(true);
+    large->setTint(theme::orange());
+    column->addWidget(large);
+    auto *plain = new TextField(QStringLiteral("Add a task"));
+    plain->setLook(TextField::Look::plain);
+    column->addWidget(plain);
+    auto *focused = new TextField(QStringLiteral("Focused"));
+    column->addWidget(focused);
+    QTimer::singleShot(0, focused, [focused] { focused->setFocus(); });
+    return page(column);
+}
+
 QWidget *toggles() {
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -353,9 +379,13 @@ QWidget *symbols(bool effects) {
     return page(row);
 }
 
-QWidget *floating(theme::Material material, bool translucent, qreal radius, QSize size) {
+// `translucent` forces the look with or without a compositor; nullopt leaves the window's own choice.
+QWidget *floating(theme::Material material, std::optional<bool> forced, qreal radius, QSize size) {
     auto *window = new FloatingWindow(material, radius);
-    window->setTranslucent(translucent);
+    if (forced)
+        window->setTranslucent(*forced);
+    const bool translucent = window->isTranslucent();
+    window->setMovableByBackground(true);
     auto *column = new QVBoxLayout(window);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -387,6 +417,7 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_text_styles"), [](Environment &) { return textSheet(); }},
     {QStringLiteral("kit_colors"), [](Environment &) -> QWidget * { return new Swatches; }},
     {QStringLiteral("kit_mode_accents"), [](Environment &) { return modeAccents(); }},
+    {QStringLiteral("kit_text_fields"), [](Environment &) { return fields(); }, {.width = 300}},
     {QStringLiteral("kit_toggles"), [](Environment &) { return toggles(); }},
     {QStringLiteral("kit_badges"), [](Environment &) { return badges(); }},
     {QStringLiteral("kit_symbols_still"), [](Environment &) { return symbols(false); }},
@@ -410,6 +441,11 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_window_in_dive_shaped"),
      [](Environment &) {
          return floating(theme::Material::inDive, false, 16, {260, 110});
+     },
+     {.light = false, .desktop = true, .margin = 40}},
+    {QStringLiteral("kit_window_in_dive_as_the_desktop_allows"),
+     [](Environment &) {
+         return floating(theme::Material::inDive, std::nullopt, 16, {260, 110});
      },
      {.light = false, .desktop = true, .margin = 40}},
     {QStringLiteral("kit_window_popover"),
