@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -173,6 +174,13 @@ int main(int argc, char **argv) {
 
     QStringList failures;
     int pictures = 0;
+    // Two shots of one name would overwrite each other's pictures.
+    QSet<QString> names;
+    for (const gallery::Shot &shot : shots) {
+        if (names.contains(shot.name))
+            failures.append(shot.name + QStringLiteral(": registered twice"));
+        names.insert(shot.name);
+    }
     for (const gallery::Shot &shot : shots) {
         if (!only.match(shot.name).hasMatch())
             continue;

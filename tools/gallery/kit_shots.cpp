@@ -4,7 +4,9 @@
 #include "gallery_environment.h"
 
 #include "session/website_grouping.h"
+#include "ui/common/card.h"
 #include "ui/common/chip.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/flow_layout.h"
@@ -42,6 +44,7 @@ QWidget *page(QLayout *layout) {
 ElidedLabel *caption(const QString &text) {
     auto *label = new ElidedLabel(text, theme::TextStyle::caption);
     label->setHierarchy(theme::Hierarchy::secondary);
+    label->setMinimumWidth(label->sizeHint().width());
     return label;
 }
 
@@ -312,6 +315,32 @@ QWidget *fields() {
     return page(column);
 }
 
+QWidget *card() {
+    auto *surface = new Card;
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
+                               theme::standardPadding);
+    column->setSpacing(12);
+    const QList<std::tuple<QString, QColor, QString, QString>> rows{
+        {QStringLiteral("clock.fill"), theme::cyan(), QStringLiteral("Focus Time"), QStringLiteral("25m 0s")},
+        {QStringLiteral("hand.raised.fill"), theme::orange(), QStringLiteral("Distractions Blocked"),
+         QStringLiteral("4")},
+        {QStringLiteral("flame.fill"), theme::orange(), QStringLiteral("Current Streak"), QStringLiteral("7 days")}};
+    bool first = true;
+    for (const auto &[icon, colour, label, value] : rows) {
+        if (!first)
+            column->addWidget(new Divider);
+        first = false;
+        auto *row = new QHBoxLayout;
+        row->addWidget(new SymbolView(icon, colour, 14));
+        row->addWidget(new ElidedLabel(label, theme::TextStyle::body), 1);
+        auto *shown = new ElidedLabel(value, theme::TextStyle::headline);
+        row->addWidget(shown);
+        column->addLayout(row);
+    }
+    return surface;
+}
+
 QWidget *toggles() {
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -418,6 +447,7 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_colors"), [](Environment &) -> QWidget * { return new Swatches; }},
     {QStringLiteral("kit_mode_accents"), [](Environment &) { return modeAccents(); }},
     {QStringLiteral("kit_text_fields"), [](Environment &) { return fields(); }, {.width = 300}},
+    {QStringLiteral("kit_card_with_dividers"), [](Environment &) { return card(); }, {.width = 300}},
     {QStringLiteral("kit_toggles"), [](Environment &) { return toggles(); }},
     {QStringLiteral("kit_badges"), [](Environment &) { return badges(); }},
     {QStringLiteral("kit_symbols_still"), [](Environment &) { return symbols(false); }},
