@@ -78,7 +78,6 @@ void Chip::setTrailingSymbol(const QString &name, qreal pointSize) {
 
 void Chip::setBodyClickable(bool clickable) {
     m_bodyClickable = clickable;
-    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void Chip::setTextColor(const QColor &color) {

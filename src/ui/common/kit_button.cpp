@@ -26,7 +26,6 @@ KitButton::KitButton(const QString &text, ButtonStyle style, QWidget *parent)
     : QAbstractButton(parent), m_style(style), m_hover(new HoverFeedback(this)) {
     setText(text);
     setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refreshFont();
