@@ -2,6 +2,7 @@
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
 #include "platform/scheduler.h"
+#include "ui/common/theme.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
+    theme::installApplicationLook();
     // The tray keeps the program alive with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 

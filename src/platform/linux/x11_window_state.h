@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+struct xcb_connection_t;
+
 namespace halvane {
 
 // Window-manager hints Qt has no flag for.
@@ -9,6 +11,11 @@ class X11WindowState {
 public:
     // Shows the window on every virtual desktop (EWMH sticky state and desktop 0xFFFFFFFF). Does nothing off X11.
     static void setOnAllDesktops(quintptr windowId);
+    // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
+    // blend. False off X11.
+    static bool compositorRunning();
+    // The same question over a given connection and screen number.
+    static bool compositorRunning(xcb_connection_t *connection, int screen);
 };
 
 } // namespace halvane
