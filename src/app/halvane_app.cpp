@@ -16,6 +16,7 @@
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
+#include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
@@ -73,6 +74,8 @@ struct HalvaneApp::Services {
                         pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
+    LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
+                                AutostartEntries::defaultDirectory()};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
     std::unique_ptr<TrayController> tray;
 
