@@ -181,15 +181,21 @@ void HalvaneApp::showMainWindow() {
 
 void HalvaneApp::showSettings() {
     Services &s = *m_services;
-    if (!m_settingsWindow) {
+    if (!m_settingsWindow && s.hotKeys) {
         auto *window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Halvane Settings"));
         auto *layout = new QVBoxLayout(window);
-        layout->addWidget(new SettingsView(s.engine, s.defaults, window));
-        window->resize(480, 360);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
+                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
+                                           window));
         m_settingsWindow = window;
     }
+    if (!m_settingsWindow)
+        return;
+    // In front each time, also while the program runs from the tray only.
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

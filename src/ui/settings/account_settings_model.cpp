@@ -18,7 +18,11 @@ const QString AccountSettingsModel::alertMessage =
                    "configurations will still work.");
 
 AccountSettingsModel::AccountSettingsModel(AuthManager &auth, QObject *parent) : QObject(parent), m_auth(auth) {
-    connect(&m_auth, &AuthManager::isAuthenticatedChanged, this, &AccountSettingsModel::showsSignedInChanged);
+    connect(&m_auth, &AuthManager::isAuthenticatedChanged, this, [this](bool signedIn) {
+        if (signedIn)
+            setSignOutError(QString()); // an old failure says nothing about the new session
+        Q_EMIT showsSignedInChanged();
+    });
     connect(&m_auth, &AuthManager::currentUserChanged, this, &AccountSettingsModel::showsSignedInChanged);
 }
 
