@@ -4,6 +4,7 @@
 #include "blocking/comma_list.h"
 #include "platform/user_defaults.h"
 #include "session/task_history_manager.h"
+#include "session/typed_text.h"
 
 namespace halvane {
 
@@ -56,7 +57,8 @@ void BlockingSettingsModel::setRefusal(const QString &text) {
 }
 
 void BlockingSettingsModel::addDomain() {
-    const QString domain = CommaList::trimmed(m_newDomain).toLower();
+    // As every domain field: a typed address becomes the bare host the blocker matches.
+    const QString domain = typed::domain(CommaList::trimmed(m_newDomain));
     if (!domain.isEmpty() && !CommaList::isStorableEntry(domain)) {
         setRefusal(domainRefusal);
         return;

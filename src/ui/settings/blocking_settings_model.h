@@ -37,8 +37,8 @@ public:
     bool canAddDomain() const { return !m_newDomain.isEmpty(); }
     // Why the typed domain was not added (a comma or control characters); empty otherwise.
     const QString &refusal() const { return m_refusal; }
-    // Trims, lower-cases and appends the typed domain unless it is empty or listed; the field then empties. A domain
-    // the list cannot hold stays in the field with a message.
+    // Trims the typed text, takes its bare lower-case host and appends it unless it is empty or listed; the field
+    // then empties. A domain the list cannot hold stays in the field with a message.
     void addDomain();
     void removeDomain(const QString &domain);
     void removeAllowedApp(const QString &bundleID);

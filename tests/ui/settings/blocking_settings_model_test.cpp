@@ -58,8 +58,14 @@ TEST(BlockingSettingsModelTest, AddingADomainTrimsLowerCasesAppendsAndEmptiesThe
     f.type(QStringLiteral("   "));   // blanks enable "Add" but store nothing
     EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org");
     EXPECT_EQ(f.model.newDomain(), "");
-    f.type(QStringLiteral("http://x.org:8080/path")); // not otherwise validated
-    EXPECT_EQ(f.model.defaultBlockedDomains().last(), "http://x.org:8080/path");
+    f.type(QStringLiteral("https://user@Videos.Example.org:8080/watch?v=1")); // the host the blocker matches
+    EXPECT_EQ(f.model.defaultBlockedDomains().last(), "videos.example.org");
+    f.type(QStringLiteral("https://videos.example.org/other")); // the same host again: nothing
+    f.type(QStringLiteral("localhost"));                        // a text without a dot is taken
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org,videos.example.org,localhost");
+    f.type(QStringLiteral("https:///path")); // no host left: nothing, and the field empties
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org,videos.example.org,localhost");
+    EXPECT_EQ(f.model.newDomain(), "");
 }
 
 TEST(BlockingSettingsModelTest, AnEntryTheListCannotHoldIsRefusedAndKept) {
