@@ -41,6 +41,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -192,6 +193,10 @@ void HalvaneApp::showSettings() {
                                             s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
                                            window));
         m_settingsWindow = window;
+        // First shown in the middle of the screen, whole, wherever other windows stand.
+        window->adjustSize();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
     }
     if (!m_settingsWindow)
         return;

@@ -174,6 +174,7 @@ QWidget *AccountSettingsView::buildSignedIn() {
     m_signOut->setCardLook({theme::withAlpha(theme::red(panel), 0.1)}, {theme::withAlpha(theme::red(panel), 0.16)}, 10,
                            0);
     m_signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut->setFocusPolicy(Qt::TabFocus);
     auto *label = new QHBoxLayout(m_signOut);
     label->setContentsMargins(24, 12, 24, 12);
     label->setSpacing(theme::standardSpacing);

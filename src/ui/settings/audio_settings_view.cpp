@@ -53,7 +53,7 @@ AudioSettingsView::AudioSettingsView(AudioSettingsModel &model, QWidget *parent)
     soundscape->addRow(note);
 
     refresh();
-    connect(m_audio, &ToggleSwitch::toggled, &m_model, &AudioSettingsModel::setAudioEnabled);
+    connect(m_audio, &ToggleSwitch::clicked, &m_model, &AudioSettingsModel::setAudioEnabled);
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         // Continuous: every step reaches the engine while dragging.
         const double volume = double(value) / sliderSteps;

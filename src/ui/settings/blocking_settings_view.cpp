@@ -72,7 +72,7 @@ QWidget *BlockingSettingsView::buildAllowedSection() {
     m_office = new ToggleSwitch;
     m_office->setChecked(m_model.alwaysAllowMicrosoftOffice());
     section->addRow(SettingsSection::toggleRow(QStringLiteral("Always allow Microsoft Office"), m_office));
-    connect(m_office, &ToggleSwitch::toggled, &m_model, &BlockingSettingsModel::setAlwaysAllowMicrosoftOffice);
+    connect(m_office, &ToggleSwitch::clicked, &m_model, &BlockingSettingsModel::setAlwaysAllowMicrosoftOffice);
 
     QWidget *apps = rowColumn();
     m_addApp = new KitButton(QStringLiteral("Add App..."), ButtonStyle::bordered, apps);

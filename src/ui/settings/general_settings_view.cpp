@@ -40,12 +40,12 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
     advanced->addRow(resetRow);
 
     refresh();
-    connect(m_launchAtLogin, &ToggleSwitch::toggled, this, [this](bool on) {
+    connect(m_launchAtLogin, &ToggleSwitch::clicked, this, [this](bool on) {
         m_model.setLaunchAtLogin(on);
         refresh(); // the entry may not have been written
     });
-    connect(m_showInDock, &ToggleSwitch::toggled, &m_model, &GeneralSettingsModel::setShowInDock);
-    connect(m_showLoadingAnimation, &ToggleSwitch::toggled, &m_model, &GeneralSettingsModel::setShowLoadingAnimation);
+    connect(m_showInDock, &ToggleSwitch::clicked, &m_model, &GeneralSettingsModel::setShowInDock);
+    connect(m_showLoadingAnimation, &ToggleSwitch::clicked, &m_model, &GeneralSettingsModel::setShowLoadingAnimation);
     connect(m_reset, &KitButton::clicked, &m_model, &GeneralSettingsModel::resetOnboarding);
     for (auto signal : {&GeneralSettingsModel::launchAtLoginChanged, &GeneralSettingsModel::showInDockChanged,
                         &GeneralSettingsModel::showLoadingAnimationChanged})

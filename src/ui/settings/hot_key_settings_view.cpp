@@ -145,9 +145,9 @@ QWidget *HotKeySettingsView::buildControls() {
     testLayout->addWidget(card);
     test->addRow(testStack);
 
-    connect(m_enabled, &ToggleSwitch::toggled, &m_model, &HotKeySettingsModel::setIsEnabled);
-    connect(m_useAI, &ToggleSwitch::toggled, &m_model, &HotKeySettingsModel::setUseAIByDefault);
-    connect(m_autoDive, &ToggleSwitch::toggled, &m_model, &HotKeySettingsModel::setAutoDiveAfterAI);
+    connect(m_enabled, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setIsEnabled);
+    connect(m_useAI, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setUseAIByDefault);
+    connect(m_autoDive, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setAutoDiveAfterAI);
     return form;
 }
 

@@ -31,6 +31,7 @@ SettingsChip::SettingsChip(const QString &text, const QColor &color, QWidget *pa
     icon->addWidget(new SymbolView(QStringLiteral("xmark.circle.fill"), color,
                                    theme::pixelSize(theme::TextStyle::caption2), m_remove));
     m_remove->setCursor(Qt::PointingHandCursor);
+    m_remove->setFocusPolicy(Qt::TabFocus);
     m_remove->setToolTip(QStringLiteral("Remove"));
     row->addWidget(m_remove);
     connect(m_remove, &PlainButton::clicked, this, &SettingsChip::removeClicked);

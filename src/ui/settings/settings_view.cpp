@@ -119,6 +119,7 @@ QWidget *SettingsView::buildTabBar() {
         const Tab &tab = tabs().at(i);
         auto *button = new PlainButton(bar, HoverFeedback::Transition::easeInOut);
         button->setPressedDimming(false);
+        button->setFocusPolicy(Qt::TabFocus); // a click selects without leaving a focus ring
         button->setFixedWidth(tabButtonWidth);
         button->setToolTip(tab.title);
         button->setAccessibleName(tab.title);

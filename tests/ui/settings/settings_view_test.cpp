@@ -79,6 +79,24 @@ TEST(SettingsViewTest, SixTabsInOrderWithGeneralFirstAndAFixedPage) {
     EXPECT_EQ(f.view->currentIndex(), 3);
 }
 
+TEST(SettingsViewTest, OpeningTheWindowAndEveryTabWritesNothing) {
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture dive;
+    SettingsFixture settings(dive);
+    const int writes = dive.defaults.writeCount();
+    SettingsView view(settings.context());
+    view.show();
+    for (int i = 0; i < SettingsView::tabs().size(); ++i)
+        view.tabButton(i)->click();
+    dive.engine->setAudioVolume(0.8); // followed by the slider, not written back
+    settings.hotKeys->setIsEnabled(true);
+    const int afterHotKeys = dive.defaults.writeCount();
+    EXPECT_EQ(afterHotKeys, writes + 1); // only the service's own write
+    EXPECT_FALSE(dive.defaults.contains("hotKeyUseAIByDefault"));
+    EXPECT_FALSE(dive.defaults.contains("audioEnabled"));
+    EXPECT_FALSE(dive.defaults.contains("showInDock"));
+}
+
 TEST(SettingsViewTest, GeneralSwitchesWriteAtOnceAndFollowChangesElsewhere) {
     ViewFixture f;
     GeneralSettingsView *general = f.view->general();
