@@ -17,7 +17,7 @@
 #include "ui/settings/settings_view.h"
 #include "ui/settings/shortcut_recorder.h"
 
-#include <QLineEdit>
+#include "ui/common/text_field.h"
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>

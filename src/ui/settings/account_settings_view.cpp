@@ -1,6 +1,7 @@
 #include "ui/settings/account_settings_view.h"
 
 #include "ui/account/auth_view.h"
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_image.h"
@@ -58,23 +59,6 @@ protected:
             SymbolImage::paint(painter, icon.adjusted(11, 11, -11, -11), QStringLiteral("water.waves"), cyan);
         }
     }
-};
-
-// A rounded rectangle of a colour at low opacity behind its content.
-class TintedPanel final : public QWidget {
-public:
-    TintedPanel(const QColor &fill, qreal radius, QWidget *parent) : QWidget(parent), m_fill(fill), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), m_radius), m_fill);
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
 };
 
 } // namespace
@@ -153,7 +137,7 @@ QWidget *AccountSettingsView::buildSignedIn() {
     identity->addLayout(names);
     column->addLayout(identity);
 
-    auto *sync = new TintedPanel(theme::withAlpha(theme::green(panel), 0.1), 12, panel);
+    auto *sync = new Card(theme::withAlpha(theme::green(panel), 0.1), 12, panel);
     auto *syncRow = new QHBoxLayout(sync);
     syncRow->setContentsMargins(16, 16, 16, 16);
     syncRow->setSpacing(12);
@@ -204,7 +188,7 @@ QWidget *AccountSettingsView::buildSignedOut() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // A sign-out that failed on the server still ended the session here; what the server said stands on top.
-    auto *banner = new TintedPanel(theme::withAlpha(theme::red(page), 0.15), 0, page);
+    auto *banner = new Card(theme::withAlpha(theme::red(page), 0.15), 0, page);
     banner->setObjectName(QStringLiteral("signOutErrorBanner"));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 10, 16, 10);

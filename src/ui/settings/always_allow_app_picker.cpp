@@ -4,6 +4,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/settings/always_allow_app_picker_model.h"
 
@@ -33,8 +34,8 @@ AlwaysAllowAppPicker::AlwaysAllowAppPicker(AlwaysAllowAppPickerModel &model, QWi
 
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, theme::standardSpacing);
-    m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(QStringLiteral("Search apps..."));
+    m_search = new TextField(QStringLiteral("Search apps..."), this);
+    m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
     m_search->setFixedHeight(28);
     searchRow->addWidget(m_search);
     column->addLayout(searchRow);

@@ -2,13 +2,13 @@
 
 #include <QDialog>
 
-class QLineEdit;
 class QVBoxLayout;
 
 namespace halvane {
 
 class AlwaysAllowAppPickerModel;
 class KitButton;
+class TextField;
 
 // The "Add Always-Allowed App" sheet: a search field and every running or installed application, each with "Add"
 // or, once allowed, a green check. Additions are stored at once; "Done" closes it.
@@ -17,7 +17,7 @@ class AlwaysAllowAppPicker final : public QDialog {
 public:
     explicit AlwaysAllowAppPicker(AlwaysAllowAppPickerModel &model, QWidget *parent = nullptr);
 
-    QLineEdit *searchField() const { return m_search; }
+    TextField *searchField() const { return m_search; }
     KitButton *doneButton() const { return m_done; }
     // Bundle identifiers of the rows shown, in order.
     QStringList shownBundleIDs() const;
@@ -31,7 +31,7 @@ private:
     void rebuildRows();
 
     AlwaysAllowAppPickerModel &m_model;
-    QLineEdit *m_search;
+    TextField *m_search;
     KitButton *m_done;
     QWidget *m_list;
     QVBoxLayout *m_rows;

@@ -1,21 +1,21 @@
 #include "ui/settings/blocking_settings_view.h"
 
+#include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/settings/always_allow_app_picker_model.h"
 #include "ui/settings/blocking_settings_model.h"
 #include "ui/settings/chip_area.h"
-#include "ui/settings/settings_chip.h"
 #include "ui/settings/settings_form.h"
 #include "ui/settings/settings_section.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -99,9 +99,7 @@ QWidget *BlockingSettingsView::buildDomainSection() {
     QWidget *entry = rowColumn();
     auto *line = new QHBoxLayout;
     line->setSpacing(theme::standardSpacing);
-    m_domainField = new QLineEdit(entry);
-    m_domainField->setPlaceholderText(domainPlaceholder);
-    m_domainField->setClearButtonEnabled(false);
+    m_domainField = new TextField(domainPlaceholder, entry);
     line->addWidget(m_domainField, 1);
     m_addDomain = new KitButton(QStringLiteral("Add"), ButtonStyle::bordered, entry);
     line->addWidget(m_addDomain);
@@ -173,32 +171,50 @@ QWidget *BlockingSettingsView::buildBrowserSection() {
 
 void BlockingSettingsView::rebuildAllowedChips() {
     // The old chips go at the next turn of the event loop (one of them may be sending); hidden at once.
-    for (SettingsChip *chip : std::as_const(m_allowedChipList))
+    for (Chip *chip : std::as_const(m_allowedChipList))
         chip->hide();
     m_allowedChips->clear();
-    m_allowedChipList = {SettingsChip::halvaneApp(m_allowedChips->widget())};
-    m_allowedChips->addChip(m_allowedChipList.constFirst());
+    // Halvane itself comes first and always stays: a drop, the name and a lock, no remove cross.
+    Chip *halvane = makeChip(QStringLiteral("Halvane"), theme::cyan(this), 0.2);
+    halvane->setLeadingSymbol(QStringLiteral("drop.fill"), theme::pixelSize(theme::TextStyle::caption2));
+    halvane->setTrailingSymbol(QStringLiteral("lock.fill"), theme::pixelSize(theme::TextStyle::caption2));
+    halvane->setToolTip(QStringLiteral("Halvane is always allowed"));
+    m_allowedChipList = {halvane};
+    m_allowedChips->addChip(halvane);
     for (const QString &bundleID : m_model.alwaysAllowedApps()) {
-        auto *chip = new SettingsChip(m_model.appDisplayName(bundleID), theme::green(this));
+        Chip *chip = makeChip(m_model.appDisplayName(bundleID), theme::green(this), 0.15);
+        chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
         m_allowedChipList.append(chip);
         chip->setToolTip(bundleID);
-        connect(chip, &SettingsChip::removeClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
+        connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
         m_allowedChips->addChip(chip);
     }
 }
 
 void BlockingSettingsView::rebuildDomainChips() {
-    for (SettingsChip *chip : std::as_const(m_domainChipList))
+    for (Chip *chip : std::as_const(m_domainChipList))
         chip->hide();
     m_domainChips->clear();
     m_domainChipList.clear();
     for (const QString &domain : m_model.defaultBlockedDomains()) {
-        auto *chip = new SettingsChip(domain, theme::orange(this));
+        Chip *chip = makeChip(domain, theme::orange(this), 0.15);
+        chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
         m_domainChipList.append(chip);
-        connect(chip, &SettingsChip::removeClicked, this, [this, domain] { m_model.removeDomain(domain); });
+        connect(chip, &Chip::trailingClicked, this, [this, domain] { m_model.removeDomain(domain); });
         m_domainChips->addChip(chip);
     }
     m_domainChips->setVisible(!m_model.defaultBlockedDomains().isEmpty());
+}
+
+Chip *BlockingSettingsView::makeChip(const QString &text, const QColor &color, qreal fillOpacity) {
+    auto *chip = new Chip(text);
+    chip->setTextStyle(theme::TextStyle::caption);
+    chip->setColors(color, theme::withAlpha(color, fillOpacity));
+    chip->setCapsule(true);
+    chip->setPadding(8, 4);
+    chip->setSpacing(4);
+    chip->setBodyClickable(false);
+    return chip;
 }
 
 void BlockingSettingsView::refreshHistory() {

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 
 namespace halvane {
 
@@ -14,8 +13,9 @@ class AlwaysAllowAppPickerModel;
 class BlockingSettingsModel;
 class ChipArea;
 class ElidedLabel;
+class TextField;
 class KitButton;
-class SettingsChip;
+class Chip;
 class ToggleSwitch;
 
 // The "Blocking" tab: always-allowed applications with their picker, the default blocked websites, the task
@@ -31,19 +31,21 @@ public:
 
     ToggleSwitch *officeToggle() const { return m_office; }
     KitButton *addAppButton() const { return m_addApp; }
-    QLineEdit *domainField() const { return m_domainField; }
+    TextField *domainField() const { return m_domainField; }
     KitButton *addDomainButton() const { return m_addDomain; }
     KitButton *clearHistoryButton() const { return m_clearHistory; }
     KitButton *automationButton() const { return m_automation; }
     ChipArea *allowedChips() const { return m_allowedChips; }
     ChipArea *domainChips() const { return m_domainChips; }
-    const QList<SettingsChip *> &allowedChipWidgets() const { return m_allowedChipList; }
-    const QList<SettingsChip *> &domainChipWidgets() const { return m_domainChipList; }
+    const QList<Chip *> &allowedChipWidgets() const { return m_allowedChipList; }
+    const QList<Chip *> &domainChipWidgets() const { return m_domainChipList; }
     QString historyText() const;
     QString domainRefusalText() const;
 
     // The placeholder asks for a domain with an example.
     static const QString domainPlaceholder;
+    // A chip of the tab: its text (or symbol) in the colour on a capsule of that colour at low opacity.
+    static Chip *makeChip(const QString &text, const QColor &color, qreal fillOpacity);
     static const QString browserCaption;
 
 private:
@@ -62,15 +64,15 @@ private:
     ToggleSwitch *m_office = nullptr;
     KitButton *m_addApp = nullptr;
     ChipArea *m_allowedChips = nullptr;
-    QLineEdit *m_domainField = nullptr;
+    TextField *m_domainField = nullptr;
     KitButton *m_addDomain = nullptr;
     QLabel *m_domainRefusal = nullptr;
     ChipArea *m_domainChips = nullptr;
     ElidedLabel *m_historyCount = nullptr;
     KitButton *m_clearHistory = nullptr;
     KitButton *m_automation = nullptr;
-    QList<SettingsChip *> m_allowedChipList;
-    QList<SettingsChip *> m_domainChipList;
+    QList<Chip *> m_allowedChipList;
+    QList<Chip *> m_domainChipList;
 };
 
 } // namespace halvane

@@ -1,6 +1,7 @@
 #include "ui/settings/hot_key_settings_view.h"
 
 #include "hotkey/global_hot_key_manager.h"
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
@@ -15,25 +16,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace halvane {
 
 namespace {
-
-// The test card: a faint rounded fill behind its row.
-class TestCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), 8), theme::withAlpha(theme::primary(this), 0.05));
-    }
-};
 
 QWidget *column(QWidget *parent, int spacing, const QMargins &margins) {
     auto *widget = new QWidget(parent);
@@ -124,7 +111,7 @@ QWidget *HotKeySettingsView::buildControls() {
     QWidget *testStack = column(nullptr, 12, {12, 12, 12, 12});
     auto *testLayout = static_cast<QVBoxLayout *>(testStack->layout());
     testLayout->addWidget(new ElidedLabel(QStringLiteral("Test Your Hotkey"), theme::TextStyle::headline, testStack));
-    auto *card = new TestCard(testStack);
+    auto *card = new Card(QColor(), 8, testStack); // the primary colour at 5 %
     auto *cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                 theme::standardPadding);

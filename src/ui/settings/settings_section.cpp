@@ -1,5 +1,7 @@
 #include "ui/settings/settings_section.h"
 
+#include "ui/common/card.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -7,48 +9,29 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace halvane {
 
 namespace {
 
-// The rounded box of the rows, with a hairline between visible rows.
-class SectionBox final : public QWidget {
+// Keeps a row's divider shown exactly while the row is.
+class DividerFollower final : public QObject {
 public:
-    explicit SectionBox(QWidget *parent) : QWidget(parent) {}
+    DividerFollower(QWidget *row, QWidget *divider) : QObject(row), m_divider(divider) {
+        row->installEventFilter(this);
+        divider->setVisible(!row->isHidden());
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = theme::isDark(this);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = theme::continuousRoundedRect(frame, 8);
-        painter.fillPath(shape, theme::withAlpha(theme::primary(this), dark ? 0.06 : 0.035));
-        painter.setPen(QPen(theme::withAlpha(theme::primary(this), dark ? 0.12 : 0.08), 1));
-        painter.drawPath(shape);
-        const QLayout *rows = layout();
-        bool first = true;
-        for (int i = 0; rows && i < rows->count(); ++i) {
-            const QWidget *row = rows->itemAt(i)->widget();
-            if (!row || row->isHidden())
-                continue;
-            if (!first) {
-                const qreal y = row->geometry().top() - 0.5;
-                painter.setPen(QPen(theme::withAlpha(theme::primary(this), dark ? 0.12 : 0.08), 1));
-                painter.drawLine(QPointF(12, y), QPointF(width() - 12, y));
-            }
-            first = false;
-        }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_divider->setVisible(!static_cast<QWidget *>(watched)->isHidden());
+        return false;
     }
-    bool event(QEvent *event) override {
-        // A row shown or hidden moves the dividers.
-        if (event->type() == QEvent::LayoutRequest)
-            update();
-        return QWidget::event(event);
-    }
+
+private:
+    QWidget *m_divider;
 };
 
 } // namespace
@@ -62,10 +45,13 @@ SettingsSection::SettingsSection(const QString &header, QWidget *parent) : QWidg
         title->setContentsMargins(4, 0, 4, 0);
         m_outer->addWidget(title);
     }
-    m_box = new SectionBox(this);
+    auto *box = new Card(QColor(), 8, this);
+    box->setFill(theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.06 : 0.035));
+    box->setStroke(theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.12 : 0.08));
+    m_box = box;
     m_rows = new QVBoxLayout(m_box);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(1); // room for the hairline
+    m_rows->setSpacing(0);
     m_outer->addWidget(m_box);
 }
 
@@ -77,6 +63,14 @@ void SettingsSection::addRow(QWidget *row) {
     row->setParent(m_box);
     if (row->layout() && row->layout()->contentsMargins().isNull())
         row->layout()->setContentsMargins(rowMargins());
+    if (m_rows->count() > 0) {
+        auto *line = new QWidget(m_box);
+        auto *inset = new QHBoxLayout(line);
+        inset->setContentsMargins(12, 0, 12, 0);
+        inset->addWidget(new Divider(Qt::Horizontal, line));
+        m_rows->addWidget(line);
+        new DividerFollower(row, line);
+    }
     m_rows->addWidget(row);
 }
 

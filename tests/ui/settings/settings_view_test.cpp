@@ -1,11 +1,13 @@
 #include "hotkey/global_hot_key_manager.h"
 #include "session/underwater_audio.h"
 #include "support/settings_fixture.h"
+#include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/settings/about_view.h"
 #include "ui/settings/account_settings_view.h"
@@ -16,7 +18,6 @@
 #include "ui/settings/general_settings_view.h"
 #include "ui/settings/hot_key_capture_field.h"
 #include "ui/settings/hot_key_settings_view.h"
-#include "ui/settings/settings_chip.h"
 #include "ui/settings/settings_view.h"
 
 #include <QLabel>
@@ -38,11 +39,15 @@ struct ViewFixture {
     explicit ViewFixture(SettingsFixture::Options options = {}) : settings(dive, options) {
         view = std::make_unique<SettingsView>(settings.context());
     }
-    QStringList chipTexts(const QList<SettingsChip *> &chips) const {
+    QStringList chipTexts(const QList<Chip *> &chips) const {
         QStringList texts;
-        for (const SettingsChip *chip : chips)
+        for (const Chip *chip : chips)
             texts << chip->text();
         return texts;
+    }
+    // Presses a chip's remove cross as a user does.
+    static void removeWith(Chip *chip) {
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->trailingRect().center().toPoint());
     }
     Motion::ImmediateScope immediate;
     DiveEngineFixture dive;
@@ -146,8 +151,12 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     ViewFixture f;
     f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
     BlockingSettingsView *blocking = f.view->blocking();
+    f.view->setCurrentIndex(3);
+    f.view->show();
     EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), QStringList{"Halvane"});
-    EXPECT_FALSE(blocking->allowedChipWidgets().first()->isRemovable());
+    f.removeWith(blocking->allowedChipWidgets().first()); // Halvane stays, whatever is pressed
+    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), QStringList{"Halvane"});
+    EXPECT_FALSE(f.dive.defaults.contains("alwaysAllowedApps"));
     EXPECT_EQ(blocking->domainChipWidgets().size(), 8);
     EXPECT_FALSE(blocking->addDomainButton()->isEnabled());
     EXPECT_EQ(blocking->domainField()->placeholderText(), "Add domain (e.g., example.com)");
@@ -158,7 +167,8 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     f.dive.defaults.setValue("alwaysAllowedApps",
                              QStringLiteral("org.mozilla.firefox,com.example.gone,com.example.gone"));
     EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), (QStringList{"Halvane", "Firefox", "gone", "gone"}));
-    blocking->allowedChipWidgets().at(2)->removeButton()->click();
+    QCoreApplication::processEvents(); // the new chips are laid out
+    f.removeWith(blocking->allowedChipWidgets().at(2));
     EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.mozilla.firefox");
 
     QTest::keyClicks(blocking->domainField(), "  News.Site ");
@@ -173,7 +183,8 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     blocking->addDomainButton()->click();
     EXPECT_EQ(blocking->domainField()->text(), "a.com, b.com");
     EXPECT_FALSE(blocking->domainRefusalText().isEmpty());
-    blocking->domainChipWidgets().first()->removeButton()->click();
+    QCoreApplication::processEvents();
+    f.removeWith(blocking->domainChipWidgets().first());
     EXPECT_EQ(blocking->domainChipWidgets().size(), 9);
 
     EXPECT_EQ(blocking->historyText(), "0 saved tasks");
