@@ -102,6 +102,16 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
              d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.SLACKMACGAP, ,com.tinyspeck"));
          },
          true},
+        {"11 other horizontal spaces are trimmed as the settings screen trims them",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("\u00a0com.tinyspeck.slackmacgap\u3000"));
+         },
+         false},
+        {"11 line breaks are not white space of the list",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.slackmacgap\n"));
+         },
+         true},
         {"11 wrong type counts as empty",
          [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) { d.setValue(AppBlocker::alwaysAllowedAppsKey, true); },
          true},
