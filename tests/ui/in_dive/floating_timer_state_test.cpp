@@ -1,4 +1,6 @@
+#include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/floating_timer_state.h"
+#include "ui/in_dive/scuba_tank_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +141,43 @@ TEST(TankRules, LiquidNeedleAndBubbles) {
     EXPECT_FALSE(tank::showsBubbles(0.1, false));
     EXPECT_TRUE(tank::showsBubbles(0.11, false));
     EXPECT_FALSE(tank::showsBubbles(0.9, true));
+}
+
+TEST(FloatingPlacement, TimerStandsInsideTheAvailableAreaWhereverTheDockIs) {
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        QRect available;
+        QRect shown;
+    } cases[] = {
+        {QRect(0, 0, 1280, 800), QRect(1140, 590, 120, 190)},
+        {QRect(0, 32, 1280, 718), QRect(1140, 540, 120, 190)},    // top bar and a bottom dock of 50
+        {QRect(0, 0, 1220, 800), QRect(1080, 590, 120, 190)},     // a dock on the right
+        {QRect(1280, 0, 1920, 1080), QRect(3060, 870, 120, 190)}, // a second screen to the right
+    };
+    for (const auto &c : cases) {
+        const QRect shown = floating_placement::timerShownFrame(c.available);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(c.available.x() + c.available.width() - (shown.x() + shown.width()), 20);
+        EXPECT_EQ(c.available.y() + c.available.height() - (shown.y() + shown.height()), 20);
+    }
+    // The slide starts tucked above the top: 20 points out of sight, 30 points in.
+    const QRect tucked = floating_placement::timerTuckedFrame(screen, 1140);
+    EXPECT_EQ(tucked, QRect(1140, -20, 30, 50));
+    EXPECT_EQ(floating_placement::timerFallbackFrame(), QRect(100, 100, 120, 190));
+    EXPECT_EQ(floating_placement::centred(QRect(0, 32, 1280, 768), QSize(320, 450)), QRect(480, 191, 320, 450));
+}
+
+TEST(ScubaTankShapes, BottleAndTubeOutlines) {
+    const QPainterPath bottle = scuba_tank_shapes::tank(QRectF(5, 5, 32, 70));
+    EXPECT_EQ(bottle.boundingRect(), QRectF(0, 0, 32, 70)); // from (0, 0), not the rectangle's origin
+    EXPECT_TRUE(bottle.contains(QPointF(16, 35)));
+    EXPECT_TRUE(bottle.contains(QPointF(16, 1)));  // the flat top
+    EXPECT_FALSE(bottle.contains(QPointF(1, 1)));  // the shoulder is rounded off
+    EXPECT_FALSE(bottle.contains(QPointF(1, 69))); // so is the floor
+    EXPECT_EQ(bottle.elementAt(0).x, 16.0);        // starts in the middle of the floor
+    EXPECT_EQ(bottle.elementAt(0).y, 70.0);
+
+    const QPainterPath tube = scuba_tank_shapes::breathingTube(QRectF(0, 0, 50, 40));
+    EXPECT_EQ(tube.pointAtPercent(0), QPointF(0, 40));
+    EXPECT_EQ(tube.pointAtPercent(1), QPointF(50, 0));
 }
