@@ -14,7 +14,9 @@ namespace halvane {
 class AppDelegate;
 class DiveManager;
 class DockPresence;
+class FloatingTimerWindowController;
 class PermissionsManager;
+class TaskListWindowController;
 class TrayController;
 class Updater;
 
@@ -31,6 +33,9 @@ public:
 
     AppDelegate &delegate() const;
     DiveManager &engine() const;
+    // The in-dive windows, for the screens that open them (also reachable as X::shared()).
+    FloatingTimerWindowController &floatingTimer() const;
+    TaskListWindowController &taskList() const;
     // A second start (or a tray menu choice) brings the main window forward, or the popover when it may not show.
     void showMainWindow();
     void showSettings();

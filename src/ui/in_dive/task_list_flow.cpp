@@ -116,8 +116,11 @@ QString TaskListFlow::archivedDateText(const QLocale &locale) const {
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     dateFormat.remove(QStringLiteral("dddd, ")).remove(QStringLiteral("dddd ")).remove(QStringLiteral("dddd"));
     dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    // The short time without seconds, which some locales' short format carries.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     return locale.toString(local.date(), dateFormat.trimmed()) + QStringLiteral(" at ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), timeFormat);
 }
 
 void TaskListFlow::setNewTaskText(const QString &text) {
