@@ -12,6 +12,7 @@
 #include "ui/in_dive/task_list_window_view.h"
 #include "ui/in_dive/task_row_view.h"
 
+#include <QDir>
 #include <QVBoxLayout>
 
 using namespace halvane;
@@ -63,7 +64,7 @@ TaskListWindowView::Services services(Environment &env) {
     return {env.engine(), f.tasks, env.scheduler(),
             TaskExporter::Environment{f.scripts,
                                       env.clock(),
-                                      [] { return QStringLiteral("/nonexistent"); },
+                                      [] { return QDir::temp().filePath(QStringLiteral("halvane-gallery-exports")); },
                                       [](const QUrl &) { return true; },
                                       [](const QString &) { return false; },
                                       [](const QString &) {},
