@@ -2,6 +2,7 @@
 
 #include "session/dive_manager.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/floating_window.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
@@ -10,6 +11,7 @@
 #include "ui/in_dive/scuba_tank_view.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -53,6 +55,10 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     : QWidget(parent), m_engine(engine), m_actions(std::move(actions)) {
     setFixedSize(panelSize);
     theme::applyAppearance(this, theme::Appearance::dark);
+    if (qobject_cast<FloatingWindow *>(parent)) {
+        m_paintsMaterial = true;
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 4, 10, 7);
@@ -119,6 +125,29 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     connect(&m_engine, &DiveManager::ticked, this, &FloatingTimerView::refresh);
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &FloatingTimerView::refresh);
     refresh();
+}
+
+void FloatingTimerView::paintEvent(QPaintEvent *event) {
+    auto *window = qobject_cast<FloatingWindow *>(parentWidget());
+    if (!m_paintsMaterial || !window)
+        return QWidget::paintEvent(event);
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = window->size();
+    if (m_material.isNull() || m_material.deviceIndependentSize().toSize() != size ||
+        m_materialTranslucent != window->isTranslucent()) {
+        m_materialTranslucent = window->isTranslucent();
+        m_material = QPixmap(size * ratio);
+        m_material.setDevicePixelRatio(ratio);
+        m_material.fill(Qt::transparent);
+        QPainter painter(&m_material);
+        theme::paintMaterial(painter, QRectF(QPointF(0, 0), size), window->material(), theme::Appearance::dark,
+                             window->cornerRadius(), m_materialTranslucent);
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setClipRegion(event->region());
+    painter.fillRect(rect(), Qt::transparent);
+    painter.drawPixmap(-pos(), m_material);
 }
 
 void FloatingTimerView::refresh() {

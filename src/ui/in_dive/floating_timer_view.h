@@ -2,6 +2,7 @@
 
 #include "ui/in_dive/floating_timer_state.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,9 @@ public:
     // Reads the engine again and repaints; the engine's tick calls it once a second.
     void refresh();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     DiveManager &m_engine;
     Actions m_actions;
@@ -53,6 +57,11 @@ private:
     PlainButton *m_tasks;
     ElidedLabel *m_anchor;
     QWidget *m_dots;
+    // Inside its floating window the panel draws the window's material itself, from a picture made once per size,
+    // so a tick repaints only what changed instead of the whole rounded material.
+    bool m_paintsMaterial = false;
+    QPixmap m_material;
+    bool m_materialTranslucent = false;
 };
 
 } // namespace halvane

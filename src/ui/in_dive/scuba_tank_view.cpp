@@ -141,21 +141,20 @@ void ScubaTankView::stopBubbles() {
     m_bubble.fill(0);
 }
 
-void ScubaTankView::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void ScubaTankView::applyTransform(QPainter &p) const {
     const qreal scale = std::min(width() / qreal(naturalSize.width()), height() / qreal(naturalSize.height()));
     p.translate((width() - naturalSize.width() * scale) / 2, (height() - naturalSize.height() * scale) / 2);
     p.scale(scale, scale);
     // The tank's own 70 by 100 box, with room for the tube above and the mouthpiece to the right.
     p.translate((naturalSize.width() - tankSize.width()) / 2.0, naturalSize.height() - tankSize.height());
+}
 
-    const QColor levelTint = levelColor();
+void ScubaTankView::paintUnder(QPainter &p) const {
+    // Layers 1 to 4: tube shadow, tube, tank body, outline.
     const QRectF tubeFrame = framed({50, 40}, {18, -35});
     const QPainterPath tube = scuba_tank_shapes::breathingTube(tubeFrame);
     strokeShape(p, tubeFrame, tube, stroke(black(0.6), 3));
     strokeShape(p, tubeFrame, tube, stroke(gray(0.4), 1.5));
-
     const QRectF body = framed({32, 70});
     const QPainterPath bottle = scuba_tank_shapes::tank(body);
     QLinearGradient metal = leadingToTrailing(body);
@@ -164,24 +163,31 @@ void ScubaTankView::paintEvent(QPaintEvent *) {
     metal.setColorAt(1, gray(0.4));
     fillShape(p, body, bottle, metal);
     strokeShape(p, body, bottle, stroke(white(0.35), 1.5));
+}
 
-    // The liquid: the bottle squeezed to the fill height, standing on the floor, clipped to the bottle.
+void ScubaTankView::paintLiquid(QPainter &p) const {
+    // Layer 5: the bottle squeezed to the fill height, standing on the floor, clipped to the bottle.
+    const QColor levelTint = levelColor();
+    const QRectF body = framed({32, 70});
     const qreal liquidHeight = tank::liquidFraction(m_progress) * 70.0;
     const QRectF liquid(body.left(), body.bottom() - liquidHeight, body.width(), liquidHeight);
     QLinearGradient fill = leadingToTrailing(liquid);
     fill.setColorAt(0, theme::withAlpha(levelTint, levelTint.alphaF() * 0.95));
     fill.setColorAt(1, theme::withAlpha(levelTint, levelTint.alphaF() * 0.75));
     p.save();
-    p.setClipPath(bottle.translated(body.topLeft()));
+    p.setClipPath(scuba_tank_shapes::tank(body).translated(body.topLeft()));
     fillShape(p, liquid, scuba_tank_shapes::tank(liquid), fill);
     p.restore();
+}
 
+void ScubaTankView::paintOver(QPainter &p) const {
+    // Layers 6 to 9 without the needle: highlight, valve, mouthpiece, gauge dial.
+    const QRectF body = framed({32, 70});
     QLinearGradient highlight = leadingToTrailing(body);
     highlight.setColorAt(0, white(0.3));
     highlight.setColorAt(0.5, white(0));
-    fillShape(p, body, bottle, highlight);
+    fillShape(p, body, scuba_tank_shapes::tank(body), highlight);
 
-    // Valve: the knob above a small neck on the tank's top.
     const QRectF knob = framed({16, 10}, {0, -42 - 2.5});
     QLinearGradient knobFill(knob.topLeft(), knob.bottomLeft());
     knobFill.setColorAt(0, gray(0.7));
@@ -192,7 +198,6 @@ void ScubaTankView::paintEvent(QPaintEvent *) {
     const QRectF neck(knob.center().x() - 4, knob.bottom(), 8, 5);
     p.fillPath(theme::continuousRoundedRect(neck, 2), gray(0.5));
 
-    // Mouthpiece.
     const QRectF mouth = framed({14, 10}, {30, -25});
     QLinearGradient mouthFill(mouth.topLeft(), mouth.bottomLeft());
     mouthFill.setColorAt(0, gray(0.6));
@@ -206,22 +211,29 @@ void ScubaTankView::paintEvent(QPaintEvent *) {
     p.fillPath(valve, named(theme::SystemColor::cyan, 0.5));
     p.fillPath(theme::continuousRoundedRect(framed({8, 3}, {38, -25}), 1), black(0.4));
 
-    // Gauge with its needle: full points right, half up, empty left.
     const QRectF gauge = framed({9, 9}, {-20, -18});
     QPainterPath dial;
     dial.addEllipse(gauge);
     p.fillPath(dial, black(0.7));
     p.strokePath(dial, stroke(gray(0.6), 1));
+}
+
+void ScubaTankView::paintMoving(QPainter &p) const {
+    // The needle: full points right, half up, empty left.
+    const QRectF gauge = framed({9, 9}, {-20, -18});
     p.save();
     p.translate(gauge.center());
     p.rotate(tank::needleDegrees(m_progress));
-    p.fillRect(QRectF(-0.5, -2.5, 1, 3), levelTint);
+    p.fillRect(QRectF(-0.5, -2.5, 1, 3), levelColor());
     p.restore();
 
     // Time, and "BREAK" under it through a break.
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    mono.setBold(true);
+    static const QFont mono = [] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        font.setBold(true);
+        return font;
+    }();
     const qreal timeHeight = 14;
     const qreal breakHeight = m_isOnBreak ? 8 : 0;
     const qreal stackHeight = timeHeight + (m_isOnBreak ? 1 + breakHeight : 0);
@@ -229,8 +241,7 @@ void ScubaTankView::paintEvent(QPaintEvent *) {
     p.setFont(mono);
     haloText(p, QRectF(stack.left(), stack.top(), 70, timeHeight), m_timeText, white(1), black(0.8), 2);
     if (m_isOnBreak) {
-        QFont small = theme::systemFont(6, QFont::Bold);
-        p.setFont(small);
+        p.setFont(theme::systemFont(6, QFont::Bold));
         haloText(p, QRectF(stack.left(), stack.top() + timeHeight + 1, 70, breakHeight), QStringLiteral("BREAK"),
                  white(0.9), black(0.5), 1);
     }
@@ -240,12 +251,41 @@ void ScubaTankView::paintEvent(QPaintEvent *) {
         for (int i = 0; i < 3; ++i) {
             const qreal d = 3 - i;
             const qreal rise = m_bubble[i];
-            const QRectF bubble = framed({d, d}, {30 + (i - 1) * 3.0, -35 - 25 * rise});
             QPainterPath circle;
-            circle.addEllipse(bubble);
+            circle.addEllipse(framed({d, d}, {30 + (i - 1) * 3.0, -35 - 25 * rise}));
             p.fillPath(circle, white(0.4 * (1 - rise)));
         }
     }
+}
+
+QPixmap ScubaTankView::layer(void (ScubaTankView::*paint)(QPainter &) const) const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    applyTransform(p);
+    (this->*paint)(p);
+    return pixmap;
+}
+
+void ScubaTankView::paintEvent(QPaintEvent *) {
+    // What never moves is drawn once per size into two pictures, under and over the liquid; a tick paints only the
+    // liquid, the needle, the time and the bubbles.
+    if (m_under.isNull() || m_under.deviceIndependentSize().toSize() != size()) {
+        m_under = layer(&ScubaTankView::paintUnder);
+        m_over = layer(&ScubaTankView::paintOver);
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(0, 0, m_under);
+    applyTransform(p);
+    paintLiquid(p);
+    p.resetTransform();
+    p.drawPixmap(0, 0, m_over);
+    applyTransform(p);
+    paintMoving(p);
 }
 
 } // namespace halvane

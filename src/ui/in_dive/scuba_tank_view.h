@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,6 +45,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void applyTransform(QPainter &p) const;
+    void paintUnder(QPainter &p) const;
+    void paintLiquid(QPainter &p) const;
+    void paintOver(QPainter &p) const;
+    void paintMoving(QPainter &p) const;
+    QPixmap layer(void (ScubaTankView::*paint)(QPainter &) const) const;
     void updateBubbles();
     void startBubble(int index, qreal delay);
     void stopBubbles();
@@ -56,6 +63,8 @@ private:
     std::array<qreal, 3> m_bubble{};
     std::array<QPointer<CurveAnimation>, 3> m_bubbleAnimations{};
     bool m_bubblesRunning = false;
+    QPixmap m_under;
+    QPixmap m_over;
 };
 
 } // namespace halvane
