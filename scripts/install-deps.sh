@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
   xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils xclip xcompmgr
+  libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
 )
 missing=()
