@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace halvane {
 
@@ -250,16 +251,28 @@ bool isProcessLeader(int procFd, qint32 pid) {
     return status.mid(tgid + 6, end - tgid - 6).trimmed().toInt() == pid;
 }
 
-// The owner of /proc/<pid> is the process's effective user (root for one that may not be inspected); false when the
-// pid is gone. Far cheaper than reading its status.
-bool readOwner(int procFd, qint32 pid, uint &uid) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%d", pid);
+enum class StatRead { gone, foreign, read };
+
+// The stat of a new process, read only when the process is this user's: the owner of its /proc files is the
+// process's effective user (root for one that may not be inspected). One open, stat, read and close.
+StatRead readOwnStat(int procFd, qint32 pid, uint uid, Stat &out) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return StatRead::gone;
     struct stat st {};
-    if (::fstatat(procFd, name, &st, 0) != 0)
-        return false;
-    uid = st.st_uid;
-    return true;
+    if (::fstat(fd, &st) != 0 || st.st_uid != uid) {
+        ::close(fd);
+        return StatRead::foreign;
+    }
+    // The whole line comes in one read.
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0 || !parseStat(QByteArray::fromRawData(buf, n), out))
+        return StatRead::gone;
+    return StatRead::read;
 }
 
 // Seconds since boot, the clock /proc start times count in.
@@ -359,10 +372,22 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &bundleIdentifiers
 
 QList<RunningApp> ProcWorkspace::runningApplications() {
     update(m_watchers > 0);
+    QList<qint32> candidates;
+    std::vector<pollfd> fds;
+    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
+        if (it->isMain && it->pidfd >= 0) {
+            candidates.append(it.key());
+            fds.push_back(pollfd{it->pidfd, POLLIN, 0});
+        }
+    }
+    // One poll for all of them: a pidfd turns readable when its process exits.
+    if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0)
+        for (pollfd &fd : fds)
+            fd.revents = 0;
     QList<qint32> pids;
-    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
-        if (it->isMain && it->pidfd >= 0 && !pidfdExited(it->pidfd))
-            pids.append(it.key());
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        if (!(fds[static_cast<size_t>(i)].revents & POLLIN))
+            pids.append(candidates.at(i));
     std::sort(pids.begin(), pids.end());
     QList<RunningApp> apps;
     apps.reserve(pids.size());
@@ -428,17 +453,6 @@ void ProcWorkspace::forget(qint32 pid) {
         ::close(it->pidfd);
     m_young.remove(pid);
     m_processes.erase(it);
-}
-
-bool ProcWorkspace::readProcess(int procFd, qint32 pid, Process &out) const {
-    Stat st;
-    if (!readStat(procFd, pid, st) || st.state == 'Z')
-        return false;
-    out.startTime = st.startTime;
-    out.ppid = st.ppid;
-    out.comm = st.comm;
-    out.exe = readExe(procFd, pid);
-    return !out.exe.isEmpty();
 }
 
 const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, const Process &p) const {
@@ -662,12 +676,19 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
     QList<qint32> admitted;
     admitted.reserve(fresh.size());
     for (qint32 pid : fresh) {
-        uint uid = 0;
-        if (!readOwner(procFd, pid, uid))
+        Stat st;
+        const StatRead read = readOwnStat(procFd, pid, m_uid, st);
+        if (read == StatRead::gone)
             continue; // gone already
         Process p;
-        // Other users' processes are remembered as such and never read again.
-        if (uid == m_uid && readProcess(procFd, pid, p)) {
+        if (read == StatRead::read && st.state != 'Z') {
+            p.startTime = st.startTime;
+            p.ppid = st.ppid;
+            p.comm = st.comm;
+            p.exe = readExe(procFd, pid);
+        }
+        // Other users' processes (and ones that cannot be read) are remembered as such and never read again.
+        if (!p.exe.isEmpty()) {
             p.isOwn = true;
             if (const auto *entry = identify(procFd, pid, p)) {
                 // Threads take pids too and show their process's program; only the process itself counts.

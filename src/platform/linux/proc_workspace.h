@@ -79,7 +79,6 @@ private:
     // listing read from the offset of the first; false when that cannot be done here.
     bool listNewProcesses(qint32 first, qint32 last, QList<qint32> &out);
     void admit(int procFd, const QList<qint32> &fresh, bool announce);
-    bool readProcess(int procFd, qint32 pid, Process &out) const;
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
     bool isProtected(qint32 pid, const Process &p) const;
