@@ -179,32 +179,32 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     ws.setUrgentApplications({QStringLiteral("org.example.Game")});
     QSignalSpy launched(&ws, &Workspace::applicationLaunched);
     ws.beginWatchingLaunches();
-    auto waitAnnounced = [&](int count) {
-        double moved = 0;
-        return QTest::qWaitFor(
-            [&] {
-                if (moved < 0.2) { // the urgent looks that follow an open are due within this
-                    manual.advance(0.005);
-                    moved += 0.005;
-                }
-                return launched.count() >= count;
-            },
-            3000);
-    };
-
     QProcess *game = start(bin);
-    ASSERT_TRUE(waitAnnounced(1));
+    double moved = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (moved < 0.15) { // the looks that follow an open are due within this, the poll's first tick is not
+                manual.advance(0.005);
+                moved += 0.005;
+            }
+            return launched.count() >= 1;
+        },
+        3000));
     EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, game->processId());
 
     // An app that is not urgent waits for the poll.
-    start(other);
-    EXPECT_FALSE(waitAnnounced(2));
+    QProcess *notes = start(other);
+    QTest::qWait(500);
+    EXPECT_EQ(launched.count(), 1);
+    manual.advance(ProcWorkspace::watchInterval);
+    ASSERT_EQ(launched.count(), 2);
+    EXPECT_EQ(launched.at(1).at(0).value<RunningApp>().pid, notes->processId());
 
     // Not after the watching ends.
     ws.endWatchingLaunches();
     start(bin);
     QTest::qWait(300);
-    EXPECT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.count(), 2);
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {
