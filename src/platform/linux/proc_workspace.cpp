@@ -544,22 +544,25 @@ bool ProcWorkspace::listNewProcesses(qint32 first, qint32 last, QList<qint32> &o
         return false;
     // Small reads: the kernel builds every entry that fits, and the ones past the last pid are not wanted.
     alignas(8) char buf[512];
+    QList<qint32> found;
     for (;;) {
         const long n = ::syscall(SYS_getdents64, m_listFd, buf, sizeof buf);
         if (n < 0)
             return false;
-        if (n == 0)
-            return true;
-        for (long at = 0; at < n;) {
+        bool done = n == 0;
+        for (long at = 0; at < n && !done;) {
             const auto *d = reinterpret_cast<const dirent64 *>(buf + at);
             at += d->d_reclen;
             if (d->d_name[0] < '1' || d->d_name[0] > '9')
                 continue;
             const auto pid = static_cast<qint32>(std::strtol(d->d_name, nullptr, 10));
-            if (pid > last)
-                return true; // created after the last pid was read: the next look takes it
-            if (pid >= first)
-                out.append(pid);
+            done = pid > last; // created after the last pid was read: the next look takes it
+            if (!done && pid >= first)
+                found.append(pid);
+        }
+        if (done) {
+            out.append(found);
+            return true;
         }
     }
 }
@@ -610,9 +613,14 @@ void ProcWorkspace::refresh(bool announce) {
     const int procFd = m_procFd;
     if (procFd < 0)
         return;
-    DIR *dir = ::fdopendir(::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir)
+    // A description of its own, so that the listing's offset is not shared.
+    const int listing = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
         return;
+    }
     // Read before listing: a process created after this has a higher pid and is found by the next tick.
     m_lastPid = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
     // Between listings a pid could in theory be reused; after a long gap, check that each remembered pid still
