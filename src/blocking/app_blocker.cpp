@@ -42,6 +42,7 @@ AppBlocker::~AppBlocker() {
         m_scheduler.cancel(*m_pollingTimer);
     if (m_workspaceObserver) {
         QObject::disconnect(*m_workspaceObserver);
+        m_workspace.setUrgentApplications({});
         m_workspace.endWatchingLaunches();
     }
 }
@@ -67,6 +68,8 @@ void AppBlocker::activate(const QStringList &bundleIDs) {
     checkRunningApps();
 
     m_workspaceObserver = connect(&m_workspace, &Workspace::applicationLaunched, this, &AppBlocker::handleAppLaunch);
+    // Launches of the blocked apps are told as they happen where the platform can, not only at its next look.
+    m_workspace.setUrgentApplications(m_blockedBundleIDs);
     m_workspace.beginWatchingLaunches();
     QPointer<AppBlocker> self(this);
     m_pollingTimer = m_scheduler.every(pollInterval, [self] {
@@ -84,6 +87,7 @@ void AppBlocker::deactivate() {
     if (m_workspaceObserver) {
         QObject::disconnect(*m_workspaceObserver);
         m_workspaceObserver.reset();
+        m_workspace.setUrgentApplications({});
         m_workspace.endWatchingLaunches();
     }
     if (m_pollingTimer) {

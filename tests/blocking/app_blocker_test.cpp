@@ -172,14 +172,17 @@ TEST_F(AppBlockerTest, ActivationDropsOwnIdentifierAndIgnoresASecondCall) {
     EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
     EXPECT_TRUE(blocker.isActive());
     EXPECT_EQ(workspace.watchers, 1);
+    EXPECT_EQ(workspace.urgentApplications, QSet<QString>{slack}); // their launches told as they happen
 
     blocker.activate({discord});
     EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
     EXPECT_EQ(workspace.watchers, 1);
+    EXPECT_EQ(workspace.urgentApplications, QSet<QString>{slack});
 
     blocker.deactivate();
     EXPECT_EQ(log.lines().last(), QStringLiteral("✅ AppBlocker deactivated. Blocked 0 app launches."));
     EXPECT_EQ(workspace.watchers, 0);
+    EXPECT_TRUE(workspace.urgentApplications.isEmpty());
     EXPECT_TRUE(blocker.blockedBundleIDs().isEmpty());
     log.clear();
     blocker.deactivate();
