@@ -1,0 +1,103 @@
+#include "ui/popover/popover_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace halvane {
+
+PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_content(content) {
+    setObjectName(QStringLiteral("halvanePopover"));
+    setWindowTitle(QStringLiteral("Halvane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll);
+    // Any change of the content's layout (a new screen, a section opening) refits the window.
+    content->installEventFilter(this);
+    setFixedWidth(width);
+}
+
+QRect PopoverWindow::availableArea() const {
+    QScreen *screen = nullptr;
+    if (m_anchor.isValid())
+        screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+int PopoverWindow::contentHeight() const {
+    if (m_content->hasHeightForWidth())
+        return m_content->heightForWidth(width);
+    return m_content->sizeHint().height();
+}
+
+void PopoverWindow::fitToContent() {
+    const QRect area = availableArea();
+    // Below the icon when the tray is at the top, above it when the tray is at the bottom.
+    const bool above = m_anchor.isValid() && m_anchor.center().y() > area.center().y();
+    int room = area.height();
+    if (m_anchor.isValid())
+        room = above ? m_anchor.top() - area.top() : area.bottom() - m_anchor.bottom();
+    room = std::max(room, 120);
+    const int height = std::min(contentHeight(), room);
+    setFixedHeight(std::max(height, 1));
+
+    int x = area.right() - width + 1;
+    int y = area.top();
+    if (m_anchor.isValid()) {
+        x = m_anchor.right() - width + 1;
+        y = above ? m_anchor.top() - height : m_anchor.bottom() + 1;
+    }
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width + 1));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height + 1));
+    move(x, y);
+}
+
+void PopoverWindow::showUnder(const QRect &anchor) {
+    m_anchor = anchor;
+    fitToContent();
+    m_scroll->verticalScrollBar()->setValue(0);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverWindow::toggleUnder(const QRect &anchor) {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    showUnder(anchor);
+}
+
+bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
+        fitToContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace halvane
