@@ -29,7 +29,7 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->addWidget(m_scroll);
     // Any change of the content's layout (a new screen, a section opening) refits the window.
     content->installEventFilter(this);
-    setFixedWidth(width);
+    setFixedWidth(popoverWidth);
 }
 
 QRect PopoverWindow::availableArea() const {
@@ -43,7 +43,7 @@ QRect PopoverWindow::availableArea() const {
 
 int PopoverWindow::contentHeight() const {
     if (m_content->hasHeightForWidth())
-        return m_content->heightForWidth(width);
+        return m_content->heightForWidth(popoverWidth);
     return m_content->sizeHint().height();
 }
 
@@ -58,13 +58,13 @@ void PopoverWindow::fitToContent() {
     const int height = std::min(contentHeight(), room);
     setFixedHeight(std::max(height, 1));
 
-    int x = area.right() - width + 1;
+    int x = area.right() - popoverWidth + 1;
     int y = area.top();
     if (m_anchor.isValid()) {
-        x = m_anchor.right() - width + 1;
+        x = m_anchor.right() - popoverWidth + 1;
         y = above ? m_anchor.top() - height : m_anchor.bottom() + 1;
     }
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width + 1));
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - popoverWidth + 1));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height + 1));
     move(x, y);
 }

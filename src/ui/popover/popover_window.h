@@ -13,7 +13,7 @@ namespace halvane {
 class PopoverWindow final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 300;
+    static constexpr int popoverWidth = 300;
 
     // Takes ownership of `content`.
     explicit PopoverWindow(QWidget *content, QWidget *parent = nullptr);
