@@ -48,15 +48,6 @@ QString PopoverFlow::taskText(const QString &anchor) {
     return anchor.isEmpty() ? QStringLiteral("Focus session") : anchor;
 }
 
-AnchorChain PopoverFlow::defaultAnchorChain(const QString &anchor) {
-    // A result without steps builds exactly the fixed four-step chain.
-    return AnalysisResult{}.makeAnchorChain(anchor);
-}
-
-QStringList PopoverFlow::fallbackBlockedDomains() {
-    return DiveMode::quickDip().blockedDomains;
-}
-
 PopoverFlow::Analyze PopoverFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
     QPointer<AITaskAnalyzer> target(&analyzer);
     return [target](const QString &task, const QList<InstalledApp> &apps, AnalysisDone done) {
@@ -280,9 +271,9 @@ void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &resul
             (isFallbackBlocked(app) ? blocked : allowed).append(app);
         setBlockedApps(blocked);
         setAllowedApps(allowed);
-        setBlockedDomains(fallbackBlockedDomains());
+        setBlockedDomains(halvane::fallbackBlockedDomains());
         setAiReasoning(std::nullopt);
-        setPendingAnchorChain(defaultAnchorChain(task));
+        setPendingAnchorChain(halvane::defaultAnchorChain(task));
     }
     setIsAnalyzing(false);
     setShowingApproval(true);
@@ -323,7 +314,7 @@ void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
     setBlockedApps(blocked + unknown);
     setBlockedDomains(entry.blockedDomains);
     setAiReasoning(QStringLiteral("Loaded from history"));
-    setPendingAnchorChain(defaultAnchorChain(entry.task));
+    setPendingAnchorChain(halvane::defaultAnchorChain(entry.task));
     setShowingApproval(true);
 }
 
@@ -341,7 +332,7 @@ void PopoverFlow::loadSavedSession(const DiveMode &mode) {
     setBlockedApps(blocked);
     setBlockedDomains(mode.blockedDomains);
     setAiReasoning(QStringLiteral("Loaded from saved session: ") + mode.name);
-    setPendingAnchorChain(defaultAnchorChain(mode.name));
+    setPendingAnchorChain(halvane::defaultAnchorChain(mode.name));
     setShowingApproval(true);
 }
 

@@ -75,8 +75,6 @@ public:
     static PomodoroConfig initialPomodoroConfig() { return PomodoroConfig{25, 5, 15, 4, false}; }
     // The anchor, or "Focus session" when it is empty (spaces are kept).
     static QString taskText(const QString &anchor);
-    static AnchorChain defaultAnchorChain(const QString &anchor);
-    static QStringList fallbackBlockedDomains();
     // An analysis step over one analyser, which must outlive the flow's analyses.
     static Analyze analyzerFunction(AITaskAnalyzer &analyzer);
 

@@ -4,12 +4,12 @@
 
 namespace halvane {
 
-QList<SessionSummaryRules::Row> SessionSummaryRules::rows(const SessionSummary &s, const QString &durationText) {
+QList<SessionSummaryRules::Row> SessionSummaryRules::rows(const SessionSummary &s) {
     using Kind = Row::Kind;
     const Row divider{Kind::divider, {}, PopoverTone::secondary, {}, {}, 0};
     QList<Row> list;
-    list.append(
-        {Kind::stat, QStringLiteral("clock.fill"), PopoverTone::cyan, QStringLiteral("Focus Time"), durationText, 0.1});
+    list.append({Kind::stat, QStringLiteral("clock.fill"), PopoverTone::cyan, QStringLiteral("Focus Time"),
+                 s.formattedDuration(), 0.1});
     list.append(divider);
     list.append({Kind::stat, QStringLiteral("hand.raised.fill"),
                  s.distractionsBlocked <= 0 ? PopoverTone::green : PopoverTone::orange,

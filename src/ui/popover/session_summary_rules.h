@@ -29,8 +29,7 @@ public:
         QString description;
     };
 
-    // `durationText` is the summary's own duration text, made by the shared duration formatter.
-    static QList<Row> rows(const SessionSummary &summary, const QString &durationText);
+    static QList<Row> rows(const SessionSummary &summary);
     static QString encouragementMessage(qint64 distractionsBlocked);
     // The name blocked most often, applications before sites; among equals the one met first. Empty when nothing
     // was blocked.

@@ -76,7 +76,7 @@ TEST(PopoverFlowValues, TaskTextInitialPomodoroAndDefaultChain) {
     EXPECT_EQ(PopoverFlow::taskText(QStringLiteral("   ")), QStringLiteral("   "));
     EXPECT_EQ(PopoverFlow::initialPomodoroConfig(), (PomodoroConfig{25, 5, 15, 4, false}));
 
-    const AnchorChain chain = PopoverFlow::defaultAnchorChain(QStringLiteral("Write"));
+    const AnchorChain chain = defaultAnchorChain(QStringLiteral("Write"));
     EXPECT_EQ(chain.anchor, QStringLiteral("Write"));
     EXPECT_EQ(chain.overallDepth, 3);
     EXPECT_EQ(chain.loopPoint, 2);
@@ -87,9 +87,9 @@ TEST(PopoverFlowValues, TaskTextInitialPomodoroAndDefaultChain) {
                                           QStringLiteral("Center yourself")}));
     EXPECT_EQ(chain.steps[3], (AnchorStep{QStringLiteral("Continue with the next natural step"), 3, 3,
                                           QStringLiteral("You're making progress")}));
-    const QStringList fallback = PopoverFlow::fallbackBlockedDomains();
+    const QStringList fallback = fallbackBlockedDomains();
     EXPECT_EQ(fallback.size(), 7);
-    EXPECT_EQ(fallback, PopoverFlow::fallbackBlockedDomains()); // one fixed order
+    EXPECT_EQ(fallback, fallbackBlockedDomains()); // one fixed order
 }
 
 TEST(PopoverFlow, StartsOnThePickerAndThePermissionScreenGoesOverEverything) {
@@ -161,9 +161,9 @@ TEST(PopoverFlow, FallbackBlocksCommunicationAndEntertainmentAndTheSevenSites) {
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(ids(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.microsoft.VSCode")}));
-    EXPECT_EQ(f.flow->blockedDomains(), PopoverFlow::fallbackBlockedDomains());
+    EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
     EXPECT_FALSE(f.flow->aiReasoning());
-    EXPECT_EQ(f.flow->pendingAnchorChain(), PopoverFlow::defaultAnchorChain(QStringLiteral("Focus session")));
+    EXPECT_EQ(f.flow->pendingAnchorChain(), defaultAnchorChain(QStringLiteral("Focus session")));
     EXPECT_FALSE(f.flow->isAnalyzing());
     EXPECT_TRUE(f.flow->showingApproval());
     // Straight from analysing to the approval, never through the anchor entry.
@@ -274,7 +274,7 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     flow.startAnalysis();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.isAnalyzing(); }, 8000));
     EXPECT_EQ(backend.server.requests().size(), before);
-    EXPECT_EQ(flow.blockedDomains(), PopoverFlow::fallbackBlockedDomains());
+    EXPECT_EQ(flow.blockedDomains(), fallbackBlockedDomains());
     EXPECT_FALSE(flow.aiReasoning());
 }
 
@@ -296,7 +296,7 @@ TEST(PopoverFlow, AnAnalysisLandsWhateverHappenedMeanwhile) {
     f.flow->dismissSummary();
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Plan the week"));
-    EXPECT_EQ(f.flow->blockedDomains(), PopoverFlow::fallbackBlockedDomains());
+    EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
 }
 
 TEST(PopoverFlow, ASummaryStaysInFrontOfADiveStartedElsewhere) {
@@ -329,7 +329,7 @@ TEST(PopoverFlow, ARecentTaskFillsTheApprovalWithoutAnAnalysis) {
                            QStringLiteral("org.new.App")}));
     EXPECT_EQ(f.flow->blockedDomains(), QStringList{QStringLiteral("news.example")});
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from history"));
-    EXPECT_EQ(f.flow->pendingAnchorChain(), PopoverFlow::defaultAnchorChain(QStringLiteral("Review PRs")));
+    EXPECT_EQ(f.flow->pendingAnchorChain(), defaultAnchorChain(QStringLiteral("Review PRs")));
     EXPECT_EQ(f.flow->pomodoroConfig(), (PomodoroConfig{45, 10, 15, 3, true}));
 
     // A mode that no longer exists, or none at all: the first mode.
@@ -353,7 +353,7 @@ TEST(PopoverFlow, ASavedSessionFillsTheApprovalFromItsOwnLists) {
     EXPECT_EQ(f.flow->allowedApps().size(), 4); // the missing one shows in neither list
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("b.example"), QStringLiteral("a.example")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Writing"));
-    EXPECT_EQ(f.flow->pendingAnchorChain(), PopoverFlow::defaultAnchorChain(QStringLiteral("Writing")));
+    EXPECT_EQ(f.flow->pendingAnchorChain(), defaultAnchorChain(QStringLiteral("Writing")));
 }
 
 TEST(PopoverFlow, DiveInRecordsTheTaskStartsTheEngineHandsTheChainAndResets) {
@@ -429,7 +429,7 @@ TEST(PopoverFlow, HistoryKeepsTheTwentyNewest) {
 TEST(PopoverFlow, ARefusedStartLeavesTheRunningDiveAndTheHistoryAlone) {
     PopoverFixture f;
     f.start(DiveMode::floatMode(), QStringLiteral("Running"));
-    AnchorChain running = PopoverFlow::defaultAnchorChain(QStringLiteral("Running"));
+    AnchorChain running = defaultAnchorChain(QStringLiteral("Running"));
     f.engine->setCurrentAnchorChain(running);
     f.flow->loadSavedSession(savedMode(QStringLiteral("Other"), {}));
     f.log.clear();

@@ -1,6 +1,7 @@
 #include "support/qt_printers.h"
 #include "ui/popover/active_dive_rules.h"
 #include "ui/popover/approval_rules.h"
+#include "ui/popover/blocked_domains_rules.h"
 #include "ui/popover/dive_start_rules.h"
 #include "ui/popover/mode_picker_rules.h"
 #include "ui/popover/oxygen_tank_rules.h"
@@ -211,7 +212,8 @@ TEST(SessionSummaryRules, RowsFollowTheSummary) {
             list.append(row.kind);
         return list;
     };
-    QList<SessionSummaryRules::Row> rows = SessionSummaryRules::rows(s, QStringLiteral("25m 0s"));
+    s.duration = 1500.7;
+    QList<SessionSummaryRules::Row> rows = SessionSummaryRules::rows(s);
     EXPECT_THAT(kinds(rows), ElementsAre(Kind::stat, Kind::divider, Kind::stat, Kind::divider, Kind::stat));
     EXPECT_EQ(rows[0].value, QStringLiteral("25m 0s"));
     EXPECT_EQ(rows[0].delay, 0.1);
@@ -227,7 +229,7 @@ TEST(SessionSummaryRules, RowsFollowTheSummary) {
     s.tasksTotal = 3;
     s.tasksCompleted = 2;
     s.driftCount = 2;
-    rows = SessionSummaryRules::rows(s, QStringLiteral("1h 1m"));
+    rows = SessionSummaryRules::rows(s);
     EXPECT_THAT(kinds(rows), ElementsAre(Kind::stat, Kind::divider, Kind::stat, Kind::caption, Kind::divider,
                                          Kind::stat, Kind::divider, Kind::stat, Kind::divider, Kind::stat));
     EXPECT_EQ(rows[2].iconTone, Tone::orange);
@@ -242,13 +244,13 @@ TEST(SessionSummaryRules, RowsFollowTheSummary) {
 
     s.tasksCompleted = 3;
     s.stepsCompleted = 1;
-    rows = SessionSummaryRules::rows(s, QString());
+    rows = SessionSummaryRules::rows(s);
     EXPECT_EQ(rows[7].iconTone, Tone::green);
     EXPECT_EQ(rows.constLast().kind, Kind::caption);
     EXPECT_EQ(rows.constLast().label, QStringLiteral("Depth guide helped you refocus"));
 
     s.driftCount = 0; // no drift row, and so no caption, whatever the steps
-    EXPECT_EQ(kinds(SessionSummaryRules::rows(s, QString())).constLast(), Kind::stat);
+    EXPECT_EQ(kinds(SessionSummaryRules::rows(s)).constLast(), Kind::stat);
     EXPECT_EQ(SessionSummaryRules::streakText(0), QStringLiteral("0 days"));
     EXPECT_EQ(SessionSummaryRules::streakText(6), QStringLiteral("6 days"));
 }
@@ -349,4 +351,34 @@ TEST(DiveStartRules, PickerOptionsAndBadges) {
     EXPECT_EQ(DiveStartRules::durationBadgeText(mode), QStringLiteral("90m session"));
     mode.tabLimit = 10;
     EXPECT_EQ(DiveStartRules::tabsBadgeText(mode), QStringLiteral("10 tabs"));
+}
+
+TEST(BlockedDomainsRules, AddingTrimsLowerCasesAndKeepsOneOfEach) {
+    QStringList domains = {QStringLiteral("Reddit.com")};
+    EXPECT_TRUE(BlockedDomainsRules::add(domains, QStringLiteral(" Example.COM\t")));
+    EXPECT_EQ(domains, (QStringList{QStringLiteral("Reddit.com"), QStringLiteral("example.com")}));
+    EXPECT_FALSE(BlockedDomainsRules::add(domains, QStringLiteral("EXAMPLE.com ")));
+    // An entry handed in with capitals does not stop its lower-case form.
+    EXPECT_TRUE(BlockedDomainsRules::add(domains, QStringLiteral("reddit.com")));
+    // A typed address blocks its host, or nothing when it has none.
+    EXPECT_TRUE(BlockedDomainsRules::add(domains, QStringLiteral("https://YouTube.com/watch?v=1")));
+    EXPECT_EQ(domains.constLast(), QStringLiteral("youtube.com"));
+    EXPECT_FALSE(BlockedDomainsRules::add(domains, QStringLiteral("   ")));
+    EXPECT_EQ(domains.size(), 4);
+
+    EXPECT_FALSE(BlockedDomainsRules::canAdd(QStringLiteral(" \t ")));
+    EXPECT_TRUE(BlockedDomainsRules::canAdd(QStringLiteral(" a ")));
+
+    domains = {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("a.com")};
+    BlockedDomainsRules::remove(domains, QStringLiteral("a.com"));
+    EXPECT_EQ(domains, QStringList{QStringLiteral("b.com")});
+}
+
+TEST(BlockedDomainsRules, CollapsedSummaryAndHeading) {
+    const QStringList four = {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("c.com"),
+                              QStringLiteral("d.com")};
+    EXPECT_EQ(BlockedDomainsRules::collapsedSummary(four.mid(0, 3)), QStringLiteral("a.com, b.com, c.com"));
+    EXPECT_EQ(BlockedDomainsRules::collapsedSummary(four), QStringLiteral("a.com, b.com, c.com..."));
+    EXPECT_EQ(BlockedDomainsRules::collapsedSummary(four.mid(0, 1)), QStringLiteral("a.com"));
+    EXPECT_EQ(BlockedDomainsRules::heading(0), QStringLiteral("Blocked Sites (0)"));
 }
