@@ -13,7 +13,7 @@
 namespace halvane {
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_content(content) {
+    : FloatingWindow(theme::Material::popover, cornerRadius, Kind::popup, parent), m_content(content) {
     setObjectName(QStringLiteral("halvanePopover"));
     setWindowTitle(QStringLiteral("Halvane"));
     auto *layout = new QVBoxLayout(this);
@@ -24,7 +24,10 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The window paints the material; the scroll area and the screens lie on it transparently.
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll);
     // Any change of the content's layout (a new screen, a section opening) refits the window.
@@ -33,6 +36,8 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
 }
 
 QRect PopoverWindow::availableArea() const {
+    if (m_screenArea.isValid())
+        return m_screenArea;
     QScreen *screen = nullptr;
     if (m_anchor.isValid())
         screen = QGuiApplication::screenAt(m_anchor.center());
@@ -42,6 +47,8 @@ QRect PopoverWindow::availableArea() const {
 }
 
 int PopoverWindow::contentHeight() const {
+    // Fonts and styles settle when a widget is polished; measure after that.
+    m_content->ensurePolished();
     if (m_content->hasHeightForWidth())
         return m_content->heightForWidth(popoverWidth);
     return m_content->sizeHint().height();
@@ -55,7 +62,11 @@ void PopoverWindow::fitToContent() {
     if (m_anchor.isValid())
         room = above ? m_anchor.top() - area.top() : area.bottom() - m_anchor.bottom();
     room = std::max(room, 120);
-    const int height = std::min(contentHeight(), room);
+    const int wanted = contentHeight();
+    const int height = std::min(wanted, room);
+    // A scroll bar only when the screen is taller than the room: left to itself the scroll area would measure the
+    // content at a narrower width first and keep a needless bar.
+    m_scroll->setVerticalScrollBarPolicy(wanted > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setFixedHeight(std::max(height, 1));
 
     int x = area.right() - popoverWidth + 1;
@@ -89,7 +100,7 @@ void PopoverWindow::toggleUnder(const QRect &anchor) {
 bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
         fitToContent();
-    return QWidget::eventFilter(watched, event);
+    return FloatingWindow::eventFilter(watched, event);
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent *event) {
@@ -97,7 +108,7 @@ void PopoverWindow::keyPressEvent(QKeyEvent *event) {
         hide();
         return;
     }
-    QWidget::keyPressEvent(event);
+    FloatingWindow::keyPressEvent(event);
 }
 
 } // namespace halvane

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/common/floating_window.h"
+
 #include <QRect>
-#include <QWidget>
 
 class QScrollArea;
 
@@ -10,10 +11,11 @@ namespace halvane {
 // The frameless popup under the tray icon that holds the popover root for the life of the application: it is only
 // ever shown and hidden, never rebuilt. It is 300 wide; its height follows its content up to the screen's available
 // height, scrolling beyond, and it re-anchors under the icon whenever the content's size changes.
-class PopoverWindow final : public QWidget {
+class PopoverWindow final : public FloatingWindow {
     Q_OBJECT
 public:
     static constexpr int popoverWidth = 300;
+    static constexpr qreal cornerRadius = 10;
 
     // Takes ownership of `content`.
     explicit PopoverWindow(QWidget *content, QWidget *parent = nullptr);
@@ -27,6 +29,8 @@ public:
     void toggleUnder(const QRect &anchor);
     // Sizes the window to its content and places it under the last anchor again.
     void fitToContent();
+    // The area the window must stay within; invalid (the default): the available area of the icon's screen.
+    void setScreenArea(const QRect &area) { m_screenArea = area; }
     // The height the content asks for at the window's width.
     int contentHeight() const;
 
@@ -40,6 +44,7 @@ private:
     QWidget *m_content;
     QScrollArea *m_scroll;
     QRect m_anchor;
+    QRect m_screenArea;
 };
 
 } // namespace halvane
