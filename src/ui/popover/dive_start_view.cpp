@@ -109,7 +109,7 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     anchorBlock->addLayout(label);
     m_anchor = new QLineEdit(this);
     m_anchor->setPlaceholderText(QStringLiteral("What's the ONE thing you're focusing on?"));
-    m_anchor->setFont(theme::font(theme::TextStyle::body));
+    m_anchor->setFont(theme::font(theme::TextStyle::callout));
     m_anchor->setText(flow.anchor());
     m_anchor->setFocusPolicy(Qt::ClickFocus); // focused only when the flow says so
     m_anchor->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "ui/popover/editable_approval_view.h"
 
+#include "ui/popover/thin_scroll_bar.h"
+
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
@@ -109,6 +111,7 @@ QScrollArea *columnArea(QWidget *content, QWidget *parent) {
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    ThinScrollBar::install(area);
     area->setWidget(content);
     return area;
 }

@@ -1,5 +1,7 @@
 #include "ui/popover/editable_blocked_domains_section.h"
 
+#include "ui/popover/thin_scroll_bar.h"
+
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit_button.h"
@@ -104,6 +106,7 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     m_chipBox = new QWidget(m_chipScroll);
     m_flow = new FlowLayout(4, flow::ReportedWidth::proposed, m_chipBox);
     m_flow->setContentsMargins(0, 0, 0, 0);
+    ThinScrollBar::install(m_chipScroll);
     m_chipScroll->setWidget(m_chipBox);
     expanded->addWidget(m_chipScroll);
     m_emptyHint = new ElidedLabel(QStringLiteral("No sites blocked"), theme::TextStyle::caption2, m_expandedPart);

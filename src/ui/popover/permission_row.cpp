@@ -4,6 +4,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/popover/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -32,7 +33,7 @@ PermissionRow::PermissionRow(const QString &icon, const QString &title, const QS
     titleRow->addWidget(m_check);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto *what = new ElidedLabel(description, theme::TextStyle::caption, this);
+    auto *what = new WrappingLabel(description, theme::TextStyle::caption, this);
     what->setHierarchy(theme::Hierarchy::secondary);
     texts->addWidget(what);
     row->addLayout(texts, 1);

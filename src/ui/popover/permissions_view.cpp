@@ -2,11 +2,12 @@
 
 #include "blocking/permissions_manager.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/divider.h"
 #include "ui/popover/permission_row.h"
+#include "ui/popover/text_link.h"
 #include "ui/popover/wrapping_label.h"
 
 #include <QHBoxLayout>
@@ -21,13 +22,6 @@ QHBoxLayout *padded(QWidget *widget, int bottom = 0) {
     row->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, bottom);
     row->addWidget(widget);
     return row;
-}
-
-KitButton *footerButton(const QString &text, QWidget *parent) {
-    auto *button = new KitButton(text, ButtonStyle::plain, parent);
-    button->setControlSize(ControlSize::small);
-    button->setContentColor(theme::secondary(parent));
-    return button;
 }
 
 } // namespace
@@ -87,14 +81,14 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    m_openSettings = footerButton(QStringLiteral("Open Settings"), this);
+    m_openSettings = TextLink::create(QStringLiteral("Open Settings"), theme::secondary(this), this);
     connect(m_openSettings, &QAbstractButton::clicked, this, [tracker] {
         if (tracker)
             tracker->openAccessibilitySettings();
     });
     footer->addWidget(m_openSettings);
     footer->addStretch(1);
-    m_quit = footerButton(QStringLiteral("Quit"), this);
+    m_quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(this), this);
     connect(m_quit, &QAbstractButton::clicked, this, [onQuit = std::move(onQuit)] {
         if (onQuit)
             onQuit();

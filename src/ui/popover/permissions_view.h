@@ -6,7 +6,7 @@
 
 namespace halvane {
 
-class KitButton;
+class PlainButton;
 class PermissionRow;
 class PermissionsManager;
 
@@ -18,14 +18,14 @@ public:
     PermissionsView(PermissionsManager &permissions, std::function<void()> onQuit, QWidget *parent = nullptr);
 
     PermissionRow *accessibilityRow() const { return m_row; }
-    KitButton *openSettingsButton() const { return m_openSettings; }
-    KitButton *quitButton() const { return m_quit; }
+    PlainButton *openSettingsButton() const { return m_openSettings; }
+    PlainButton *quitButton() const { return m_quit; }
 
 private:
     PermissionsManager &m_permissions;
     PermissionRow *m_row;
-    KitButton *m_openSettings;
-    KitButton *m_quit;
+    PlainButton *m_openSettings;
+    PlainButton *m_quit;
 };
 
 } // namespace halvane

@@ -32,7 +32,7 @@ public:
     // The area the window must stay within; invalid (the default): the available area of the icon's screen.
     void setScreenArea(const QRect &area) { m_screenArea = area; }
     // The height the content asks for at the window's width.
-    int contentHeight() const;
+    int contentHeight(int width = popoverWidth) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -11,8 +11,10 @@
 #include "ui/popover/divider.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/mode_picker_rules.h"
+#include "ui/popover/text_link.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -33,19 +35,6 @@ QHBoxLayout *sectionLabel(const QString &icon, const QString &text, QWidget *par
     row->addWidget(label);
     row->addStretch(1);
     return row;
-}
-
-// A footer link: caption text in a colour, no bezel.
-PlainButton *footerLink(const QString &text, const QColor &color, QWidget *parent) {
-    auto *button = new PlainButton(parent);
-    button->setAccessibleName(text);
-    auto *layout = new QHBoxLayout(button);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto *label = new ElidedLabel(text, theme::TextStyle::caption, button);
-    label->setColor(color);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(label);
-    return button;
 }
 
 void clearLayout(QLayout *layout) {
@@ -119,17 +108,17 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(pad, 0, pad, 0);
     footer->setSpacing(12);
-    m_settings = footerLink(QStringLiteral("Settings"), theme::secondary(this), this);
+    m_settings = TextLink::create(QStringLiteral("Settings"), theme::secondary(this), this);
     connect(static_cast<PlainButton *>(m_settings), &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onOpenSettings)
             m_callbacks.onOpenSettings();
     });
     footer->addWidget(m_settings);
-    m_clear = footerLink(QStringLiteral("Clear History"), theme::withAlpha(theme::red(this), 0.8), this);
+    m_clear = TextLink::create(QStringLiteral("Clear History"), theme::withAlpha(theme::red(this), 0.8), this);
     connect(static_cast<PlainButton *>(m_clear), &QAbstractButton::clicked, this, &SurfaceView::clearHistory);
     footer->addWidget(m_clear);
     footer->addStretch(1);
-    m_quit = footerLink(QStringLiteral("Quit"), theme::secondary(this), this);
+    m_quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(this), this);
     connect(static_cast<PlainButton *>(m_quit), &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onQuit)
             m_callbacks.onQuit();
@@ -220,9 +209,19 @@ void SurfaceView::buildModes() {
 
 void SurfaceView::loadSavedSessions() {
     // Nothing stored, or nothing readable: the list stays as it is.
-    if (std::optional<QList<DiveMode>> stored = m_savedStore.load())
+    std::optional<QList<DiveMode>> stored = m_savedStore.load();
+    auto asJson = [](const QList<DiveMode> &modes) {
+        QList<QJsonObject> list;
+        for (const DiveMode &mode : modes)
+            list.append(mode.toJson());
+        return list;
+    };
+    const bool changed = stored && asJson(*stored) != asJson(m_savedSessions);
+    if (changed)
         m_savedSessions = *stored;
-    buildModes();
+    // The cards are built once, and again only when what they show changed.
+    if (changed || !m_customCard)
+        buildModes();
 }
 
 void SurfaceView::deleteHistoryEntry(const TaskHistoryEntry &entry) {
