@@ -148,6 +148,11 @@ void EditableBlockedDomainsSection::refreshState() {
 }
 
 void EditableBlockedDomainsSection::rebuildChips() {
+    // The old chips go at once from sight; the layout deletes them a moment later.
+    for (int i = 0; i < m_flow->count(); ++i) {
+        if (QWidget *old = m_flow->itemAt(i)->widget())
+            old->hide();
+    }
     m_flow->clear();
     const QStringList domains = m_binding.get ? m_binding.get() : QStringList{};
     for (const QString &domain : domains) {
@@ -215,7 +220,12 @@ bool EditableBlockedDomainsSection::emptyHintShown() const {
 }
 
 QList<BlockedDomainChip *> EditableBlockedDomainsSection::chips() const {
-    return m_chipBox->findChildren<BlockedDomainChip *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<BlockedDomainChip *> list;
+    for (int i = 0; i < m_flow->count(); ++i) {
+        if (auto *chip = qobject_cast<BlockedDomainChip *>(m_flow->itemAt(i)->widget()))
+            list.append(chip);
+    }
+    return list;
 }
 
 } // namespace halvane

@@ -100,7 +100,16 @@ void PopoverWindow::toggleUnder(const QRect &anchor) {
         hide();
         return;
     }
+    // A click on the icon while the popup is open first closes the popup (a click outside it); the same click then
+    // reaches the icon and must not open it again.
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < reopenGuardMs)
+        return;
     showUnder(anchor);
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event) {
+    m_sinceHidden.start();
+    FloatingWindow::hideEvent(event);
 }
 
 bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
