@@ -12,6 +12,7 @@
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
+#include "ui/popover/app_column_view.h"
 #include "ui/popover/blocked_domain_chip.h"
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
@@ -300,7 +301,10 @@ TEST(ApprovalScreen, ColumnsSearchAndEmptyTexts) {
     EXPECT_EQ(screen->blockedColumn().size(), 3);
 
     // Moving back: the app lands in its alphabetical place, the flow's list grows at its end.
-    click(screen->blockedRows()[0]);
+    AppColumnView *blockedView = screen->blockedView();
+    QTest::mouseClick(blockedView->viewport(), Qt::LeftButton, {},
+                      blockedView->rowRect(QStringLiteral("Discord")).center());
+    settle();
     EXPECT_EQ(screen->allowedColumn(), QStringList{QStringLiteral("Discord")});
     EXPECT_EQ(f.flow->allowedApps().constLast().name, QStringLiteral("Discord"));
 
