@@ -4,24 +4,31 @@
 #include "gallery_environment.h"
 
 #include "session/website_grouping.h"
+#include "ui/common/card.h"
+#include "ui/common/chip.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/gif_image_view.h"
 #include "ui/common/grouping_button.h"
+#include "ui/common/hover_feedback.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace halvane;
 using gallery::Environment;
@@ -37,6 +44,7 @@ QWidget *page(QLayout *layout) {
 ElidedLabel *caption(const QString &text) {
     auto *label = new ElidedLabel(text, theme::TextStyle::caption);
     label->setHierarchy(theme::Hierarchy::secondary);
+    label->setMinimumWidth(label->sizeHint().width());
     return label;
 }
 
@@ -117,7 +125,7 @@ QWidget *textSheet() {
     auto *elided = new ElidedLabel(QStringLiteral("<b>Not bold</b>: a very long anchor that a person typed and that "
                                                   "does not fit its row at all"));
     elided->setFixedWidth(260);
-    column->addWidget(elided);
+    column->addWidget(elided, 0, Qt::AlignLeft);
     return page(column);
 }
 
@@ -206,17 +214,42 @@ QWidget *chips(int count, qreal spacing, flow::ReportedWidth reported) {
         QStringLiteral("facebook.com"), QStringLiteral("instagram.com"),
         QStringLiteral("tiktok.com"),   QStringLiteral("a-very-long-domain-name-that-overflows.example.org")};
     for (int i = 0; i < count; ++i) {
-        auto *chip = new PlainButton;
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(8, 4, 6, 4);
-        row->setSpacing(4);
-        auto *label = new ElidedLabel(domains.at(i % domains.size()), theme::TextStyle::caption);
-        label->setColor(theme::orange());
-        row->addWidget(label, 1);
-        row->addWidget(new SymbolView(QStringLiteral("xmark"), theme::orange(), 8));
-        chip->setCardLook({theme::withAlpha(theme::orange(), 0.15), Qt::transparent}, 6);
+        auto *chip = new Chip(domains.at(i % domains.size()));
+        chip->setTrailingSymbol(QStringLiteral("xmark"), 8);
+        chip->setColors(theme::orange(), theme::withAlpha(theme::orange(), 0.15));
         flow->addWidget(chip);
     }
+    return holder;
+}
+
+QWidget *chipVariety() {
+    auto *holder = new QWidget;
+    auto *flow = new FlowLayout(6, flow::ReportedWidth::proposed, holder);
+    auto *app = new Chip(QStringLiteral("Slack"));
+    app->setLeadingSymbol(QStringLiteral("app.badge.fill"), 11);
+    app->setTrailingSymbol(QStringLiteral("xmark"), 8);
+    app->setColors(theme::red(), theme::withAlpha(theme::red(), 0.12));
+    flow->addWidget(app);
+    auto *allowed = new Chip(QStringLiteral("Xcode"));
+    allowed->setLeadingSymbol(QStringLiteral("checkmark.circle.fill"), 11);
+    allowed->setColors(theme::green(), theme::withAlpha(theme::green(), 0.12), theme::withAlpha(theme::green(), 0.4));
+    flow->addWidget(allowed);
+    auto *quick = new Chip(QStringLiteral("Social"));
+    quick->setTextStyle(theme::TextStyle::caption, QFont::Medium);
+    quick->setPadding(10, 5);
+    quick->setCapsule(true);
+    quick->setColors(theme::cyanColor(), theme::withAlpha(theme::cyanColor(), 0.15),
+                     theme::withAlpha(theme::cyanColor(), 0.5));
+    flow->addWidget(quick);
+    auto *hovered = new Chip(QStringLiteral("Hovered chip"));
+    hovered->setColors(theme::secondary(), theme::quaternary(), Qt::transparent);
+    hovered->setHoverColors(theme::withAlpha(theme::cyan(), 0.15), theme::withAlpha(theme::cyan(), 0.4));
+    hovered->findChild<HoverFeedback *>()->setHovered(true);
+    flow->addWidget(hovered);
+    auto *elided = new Chip(QStringLiteral("an-extremely-long-domain-name-someone-typed-into-the-field.example.org"));
+    elided->setTrailingSymbol(QStringLiteral("xmark"), 8);
+    elided->setColors(theme::orange(), theme::withAlpha(theme::orange(), 0.15));
+    flow->addWidget(elided);
     return holder;
 }
 
@@ -257,6 +290,55 @@ QWidget *badges() {
     infos->addStretch();
     column->addLayout(infos);
     return page(column);
+}
+
+QWidget *fields() {
+    auto *column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->addWidget(new TextField(QStringLiteral("What's your anchor?")));
+    auto *typed = new TextField;
+    typed->setText(QStringLiteral("<b>Write</b> the quarterly report"));
+    column->addWidget(typed);
+    auto *search = new TextField(QStringLiteral("Search applications"));
+    search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
+    column->addWidget(search);
+    auto *large = new TextField(QStringLiteral("Add domain (e.g., youtube.com)"));
+    large->setLarge(true);
+    large->setTint(theme::orange());
+    column->addWidget(large);
+    auto *plain = new TextField(QStringLiteral("Add a task"));
+    plain->setLook(TextField::Look::plain);
+    column->addWidget(plain);
+    auto *focused = new TextField(QStringLiteral("Focused"));
+    column->addWidget(focused);
+    QTimer::singleShot(0, focused, [focused] { focused->setFocus(); });
+    return page(column);
+}
+
+QWidget *card() {
+    auto *surface = new Card;
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
+                               theme::standardPadding);
+    column->setSpacing(12);
+    const QList<std::tuple<QString, QColor, QString, QString>> rows{
+        {QStringLiteral("clock.fill"), theme::cyan(), QStringLiteral("Focus Time"), QStringLiteral("25m 0s")},
+        {QStringLiteral("hand.raised.fill"), theme::orange(), QStringLiteral("Distractions Blocked"),
+         QStringLiteral("4")},
+        {QStringLiteral("flame.fill"), theme::orange(), QStringLiteral("Current Streak"), QStringLiteral("7 days")}};
+    bool first = true;
+    for (const auto &[icon, colour, label, value] : rows) {
+        if (!first)
+            column->addWidget(new Divider);
+        first = false;
+        auto *row = new QHBoxLayout;
+        row->addWidget(new SymbolView(icon, colour, 14));
+        row->addWidget(new ElidedLabel(label, theme::TextStyle::body), 1);
+        auto *shown = new ElidedLabel(value, theme::TextStyle::headline);
+        row->addWidget(shown);
+        column->addLayout(row);
+    }
+    return surface;
 }
 
 QWidget *toggles() {
@@ -326,9 +408,13 @@ QWidget *symbols(bool effects) {
     return page(row);
 }
 
-QWidget *floating(theme::Material material, bool translucent, qreal radius, QSize size) {
+// `translucent` forces the look with or without a compositor; nullopt leaves the window's own choice.
+QWidget *floating(theme::Material material, std::optional<bool> forced, qreal radius, QSize size) {
     auto *window = new FloatingWindow(material, radius);
-    window->setTranslucent(translucent);
+    if (forced)
+        window->setTranslucent(*forced);
+    const bool translucent = window->isTranslucent();
+    window->setMovableByBackground(true);
     auto *column = new QVBoxLayout(window);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -360,6 +446,8 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_text_styles"), [](Environment &) { return textSheet(); }},
     {QStringLiteral("kit_colors"), [](Environment &) -> QWidget * { return new Swatches; }},
     {QStringLiteral("kit_mode_accents"), [](Environment &) { return modeAccents(); }},
+    {QStringLiteral("kit_text_fields"), [](Environment &) { return fields(); }, {.width = 300}},
+    {QStringLiteral("kit_card_with_dividers"), [](Environment &) { return card(); }, {.width = 300}},
     {QStringLiteral("kit_toggles"), [](Environment &) { return toggles(); }},
     {QStringLiteral("kit_badges"), [](Environment &) { return badges(); }},
     {QStringLiteral("kit_symbols_still"), [](Environment &) { return symbols(false); }},
@@ -367,6 +455,7 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_flow_chips_300"),
      [](Environment &) { return chips(8, 4, flow::ReportedWidth::proposed); },
      {.width = 300}},
+    {QStringLiteral("kit_chips_variety"), [](Environment &) { return chipVariety(); }, {.width = 300}},
     {QStringLiteral("kit_flow_chips_compact"),
      [](Environment &) { return chips(3, 4, flow::ReportedWidth::widestRow); }},
     {QStringLiteral("kit_grouping_buttons"), [](Environment &) { return groupings(false); }, {.width = 300}},
@@ -382,6 +471,11 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_window_in_dive_shaped"),
      [](Environment &) {
          return floating(theme::Material::inDive, false, 16, {260, 110});
+     },
+     {.light = false, .desktop = true, .margin = 40}},
+    {QStringLiteral("kit_window_in_dive_as_the_desktop_allows"),
+     [](Environment &) {
+         return floating(theme::Material::inDive, std::nullopt, 16, {260, 110});
      },
      {.light = false, .desktop = true, .margin = 40}},
     {QStringLiteral("kit_window_popover"),
