@@ -1,10 +1,12 @@
 #include "ui/popover/editable_approval_view.h"
 
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/popover/app_column_view.h"
 #include "ui/popover/approval_rules.h"
@@ -23,23 +25,6 @@ namespace halvane {
 namespace {
 
 constexpr int columnsHeight = 160;
-
-// A rounded fill behind a row (search row, reasoning row, heading cells).
-class Fill final : public QWidget {
-public:
-    Fill(QColor color, qreal radius, QWidget *parent) : QWidget(parent), m_color(std::move(color)), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), m_radius), m_color);
-    }
-
-private:
-    QColor m_color;
-    qreal m_radius;
-};
 
 // The two columns: tinted halves, a rule between, clipped to a rounded rectangle and outlined.
 class Columns final : public QWidget {
@@ -114,7 +99,7 @@ KitButton *symbolButton(const QString &symbol, QWidget *parent) {
 }
 
 QWidget *headingCell(const QString &icon, const QColor &color, ElidedLabel *&label, QWidget *parent) {
-    auto *cell = new Fill(theme::withAlpha(color, 0.1), 0, parent);
+    auto *cell = new Card(theme::withAlpha(color, 0.1), 0, parent);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -166,7 +151,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     column->addLayout(header);
 
     // 2. Search row.
-    m_searchRow = new Fill(theme::quaternary(this), 8, this);
+    m_searchRow = new Card(theme::quaternary(this), 8, this);
     auto *search = new QHBoxLayout(m_searchRow);
     search->setContentsMargins(8, 8, 8, 8);
     search->setSpacing(6);
@@ -174,12 +159,9 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
                                  m_searchRow);
     glass->setHierarchy(theme::Hierarchy::secondary);
     search->addWidget(glass);
-    m_search = new QLineEdit(m_searchRow);
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Search apps..."));
-    QPalette clear = m_search->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(clear);
+    auto *searchField = new TextField(QStringLiteral("Search apps..."), m_searchRow);
+    searchField->setLook(TextField::Look::plain);
+    m_search = searchField;
     search->addWidget(m_search, 1);
     m_clearSearch = symbolButton(QStringLiteral("xmark.circle.fill"), m_searchRow);
     m_clearSearch->setToolTip(QStringLiteral("Clear search"));
@@ -201,7 +183,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     m_task->setHierarchy(theme::Hierarchy::secondary);
     m_task->setAlignment(Qt::AlignHCenter);
     task->addWidget(m_task);
-    m_reasoning = new Fill(theme::withAlpha(theme::purple(this), 0.1), 4, m_taskBlock);
+    m_reasoning = new Card(theme::withAlpha(theme::purple(this), 0.1), 4, m_taskBlock);
     auto *reasoning = new QHBoxLayout(m_reasoning);
     reasoning->setContentsMargins(8, 4, 8, 4);
     reasoning->setSpacing(4);
