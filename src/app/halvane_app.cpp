@@ -159,6 +159,7 @@ void HalvaneApp::start() {
                                  {[&s] { s.engine.floatingTimer().show(); }, {}},
                                  {}};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
+    s.popover->prepare();
     s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },
                                                                       [this] { showSettings(); },
