@@ -15,6 +15,13 @@ void SavedSessionsStore::append(const DiveMode &mode) {
     save(sessions);
 }
 
+QList<DiveMode> SavedSessionsStore::removeAll(const QUuid &id) {
+    QList<DiveMode> sessions = loadSavedSessions();
+    sessions.removeIf([&id](const DiveMode &mode) { return mode.id == id; });
+    save(sessions);
+    return sessions;
+}
+
 void SavedSessionsStore::save(const QList<DiveMode> &sessions) {
     stored::saveList(m_defaults, storageKey(), sessions);
 }

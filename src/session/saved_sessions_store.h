@@ -24,6 +24,9 @@ public:
 
     // Reads the stored list afresh and adds `mode` at its end, so sessions saved from another window survive.
     void append(const DiveMode &mode);
+    // Reads the stored list afresh, removes every session with `id` and writes the rest back, so a session saved
+    // from another window since the caller last read the list is kept. Returns the list as stored.
+    QList<DiveMode> removeAll(const QUuid &id);
     void save(const QList<DiveMode> &sessions);
 
 private:
