@@ -8,7 +8,10 @@
 #include "ui/dock/dock_app_table_row.h"
 #include "ui/dock/dock_blocked_domains_section.h"
 #include "ui/dock/dock_scroll_area.h"
-#include "ui/dock/dock_text_field.h"
+#include "ui/common/card.h"
+#include "ui/common/divider.h"
+#include "ui/common/symbol_image.h"
+#include "ui/common/text_field.h"
 #include "ui/dock/dock_widgets.h"
 #include "ui/dock/dock_wrapped_label.h"
 
@@ -20,40 +23,6 @@
 namespace halvane {
 
 namespace {
-
-// A rounded fill behind its children.
-class Pill final : public QWidget {
-public:
-    Pill(QColor fill, qreal radius) : m_fill(std::move(fill)), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawPath(theme::continuousRoundedRect(QRectF(rect()), m_radius));
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-};
-
-// A flat tinted rectangle: column headers and column backgrounds.
-class Tinted final : public QWidget {
-public:
-    explicit Tinted(QColor fill) : m_fill(std::move(fill)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_fill);
-    }
-
-private:
-    QColor m_fill;
-};
 
 // The two columns, exactly 180 high, clipped to a rounded rectangle and outlined in the secondary colour at 20 %.
 class ColumnsFrame final : public QWidget {
@@ -159,7 +128,7 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     taskBlock->addWidget(m_task);
     if (reasoning) {
         const QColor purple = theme::purple(this);
-        m_reasoning = new Pill(theme::withAlpha(purple, 0.1), 6);
+        m_reasoning = new Card(theme::withAlpha(purple, 0.1), 6);
         m_reasoning->setObjectName(QStringLiteral("reasoning"));
         auto *pill = new QHBoxLayout(m_reasoning);
         pill->setContentsMargins(10, 5, 10, 5);
@@ -175,11 +144,20 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     column->addLayout(padded(taskBlock));
 
     // 3. Search
-    m_search = new DockTextField(QStringLiteral("Search apps..."), theme::TextStyle::body);
+    m_search = new TextField(QStringLiteral("Search apps..."));
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
-    m_search->setClearButton(true);
-    connect(m_search, &DockTextField::textChanged, &m_model, &DockApprovalModel::setSearchText);
+    m_search->setCornerRadius(8);
+    m_clearSearch = m_search->addAction(
+        SymbolImage::icon(QStringLiteral("xmark.circle.fill"), theme::secondary(this), 28), QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    m_clearSearch->setToolTip(QStringLiteral("Clear"));
+    m_clearSearch->setVisible(false);
+    connect(m_clearSearch, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_clearSearch->setVisible(!text.isEmpty());
+        m_model.setSearchText(text);
+    });
     connect(&m_model, &DockApprovalModel::searchTextChanged, this, &DockApprovalView::rebuildColumns);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(m_search);
@@ -191,7 +169,7 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     auto *headers = new QHBoxLayout;
     headers->setSpacing(0);
     const auto header = [](const QString &symbol, const QColor &color, ElidedLabel *&text) {
-        auto *box = new Tinted(theme::withAlpha(color, 0.1));
+        auto *box = new Card(theme::withAlpha(color, 0.1), 0);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(4);
@@ -265,20 +243,20 @@ QWidget *DockApprovalView::buildColumns() {
     row->setSpacing(0);
     const auto list = [](const QColor &tint, QVBoxLayout *&column) {
         auto *scroll = new DockScrollArea(Qt::Vertical);
-        auto *content = new Tinted(theme::withAlpha(tint, 0.03));
+        auto *content = new Card(theme::withAlpha(tint, 0.03), 0);
         column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         scroll->setWidget(content);
         // The tint fills the column also below its last row.
-        auto *box = new Tinted(theme::withAlpha(tint, 0.03));
+        auto *box = new Card(theme::withAlpha(tint, 0.03), 0);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(scroll);
         return box;
     };
     row->addWidget(list(theme::green(this), m_allowedColumn), 1);
-    row->addWidget(dock::divider(Qt::Vertical));
+    row->addWidget(new Divider(Qt::Vertical));
     row->addWidget(list(theme::red(this), m_blockedColumn), 1);
     return frame;
 }

@@ -8,17 +8,18 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QVBoxLayout;
 
 namespace halvane {
 
 class DockBlockedDomainsSection;
-class DockTextField;
 class DockWrappedLabel;
 class ElidedLabel;
 class KitButton;
 class PlainButton;
 class SymbolView;
+class TextField;
 
 // The review of a proposed dive before it starts, for any caller (the main window, the quick-start panel): the
 // task and the analysis's reasoning, the installed applications in an allowed and a blocked column that can be
@@ -43,7 +44,8 @@ public:
     const DiveMode &mode() const { return m_mode; }
     PlainButton *backButton() const { return m_back; }
     KitButton *diveButton() const { return m_dive; }
-    DockTextField *searchField() const { return m_search; }
+    TextField *searchField() const { return m_search; }
+    QAction *clearSearchAction() const { return m_clearSearch; }
     DockBlockedDomainsSection *blockedSites() const { return m_sites; }
     QString taskText() const;
     // Absent without reasoning.
@@ -77,7 +79,8 @@ private:
     QWidget *m_reasoning = nullptr;
     DockWrappedLabel *m_reasoningText = nullptr;
     SymbolView *m_sparkles = nullptr;
-    DockTextField *m_search = nullptr;
+    TextField *m_search = nullptr;
+    QAction *m_clearSearch = nullptr;
     ElidedLabel *m_allowedHeader = nullptr;
     ElidedLabel *m_blockedHeader = nullptr;
     QVBoxLayout *m_allowedColumn = nullptr;

@@ -1,15 +1,16 @@
 #include "ui/dock/dock_blocked_domains_section.h"
 
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/grouping_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/dock/dock_blocked_domains_rules.h"
 #include "ui/dock/dock_domain_chip.h"
 #include "ui/dock/dock_scroll_area.h"
-#include "ui/dock/dock_text_field.h"
 #include "ui/dock/dock_widgets.h"
 
 #include <QHBoxLayout>
@@ -68,16 +69,16 @@ DockBlockedDomainsSection::DockBlockedDomainsSection(Binding<QStringList> blocke
     flowBox->setLayout(m_flow);
     groups->addWidget(flowBox);
     body->addLayout(groups);
-    body->addWidget(dock::divider());
+    body->addWidget(new Divider);
 
     auto *addRow = new QHBoxLayout;
     addRow->setSpacing(6);
-    m_field = new DockTextField(QStringLiteral("Add individual domain..."), theme::TextStyle::caption);
+    m_field = new TextField(QStringLiteral("Add individual domain..."));
     m_field->setObjectName(QStringLiteral("domainField"));
-    m_field->setPadding(8, 5);
-    m_field->setRadius(4);
-    connect(m_field, &DockTextField::textChanged, this, &DockBlockedDomainsSection::refreshAddButton);
-    connect(m_field, &DockTextField::submitted, this, &DockBlockedDomainsSection::addDomain);
+    m_field->setTextStyle(theme::TextStyle::caption);
+    m_field->setCornerRadius(4);
+    connect(m_field, &QLineEdit::textChanged, this, &DockBlockedDomainsSection::refreshAddButton);
+    connect(m_field, &QLineEdit::returnPressed, this, &DockBlockedDomainsSection::addDomain);
     m_add = dock::symbolButton(QStringLiteral("plus.circle.fill"), orange, theme::pixelSize(theme::TextStyle::body),
                                QStringLiteral("Add domain"));
     m_add->setObjectName(QStringLiteral("addDomainButton"));
@@ -160,7 +161,7 @@ void DockBlockedDomainsSection::addDomain() {
     QStringList domains = m_domains.get();
     if (DockBlockedDomainsRules::add(domains, m_field->text()))
         m_domains.set(domains);
-    m_field->setText(QString());
+    m_field->clear();
     refresh();
 }
 

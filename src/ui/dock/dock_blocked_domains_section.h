@@ -10,12 +10,12 @@
 
 namespace halvane {
 
-class DockTextField;
 class ElidedLabel;
 class FlowLayout;
 class GroupingButton;
 class PlainButton;
 class SymbolView;
+class TextField;
 
 // The collapsible "Blocked Sites" section of the review: quick-add website groupings, a field for one domain and the
 // listed domains as removable chips; collapsed, one line of the first three domains. It edits the caller's domain
@@ -39,7 +39,7 @@ public:
 
     PlainButton *header() const { return m_header; }
     QString headerText() const;
-    DockTextField *domainField() const { return m_field; }
+    TextField *domainField() const { return m_field; }
     PlainButton *addButton() const { return m_add; }
     QList<GroupingButton *> groupingButtons() const { return m_groupingButtons; }
     QStringList chipDomains() const;
@@ -67,7 +67,7 @@ private:
     QWidget *m_body;
     FlowLayout *m_flow;
     QList<GroupingButton *> m_groupingButtons;
-    DockTextField *m_field;
+    TextField *m_field;
     PlainButton *m_add;
     QWidget *m_chipStrip;
     QWidget *m_chipRow;

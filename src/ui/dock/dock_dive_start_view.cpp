@@ -1,5 +1,6 @@
 #include "ui/dock/dock_dive_start_view.h"
 
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
@@ -24,25 +25,6 @@
 namespace halvane {
 
 namespace {
-
-// A rounded fill behind a child: the anchor field's and the pomodoro box's backgrounds.
-class FilledBox final : public QWidget {
-public:
-    FilledBox(qreal alpha, qreal radius) : m_alpha(alpha), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::withAlpha(theme::primary(this), m_alpha));
-        painter.drawPath(theme::continuousRoundedRect(QRectF(rect()), m_radius));
-    }
-
-private:
-    qreal m_alpha;
-    qreal m_radius;
-};
 
 constexpr int anchorMinLines = 2;
 constexpr int anchorMaxLines = 4;
@@ -121,7 +103,7 @@ QWidget *DockDiveStartView::buildAnchor() {
     layout->setSpacing(10);
     layout->addWidget(dock::iconLabel(QStringLiteral("anchor.circle.fill"), QStringLiteral("Set Your Anchor"),
                                       theme::TextStyle::subheadline, theme::Hierarchy::secondary, QFont::Medium));
-    auto *box = new FilledBox(0.05, 10);
+    auto *box = new Card(theme::withAlpha(theme::primary(this), 0.05), 10);
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(10, 8, 10, 8);
     m_anchor = new QPlainTextEdit;
@@ -168,7 +150,7 @@ QWidget *DockDiveStartView::buildPomodoro() {
     auto *wrapper = new QWidget;
     auto *outer = new QVBoxLayout(wrapper);
     outer->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    auto *box = new FilledBox(0.03, 12);
+    auto *box = new Card(theme::withAlpha(theme::primary(this), 0.03), 12);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(theme::standardPadding, 12, theme::standardPadding, 12);
     column->setSpacing(12);

@@ -5,31 +5,10 @@
 #include "ui/common/symbol_view.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace halvane::dock {
 
 namespace {
-
-class Line final : public QWidget {
-public:
-    Line(Qt::Orientation orientation, QWidget *parent) : QWidget(parent), m_orientation(orientation) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), theme::withAlpha(theme::primary(this), 0.1));
-    }
-
-private:
-    Qt::Orientation m_orientation;
-};
 
 QWidget *iconLabelWith(const QString &symbol, const QString &text, theme::TextStyle style, QFont::Weight weight,
                        const std::function<void(SymbolView *, ElidedLabel *)> &colour) {
@@ -88,10 +67,6 @@ QWidget *invisibleTwin(QWidget *like) {
     twin->setFixedSize(like->sizeHint());
     twin->setAttribute(Qt::WA_TransparentForMouseEvents);
     return twin;
-}
-
-QWidget *divider(Qt::Orientation orientation, QWidget *parent) {
-    return new Line(orientation, parent);
 }
 
 } // namespace halvane::dock

@@ -30,9 +30,6 @@ QWidget *iconLabel(const QString &symbol, const QString &text, theme::TextStyle 
 // An invisible widget as large as `like`, that keeps a title centred between a button and its twin.
 QWidget *invisibleTwin(QWidget *like);
 
-// A one-pixel line in the separator colour.
-QWidget *divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
-
 } // namespace dock
 
 } // namespace halvane
