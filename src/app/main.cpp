@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
+#include "ui/common/theme.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
+    theme::installApplicationLook();
     // The tray keeps the program alive with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,6 +5,7 @@
 #include "backend/published.h"
 #include "platform/log.h"
 #include "platform/stored_json.h"
+#include "session/website_grouping.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,22 +100,8 @@ std::optional<AITaskAnalyzer::AnalysisResult> AITaskAnalyzer::AnalysisResult::fr
 }
 
 QStringList AITaskAnalyzer::builtInGroupDomains(const QString &lowerCaseName) {
-    static const QHash<QString, QStringList> groups{
-        {QStringLiteral("social"),
-         {"facebook.com", "instagram.com", "twitter.com", "x.com", "tiktok.com", "snapchat.com", "pinterest.com",
-          "linkedin.com"}},
-        {QStringLiteral("video"),
-         {"youtube.com", "netflix.com", "hulu.com", "disneyplus.com", "primevideo.com", "vimeo.com", "twitch.tv"}},
-        {QStringLiteral("news"),
-         {"reddit.com", "news.ycombinator.com", "cnn.com", "bbc.com", "nytimes.com", "theguardian.com", "bloomberg.com",
-          "wsj.com"}},
-        {QStringLiteral("shopping"),
-         {"amazon.com", "ebay.com", "etsy.com", "walmart.com", "aliexpress.com", "target.com", "bestbuy.com"}},
-        {QStringLiteral("gaming"),
-         {"store.steampowered.com", "epicgames.com", "roblox.com", "twitch.tv", "discord.com", "ign.com"}},
-        {QStringLiteral("entertainment"), {"buzzfeed.com", "9gag.com", "imgur.com", "giphy.com", "spotify.com"}},
-    };
-    return groups.value(lowerCaseName);
+    // The groupings' own table, so a grouping the analysis named shows as active afterwards.
+    return WebsiteGrouping::builtInDomains(lowerCaseName).value_or(QStringList{});
 }
 
 QStringList AITaskAnalyzer::AnalysisResult::allBlockedDomains() const {
@@ -129,12 +116,7 @@ QStringList AITaskAnalyzer::AnalysisResult::allBlockedDomains() const {
 }
 
 QList<AnchorStep> AITaskAnalyzer::fallbackSteps() {
-    return {
-        {QStringLiteral("Take a deep breath and read your anchor"), 1, 1, QStringLiteral("Center yourself")},
-        {QStringLiteral("Open the first app you need"), 1, 1, QStringLiteral("Just click one icon")},
-        {QStringLiteral("Do the smallest possible action"), 2, 2, QStringLiteral("One tiny step forward")},
-        {QStringLiteral("Continue with the next natural step"), 3, 3, QStringLiteral("You're making progress")},
-    };
+    return defaultAnchorChain(QString()).steps;
 }
 
 AnchorChain AITaskAnalyzer::AnalysisResult::makeAnchorChain(const QString &anchor) const {
@@ -142,13 +124,8 @@ AnchorChain AITaskAnalyzer::AnalysisResult::makeAnchorChain(const QString &ancho
     chain.anchor = anchor;
     chain.currentStepIndex = 0;
     const QList<AnchorStepResponse> given = anchorChain.value_or(QList<AnchorStepResponse>{});
-    if (given.isEmpty()) {
-        chain.steps = fallbackSteps();
-        chain.overallDepth = 3;
-        chain.loopPoint = 2;
-        chain.surfaceAfterMinutes = 25;
-        return chain;
-    }
+    if (given.isEmpty())
+        return defaultAnchorChain(anchor);
     for (const AnchorStepResponse &step : given)
         chain.steps.append(AnchorStep{step.step, step.minutes, step.depth, step.encouragement});
     chain.overallDepth = std::max_element(given.cbegin(), given.cend(), [](const auto &a, const auto &b) {

@@ -58,8 +58,9 @@ public:
         AnchorChain makeAnchorChain(const QString &anchor) const;
     };
 
-    // The six built-in website groups the backend may name, by lower-case name.
+    // The domains of the built-in website grouping the backend may name, by lower-case name (the groupings' table).
     static QStringList builtInGroupDomains(const QString &lowerCaseName);
+    // The steps of the default anchor chain.
     static QList<AnchorStep> fallbackSteps();
 
     // Uses the account manager for the token and its backend client for the project address and the transfer.

@@ -20,6 +20,22 @@ std::optional<AnchorStep> AnchorStep::fromJson(const QJsonValue &json) {
     return step;
 }
 
+AnchorChain defaultAnchorChain(const QString &anchor) {
+    AnchorChain chain;
+    chain.anchor = anchor;
+    chain.overallDepth = 3;
+    chain.steps = {
+        {QStringLiteral("Take a deep breath and read your anchor"), 1, 1, QStringLiteral("Center yourself")},
+        {QStringLiteral("Open the first app you need"), 1, 1, QStringLiteral("Just click one icon")},
+        {QStringLiteral("Do the smallest possible action"), 2, 2, QStringLiteral("One tiny step forward")},
+        {QStringLiteral("Continue with the next natural step"), 3, 3, QStringLiteral("You're making progress")},
+    };
+    chain.loopPoint = 2;
+    chain.surfaceAfterMinutes = 25;
+    chain.currentStepIndex = 0;
+    return chain;
+}
+
 AnchorStep AnchorChain::fallbackStep() {
     return {QStringLiteral("Take one small action"), 2, 1, QStringLiteral("Just start somewhere")};
 }

@@ -38,4 +38,8 @@ struct AnchorChain {
     static std::optional<AnchorChain> fromJson(const QJsonValue &json);
 };
 
+// The fixed four-step chain for an anchor, used whenever no analysed chain is available: depth 3, loop point 2,
+// surface after 25 minutes, on the first step.
+AnchorChain defaultAnchorChain(const QString &anchor);
+
 } // namespace halvane

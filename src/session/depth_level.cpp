@@ -18,6 +18,18 @@ QString rawValue(DepthLevel depth) {
     return {};
 }
 
+QString displayName(DepthLevel depth) {
+    switch (depth) {
+    case DepthLevel::surface:
+        return QStringLiteral("Surface");
+    case DepthLevel::shallow:
+        return QStringLiteral("Shallow");
+    case DepthLevel::abyss:
+        return QStringLiteral("Abyss");
+    }
+    return {};
+}
+
 std::optional<DepthLevel> depthLevelFromRawValue(const QString &raw) {
     for (DepthLevel depth : allDepthLevels()) {
         if (rawValue(depth) == raw)

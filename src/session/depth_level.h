@@ -14,5 +14,7 @@ QList<DepthLevel> allDepthLevels();
 QString rawValue(DepthLevel depth);
 // Exact, case-sensitive match of the raw value; anything else is no depth.
 std::optional<DepthLevel> depthLevelFromRawValue(const QString &raw);
+// The name the screens show: "Surface", "Shallow", "Abyss".
+QString displayName(DepthLevel depth);
 
 } // namespace halvane

@@ -15,7 +15,7 @@ const QStringList &socialDomains() {
 }
 
 QStringList quickDipDomains() {
-    return socialDomains() + QStringList{QStringLiteral("reddit.com"), QStringLiteral("youtube.com")};
+    return fallbackBlockedDomains();
 }
 
 QStringList deepDiveDomains() {
@@ -47,6 +47,12 @@ DiveMode preset(QString name, QString icon, QString tagline, qint64 minutes, qin
 }
 
 } // namespace
+
+const QStringList &fallbackBlockedDomains() {
+    static const QStringList domains =
+        socialDomains() + QStringList{QStringLiteral("reddit.com"), QStringLiteral("youtube.com")};
+    return domains;
+}
 
 QJsonObject DiveMode::toJson() const {
     QJsonObject json{

@@ -41,4 +41,8 @@ struct DiveMode {
     static const QList<DiveMode> &defaultModes();
 };
 
+// Seven widely used social, microblog, forum and video sites, always in this order: what a dive blocks when the
+// analysis gives nothing, what a new custom session starts with, and the Quick Dip preset's list.
+const QStringList &fallbackBlockedDomains();
+
 } // namespace halvane

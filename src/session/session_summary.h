@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace halvane {
@@ -19,6 +20,13 @@ struct SessionSummary {
     qint64 tasksTotal = 0;
 
     bool operator==(const SessionSummary &) const = default;
+
+    // "25h 0m", "59m 59s", "45s": see halvane::formattedDuration.
+    QString formattedDuration() const;
 };
+
+// Whole seconds (fraction dropped) as "Hh Mm" from an hour on, "Ss" below a minute, "Mm Ss" between. Negative,
+// NaN and infinite values read "0s".
+QString formattedDuration(double seconds);
 
 } // namespace halvane

@@ -1,5 +1,7 @@
 #include "backend/ai_task_analyzer.h"
 #include "backend_fixture.h"
+#include "session/anchor_chain.h"
+#include "session/website_grouping.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -265,6 +267,26 @@ TEST(AnalysisResult, GroupsExpandInAnyLetterCaseAndEachDomainComesOnce) {
     EXPECT_TRUE(AITaskAnalyzer::builtInGroupDomains(QStringLiteral("gaming")).contains(QStringLiteral("twitch.tv")));
 }
 
+TEST(AnalysisResult, GroupsTheAnalysisNamesShowAsActiveGroupingsAfterwards) {
+    // One table: every built-in grouping the analysis names is wholly blocked, so its button shows as active.
+    for (const WebsiteGrouping &grouping : WebsiteGrouping::predefined()) {
+        Result result = *Result::fromJson(minimalResult());
+        result.blockedDomains.clear();
+        result.blockedWebsiteGroups = QStringList{grouping.name};
+        const QStringList blocked = result.allBlockedDomains();
+        EXPECT_TRUE(grouping.isActive(blocked)) << grouping.name.toStdString();
+        EXPECT_EQ(QSet<QString>(blocked.cbegin(), blocked.cend()),
+                  QSet<QString>(grouping.domains.cbegin(), grouping.domains.cend()))
+            << grouping.name.toStdString();
+        EXPECT_EQ(AITaskAnalyzer::builtInGroupDomains(grouping.name.toLower()), grouping.domains);
+    }
+    // "Video" and "Gaming" share their streaming host; naming both activates both.
+    Result both = *Result::fromJson(minimalResult());
+    both.blockedWebsiteGroups = QStringList{QStringLiteral("video"), QStringLiteral("gaming")};
+    EXPECT_TRUE(WebsiteGrouping::video().isActive(both.allBlockedDomains()));
+    EXPECT_TRUE(WebsiteGrouping::gaming().isActive(both.allBlockedDomains()));
+}
+
 TEST(AnalysisResult, ChainFollowsTheStepsOrFallsBackToFourFixedSteps) {
     QJsonObject withOwnValues = minimalResult();
     withOwnValues.insert(QStringLiteral("loopPoint"), 7);
@@ -274,6 +296,7 @@ TEST(AnalysisResult, ChainFollowsTheStepsOrFallsBackToFourFixedSteps) {
     for (const QJsonObject &json : {minimalResult(), withOwnValues, emptyChain}) {
         const AnchorChain chain = Result::fromJson(json)->makeAnchorChain(QStringLiteral("Write"));
         EXPECT_EQ(chain.anchor, QStringLiteral("Write"));
+        EXPECT_EQ(chain, defaultAnchorChain(QStringLiteral("Write")));
         EXPECT_EQ(chain.steps, AITaskAnalyzer::fallbackSteps());
         ASSERT_EQ(chain.steps.size(), 4);
         EXPECT_EQ(chain.steps[2].description, QStringLiteral("Do the smallest possible action"));

@@ -18,12 +18,43 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     return result;
 }
 
-} // namespace
-
-void X11WindowState::setOnAllDesktops(quintptr windowId) {
+xcb_connection_t *appConnection() {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     // On other platforms (offscreen included) the interface may exist without a connection.
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The screen number of $DISPLAY (":1.0" is screen 0).
+int screenNumber() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (dot < 0)
+        return 0;
+    bool ok = false;
+    const int number = display.mid(dot + 1).toInt(&ok);
+    return ok ? number : 0;
+}
+
+} // namespace
+
+bool X11WindowState::compositorRunning() {
+    xcb_connection_t *connection = appConnection();
+    if (!connection)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    const xcb_atom_t selection = atom(connection, name.constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    return owned;
+}
+
+void X11WindowState::setOnAllDesktops(quintptr windowId) {
+    xcb_connection_t *connection = appConnection();
     if (!connection || windowId == 0)
         return;
     const auto window = static_cast<xcb_window_t>(windowId);

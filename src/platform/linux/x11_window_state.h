@@ -9,6 +9,9 @@ class X11WindowState {
 public:
     // Shows the window on every virtual desktop (EWMH sticky state and desktop 0xFFFFFFFF). Does nothing off X11.
     static void setOnAllDesktops(quintptr windowId);
+    // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
+    // blend. False off X11.
+    static bool compositorRunning();
 };
 
 } // namespace halvane

@@ -1,5 +1,13 @@
 #include "ui/common/theme.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <algorithm>
+
 namespace halvane::theme {
 
 QColor deepWater() {
@@ -12,11 +20,122 @@ QColor accent() {
     return QColor(0x4F, 0xD1, 0xC5);
 }
 
-} // namespace halvane::theme
+// Appearance
 
-#include <QFontDatabase>
+namespace {
 
-namespace halvane::theme {
+const QColor lightText(0, 0, 0);
+const QColor darkText(255, 255, 255);
+
+QPalette makePalette(Appearance appearance) {
+    const bool dark = appearance == Appearance::dark;
+    const QColor window = dark ? QColor(30, 33, 38) : QColor(238, 240, 243);
+    const QColor base = dark ? QColor(22, 24, 28) : QColor(255, 255, 255);
+    const QColor text = dark ? darkText : lightText;
+    const QColor button = dark ? QColor(58, 62, 70) : QColor(252, 252, 253);
+    const QColor highlight = color(SystemColor::cyan, appearance);
+    QPalette p;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor shownText = disabled ? withAlpha(text, 0.3) : withAlpha(text, 0.88);
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, shownText);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, dark ? QColor(36, 39, 45) : QColor(245, 246, 248));
+        p.setColor(group, QPalette::Text, shownText);
+        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, 0.35));
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, shownText);
+        p.setColor(group, QPalette::BrightText, color(SystemColor::red, appearance));
+        p.setColor(group, QPalette::Highlight, disabled ? withAlpha(highlight, 0.3) : highlight);
+        p.setColor(group, QPalette::HighlightedText, dark ? QColor(10, 20, 30) : QColor(255, 255, 255));
+        p.setColor(group, QPalette::Link, color(SystemColor::blue, appearance));
+        p.setColor(group, QPalette::LinkVisited, color(SystemColor::purple, appearance));
+        p.setColor(group, QPalette::ToolTipBase, dark ? QColor(50, 54, 62) : QColor(255, 255, 245));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Light, dark ? QColor(80, 85, 95) : QColor(255, 255, 255));
+        p.setColor(group, QPalette::Midlight, dark ? QColor(66, 70, 80) : QColor(228, 230, 234));
+        p.setColor(group, QPalette::Mid, dark ? QColor(50, 54, 62) : QColor(200, 203, 208));
+        p.setColor(group, QPalette::Dark, dark ? QColor(16, 18, 22) : QColor(160, 163, 170));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+    }
+    return p;
+}
+
+} // namespace
+
+QPalette palette(Appearance appearance) {
+    return makePalette(appearance);
+}
+
+Appearance appearanceOf(const QWidget *widget) {
+    const QPalette p = widget ? widget->palette() : QGuiApplication::palette();
+    return p.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+}
+
+bool isDark(const QWidget *widget) {
+    return appearanceOf(widget) == Appearance::dark;
+}
+
+void applyAppearance(QWidget *root, Appearance appearance) {
+    if (root)
+        root->setPalette(makePalette(appearance));
+}
+
+void setApplicationAppearance(Appearance appearance) {
+    QApplication::setPalette(makePalette(appearance));
+}
+
+void installApplicationLook() {
+    // The desktop's own palette, before the base style replaces it, tells light from dark.
+    Appearance appearance =
+        QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+    const QByteArray wanted = qgetenv("HALVANE_APPEARANCE");
+    if (wanted == "dark")
+        appearance = Appearance::dark;
+    else if (wanted == "light")
+        appearance = Appearance::light;
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
+    setApplicationAppearance(appearance);
+    QApplication::setFont(font(TextStyle::body));
+}
+
+// Text styles
+
+qreal pixelSize(TextStyle style) {
+    switch (style) {
+    case TextStyle::largeTitle:
+        return 26;
+    case TextStyle::title:
+        return 22;
+    case TextStyle::title2:
+        return 17;
+    case TextStyle::title3:
+        return 15;
+    case TextStyle::headline:
+    case TextStyle::body:
+        return 13;
+    case TextStyle::callout:
+        return 12;
+    case TextStyle::subheadline:
+        return 11;
+    case TextStyle::footnote:
+    case TextStyle::caption:
+        return 10;
+    case TextStyle::caption2:
+        return 9;
+    }
+    return 13;
+}
+
+QFont font(TextStyle style) {
+    return font(style, style == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
+}
+
+QFont font(TextStyle style, QFont::Weight weight) {
+    return systemFont(pixelSize(style), weight);
+}
 
 QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -33,6 +152,155 @@ QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded) {
     return font;
 }
 
+// Colours
+
+QColor color(SystemColor name, Appearance appearance) {
+    const bool dark = appearance == Appearance::dark;
+    switch (name) {
+    case SystemColor::red:
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case SystemColor::orange:
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case SystemColor::yellow:
+        return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    case SystemColor::green:
+        return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
+    case SystemColor::mint:
+        return dark ? QColor(99, 230, 226) : QColor(0, 199, 190);
+    case SystemColor::teal:
+        return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+    case SystemColor::cyan:
+        return dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
+    case SystemColor::blue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case SystemColor::indigo:
+        return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    case SystemColor::purple:
+        return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case SystemColor::pink:
+        return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    case SystemColor::brown:
+        return dark ? QColor(172, 142, 104) : QColor(162, 132, 94);
+    case SystemColor::gray:
+        return dark ? QColor(152, 152, 157) : QColor(142, 142, 147);
+    }
+    return dark ? darkText : lightText;
+}
+
+QColor color(SystemColor name, const QWidget *widget) {
+    return color(name, appearanceOf(widget));
+}
+
+QColor red(const QWidget *widget) {
+    return color(SystemColor::red, widget);
+}
+QColor orange(const QWidget *widget) {
+    return color(SystemColor::orange, widget);
+}
+QColor yellow(const QWidget *widget) {
+    return color(SystemColor::yellow, widget);
+}
+QColor green(const QWidget *widget) {
+    return color(SystemColor::green, widget);
+}
+QColor mint(const QWidget *widget) {
+    return color(SystemColor::mint, widget);
+}
+QColor teal(const QWidget *widget) {
+    return color(SystemColor::teal, widget);
+}
+QColor cyan(const QWidget *widget) {
+    return color(SystemColor::cyan, widget);
+}
+QColor blue(const QWidget *widget) {
+    return color(SystemColor::blue, widget);
+}
+QColor indigo(const QWidget *widget) {
+    return color(SystemColor::indigo, widget);
+}
+QColor purple(const QWidget *widget) {
+    return color(SystemColor::purple, widget);
+}
+QColor pink(const QWidget *widget) {
+    return color(SystemColor::pink, widget);
+}
+QColor brown(const QWidget *widget) {
+    return color(SystemColor::brown, widget);
+}
+QColor gray(const QWidget *widget) {
+    return color(SystemColor::gray, widget);
+}
+
+QColor cyanColor() {
+    return QColor(70, 212, 211);
+}
+
+qreal opacity(Hierarchy level) {
+    switch (level) {
+    case Hierarchy::primary:
+        return 0.88;
+    case Hierarchy::secondary:
+        return 0.55;
+    case Hierarchy::tertiary:
+        return 0.3;
+    case Hierarchy::quaternary:
+        return 0.12;
+    }
+    return 1.0;
+}
+
+QColor label(Hierarchy level, Appearance appearance) {
+    return withAlpha(appearance == Appearance::dark ? darkText : lightText, opacity(level));
+}
+
+QColor label(Hierarchy level, const QWidget *widget) {
+    return label(level, appearanceOf(widget));
+}
+
+QColor primary(const QWidget *widget) {
+    return label(Hierarchy::primary, widget);
+}
+QColor secondary(const QWidget *widget) {
+    return label(Hierarchy::secondary, widget);
+}
+QColor tertiary(const QWidget *widget) {
+    return label(Hierarchy::tertiary, widget);
+}
+QColor quaternary(const QWidget *widget) {
+    return label(Hierarchy::quaternary, widget);
+}
+
+void setTextColor(QWidget *widget, const QColor &color) {
+    if (!widget)
+        return;
+    QPalette p = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, color);
+    widget->setPalette(p);
+}
+
+void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level) {
+    if (!widget)
+        return;
+    widget->setFont(font(style));
+    setTextColor(widget, label(level, widget));
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+    return color;
+}
+
+QColor mix(const QColor &from, const QColor &to, qreal t) {
+    t = std::clamp(t, 0.0, 1.0);
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
 QString css(const QColor &color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -41,9 +309,111 @@ QString css(const QColor &color) {
         .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
+// Shapes
+
+QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius) {
+    QPainterPath path;
+    if (rect.isEmpty())
+        return path;
+    const qreal shorter = std::min(rect.width(), rect.height());
+    radius = std::clamp(radius, 0.0, shorter / 2.0);
+    // The smooth corner reaches 1.53 radii along each side; where the sides are too short for it, a circular
+    // corner of the same radius keeps the shape.
+    constexpr qreal reach = 1.52866483;
+    if (radius <= 0.0) {
+        path.addRect(rect);
+        return path;
+    }
+    if (radius * reach > shorter / 2.0) {
+        path.addRoundedRect(rect, radius, radius);
+        return path;
+    }
+    const qreal l = rect.left();
+    const qreal t = rect.top();
+    const qreal r = rect.right();
+    const qreal b = rect.bottom();
+    const qreal k = radius;
+    path.moveTo(l + reach * k, t);
+    // top right
+    path.lineTo(r - reach * k, t);
+    path.cubicTo(r - 1.08849323 * k, t, r - 0.86840689 * k, t, r - 0.63149399 * k, t + 0.07491100 * k);
+    path.cubicTo(r - 0.37282392 * k, t + 0.16905899 * k, r - 0.16905899 * k, t + 0.37282392 * k, r - 0.07491100 * k,
+                 t + 0.63149399 * k);
+    path.cubicTo(r, t + 0.86840689 * k, r, t + 1.08849323 * k, r, t + reach * k);
+    // bottom right
+    path.lineTo(r, b - reach * k);
+    path.cubicTo(r, b - 1.08849323 * k, r, b - 0.86840689 * k, r - 0.07491100 * k, b - 0.63149399 * k);
+    path.cubicTo(r - 0.16905899 * k, b - 0.37282392 * k, r - 0.37282392 * k, b - 0.16905899 * k, r - 0.63149399 * k,
+                 b - 0.07491100 * k);
+    path.cubicTo(r - 0.86840689 * k, b, r - 1.08849323 * k, b, r - reach * k, b);
+    // bottom left
+    path.lineTo(l + reach * k, b);
+    path.cubicTo(l + 1.08849323 * k, b, l + 0.86840689 * k, b, l + 0.63149399 * k, b - 0.07491100 * k);
+    path.cubicTo(l + 0.37282392 * k, b - 0.16905899 * k, l + 0.16905899 * k, b - 0.37282392 * k, l + 0.07491100 * k,
+                 b - 0.63149399 * k);
+    path.cubicTo(l, b - 0.86840689 * k, l, b - 1.08849323 * k, l, b - reach * k);
+    // top left
+    path.lineTo(l, t + reach * k);
+    path.cubicTo(l, t + 1.08849323 * k, l, t + 0.86840689 * k, l + 0.07491100 * k, t + 0.63149399 * k);
+    path.cubicTo(l + 0.16905899 * k, t + 0.37282392 * k, l + 0.37282392 * k, t + 0.16905899 * k, l + 0.63149399 * k,
+                 t + 0.07491100 * k);
+    path.cubicTo(l + 0.86840689 * k, t, l + 1.08849323 * k, t, l + reach * k, t);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF &rect) {
+    QPainterPath path;
+    const qreal radius = std::min(rect.width(), rect.height()) / 2.0;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// Materials
+
+bool isAlwaysDark(Material material) {
+    return material == Material::panel || material == Material::inDive;
+}
+
+QColor materialFill(Material material, Appearance appearance, bool translucent) {
+    const bool dark = isAlwaysDark(material) || appearance == Appearance::dark;
+    switch (material) {
+    case Material::inDive:
+        return translucent ? QColor(14, 22, 34, 215) : QColor(16, 24, 36, 250);
+    case Material::panel:
+        return translucent ? QColor(18, 26, 38, 225) : QColor(20, 28, 40, 250);
+    case Material::popover:
+        if (dark)
+            return translucent ? QColor(32, 36, 43, 238) : QColor(32, 36, 43);
+        return translucent ? QColor(246, 247, 250, 240) : QColor(246, 247, 250);
+    case Material::window:
+        return dark ? QColor(30, 33, 38) : QColor(238, 240, 243);
+    }
+    return dark ? QColor(30, 33, 38) : QColor(238, 240, 243);
+}
+
+void paintMaterial(QPainter &painter, const QRectF &rect, Material material, Appearance appearance, qreal radius,
+                   bool translucent) {
+    const bool dark = isAlwaysDark(material) || appearance == Appearance::dark;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = continuousRoundedRect(shape, radius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(materialFill(material, appearance, translucent));
+    painter.drawPath(path);
+    if (isAlwaysDark(material)) {
+        // A faint sheen from the top keeps dark glass from looking flat.
+        QLinearGradient sheen(shape.topLeft(), shape.bottomLeft());
+        sheen.setColorAt(0.0, QColor(255, 255, 255, 14));
+        sheen.setColorAt(0.5, QColor(255, 255, 255, 0));
+        painter.setBrush(sheen);
+        painter.drawPath(path);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 40), 1.0));
+    painter.drawPath(path);
+    painter.restore();
 }
 
 } // namespace halvane::theme

@@ -1,25 +1,119 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPalette>
+#include <QString>
 
+class QPainter;
+class QWidget;
+
+// The look of every screen in one place: palettes, text styles, named colours, hierarchical text colours, shapes and
+// the window materials. Screens ask here and never carry colour literals or style sheets of their own.
 namespace halvane::theme {
 
-// The ocean palette every screen draws with.
+// The ocean palette of the brand.
 QColor deepWater();
 QColor surfaceWater();
 QColor accent();
 
-} // namespace halvane::theme
+// Light or dark desktop. A widget's appearance follows its palette, so a subtree can be dark on a light desktop
+// (the in-dive windows always are).
+enum class Appearance { light, dark };
 
-#include <QFont>
-#include <QString>
+QPalette palette(Appearance appearance);
+Appearance appearanceOf(const QWidget *widget = nullptr);
+bool isDark(const QWidget *widget = nullptr);
+// Gives `root` and its children the palette of `appearance`.
+void applyAppearance(QWidget *root, Appearance appearance);
+// The application's palette for `appearance` (the gallery renders both).
+void setApplicationAppearance(Appearance appearance);
+// At start-up: one base style, the desktop's appearance, the application font.
+void installApplicationLook();
 
-namespace halvane::theme {
-
+// The platform's dynamic text styles as fonts (sizes in device-independent pixels).
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
+QFont font(TextStyle style);
+QFont font(TextStyle style, QFont::Weight weight);
+qreal pixelSize(TextStyle style);
 // The system font at a size in device-independent pixels. `rounded` picks a rounded face where one is installed.
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
-// A colour as a style sheet value, alpha included.
-QString css(const QColor &color);
+
+// Named system colours; each has a light and a dark variant, chosen by the widget's appearance.
+enum class SystemColor { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink, brown, gray };
+QColor color(SystemColor name, Appearance appearance);
+QColor color(SystemColor name, const QWidget *widget = nullptr);
+QColor red(const QWidget *widget = nullptr);
+QColor orange(const QWidget *widget = nullptr);
+QColor yellow(const QWidget *widget = nullptr);
+QColor green(const QWidget *widget = nullptr);
+QColor mint(const QWidget *widget = nullptr);
+QColor teal(const QWidget *widget = nullptr);
+QColor cyan(const QWidget *widget = nullptr);
+QColor blue(const QWidget *widget = nullptr);
+QColor indigo(const QWidget *widget = nullptr);
+QColor purple(const QWidget *widget = nullptr);
+QColor pink(const QWidget *widget = nullptr);
+QColor brown(const QWidget *widget = nullptr);
+QColor gray(const QWidget *widget = nullptr);
+// The cyan of the quick start panel, the in-dive windows and the sign-in screen: sRGB (70, 212, 211).
+QColor cyanColor();
+
+// Hierarchical styles: the text colour of the appearance at falling opacity.
+enum class Hierarchy { primary, secondary, tertiary, quaternary };
+qreal opacity(Hierarchy level);
+QColor label(Hierarchy level, const QWidget *widget = nullptr);
+QColor label(Hierarchy level, Appearance appearance);
+QColor primary(const QWidget *widget = nullptr);
+QColor secondary(const QWidget *widget = nullptr);
+QColor tertiary(const QWidget *widget = nullptr);
+QColor quaternary(const QWidget *widget = nullptr);
+
+// Text colour of a plain Qt widget (QLabel, QLineEdit...) through its palette, never a style sheet.
+void setTextColor(QWidget *widget, const QColor &color);
+void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level = Hierarchy::primary);
+
 QColor withAlpha(QColor color, qreal alpha);
+// `from` blended towards `to` by t in [0, 1], alpha included.
+QColor mix(const QColor &from, const QColor &to, qreal t);
+// A colour as a style sheet value, alpha included (only for code that predates the kit).
+QString css(const QColor &color);
+
+// Layout words.
+inline constexpr int standardPadding = 16;
+inline constexpr int standardSpacing = 8;
+
+// A rounded rectangle with continuous (smooth) corners; the radius is clamped to half the shorter side.
+QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius);
+// Radius h/2: the pill shape of badges and capsule buttons.
+QPainterPath capsule(const QRectF &rect);
+
+// Backgrounds of windows and surfaces.
+enum class Material {
+    popover, // the menu-bar popover: follows the appearance
+    window,  // ordinary windows (main window, settings): follows the appearance
+    panel,   // the quick start panel: dark and translucent
+    inDive,  // the floating timer and task list: dark translucent material with a hairline
+};
+// The fill of a material. `translucent` false gives the near-opaque fill used where no compositor blends.
+QColor materialFill(Material material, Appearance appearance, bool translucent = true);
+// Fill and hairline of a material in a continuous rounded rectangle.
+void paintMaterial(QPainter &painter, const QRectF &rect, Material material, Appearance appearance, qreal radius,
+                   bool translucent = true);
+// Materials that are dark whatever the desktop says.
+bool isAlwaysDark(Material material);
 
 } // namespace halvane::theme

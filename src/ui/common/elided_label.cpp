@@ -1,0 +1,121 @@
+#include "ui/common/elided_label.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace halvane {
+
+namespace {
+
+// Line breaks in outside text would break the one-line look; they are shown as spaces.
+QString oneLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString &text, theme::TextStyle style, QWidget *parent) : QWidget(parent), m_text(text) {
+    setFont(theme::font(style));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ElidedLabel::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {
+    setFont(theme::font(style, weight));
+    updateGeometry();
+}
+
+void ElidedLabel::setTextStyle(theme::TextStyle style) {
+    setFont(theme::font(style));
+    updateGeometry();
+}
+
+void ElidedLabel::setHierarchy(theme::Hierarchy level) {
+    m_level = level;
+    m_color = QColor();
+    update();
+}
+
+void ElidedLabel::setColor(const QColor &color) {
+    m_color = color;
+    update();
+}
+
+QColor ElidedLabel::shownColor() const {
+    return m_color.isValid() ? m_color : theme::label(m_level, this);
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elide = mode;
+    update();
+}
+
+void ElidedLabel::setStrikeOut(bool on) {
+    QFont f = font();
+    f.setStrikeOut(on);
+    setFont(f);
+}
+
+void ElidedLabel::setTextOpacity(qreal opacity) {
+    m_opacity = opacity;
+    update();
+}
+
+QString ElidedLabel::shownText() const {
+    return QFontMetricsF(font()).elidedText(oneLine(m_text), m_elide, width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(oneLine(m_text)))) + 1,
+                 static_cast<int>(std::ceil(metrics.height())));
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetricsF metrics(font());
+    const qreal ellipsis = metrics.horizontalAdvance(QStringLiteral("…"));
+    const qreal whole = metrics.horizontalAdvance(oneLine(m_text));
+    return QSize(static_cast<int>(std::ceil(std::min(whole, ellipsis * 2))) + 1,
+                 static_cast<int>(std::ceil(metrics.height())));
+}
+
+void ElidedLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    if (m_opacity <= 0.0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(m_opacity);
+    painter.setPen(shownColor());
+    painter.setFont(font());
+    painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextSingleLine, shownText());
+}
+
+} // namespace halvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/common/theme.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace halvane {
+
+// One line of plain text, never rich text, cut with an ellipsis when narrower than the text: the label for outside
+// text (tasks, anchors, app names, domains, stored names, backend texts) and for the screens' own short texts. Its
+// ideal width is the whole text; it can shrink to the ellipsis.
+class ElidedLabel final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal textOpacity READ textOpacity WRITE setTextOpacity)
+public:
+    explicit ElidedLabel(const QString &text = QString(), theme::TextStyle style = theme::TextStyle::body,
+                         QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    void setTextStyle(theme::TextStyle style, QFont::Weight weight);
+    void setTextStyle(theme::TextStyle style);
+    // Colour: a hierarchical level of the palette's text colour (primary by default) or an explicit colour.
+    void setHierarchy(theme::Hierarchy level);
+    void setColor(const QColor &color);
+    QColor shownColor() const;
+    void setAlignment(Qt::Alignment alignment);
+    void setElideMode(Qt::TextElideMode mode);
+    void setStrikeOut(bool on);
+    // Fades of the screens (animate with Motion::animate).
+    qreal textOpacity() const { return m_opacity; }
+    void setTextOpacity(qreal opacity);
+
+    // The text as shown at the current width.
+    QString shownText() const;
+    bool isElided() const { return shownText() != m_text; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_text;
+    theme::Hierarchy m_level = theme::Hierarchy::primary;
+    QColor m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
+    qreal m_opacity = 1.0;
+};
+
+} // namespace halvane

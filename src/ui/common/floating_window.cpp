@@ -1,0 +1,93 @@
+#include "ui/common/floating_window.h"
+
+#include "platform/linux/x11_window_state.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace halvane {
+
+FloatingWindow::FloatingWindow(theme::Material material, qreal cornerRadius, Kind kind, QWidget *parent)
+    : QWidget(parent), m_material(material), m_radius(cornerRadius), m_kind(kind) {
+    if (kind == Kind::popup)
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    else
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    if (theme::isAlwaysDark(material))
+        theme::applyAppearance(this, theme::Appearance::dark);
+    setTranslucent(compositorRunning());
+}
+
+void FloatingWindow::setCornerRadius(qreal radius) {
+    m_radius = radius;
+    updateMask();
+    update();
+}
+
+void FloatingWindow::setTranslucent(bool translucent) {
+    m_translucent = translucent;
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    setAttribute(Qt::WA_NoSystemBackground, translucent);
+    updateMask();
+    update();
+}
+
+void FloatingWindow::setAcceptsFocus(bool accepts) {
+    setAttribute(Qt::WA_ShowWithoutActivating, !accepts);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+}
+
+void FloatingWindow::setMovableByBackground(bool movable) {
+    m_movable = movable;
+}
+
+bool FloatingWindow::compositorRunning() {
+    return X11WindowState::compositorRunning();
+}
+
+void FloatingWindow::updateMask() {
+    if (m_translucent || m_radius <= 0) {
+        clearMask();
+        return;
+    }
+    const QPainterPath path = theme::continuousRoundedRect(QRectF(rect()), m_radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void FloatingWindow::resizeEvent(QResizeEvent *event) {
+    updateMask();
+    QWidget::resizeEvent(event);
+}
+
+void FloatingWindow::showEvent(QShowEvent *event) {
+    // Set before the first map as well as after, so the window manager puts it on every desktop from the start.
+    if (m_kind == Kind::panel)
+        X11WindowState::setOnAllDesktops(winId());
+    QWidget::showEvent(event);
+}
+
+void FloatingWindow::mousePressEvent(QMouseEvent *event) {
+    if (m_movable && event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FloatingWindow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const theme::Appearance appearance = theme::appearanceOf(this);
+    if (!m_translucent) {
+        // Outside the mask nothing shows; inside, the opaque fill (the material's near-opaque form).
+        theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, false);
+        return;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, true);
+}
+
+} // namespace halvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/common/theme.h"
+
+#include <QWidget>
+
+namespace halvane {
+
+// A frameless window drawn as a rounded material: the in-dive windows, the quick start panel, the popover. Where a
+// compositor runs it is truly translucent; otherwise it is shaped to its rounded outline (XShape through setMask)
+// and filled near-opaque, so no black corners show. Panels stay above other windows and appear on every desktop;
+// popups close on an outside click. Screens put their layout straight into it.
+class FloatingWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind {
+        panel, // Qt::Tool, above others, on every desktop
+        popup, // Qt::Popup: under the tray icon, closes on an outside click or Escape
+    };
+
+    FloatingWindow(theme::Material material, qreal cornerRadius, Kind kind = Kind::panel, QWidget *parent = nullptr);
+
+    theme::Material material() const { return m_material; }
+    qreal cornerRadius() const { return m_radius; }
+    void setCornerRadius(qreal radius);
+    Kind kind() const { return m_kind; }
+
+    // Decided from the compositor when made; may be changed before the window is first shown.
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool translucent);
+    // A window that must not take focus from the application in front (the floating timer).
+    void setAcceptsFocus(bool accepts);
+    // Dragging the background moves the window (the in-dive windows).
+    void setMovableByBackground(bool movable);
+
+    static bool compositorRunning();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void updateMask();
+
+    theme::Material m_material;
+    qreal m_radius;
+    Kind m_kind;
+    bool m_translucent = false;
+    bool m_movable = false;
+};
+
+} // namespace halvane

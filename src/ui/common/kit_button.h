@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+namespace halvane {
+
+class HoverFeedback;
+
+enum class ButtonStyle {
+    plain,             // text (and symbol) only, in the tint or the primary colour
+    bordered,          // a soft fill: the tint at low opacity, or the primary colour at 8 %
+    borderedProminent, // a solid fill in the tint, light or dark text by contrast
+};
+enum class ControlSize { small, regular, large };
+
+// The push button of every screen: a text and/or a symbol in one of the presets, painted by the kit. The tint
+// defaults to the palette's highlight (cyan).
+class KitButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit KitButton(const QString &text = QString(), ButtonStyle style = ButtonStyle::bordered,
+                       QWidget *parent = nullptr);
+
+    ButtonStyle buttonStyle() const { return m_style; }
+    void setButtonStyle(ButtonStyle style);
+    ControlSize controlSize() const { return m_size; }
+    void setControlSize(ControlSize size);
+    // An invalid colour goes back to the default tint.
+    QColor tint() const;
+    void setTint(const QColor &tint);
+    // A plain button's text colour when it should not be the tint (e.g. secondary).
+    void setContentColor(const QColor &color);
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString &symbol);
+    // Symbol after the text instead of before it.
+    void setSymbolTrailing(bool trailing);
+    // Pill shape instead of the rounded rectangle.
+    void setCapsule(bool capsule);
+    void setTextWeight(QFont::Weight weight);
+    // Stretch to the width the layout offers.
+    void setFullWidth(bool full);
+
+    bool isHovered() const;
+    QColor fillColor() const;
+    QColor contentColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refreshFont();
+    int controlHeight() const;
+    int horizontalPadding() const;
+    qreal symbolSize() const;
+
+    ButtonStyle m_style;
+    ControlSize m_size = ControlSize::regular;
+    QColor m_tint;
+    QColor m_content;
+    QString m_symbol;
+    bool m_trailing = false;
+    bool m_capsule = false;
+    bool m_fullWidth = false;
+    QFont::Weight m_weight = QFont::Normal;
+    HoverFeedback *m_hover;
+};
+
+} // namespace halvane

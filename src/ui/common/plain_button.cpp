@@ -1,0 +1,66 @@
+#include "ui/common/plain_button.h"
+
+#include "ui/common/theme.h"
+
+#include <QLayout>
+#include <QPainter>
+
+namespace halvane {
+
+PlainButton::PlainButton(QWidget *parent, HoverFeedback::Transition transition)
+    : QAbstractButton(parent), m_hover(new HoverFeedback(this, transition)) {
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+}
+
+void PlainButton::setCardLook(const Look &normal, const Look &hovered, qreal radius, qreal strokeWidth) {
+    m_normal = normal;
+    m_hovered = hovered;
+    m_radius = radius;
+    m_strokeWidth = strokeWidth;
+    update();
+}
+
+void PlainButton::setCapsule(bool capsule) {
+    m_capsule = capsule;
+    update();
+}
+
+void PlainButton::setPressedDimming(bool on) {
+    m_dimPressed = on;
+}
+
+QSize PlainButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QSize(0, 0);
+}
+
+QSize PlainButton::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QSize(0, 0);
+}
+
+void PlainButton::paintEvent(QPaintEvent *) {
+    const qreal t = m_hover->progress();
+    const QColor fill = theme::mix(m_normal.fill, m_hovered.fill, t);
+    const QColor stroke = theme::mix(m_normal.stroke, m_hovered.stroke, t);
+    if (fill.alpha() == 0 && stroke.alpha() == 0 && !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_dimPressed && isDown())
+        painter.setOpacity(0.7);
+    const qreal inset = stroke.alpha() > 0 ? m_strokeWidth / 2 : 0;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QPainterPath shape = m_capsule ? theme::capsule(box) : theme::continuousRoundedRect(box, m_radius);
+    painter.setPen(stroke.alpha() > 0 ? QPen(stroke, m_strokeWidth) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawPath(shape);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
+        painter.drawPath(shape);
+    }
+}
+
+} // namespace halvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/common/kit_button.h"
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace halvane {
+
+// The on/off switch of the forms: a painted track with a sliding knob, tinted when on (the palette's highlight by
+// default). Checkable; `toggled(bool)` reports changes. The knob slides through Motion.
+class ToggleSwitch final : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(qreal knobPosition READ knobPosition WRITE setKnobPosition)
+public:
+    explicit ToggleSwitch(QWidget *parent = nullptr);
+
+    void setTint(const QColor &tint);
+    QColor tint() const;
+    void setControlSize(ControlSize size);
+
+    // 0 = off, 1 = on; between while sliding.
+    qreal knobPosition() const { return m_knob; }
+    void setKnobPosition(qreal position);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void checkStateSet() override;
+    void nextCheckState() override;
+
+private:
+    void slideToState();
+
+    QColor m_tint;
+    ControlSize m_size = ControlSize::regular;
+    qreal m_knob = 0;
+};
+
+} // namespace halvane

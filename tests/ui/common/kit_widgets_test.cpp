@@ -1,0 +1,165 @@
+#include "session/website_grouping.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/floating_window.h"
+#include "ui/common/gif_image_view.h"
+#include "ui/common/grouping_button.h"
+#include "ui/common/hover_feedback.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/theme.h"
+#include "ui/common/toggle_switch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+
+namespace {
+
+class KitWidgets : public ::testing::Test {
+protected:
+    void SetUp() override { theme::setApplicationAppearance(theme::Appearance::light); }
+    Motion::ImmediateScope immediate;
+};
+
+WebsiteGrouping custom() {
+    return {QUuid::createUuid(), QStringLiteral("Work chat"), {QStringLiteral("slack.com")}, true};
+}
+
+} // namespace
+
+TEST_F(KitWidgets, BuiltInGroupingNeverShowsTheDeleteControlEvenHovered) {
+    int toggles = 0;
+    GroupingButton button(WebsiteGrouping::social(), false, [&toggles] { ++toggles; });
+    button.show();
+    button.hover()->setHovered(true);
+    EXPECT_FALSE(button.hasDeleteControl());
+    EXPECT_FALSE(button.isDeleteShown());
+    EXPECT_EQ(button.deleteButton(), nullptr);
+    QTest::mouseClick(button.chip(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(KitWidgets, CustomGroupingShowsDeleteOnlyWhileHovered) {
+    int deletes = 0;
+    GroupingButton button(
+        custom(), false, [] {}, [&deletes] { ++deletes; });
+    button.show();
+    ASSERT_NE(button.deleteButton(), nullptr);
+    EXPECT_FALSE(button.deleteButton()->isVisible());
+    button.hover()->setHovered(true);
+    EXPECT_TRUE(button.isDeleteShown());
+    EXPECT_TRUE(button.deleteButton()->isVisible());
+    QTest::mouseClick(button.deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(deletes, 1);
+    button.hover()->setHovered(false);
+    EXPECT_FALSE(button.isDeleteShown());
+    EXPECT_FALSE(button.deleteButton()->isVisible());
+}
+
+TEST_F(KitWidgets, GroupingLookFollowsTheActiveFlag) {
+    WebsiteGrouping empty{QUuid::createUuid(), QStringLiteral("Nothing"), {}, true};
+    GroupingButton button(empty, empty.isActive({QStringLiteral("x.com")}), [] {});
+    EXPECT_TRUE(button.isActive()); // no domains: always active
+    EXPECT_EQ(button.foregroundColor(), theme::orange(&button));
+    button.setActive(false);
+    EXPECT_EQ(button.foregroundColor(), theme::secondary(&button));
+    // Domains compare exactly: another letter case does not count.
+    EXPECT_FALSE(WebsiteGrouping::video().isActive({QStringLiteral("YouTube.com")}));
+}
+
+TEST_F(KitWidgets, ElidedLabelShowsMarkupAsTextAndCutsToItsWidth) {
+    ElidedLabel label(QStringLiteral("<b>Write</b> the quarterly report for the board"));
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.shownText(), label.text());
+    EXPECT_FALSE(label.isElided());
+    label.resize(80, label.sizeHint().height());
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.shownText().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(label.shownText().startsWith(QStringLiteral("<b>")));
+    EXPECT_LT(label.minimumSizeHint().width(), 80);
+    label.setText(QStringLiteral("line one\nline two"));
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.shownText(), QStringLiteral("line one line two"));
+}
+
+TEST_F(KitWidgets, ToggleSwitchClicksBetweenOnAndOff) {
+    ToggleSwitch toggle;
+    toggle.resize(toggle.sizeHint());
+    QSignalSpy toggled(&toggle, &QAbstractButton::toggled);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_DOUBLE_EQ(toggle.knobPosition(), 1.0);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_DOUBLE_EQ(toggle.knobPosition(), 0.0);
+    EXPECT_EQ(toggled.count(), 2);
+    toggle.setChecked(true);
+    EXPECT_DOUBLE_EQ(toggle.knobPosition(), 1.0);
+}
+
+TEST_F(KitWidgets, ProminentButtonPicksReadableTextForItsTint) {
+    KitButton button(QStringLiteral("Dive In"), ButtonStyle::borderedProminent);
+    button.setTint(theme::color(theme::SystemColor::blue, theme::Appearance::light));
+    EXPECT_EQ(button.contentColor(), QColor(255, 255, 255));
+    button.setTint(theme::yellow(&button));
+    EXPECT_EQ(button.contentColor(), QColor(12, 20, 30));
+    KitButton plain(QStringLiteral("Cancel"), ButtonStyle::plain);
+    EXPECT_EQ(plain.contentColor(), theme::primary(&plain));
+    plain.setTint(theme::red(&plain));
+    EXPECT_EQ(plain.contentColor(), theme::red(&plain));
+    EXPECT_GT(button.sizeHint().width(), plain.sizeHint().width() - 20);
+}
+
+TEST_F(KitWidgets, HoverFeedbackEasesOrJumps) {
+    QWidget area;
+    HoverFeedback eased(&area, HoverFeedback::Transition::easeInOut);
+    QSignalSpy changed(&eased, &HoverFeedback::hoveredChanged);
+    eased.setHovered(true);
+    EXPECT_TRUE(eased.isHovered());
+    EXPECT_DOUBLE_EQ(eased.progress(), 1.0); // immediate motion
+    eased.setHovered(true);
+    EXPECT_EQ(changed.count(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&area, &leave);
+    EXPECT_FALSE(eased.isHovered());
+    EXPECT_DOUBLE_EQ(eased.progress(), 0.0);
+}
+
+TEST_F(KitWidgets, DiverPictureLoadsAndScalesByItsAspectRatio) {
+    GIFImageView view(QStringLiteral("diver-loading"));
+    ASSERT_TRUE(view.hasPicture());
+    EXPECT_GT(view.frameCount(), 4);
+    const QSize picture = view.pictureSize();
+    EXPECT_EQ(view.heightForWidth(300), qRound(300.0 * picture.height() / picture.width()));
+    EXPECT_FALSE(view.isPlaying()); // still under immediate motion
+
+    GIFImageView missing(QStringLiteral("no-such-picture"));
+    EXPECT_FALSE(missing.hasPicture());
+    EXPECT_EQ(missing.sizeHint(), QSize(0, 0));
+}
+
+TEST_F(KitWidgets, FloatingWindowIsAFramelessToolAboveOthersAndShapedWithoutACompositor) {
+    FloatingWindow window(theme::Material::inDive, 16);
+    EXPECT_FALSE(FloatingWindow::compositorRunning()); // offscreen: no X server
+    EXPECT_FALSE(window.isTranslucent());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(theme::isDark(&window)); // dark material on a light desktop
+    window.resize(200, 100);
+    EXPECT_FALSE(window.mask().isEmpty());
+    EXPECT_FALSE(window.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(window.mask().contains(QPoint(100, 50)));
+    window.setTranslucent(true);
+    EXPECT_TRUE(window.mask().isEmpty());
+    window.setAcceptsFocus(false);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    FloatingWindow popup(theme::Material::popover, 12, FloatingWindow::Kind::popup);
+    EXPECT_EQ(popup.windowFlags() & Qt::WindowType_Mask, Qt::Popup);
+}

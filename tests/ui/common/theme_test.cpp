@@ -1,0 +1,124 @@
+#include "session/dive_mode.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/mode_accent.h"
+#include "ui/common/motion.h"
+#include "ui/common/theme.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using theme::Appearance;
+
+TEST(Theme, HierarchicalStylesFallInOpacityOnBothAppearances) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor p = theme::label(theme::Hierarchy::primary, appearance);
+        const QColor s = theme::label(theme::Hierarchy::secondary, appearance);
+        const QColor t = theme::label(theme::Hierarchy::tertiary, appearance);
+        const QColor q = theme::label(theme::Hierarchy::quaternary, appearance);
+        EXPECT_GT(p.alphaF(), s.alphaF());
+        EXPECT_GT(s.alphaF(), t.alphaF());
+        EXPECT_GT(t.alphaF(), q.alphaF());
+        EXPECT_EQ(p.rgb(), q.rgb()); // one text colour at falling opacity
+    }
+    EXPECT_EQ(theme::label(theme::Hierarchy::primary, Appearance::dark).rgb(), qRgb(255, 255, 255));
+    EXPECT_EQ(theme::label(theme::Hierarchy::primary, Appearance::light).rgb(), qRgb(0, 0, 0));
+}
+
+TEST(Theme, AWidgetsAppearanceFollowsItsPalette) {
+    QWidget dark;
+    theme::applyAppearance(&dark, Appearance::dark);
+    QWidget child(&dark);
+    EXPECT_TRUE(theme::isDark(&child));
+    EXPECT_EQ(theme::primary(&child).rgb(), qRgb(255, 255, 255));
+    EXPECT_EQ(theme::orange(&child), theme::color(theme::SystemColor::orange, Appearance::dark));
+    QWidget light;
+    theme::applyAppearance(&light, Appearance::light);
+    EXPECT_FALSE(theme::isDark(&light));
+    EXPECT_EQ(theme::cyanColor(), QColor(70, 212, 211));
+}
+
+TEST(Theme, ContinuousRectStaysInsideItsBoundsAndCapsuleIsRound) {
+    const QRectF box(10, 20, 120, 40);
+    const QPainterPath rounded = theme::continuousRoundedRect(box, 12);
+    EXPECT_EQ(rounded.boundingRect(), box);
+    EXPECT_FALSE(rounded.contains(QPointF(11, 21)));  // the corner is cut
+    EXPECT_TRUE(rounded.contains(QPointF(70, 40)));   // the middle is in
+    EXPECT_TRUE(rounded.contains(QPointF(70, 20.5))); // the straight top edge is in
+    const QPainterPath pill = theme::capsule(box);
+    EXPECT_EQ(pill.boundingRect(), box);
+    EXPECT_FALSE(pill.contains(QPointF(14, 24)));
+    // A radius beyond half the shorter side is clamped, never inverted.
+    EXPECT_EQ(theme::continuousRoundedRect(box, 500).boundingRect(), box);
+    EXPECT_TRUE(theme::continuousRoundedRect(QRectF(), 4).isEmpty());
+}
+
+TEST(ModeAccent, CustomIsPurpleElseByDepth) {
+    QWidget light;
+    theme::applyAppearance(&light, Appearance::light);
+    DiveMode mode;
+    const QList<std::tuple<DepthLevel, bool, theme::SystemColor, qreal>> table{
+        {DepthLevel::surface, false, theme::SystemColor::cyan, 0.6},
+        {DepthLevel::shallow, false, theme::SystemColor::blue, 0.7},
+        {DepthLevel::abyss, false, theme::SystemColor::indigo, 0.8},
+        {DepthLevel::surface, true, theme::SystemColor::purple, 0.7},
+        {DepthLevel::abyss, true, theme::SystemColor::purple, 0.7},
+    };
+    for (const auto &[depth, custom, colour, alpha] : table) {
+        mode.depth = depth;
+        mode.isCustom = custom;
+        EXPECT_EQ(modeAccentColor(mode, &light), theme::withAlpha(theme::color(colour, Appearance::light), alpha))
+            << rawValue(depth).toStdString() << custom;
+    }
+}
+
+TEST(MotionCurve, SpringsSettleAtOneAndOvershootOnlyWhenUnderdamped) {
+    const MotionCurve bouncy = MotionCurve::spring(0.5, 0.5);
+    const MotionCurve critical = MotionCurve::spring(0.5, 1.0);
+    EXPECT_DOUBLE_EQ(bouncy.valueAt(0), 0);
+    EXPECT_DOUBLE_EQ(bouncy.valueAt(1), 1);
+    qreal highest = 0;
+    qreal highestCritical = 0;
+    for (int i = 1; i < 100; ++i) {
+        highest = std::max(highest, bouncy.valueAt(i / 100.0));
+        highestCritical = std::max(highestCritical, critical.valueAt(i / 100.0));
+    }
+    EXPECT_GT(highest, 1.05);
+    EXPECT_LE(highestCritical, 1.0);
+    // Settling time ln(1000) / (damping * 2 pi / response).
+    EXPECT_NEAR(MotionCurve::spring(0.5, 0.7).duration(), std::log(1000.0) / (0.7 * 2 * M_PI / 0.5), 1e-9);
+    EXPECT_NEAR(MotionCurve::easeInOut(0.15).valueAt(0.5), 0.5, 1e-3);
+    EXPECT_LT(MotionCurve::easeInOut(0.15).valueAt(0.2), 0.2);
+}
+
+TEST(Motion, ImmediateLandsAnimationsDelaysAndStepsAtOnce) {
+    Motion::ImmediateScope immediate;
+    ElidedLabel widget(QStringLiteral("Dive Complete!"));
+    bool done = false;
+    EXPECT_EQ(
+        Motion::animate(&widget, "textOpacity", 0.25, MotionCurve::spring(0.5, 0.7), 0.5, [&done] { done = true; }),
+        nullptr);
+    EXPECT_DOUBLE_EQ(widget.textOpacity(), 0.25);
+    EXPECT_TRUE(done);
+    qreal applied = -1;
+    Motion::animateValue(
+        &widget, 0, 7, MotionCurve::easeOut(1), [&applied](qreal v) { applied = v; }, 2);
+    EXPECT_EQ(applied, 7);
+    bool ran = false;
+    Motion::after(&widget, 0.3, [&ran] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(Motion, OutsideImmediateAnAnimationRunsAndIsOwnedByItsTarget) {
+    ASSERT_FALSE(Motion::immediate());
+    ElidedLabel widget(QStringLiteral("Dive Complete!"));
+    CurveAnimation *animation = Motion::animate(&widget, "textOpacity", 0.5, MotionCurve::easeInOut(0.2));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->parent(), &widget);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    // A second animation of the same property replaces the first.
+    CurveAnimation *second = Motion::animate(&widget, "textOpacity", 1.0, MotionCurve::easeInOut(0.2));
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(second->state(), QAbstractAnimation::Running);
+}

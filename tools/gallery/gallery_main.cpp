@@ -1,0 +1,208 @@
+// Renders every registered screen state to a PNG: `halvane_gallery --out DIR [--only REGEX] [--list]`.
+// Fails (exit 1) when a shot builds nothing or an empty picture, or when a symbol name is unknown.
+
+#include "gallery.h"
+#include "gallery_environment.h"
+
+#include "platform/log.h"
+#include "ui/common/motion.h"
+#include "ui/common/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace halvane;
+
+namespace {
+
+void print(const QString &line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// A desktop to put windows on: a wallpaper of light and dark areas and a window behind, so that translucency and
+// the corners of a rounded window show.
+void paintDesktop(QPainter &painter, const QRect &area) {
+    QLinearGradient wallpaper(area.topLeft(), area.bottomRight());
+    wallpaper.setColorAt(0.0, QColor(78, 112, 150));
+    wallpaper.setColorAt(0.55, QColor(150, 120, 160));
+    wallpaper.setColorAt(1.0, QColor(232, 178, 130));
+    painter.fillRect(area, wallpaper);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(250, 250, 252));
+    painter.drawRect(
+        QRect(area.left() + area.width() / 2, area.top() + area.height() / 3, area.width(), area.height()));
+    painter.setBrush(QColor(40, 44, 52));
+    painter.drawRect(QRect(area.left() - 10, area.top() + area.height() * 2 / 3, area.width() / 3, area.height()));
+    painter.setBrush(QColor(255, 255, 255, 60));
+    for (int i = 0; i < 6; ++i)
+        painter.drawRect(QRect(area.left() + area.width() / 2 + 14, area.top() + area.height() / 3 + 14 + i * 14,
+                               area.width() / 3, 6));
+}
+
+bool uniform(const QImage &image) {
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+void settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < milliseconds);
+}
+
+QString appearanceName(theme::Appearance appearance) {
+    return appearance == theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+} // namespace
+
+// The offscreen platform says it cannot raise or shape windows; that is expected here.
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+int main(int argc, char **argv) {
+    qInstallMessageHandler(quietOffscreenNotes);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("halvane-gallery"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders every screen state to a PNG."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Directory for the pictures."), QStringLiteral("dir"),
+                      QStringLiteral("build/screenshots")});
+    parser.addOption(
+        {QStringLiteral("only"), QStringLiteral("Only shots whose name matches."), QStringLiteral("regex")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("List the shots and exit.")});
+    parser.process(app);
+
+    const QList<gallery::Shot> &shots = gallery::allShots();
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const gallery::Shot &shot : shots)
+            print(shot.name);
+        return 0;
+    }
+    const QRegularExpression only(parser.value(QStringLiteral("only")));
+    if (!only.isValid()) {
+        print(QStringLiteral("Bad --only pattern: %1").arg(only.errorString()));
+        return 2;
+    }
+    const QDir out(parser.value(QStringLiteral("out")));
+    if (!QDir().mkpath(out.absolutePath())) {
+        print(QStringLiteral("Cannot create %1").arg(out.absolutePath()));
+        return 2;
+    }
+
+    theme::installApplicationLook();
+    Motion::setSymbolEffectsEnabled(true);
+
+    // Lines logged outside a shot's engine (the symbol table logs once per process) are read here.
+    QStringList looseLines;
+    Log::setSink([&looseLines](const QString &line) {
+        looseLines.append(line);
+        print(line);
+    });
+
+    QStringList failures;
+    int pictures = 0;
+    for (const gallery::Shot &shot : shots) {
+        if (!only.match(shot.name).hasMatch())
+            continue;
+        QList<theme::Appearance> appearances;
+        if (shot.options.light)
+            appearances.append(theme::Appearance::light);
+        if (shot.options.dark)
+            appearances.append(theme::Appearance::dark);
+        for (theme::Appearance appearance : appearances) {
+            const QString name = shot.name + QLatin1Char('-') + appearanceName(appearance);
+            theme::setApplicationAppearance(appearance);
+            Motion::setImmediate(shot.options.settleMs <= 0);
+            looseLines.clear();
+            auto environment = std::make_unique<gallery::Environment>(appearance);
+            QWidget *widget = shot.build ? shot.build(*environment) : nullptr;
+            if (!widget) {
+                failures.append(name + QStringLiteral(": built nothing"));
+                continue;
+            }
+            widget->setAttribute(Qt::WA_DontShowOnScreen);
+            if (shot.options.size.isValid()) {
+                widget->resize(shot.options.size);
+            } else if (shot.options.width > 0) {
+                const int w = shot.options.width;
+                const int h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
+                widget->resize(w, std::max(h, widget->minimumSizeHint().height()));
+            } else {
+                widget->adjustSize();
+            }
+            widget->show();
+            QApplication::processEvents();
+            if (shot.options.settleMs > 0)
+                settle(shot.options.settleMs);
+            QApplication::processEvents();
+
+            const int margin = shot.options.margin;
+            const QSize size = widget->size();
+            QImage image(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&image);
+                if (shot.options.desktop)
+                    paintDesktop(painter, image.rect());
+                else
+                    painter.fillRect(image.rect(), theme::palette(appearance).color(QPalette::Window));
+                painter.end();
+            }
+            if (size.isEmpty()) {
+                failures.append(name + QStringLiteral(": empty size"));
+            } else {
+                widget->render(&image, QPoint(margin, margin), QRegion(),
+                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                if (uniform(image.copy(QRect(QPoint(margin, margin), size))))
+                    failures.append(name + QStringLiteral(": nothing drawn"));
+            }
+            const QString file = out.filePath(name + QStringLiteral(".png"));
+            if (!image.save(file))
+                failures.append(name + QStringLiteral(": cannot write ") + file);
+            else
+                ++pictures;
+            for (const QString &line : environment->logLines() + looseLines) {
+                if (line.contains(QStringLiteral("Unknown symbol")))
+                    failures.append(name + QStringLiteral(": ") + line);
+            }
+            delete widget;
+            environment.reset();
+            QApplication::processEvents();
+        }
+    }
+    Log::setSink({});
+    Motion::setImmediate(false);
+    print(QStringLiteral("%1 pictures in %2").arg(pictures).arg(out.absolutePath()));
+    for (const QString &failure : failures)
+        print(QStringLiteral("FAILED %1").arg(failure));
+    return failures.isEmpty() ? 0 : 1;
+}
