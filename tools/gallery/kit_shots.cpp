@@ -4,11 +4,13 @@
 #include "gallery_environment.h"
 
 #include "session/website_grouping.h"
+#include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/gif_image_view.h"
 #include "ui/common/grouping_button.h"
+#include "ui/common/hover_feedback.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
@@ -117,7 +119,7 @@ QWidget *textSheet() {
     auto *elided = new ElidedLabel(QStringLiteral("<b>Not bold</b>: a very long anchor that a person typed and that "
                                                   "does not fit its row at all"));
     elided->setFixedWidth(260);
-    column->addWidget(elided);
+    column->addWidget(elided, 0, Qt::AlignLeft);
     return page(column);
 }
 
@@ -206,17 +208,42 @@ QWidget *chips(int count, qreal spacing, flow::ReportedWidth reported) {
         QStringLiteral("facebook.com"), QStringLiteral("instagram.com"),
         QStringLiteral("tiktok.com"),   QStringLiteral("a-very-long-domain-name-that-overflows.example.org")};
     for (int i = 0; i < count; ++i) {
-        auto *chip = new PlainButton;
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(8, 4, 6, 4);
-        row->setSpacing(4);
-        auto *label = new ElidedLabel(domains.at(i % domains.size()), theme::TextStyle::caption);
-        label->setColor(theme::orange());
-        row->addWidget(label, 1);
-        row->addWidget(new SymbolView(QStringLiteral("xmark"), theme::orange(), 8));
-        chip->setCardLook({theme::withAlpha(theme::orange(), 0.15), Qt::transparent}, 6);
+        auto *chip = new Chip(domains.at(i % domains.size()));
+        chip->setTrailingSymbol(QStringLiteral("xmark"), 8);
+        chip->setColors(theme::orange(), theme::withAlpha(theme::orange(), 0.15));
         flow->addWidget(chip);
     }
+    return holder;
+}
+
+QWidget *chipVariety() {
+    auto *holder = new QWidget;
+    auto *flow = new FlowLayout(6, flow::ReportedWidth::proposed, holder);
+    auto *app = new Chip(QStringLiteral("Slack"));
+    app->setLeadingSymbol(QStringLiteral("app.badge.fill"), 11);
+    app->setTrailingSymbol(QStringLiteral("xmark"), 8);
+    app->setColors(theme::red(), theme::withAlpha(theme::red(), 0.12));
+    flow->addWidget(app);
+    auto *allowed = new Chip(QStringLiteral("Xcode"));
+    allowed->setLeadingSymbol(QStringLiteral("checkmark.circle.fill"), 11);
+    allowed->setColors(theme::green(), theme::withAlpha(theme::green(), 0.12), theme::withAlpha(theme::green(), 0.4));
+    flow->addWidget(allowed);
+    auto *quick = new Chip(QStringLiteral("Social"));
+    quick->setTextStyle(theme::TextStyle::caption, QFont::Medium);
+    quick->setPadding(10, 5);
+    quick->setCapsule(true);
+    quick->setColors(theme::cyanColor(), theme::withAlpha(theme::cyanColor(), 0.15),
+                     theme::withAlpha(theme::cyanColor(), 0.5));
+    flow->addWidget(quick);
+    auto *hovered = new Chip(QStringLiteral("Hovered chip"));
+    hovered->setColors(theme::secondary(), theme::quaternary(), Qt::transparent);
+    hovered->setHoverColors(theme::withAlpha(theme::cyan(), 0.15), theme::withAlpha(theme::cyan(), 0.4));
+    hovered->findChild<HoverFeedback *>()->setHovered(true);
+    flow->addWidget(hovered);
+    auto *elided = new Chip(QStringLiteral("an-extremely-long-domain-name-someone-typed-into-the-field.example.org"));
+    elided->setTrailingSymbol(QStringLiteral("xmark"), 8);
+    elided->setColors(theme::orange(), theme::withAlpha(theme::orange(), 0.15));
+    flow->addWidget(elided);
     return holder;
 }
 
@@ -367,6 +394,7 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_flow_chips_300"),
      [](Environment &) { return chips(8, 4, flow::ReportedWidth::proposed); },
      {.width = 300}},
+    {QStringLiteral("kit_chips_variety"), [](Environment &) { return chipVariety(); }, {.width = 300}},
     {QStringLiteral("kit_flow_chips_compact"),
      [](Environment &) { return chips(3, 4, flow::ReportedWidth::widestRow); }},
     {QStringLiteral("kit_grouping_buttons"), [](Environment &) { return groupings(false); }, {.width = 300}},

@@ -31,6 +31,7 @@ void ElidedLabel::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
+    invalidate();
     updateGeometry();
     update();
 }
@@ -67,6 +68,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 
 void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
     m_elide = mode;
+    invalidate();
     update();
 }
 
@@ -81,8 +83,26 @@ void ElidedLabel::setTextOpacity(qreal opacity) {
     update();
 }
 
+void ElidedLabel::invalidate() {
+    m_valid = false;
+}
+
 QString ElidedLabel::shownText() const {
-    return QFontMetricsF(font()).elidedText(oneLine(m_text), m_elide, width());
+    if (!m_valid || m_validWidth != width()) {
+        m_shown = QFontMetricsF(font()).elidedText(oneLine(m_text), m_elide, width());
+        m_static.setText(m_shown);
+        m_static.setTextFormat(Qt::PlainText);
+        m_static.setPerformanceHint(QStaticText::AggressiveCaching);
+        m_static.prepare(QTransform(), font());
+        m_valid = true;
+        m_validWidth = width();
+    }
+    return m_shown;
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event) {
+    invalidate();
+    QWidget::resizeEvent(event);
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -100,8 +120,10 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 void ElidedLabel::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        invalidate();
         updateGeometry();
+    }
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         update();
     QWidget::changeEvent(event);
@@ -115,7 +137,19 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     painter.setOpacity(m_opacity);
     painter.setPen(shownColor());
     painter.setFont(font());
-    painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextSingleLine, shownText());
+    shownText();
+    const QSizeF size = m_static.size();
+    qreal x = 0;
+    if (m_alignment & Qt::AlignHCenter)
+        x = (width() - size.width()) / 2;
+    else if (m_alignment & Qt::AlignRight)
+        x = width() - size.width();
+    qreal y = (height() - size.height()) / 2;
+    if (m_alignment & Qt::AlignTop)
+        y = 0;
+    else if (m_alignment & Qt::AlignBottom)
+        y = height() - size.height();
+    painter.drawStaticText(QPointF(x, y), m_static);
 }
 
 } // namespace halvane

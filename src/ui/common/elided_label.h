@@ -3,6 +3,7 @@
 #include "ui/common/theme.h"
 
 #include <QColor>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -43,14 +44,22 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void invalidate();
+
     QString m_text;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_opacity = 1.0;
+    // The shaped line for the current text, font and width, kept between paints.
+    mutable QString m_shown;
+    mutable QStaticText m_static;
+    mutable bool m_valid = false;
+    mutable int m_validWidth = -1; // a hidden widget's resize arrives late; the width keys the cache
 };
 
 } // namespace halvane

@@ -84,9 +84,7 @@ void FloatingWindow::paintEvent(QPaintEvent *) {
         theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, false);
         return;
     }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Qt clears a translucent window before painting; the corners stay see-through.
     theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, true);
 }
 

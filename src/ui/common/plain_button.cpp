@@ -20,11 +20,13 @@ void PlainButton::setCardLook(const Look &normal, const Look &hovered, qreal rad
     m_hovered = hovered;
     m_radius = radius;
     m_strokeWidth = strokeWidth;
+    m_shape.clear();
     update();
 }
 
 void PlainButton::setCapsule(bool capsule) {
     m_capsule = capsule;
+    m_shape.clear();
     update();
 }
 
@@ -40,6 +42,11 @@ QSize PlainButton::minimumSizeHint() const {
     return layout() ? layout()->minimumSize() : QSize(0, 0);
 }
 
+void PlainButton::resizeEvent(QResizeEvent *event) {
+    m_shape.clear();
+    QAbstractButton::resizeEvent(event);
+}
+
 void PlainButton::paintEvent(QPaintEvent *) {
     const qreal t = m_hover->progress();
     const QColor fill = theme::mix(m_normal.fill, m_hovered.fill, t);
@@ -50,16 +57,18 @@ void PlainButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_dimPressed && isDown())
         painter.setOpacity(0.7);
-    const qreal inset = stroke.alpha() > 0 ? m_strokeWidth / 2 : 0;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const QPainterPath shape = m_capsule ? theme::capsule(box) : theme::continuousRoundedRect(box, m_radius);
+    if (m_shape.isEmpty()) {
+        const qreal inset = m_strokeWidth / 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        m_shape = (m_capsule ? theme::capsule(box) : theme::continuousRoundedRect(box, m_radius)).toFillPolygon();
+    }
     painter.setPen(stroke.alpha() > 0 ? QPen(stroke, m_strokeWidth) : QPen(Qt::NoPen));
     painter.setBrush(fill);
-    painter.drawPath(shape);
+    painter.drawPolygon(m_shape);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
-        painter.drawPath(shape);
+        painter.drawPolygon(m_shape);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPolygonF>
 
 namespace halvane {
 
@@ -37,6 +38,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     HoverFeedback *m_hover;
@@ -46,6 +48,7 @@ private:
     qreal m_strokeWidth = 1;
     bool m_capsule = false;
     bool m_dimPressed = true;
+    QPolygonF m_shape; // the outline, flattened once per size
 };
 
 } // namespace halvane

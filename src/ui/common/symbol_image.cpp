@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QSet>
 
+#include <cmath>
+#include <unordered_map>
+
 namespace halvane {
 
 namespace {
@@ -208,22 +211,65 @@ QFont SymbolImage::font(qreal pixelSize) {
     return f;
 }
 
+namespace {
+
+// Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times.
+QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
+    struct Key {
+        char16_t glyph;
+        int pixels;
+        QRgb color;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return qHashMulti(0, k.glyph, k.pixels, k.color); }
+    };
+    static std::unordered_map<Key, QPixmap, KeyHash> cache;
+    const Key key{glyph, pixels, color.rgba()};
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() > 512) // animated colours must not grow it without end
+        cache.clear();
+    QPixmap image(pixels, pixels);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(SymbolImage::font(pixels));
+    p.setPen(color);
+    p.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, QString(QChar(glyph)));
+    p.end();
+    cache.emplace(key, image);
+    return image;
+}
+
+} // namespace
+
 void SymbolImage::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const std::optional<char16_t> glyph = codePoint(name);
     if (!glyph)
         logUnknownOnce(name);
     if (!glyph || !fontAvailable()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
         paintPlaceholder(painter, rect, color);
         painter.restore();
         return;
     }
-    painter.setFont(font(std::min(rect.width(), rect.height())));
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, QString(QChar(*glyph)));
-    painter.restore();
+    const qreal side = std::min(rect.width(), rect.height());
+    if (side <= 0)
+        return;
+    // Drawn at the device's pixel size (scaled painters included), so the cached glyph stays sharp.
+    const QTransform &t = painter.deviceTransform();
+    const qreal scale = std::sqrt(std::abs(t.determinant()));
+    const int pixels = std::max(1, qRound(side * (scale > 0 ? scale : 1.0)));
+    const QPixmap image = cachedGlyph(*glyph, pixels, color);
+    QRectF target(0, 0, side, side);
+    target.moveCenter(rect.center());
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, image, QRectF(image.rect()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 QPixmap SymbolImage::pixmap(const QString &name, int pixelSize, const QColor &color, qreal devicePixelRatio) {

@@ -35,8 +35,8 @@ qreal bounceUpLift(qreal p) {
     if (p <= 0 || p >= 1)
         return 0;
     if (p < 0.7)
-        return 0.22 * std::sin(pi * p / 0.7);
-    return 0.04 * std::sin(pi * (p - 0.7) / 0.3);
+        return 0.12 * std::sin(pi * p / 0.7);
+    return 0.025 * std::sin(pi * (p - 0.7) / 0.3);
 }
 
 // Tilt of a wiggle in degrees: a few swings dying away.
@@ -228,7 +228,12 @@ void SymbolView::updateLoops() {
 }
 
 qreal SymbolView::glyphBox() const {
-    return std::ceil(m_pointSize * 1.2);
+    // Room around the glyph for the bounce's overshoot and the upward hop.
+    return std::ceil(m_pointSize * 1.3);
+}
+
+qreal SymbolView::glyphSize() const {
+    return m_pointSize * 1.1;
 }
 
 QSize SymbolView::sizeHint() const {
@@ -250,6 +255,7 @@ void SymbolView::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QColor ink = shownColor();
     const qreal box = glyphBox();
+    const qreal glyph = glyphSize();
     const QPointF centre = QRectF(rect()).center();
 
     // Breathing: a slow pulse of opacity and size.
@@ -267,7 +273,7 @@ void SymbolView::paintEvent(QPaintEvent *) {
         painter.rotate(angle);
         painter.scale(scale * extraScale, scale * extraScale);
         painter.setOpacity(opacity * alpha);
-        SymbolImage::paint(painter, QRectF(-box / 2, -box / 2, box, box), name, ink);
+        SymbolImage::paint(painter, QRectF(-glyph / 2, -glyph / 2, glyph, glyph), name, ink);
         painter.restore();
     };
     if (m_replacePhase < 1.0) {

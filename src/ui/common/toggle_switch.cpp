@@ -76,7 +76,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     const QSize size = sizeHint();
     const QRectF track(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), QSizeF(size));
     const qreal t = std::clamp(m_knob, 0.0, 1.0);
-    const QColor off = theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.18 : 0.12);
+    const QColor off = theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.2 : 0.16);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::mix(off, tint(), t));
     painter.drawPath(theme::capsule(track));

@@ -1,4 +1,5 @@
 #include "session/website_grouping.h"
+#include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/gif_image_view.h"
@@ -162,4 +163,34 @@ TEST_F(KitWidgets, FloatingWindowIsAFramelessToolAboveOthersAndShapedWithoutACom
 
     FloatingWindow popup(theme::Material::popover, 12, FloatingWindow::Kind::popup);
     EXPECT_EQ(popup.windowFlags() & Qt::WindowType_Mask, Qt::Popup);
+}
+
+TEST_F(KitWidgets, ChipBodyAndTrailingCrossAreSeparateButtons) {
+    Chip chip(QStringLiteral("youtube.com"));
+    chip.setTrailingSymbol(QStringLiteral("xmark"), 8);
+    chip.resize(chip.sizeHint());
+    QSignalSpy body(&chip, &QAbstractButton::clicked);
+    QSignalSpy cross(&chip, &Chip::trailingClicked);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(4, chip.height() / 2));
+    EXPECT_EQ(body.count(), 1);
+    EXPECT_EQ(cross.count(), 0);
+    const QPoint onCross = chip.trailingRect().center().toPoint();
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, onCross);
+    EXPECT_EQ(body.count(), 1);
+    EXPECT_EQ(cross.count(), 1);
+    // Only the cross reacts when the body is not clickable (a selected app's chip).
+    chip.setBodyClickable(false);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(4, chip.height() / 2));
+    EXPECT_EQ(body.count(), 1);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, onCross);
+    EXPECT_EQ(cross.count(), 2);
+}
+
+TEST_F(KitWidgets, ChipShowsItsWholeTextAtItsSizeAndElidesWhenNarrower) {
+    Chip chip(QStringLiteral("<i>news</i>.ycombinator.com"));
+    chip.resize(chip.sizeHint());
+    EXPECT_EQ(chip.shownText(), chip.text());
+    chip.resize(chip.sizeHint().width() - 40, chip.height());
+    EXPECT_TRUE(chip.shownText().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(chip.shownText().startsWith(QStringLiteral("<i>")));
 }
