@@ -48,7 +48,7 @@ namespace halvane {
 struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
-    JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath()};
+    JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
     LinuxScriptRunner scripts{workspace};
@@ -125,6 +125,12 @@ AppDelegate &HalvaneApp::delegate() const {
 }
 DiveManager &HalvaneApp::engine() const {
     return m_services->engine;
+}
+AuthManager &HalvaneApp::auth() const {
+    return m_services->auth;
+}
+GlobalHotKeyManager *HalvaneApp::hotKeys() const {
+    return m_services->hotKeys.get();
 }
 
 void HalvaneApp::start() {

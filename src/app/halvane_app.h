@@ -12,8 +12,10 @@ class QWidget;
 namespace halvane {
 
 class AppDelegate;
+class AuthManager;
 class DiveManager;
 class DockPresence;
+class GlobalHotKeyManager;
 class PermissionsManager;
 class TrayController;
 class Updater;
@@ -31,6 +33,9 @@ public:
 
     AppDelegate &delegate() const;
     DiveManager &engine() const;
+    AuthManager &auth() const;
+    // Built by start(); null before.
+    GlobalHotKeyManager *hotKeys() const;
     // A second start (or a tray menu choice) brings the main window forward, or the popover when it may not show.
     void showMainWindow();
     void showSettings();

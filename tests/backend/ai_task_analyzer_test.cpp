@@ -104,10 +104,23 @@ TEST(AITaskAnalyzer, SendsTheTaskUntrimmedAndTheAppsInOrderWithTheBearerToken) {
     EXPECT_TRUE(a.f.server.requests().constLast().json().value(QStringLiteral("apps")).toArray().isEmpty());
 }
 
-TEST(AITaskAnalyzer, SuccessLogsTheSummaryAndNeverTheToken) {
+TEST(AITaskAnalyzer, SuccessClearsTheLastErrorLogsTheSummaryAndNeverTheToken) {
     Analysis a;
+    a.f.server.enqueue(Response::text(500, "down"));
+    EXPECT_FALSE(a.run());
+    ASSERT_EQ(a.analyzer.lastError(), QStringLiteral("API error (500): down"));
+
+    // The error of the last analysis goes as the next one starts, before any answer.
     a.f.server.enqueue(Response::json(200, minimalResult()));
-    const std::optional<Result> result = a.run();
+    bool finished = false;
+    std::optional<Result> result;
+    a.analyzer.analyzeTask(QStringLiteral("Fix the login bug"), apps, [&](std::optional<Result> r) {
+        result = std::move(r);
+        finished = true;
+    });
+    EXPECT_EQ(a.analyzer.lastError(), std::nullopt);
+    EXPECT_TRUE(a.analyzer.isAnalyzing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 8000));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->suggestedDuration, 25);
     EXPECT_FALSE(a.analyzer.lastError());

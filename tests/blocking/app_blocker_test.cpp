@@ -412,8 +412,14 @@ TEST_F(AppBlockerTest, LaunchesAreHandledAndRelaunchesReportedEachTime) {
     workspace.launch(app(202, slack, QStringLiteral("Slack")));
     scheduler.advance(5);
     EXPECT_EQ(reported.size(), 2);
-    blocker.activate({slack});
-    EXPECT_TRUE(blocker.blockedAppNames().isEmpty() || blocker.blockedAppNames() == QStringList{"Slack"});
+    // The next dive starts with no names; the Slack still running is not on its list.
+    blocker.activate({discord});
+    EXPECT_EQ(blocker.blockedAppNames(), QStringList{});
+    EXPECT_EQ(reported.size(), 2);
+    blocker.deactivate();
+    blocker.activate({slack}); // the scan at activation finds that Slack
+    EXPECT_EQ(blocker.blockedAppNames(), QStringList{"Slack"});
+    EXPECT_EQ(reported.size(), 3);
 }
 
 TEST_F(AppBlockerTest, HiddenOrLaunchingAppIsQuitByTheFirstPollAfterItShows) {

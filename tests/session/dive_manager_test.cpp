@@ -35,6 +35,21 @@ TEST(DiveManagerTest, FreshEngineOffersThePresetsAndKeepsOneDriftDetector) {
     EXPECT_EQ(e.engine->driftDetector(), detector);
 }
 
+// Names are outside text: a "%1" inside one stays as it is, and the count still lands where it belongs.
+TEST(DiveManagerTest, ABlockedAppNamedWithAPlaceholderKeepsItsCountInTheLog) {
+    DiveEngineFixture e;
+    const RunningApp tool = DiveEngineFixture::app(41, QStringLiteral("com.example.tool"), QStringLiteral("Tool %1"));
+    e.start(DiveMode::floatMode(), QStringLiteral("Write the report"), kNoPomodoro,
+            {QStringLiteral("com.example.tool")});
+    e.advance(1);
+    e.workspace.launch(tool);
+    e.advance(1);
+    EXPECT_EQ(e.engine->currentSession()->blockedApps, QStringList{"Tool %1"});
+    EXPECT_TRUE(e.log.contains("🚫 Distraction blocked: app - Tool %1 (total: 1)"))
+        << e.log.lines().join('\n').toStdString();
+    EXPECT_TRUE(e.log.contains("📊 DriftDetector: Recorded attempt to 'Tool %1' (1 recent attempts)"));
+}
+
 TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     DiveEngineFixture e;
     const RunningApp slack =
@@ -175,6 +190,49 @@ TEST(DiveManagerTest, SingleCycleAndZeroLengthPeriods) {
     EXPECT_EQ(e.engine->currentSession()->currentCycle, 1);
 }
 
+TEST(DiveManagerTest, TransitionComesBeforeTheTimeUpInOneTick) {
+    DiveEngineFixture e;
+    // Planned end and the end of the first work period fall on the same tick.
+    e.start(DiveMode::quickDip(), QStringLiteral("x"), PomodoroConfig{25, 5, 15, 4, true});
+    e.advance(1);
+    e.advance(25 * 60 - 2);
+    EXPECT_EQ(e.phase(), DivePhase::submerged);
+    e.log.clear();
+    e.advance(1);
+    ASSERT_GE(e.log.lines().size(), 2);
+    EXPECT_EQ(e.log.lines().mid(0, 2),
+              (QStringList{"🍅 Work session 1 complete! Taking a 5 min break.", "🏊 Surfacing... (forced: false)"}));
+    EXPECT_EQ(e.phase(), DivePhase::surfacing);
+    EXPECT_TRUE(e.engine->currentSession()->isOnBreak);
+    EXPECT_EQ(e.engine->currentSession()->cycleStartTime, e.clock.now());
+}
+
+TEST(DiveManagerTest, BreaksFadeTheNoiseAndOnlyTheSettingBringsItBack) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "brown noise on" : "brown noise off");
+        DiveEngineFixture e;
+        e.defaults.setValue(DiveManager::brownNoiseEnabledKey, enabled);
+        e.start(DiveMode::floatMode(), QStringLiteral("x"), PomodoroConfig{25, 5, 15, 4, true});
+        e.advance(1);
+        if (!enabled)
+            e.engine->toggleAudio(); // sound the user turned on by hand
+        ASSERT_TRUE(e.engine->isAudioPlaying());
+        const int starts = e.audio.startCount;
+
+        e.advance(25 * 60 - 1); // the work period ends: the sound fades over half a second
+        ASSERT_TRUE(e.engine->currentSession()->isOnBreak);
+        e.advance(0.5);
+        EXPECT_FALSE(e.engine->isAudioPlaying());
+        EXPECT_FALSE(e.audio.isRunning());
+
+        e.advance(5 * 60 - 0.5); // the break ends
+        ASSERT_FALSE(e.engine->currentSession()->isOnBreak);
+        EXPECT_EQ(e.engine->isAudioPlaying(), enabled);
+        EXPECT_EQ(e.audio.isRunning(), enabled);
+        EXPECT_EQ(e.audio.startCount, enabled ? starts + 1 : starts);
+    }
+}
+
 TEST(DiveManagerTest, PomodoroOffNeverTransitions) {
     DiveEngineFixture e;
     e.start(DiveMode::floatMode());
@@ -280,33 +338,76 @@ TEST(DiveManagerTest, ChecklistChainAndDriftReachTheSummary) {
     EXPECT_FALSE(e.engine->pendingMilestone());
 }
 
-TEST(DiveManagerUpload, FinishedDiveIsUploadedAsOneRecord) {
+TEST(DiveManagerUpload, FinishedDiveIsUploadedAsOneRecordFieldByField) {
     BackendFixture backend(BackendFixture::withStoredSession(3600));
     ASSERT_TRUE(backend.auth->isAuthenticated());
     backend.server.enqueue(ScriptedHttpServer::Response::text(201, {}));
+    backend.server.enqueue(ScriptedHttpServer::Response::text(201, {}));
     DiveEngineFixture e(backend.auth.get());
-    e.start(DiveMode::quickDip(), QString());
+    // Four checklist items of which two are done, and a chain of three steps: every count differs from its pair.
+    TaskItem outline{QUuid::createUuid(),
+                     QStringLiteral("Outline"),
+                     false,
+                     {SubTask{QUuid::createUuid(), QStringLiteral("a"), true},
+                      SubTask{QUuid::createUuid(), QStringLiteral("b"), false}},
+                     false};
+    e.tasks.setTasks({outline, TaskItem{QUuid::createUuid(), QStringLiteral("Read"), true, {}, false},
+                      TaskItem{QUuid::createUuid(), QStringLiteral("Write"), false, {}, false}});
+    e.start(DiveMode::quickDip(), QStringLiteral("Write the report")); // at 2026-03-10 09:00:00 UTC
+    const QUuid sessionId = e.engine->currentSession()->id;
+    AnchorChain chain{QStringLiteral("Write the report"), 3, {}, std::nullopt, 25, 0};
+    for (int i = 0; i < 3; ++i)
+        chain.steps.append({QStringLiteral("step"), 2, 1, QStringLiteral("go")});
+    e.engine->setCurrentAnchorChain(chain);
     e.advance(1);
-    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
-    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
-    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord")); // third: drifting
+    for (int i = 0; i < 3; ++i) // the third makes a drift
+        e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
+    e.engine->handleBlocked(QStringLiteral("site"), QStringLiteral("reddit.com"));
+    e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Slack"));
     e.advance(57.9);
     e.engine->surface(true);
-    e.advance(1);
+    e.advance(1); // completion at 59.9 s; the upload runs at the same instant
     e.scheduler.runDue();
     ASSERT_TRUE(backend.server.waitForRequests(1));
     const auto &request = backend.server.requests().constLast();
     EXPECT_EQ(request.path, "/rest/v1/focus_sessions");
     const QJsonObject row = request.json();
-    EXPECT_EQ(row.value("user_id").toString().toUpper(), stored::fromUuid(backend.auth->currentUser()->id));
-    EXPECT_EQ(row.value("duration_seconds").toInteger(), 59);
-    EXPECT_FALSE(row.contains("anchor_text"));
-    EXPECT_EQ(row.value("distractions_blocked").toInteger(), 3);
-    EXPECT_EQ(row.value("blocked_apps").toArray(), QJsonArray{"Discord"});
-    EXPECT_EQ(row.value("drift_count").toInteger(), 1);
-    EXPECT_EQ(row.value("total_steps").toInteger(), 0);
-    EXPECT_TRUE(row.value("started_at").toString().endsWith('Z'));
+    const QStringList keys{"anchor_text", "blocked_apps",     "blocked_sites",   "distractions_blocked",
+                           "drift_count", "duration_seconds", "ended_at",        "id",
+                           "started_at",  "steps_completed",  "tasks_completed", "tasks_total",
+                           "total_steps", "user_id"};
+    EXPECT_EQ(row.keys(), keys);
+    const QUuid recordId = QUuid::fromString(row.value("id").toString());
+    EXPECT_EQ(row.value("id").toString().size(), 36);
+    EXPECT_FALSE(recordId.isNull());
+    EXPECT_NE(recordId, sessionId); // a fresh id per upload
+    EXPECT_EQ(QUuid::fromString(row.value("user_id").toString()), backend.auth->currentUser()->id);
+    EXPECT_EQ(row.value("started_at").toString(), "2026-03-10T09:00:00.000Z");
+    EXPECT_EQ(row.value("ended_at").toString(), "2026-03-10T09:00:59.900Z");
+    EXPECT_EQ(row.value("duration_seconds"), QJsonValue(59));
+    EXPECT_EQ(row.value("anchor_text"), QJsonValue("Write the report"));
+    EXPECT_EQ(row.value("distractions_blocked"), QJsonValue(5));
+    EXPECT_EQ(row.value("blocked_apps"), QJsonValue(QJsonArray{"Discord", "Slack"}));
+    EXPECT_EQ(row.value("blocked_sites"), QJsonValue(QJsonArray{"reddit.com"}));
+    EXPECT_EQ(row.value("tasks_completed"), QJsonValue(2));
+    EXPECT_EQ(row.value("tasks_total"), QJsonValue(4));
+    EXPECT_EQ(row.value("drift_count"), QJsonValue(1));
+    EXPECT_EQ(row.value("steps_completed"), QJsonValue(0));
+    EXPECT_EQ(row.value("total_steps"), QJsonValue(3));
     EXPECT_TRUE(QTest::qWaitFor([&] { return e.log.contains("✅ Focus session synced to Supabase"); }, 5000));
+
+    // An empty anchor leaves its key out altogether.
+    e.start(DiveMode::quickDip(), QString());
+    e.engine->surface(true);
+    e.advance(1);
+    e.scheduler.runDue();
+    ASSERT_TRUE(backend.server.waitForRequests(2));
+    const QJsonObject second = backend.server.requests().constLast().json();
+    EXPECT_FALSE(second.contains("anchor_text"));
+    EXPECT_EQ(second.size(), 13);
+    EXPECT_EQ(second.value("started_at").toString(), "2026-03-10T09:00:59.900Z");
+    EXPECT_EQ(second.value("ended_at").toString(), "2026-03-10T09:01:00.900Z");
+    EXPECT_EQ(second.value("duration_seconds"), QJsonValue(1));
 }
 
 TEST(DiveManagerUpload, FailedUploadIsLoggedAndDropped) {

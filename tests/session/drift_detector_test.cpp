@@ -5,6 +5,9 @@
 
 #include <QSignalSpy>
 
+#include <cstddef>
+#include <new>
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -161,18 +164,49 @@ TEST_F(DriftDetectorTest, ClearDriftWhileNotDriftingChangesNothing) {
     EXPECT_EQ(drifting.count(), 0);
 }
 
+// Hands every repeating work to the manual scheduler and keeps a copy of it, so a test can run a firing that was
+// already on its way when its timer was stopped.
+class KeepingScheduler final : public Scheduler {
+public:
+    explicit KeepingScheduler(ManualScheduler &inner) : m_inner(inner) {}
+    TaskId after(double seconds, std::function<void()> work) override { return m_inner.after(seconds, work); }
+    TaskId every(double seconds, std::function<void()> work) override {
+        kept.append(work);
+        return m_inner.every(seconds, std::move(work));
+    }
+    void cancel(TaskId id) override { m_inner.cancel(id); }
+    QList<std::function<void()>> kept;
+
+private:
+    ManualScheduler &m_inner;
+};
+
 TEST(DriftDetectorLifetime, TimerFiringAfterTheDetectorIsGoneDoesNothing) {
     ManualClock clock;
     ManualScheduler scheduler(clock);
+    KeepingScheduler keeping(scheduler);
     LogCapture log;
-    {
-        DriftDetector detector(clock, scheduler);
-        for (int i = 0; i < 3; ++i)
-            detector.recordAttempt("x");
-        EXPECT_EQ(scheduler.pendingCount(), 1);
-    }
-    EXPECT_EQ(scheduler.pendingCount(), 0);
+    // Both detectors live in the same storage, so a firing that still reached the old one would land on the new.
+    alignas(DriftDetector) std::byte storage[sizeof(DriftDetector)];
+    auto *gone = new (storage) DriftDetector(clock, keeping);
+    for (int i = 0; i < 3; ++i)
+        gone->recordAttempt("x");
+    ASSERT_EQ(keeping.kept.size(), 1);
+    EXPECT_EQ(scheduler.pendingCount(), 1);
+    gone->~DriftDetector();
+    EXPECT_EQ(scheduler.pendingCount(), 0); // its timer stops with it
     scheduler.advance(3);
+
+    ManualScheduler quiet(clock); // the new detector's own timer never runs
+    auto *next = new (storage) DriftDetector(clock, quiet);
+    for (int i = 0; i < 3; ++i)
+        next->recordAttempt("y");
+    QSignalSpy duration(next, &DriftDetector::driftDurationChanged);
+    clock.advance(5);
+    keeping.kept.constFirst()(); // the old detector's late firing
+    EXPECT_EQ(next->driftDuration(), 0);
+    EXPECT_EQ(duration.count(), 0);
+    next->~DriftDetector();
 }
 
 } // namespace

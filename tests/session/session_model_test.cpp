@@ -3,6 +3,7 @@
 #include "session/session_state.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,10 @@ TEST(SessionStatePomodoro, PeriodsAndLabelsFollowCycleAndBreak) {
         s.isOnBreak = c.onBreak;
         EXPECT_EQ(s.cycleLabel(), c.label);
         EXPECT_EQ(*s.cycleTimeRemaining(kStart), c.periodSeconds) << c.label;
+        EXPECT_EQ(*s.cycleTimeRemaining(at(60)), c.periodSeconds - 60) << c.label;
         EXPECT_EQ(s.cycleTimeRemainingFormatted(at(60)), SessionState::minutesText(c.periodSeconds - 60));
+        EXPECT_EQ(*s.cycleProgress(kStart), 0.0) << c.label;
+        EXPECT_DOUBLE_EQ(*s.cycleProgress(at(60)), 60 / c.periodSeconds) << c.label;
     }
     // Overrun before the tick switches periods.
     EXPECT_EQ(*s.cycleTimeRemaining(at(5000)), 0.0);
@@ -106,22 +110,71 @@ TEST(SessionStateTiming, MinutesTextSurvivesNonsense) {
     EXPECT_EQ(SessionState::minutesText(std::numeric_limits<double>::infinity()), "0:00");
 }
 
+TEST(DiveModeTest, PresetsCarryTheirExactValues) {
+    const QStringList quickDipApps{"com.apple.MobileSMS", "com.tinyspeck.slackmacgap", "com.hnc.Discord"};
+    struct Preset {
+        const DiveMode &mode;
+        const char *name;
+        const char *icon;
+        const char *tagline;
+        qint64 minutes;
+        qint64 tabLimit;
+        DepthLevel depth;
+        QStringList apps;
+        qsizetype domains;
+        const char *track;
+        std::optional<qint64> reminder;
+    };
+    const Preset presets[] = {
+        {DiveMode::floatMode(),
+         "Float",
+         "water.waves",
+         "Staying buoyant while you think. (Surface anytime)",
+         0,
+         15,
+         DepthLevel::surface,
+         {},
+         5,
+         "bubbles",
+         45},
+        {DiveMode::quickDip(), "Quick Dip", "figure.pool.swim", "A quick dive to knock out one task. (Surface anytime)",
+         25, 8, DepthLevel::shallow, quickDipApps, 7, "gentle_current", std::nullopt},
+        {DiveMode::deepDive(), "Deep Dive", "water.waves.and.arrow.down",
+         "You're going deep. (Cannot surface until time is done)", 90, 5, DepthLevel::abyss,
+         quickDipApps +
+             QStringList{"com.facebook.Messenger", "com.twitter.twitter-mac", "com.apple.mail", "us.zoom.xos"},
+         11, "deep_ocean", 50},
+    };
+    for (const Preset &p : presets) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.mode.name, p.name);
+        EXPECT_EQ(p.mode.icon, p.icon);
+        EXPECT_EQ(p.mode.tagline, p.tagline);
+        EXPECT_EQ(p.mode.durationMinutes, p.minutes);
+        EXPECT_EQ(p.mode.tabLimit, p.tabLimit);
+        EXPECT_EQ(p.mode.depth, p.depth);
+        EXPECT_EQ(p.mode.blockedAppBundleIDs, p.apps);
+        EXPECT_EQ(p.mode.blockedDomains.size(), p.domains);
+        EXPECT_EQ(p.mode.blockedDomains.size(),
+                  QSet<QString>(p.mode.blockedDomains.cbegin(), p.mode.blockedDomains.cend()).size());
+        EXPECT_TRUE(p.mode.allowedDomains.isEmpty());
+        EXPECT_EQ(p.mode.audioTrack, QString::fromUtf8(p.track));
+        EXPECT_EQ(p.mode.breakReminderMinutes, p.reminder);
+        EXPECT_FALSE(p.mode.isCustom);
+        EXPECT_FALSE(p.mode.id.isNull());
+    }
+}
+
 TEST(DiveModeTest, PresetsAreNestedAndIdentifiedById) {
     const DiveMode &f = DiveMode::floatMode();
     const DiveMode &q = DiveMode::quickDip();
     const DiveMode &d = DiveMode::deepDive();
     EXPECT_EQ(DiveMode::defaultModes(), (QList<DiveMode>{f, q, d}));
     EXPECT_EQ(DiveMode::defaultModes().first().name, "Float");
-    EXPECT_EQ(f.blockedDomains.size(), 5);
-    EXPECT_EQ(q.blockedDomains.size(), 7);
-    EXPECT_EQ(d.blockedDomains.size(), 11);
     EXPECT_EQ(q.blockedDomains.mid(0, 5), f.blockedDomains);
     EXPECT_EQ(d.blockedDomains.mid(0, 7), q.blockedDomains);
-    EXPECT_EQ(d.blockedAppBundleIDs.mid(0, 3), q.blockedAppBundleIDs);
-    EXPECT_EQ(d.blockedAppBundleIDs.size(), 7);
-    EXPECT_EQ(f.durationMinutes, 0);
-    EXPECT_EQ(d.breakReminderMinutes, 50);
-    EXPECT_FALSE(q.breakReminderMinutes);
+    EXPECT_NE(f.id, q.id);
+    EXPECT_NE(q.id, d.id);
 
     DiveMode renamed = q;
     renamed.name = "Other";

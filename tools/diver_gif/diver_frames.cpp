@@ -80,32 +80,64 @@ void drawSea(QPainter &p, int frame) {
     }
 }
 
+// A few small fish far behind, holding their place against the current with a flick of the tail.
+void drawFish(QPainter &p, int frame) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF spots[] = {{52, 40}, {70, 30}, {64, 52}, {246, 48}, {262, 40}};
+    for (int i = 0; i < 5; ++i) {
+        const QPointF at = spots[i] + QPointF(3 * wave(frame, 1, i * 0.2), 2 * wave(frame, 2, i * 0.3));
+        p.save();
+        p.translate(at);
+        if (i >= 3)
+            p.scale(-1, 1); // the pair on the right swims the other way
+        const QColor body(150, 215, 235, 150);
+        p.setPen(Qt::NoPen);
+        p.setBrush(body);
+        p.drawEllipse(QPointF(0, 0), 6, 2.6);
+        QPainterPath tail;
+        const double flick = 1.6 * wave(frame, 4, i * 0.25);
+        tail.moveTo(-5, 0);
+        tail.lineTo(-10, -3 + flick);
+        tail.lineTo(-10, 3 + flick);
+        tail.closeSubpath();
+        p.drawPath(tail);
+        p.restore();
+    }
+}
+
 void drawDiver(QPainter &p, int frame) {
     p.save();
     // Glides a little forward and back and bobs, tilted slightly nose-down.
-    p.translate(150 + 6 * wave(frame, 1, 0.25), 78 + 4 * wave(frame, 2));
+    p.translate(154 + 6 * wave(frame, 1, 0.25), 80 + 4 * wave(frame, 2));
     p.rotate(-4 + 2 * wave(frame, 1));
+    p.scale(1.25, 1.25);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor suit(22, 34, 52);
     const QColor suitEdge(70, 212, 211);
     const QColor fin(70, 212, 211);
 
-    // Legs with fins, kicking in turn.
+    // Legs with fins, kicking in turn from the hip, the knee bending with the kick.
     for (int leg = 0; leg < 2; ++leg) {
-        const double kick = 14 * wave(frame, 2, leg * 0.5);
+        const double kick = 12 * wave(frame, 2, leg * 0.5);
+        const double knee = 10 + 8 * wave(frame, 2, leg * 0.5 + 0.15);
+        const QColor shade = leg == 0 ? suit.lighter(135) : suit;
         p.save();
-        p.translate(-34, 3 + leg * 2);
+        p.translate(-34, 2 + leg * 3);
         p.rotate(180 + kick);
-        p.setPen(QPen(leg == 0 ? suit.lighter(130) : suit, 8, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, 0), QPointF(34, 0));
+        p.setPen(QPen(shade, 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, 0), QPointF(18, 0));
+        p.translate(18, 0);
+        p.rotate(-knee);
+        p.setPen(QPen(shade, 7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, 0), QPointF(16, 0));
         QPainterPath blade;
-        blade.moveTo(32, -4);
-        blade.lineTo(58, -9);
-        blade.lineTo(60, 8);
-        blade.lineTo(32, 4);
+        blade.moveTo(14, -3.5);
+        blade.lineTo(36, -8);
+        blade.quadTo(39, 0, 37, 8);
+        blade.lineTo(14, 3.5);
         blade.closeSubpath();
         p.setPen(Qt::NoPen);
-        p.setBrush(leg == 0 ? fin : fin.darker(130));
+        p.setBrush(leg == 0 ? fin : fin.darker(135));
         p.drawPath(blade);
         p.restore();
     }
@@ -147,8 +179,8 @@ void drawDiver(QPainter &p, int frame) {
 
 void drawBubbles(QPainter &p, int frame) {
     p.setRenderHint(QPainter::Antialiasing);
-    const double mouthX = 150 + 6 * wave(frame, 1, 0.25) + 36;
-    const double mouthY = 78 + 4 * wave(frame, 2) - 4;
+    const double mouthX = 154 + 6 * wave(frame, 1, 0.25) + 46;
+    const double mouthY = 80 + 4 * wave(frame, 2) - 8;
     for (int i = 0; i < 6; ++i) {
         const double t = std::fmod(frame / static_cast<double>(frames) * 2 + i / 6.0, 1.0);
         const double y = mouthY - t * 95;
@@ -179,6 +211,7 @@ int main(int argc, char **argv) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         drawSea(p, frame);
+        drawFish(p, frame);
         drawDiver(p, frame);
         drawBubbles(p, frame);
         p.end();

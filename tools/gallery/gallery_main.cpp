@@ -16,8 +16,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,6 +103,14 @@ int main(int argc, char **argv) {
     parser.addOption(
         {QStringLiteral("only"), QStringLiteral("Only shots whose name matches."), QStringLiteral("regex")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the shots and exit.")});
+    parser.addOption({QStringLiteral("show"),
+                      QStringLiteral("Show the first shot whose name matches as a live window (animations run) for a "
+                                     "walk-through with xdotool; quits after --seconds."),
+                      QStringLiteral("regex")});
+    parser.addOption({QStringLiteral("appearance"), QStringLiteral("light or dark, for --show."),
+                      QStringLiteral("appearance"), QStringLiteral("light")});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("How long --show keeps the window."),
+                      QStringLiteral("seconds"), QStringLiteral("600")});
     parser.process(app);
 
     const QList<gallery::Shot> &shots = gallery::allShots();
@@ -122,6 +133,38 @@ int main(int argc, char **argv) {
     theme::installApplicationLook();
     Motion::setSymbolEffectsEnabled(true);
 
+    if (parser.isSet(QStringLiteral("show"))) {
+        const QRegularExpression wanted(parser.value(QStringLiteral("show")));
+        const auto shot = std::find_if(shots.cbegin(), shots.cend(),
+                                       [&wanted](const gallery::Shot &s) { return wanted.match(s.name).hasMatch(); });
+        if (shot == shots.cend()) {
+            print(QStringLiteral("No shot matches %1").arg(wanted.pattern()));
+            return 2;
+        }
+        const theme::Appearance appearance = parser.value(QStringLiteral("appearance")) == QLatin1String("dark")
+                                                 ? theme::Appearance::dark
+                                                 : theme::Appearance::light;
+        theme::setApplicationAppearance(appearance);
+        gallery::Environment environment(appearance);
+        QWidget *widget = shot->build ? shot->build(environment) : nullptr;
+        if (!widget)
+            return 1;
+        if (shot->options.size.isValid())
+            widget->resize(shot->options.size);
+        else if (shot->options.width > 0)
+            widget->resize(shot->options.width, widget->hasHeightForWidth()
+                                                    ? widget->heightForWidth(shot->options.width)
+                                                    : widget->sizeHint().height());
+        widget->setWindowTitle(shot->name);
+        widget->move(100, 100);
+        widget->show();
+        print(QStringLiteral("Showing %1").arg(shot->name));
+        QTimer::singleShot(parser.value(QStringLiteral("seconds")).toInt() * 1000, &app, &QApplication::quit);
+        const int code = QApplication::exec();
+        delete widget;
+        return code;
+    }
+
     // Lines logged outside a shot's engine (the symbol table logs once per process) are read here.
     QStringList looseLines;
     Log::setSink([&looseLines](const QString &line) {
@@ -131,6 +174,13 @@ int main(int argc, char **argv) {
 
     QStringList failures;
     int pictures = 0;
+    // Two shots of one name would overwrite each other's pictures.
+    QSet<QString> names;
+    for (const gallery::Shot &shot : shots) {
+        if (names.contains(shot.name))
+            failures.append(shot.name + QStringLiteral(": registered twice"));
+        names.insert(shot.name);
+    }
     for (const gallery::Shot &shot : shots) {
         if (!only.match(shot.name).hasMatch())
             continue;

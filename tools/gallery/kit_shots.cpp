@@ -4,7 +4,9 @@
 #include "gallery_environment.h"
 
 #include "session/website_grouping.h"
+#include "ui/common/card.h"
 #include "ui/common/chip.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/flow_layout.h"
@@ -17,13 +19,16 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace halvane;
 using gallery::Environment;
@@ -39,6 +44,7 @@ QWidget *page(QLayout *layout) {
 ElidedLabel *caption(const QString &text) {
     auto *label = new ElidedLabel(text, theme::TextStyle::caption);
     label->setHierarchy(theme::Hierarchy::secondary);
+    label->setMinimumWidth(label->sizeHint().width());
     return label;
 }
 
@@ -286,6 +292,55 @@ QWidget *badges() {
     return page(column);
 }
 
+QWidget *fields() {
+    auto *column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->addWidget(new TextField(QStringLiteral("What's your anchor?")));
+    auto *typed = new TextField;
+    typed->setText(QStringLiteral("<b>Write</b> the quarterly report"));
+    column->addWidget(typed);
+    auto *search = new TextField(QStringLiteral("Search applications"));
+    search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
+    column->addWidget(search);
+    auto *large = new TextField(QStringLiteral("Add domain (e.g., youtube.com)"));
+    large->setLarge(true);
+    large->setTint(theme::orange());
+    column->addWidget(large);
+    auto *plain = new TextField(QStringLiteral("Add a task"));
+    plain->setLook(TextField::Look::plain);
+    column->addWidget(plain);
+    auto *focused = new TextField(QStringLiteral("Focused"));
+    column->addWidget(focused);
+    QTimer::singleShot(0, focused, [focused] { focused->setFocus(); });
+    return page(column);
+}
+
+QWidget *card() {
+    auto *surface = new Card;
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
+                               theme::standardPadding);
+    column->setSpacing(12);
+    const QList<std::tuple<QString, QColor, QString, QString>> rows{
+        {QStringLiteral("clock.fill"), theme::cyan(), QStringLiteral("Focus Time"), QStringLiteral("25m 0s")},
+        {QStringLiteral("hand.raised.fill"), theme::orange(), QStringLiteral("Distractions Blocked"),
+         QStringLiteral("4")},
+        {QStringLiteral("flame.fill"), theme::orange(), QStringLiteral("Current Streak"), QStringLiteral("7 days")}};
+    bool first = true;
+    for (const auto &[icon, colour, label, value] : rows) {
+        if (!first)
+            column->addWidget(new Divider);
+        first = false;
+        auto *row = new QHBoxLayout;
+        row->addWidget(new SymbolView(icon, colour, 14));
+        row->addWidget(new ElidedLabel(label, theme::TextStyle::body), 1);
+        auto *shown = new ElidedLabel(value, theme::TextStyle::headline);
+        row->addWidget(shown);
+        column->addLayout(row);
+    }
+    return surface;
+}
+
 QWidget *toggles() {
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -353,9 +408,13 @@ QWidget *symbols(bool effects) {
     return page(row);
 }
 
-QWidget *floating(theme::Material material, bool translucent, qreal radius, QSize size) {
+// `translucent` forces the look with or without a compositor; nullopt leaves the window's own choice.
+QWidget *floating(theme::Material material, std::optional<bool> forced, qreal radius, QSize size) {
     auto *window = new FloatingWindow(material, radius);
-    window->setTranslucent(translucent);
+    if (forced)
+        window->setTranslucent(*forced);
+    const bool translucent = window->isTranslucent();
+    window->setMovableByBackground(true);
     auto *column = new QVBoxLayout(window);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -387,6 +446,8 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_text_styles"), [](Environment &) { return textSheet(); }},
     {QStringLiteral("kit_colors"), [](Environment &) -> QWidget * { return new Swatches; }},
     {QStringLiteral("kit_mode_accents"), [](Environment &) { return modeAccents(); }},
+    {QStringLiteral("kit_text_fields"), [](Environment &) { return fields(); }, {.width = 300}},
+    {QStringLiteral("kit_card_with_dividers"), [](Environment &) { return card(); }, {.width = 300}},
     {QStringLiteral("kit_toggles"), [](Environment &) { return toggles(); }},
     {QStringLiteral("kit_badges"), [](Environment &) { return badges(); }},
     {QStringLiteral("kit_symbols_still"), [](Environment &) { return symbols(false); }},
@@ -410,6 +471,11 @@ const gallery::Registrar kitShots{
     {QStringLiteral("kit_window_in_dive_shaped"),
      [](Environment &) {
          return floating(theme::Material::inDive, false, 16, {260, 110});
+     },
+     {.light = false, .desktop = true, .margin = 40}},
+    {QStringLiteral("kit_window_in_dive_as_the_desktop_allows"),
+     [](Environment &) {
+         return floating(theme::Material::inDive, std::nullopt, 16, {260, 110});
      },
      {.light = false, .desktop = true, .margin = 40}},
     {QStringLiteral("kit_window_popover"),

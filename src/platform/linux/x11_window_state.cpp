@@ -39,10 +39,13 @@ int screenNumber() {
 } // namespace
 
 bool X11WindowState::compositorRunning() {
-    xcb_connection_t *connection = appConnection();
+    return compositorRunning(appConnection(), screenNumber());
+}
+
+bool X11WindowState::compositorRunning(xcb_connection_t *connection, int screen) {
     if (!connection)
         return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
     const xcb_atom_t selection = atom(connection, name.constData());
     if (selection == XCB_ATOM_NONE)
         return false;

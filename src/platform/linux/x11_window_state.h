@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+struct xcb_connection_t;
+
 namespace halvane {
 
 // Window-manager hints Qt has no flag for.
@@ -12,6 +14,8 @@ public:
     // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
     // blend. False off X11.
     static bool compositorRunning();
+    // The same question over a given connection and screen number.
+    static bool compositorRunning(xcb_connection_t *connection, int screen);
 };
 
 } // namespace halvane

@@ -4,6 +4,7 @@
 #include "ui/common/symbol_image.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,7 +78,6 @@ void Chip::setTrailingSymbol(const QString &name, qreal pointSize) {
 
 void Chip::setBodyClickable(bool clickable) {
     m_bodyClickable = clickable;
-    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void Chip::setTextColor(const QColor &color) {
@@ -201,7 +201,7 @@ void Chip::paintEvent(QPaintEvent *) {
         painter.setBrush(fill);
         painter.drawPolygon(m_shape);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
         painter.drawPath(theme::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius));
@@ -221,6 +221,16 @@ void Chip::paintEvent(QPaintEvent *) {
         const qreal box = symbolBox(m_trailingSize);
         SymbolImage::paint(painter, QRectF(width() - m_padH - box, cy - box / 2, box, box), m_trailing, m_content);
     }
+}
+
+void Chip::focusInEvent(QFocusEvent *event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void Chip::focusOutEvent(QFocusEvent *event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace halvane

@@ -48,6 +48,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
@@ -82,6 +84,7 @@ private:
     mutable QStaticText m_static;
     QPolygonF m_shape; // the outline, flattened once per size
     bool m_pressOnTrailing = false;
+    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
 };
 
 } // namespace halvane

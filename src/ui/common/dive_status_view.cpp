@@ -69,11 +69,9 @@ void DiveStatusView::refresh() {
         return;
     }
     if (const auto &summary = m_engine.pendingSessionSummary()) {
-        const qint64 seconds = static_cast<qint64>(std::max(0.0, summary->duration));
         m_headline->setText(QStringLiteral("Last dive"));
-        m_details->setText(QStringLiteral("%1m %2s under water\nDistractions blocked: %3\nStreak: %4 day(s)")
-                               .arg(seconds / 60)
-                               .arg(seconds % 60)
+        m_details->setText(QStringLiteral("%1 under water\nDistractions blocked: %2\nStreak: %3 day(s)")
+                               .arg(summary->formattedDuration())
                                .arg(summary->distractionsBlocked)
                                .arg(summary->currentStreak));
         return;

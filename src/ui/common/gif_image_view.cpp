@@ -1,6 +1,7 @@
 #include "ui/common/gif_image_view.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/theme.h"
 
 #include <QFile>
 #include <QMovie>
@@ -53,6 +54,11 @@ QSize GIFImageView::pictureSize() const {
     return m_size;
 }
 
+void GIFImageView::setCornerRadius(qreal radius) {
+    m_radius = radius;
+    update();
+}
+
 QSize GIFImageView::sizeHint() const {
     return m_size.isEmpty() ? QSize(0, 0) : m_size;
 }
@@ -78,7 +84,20 @@ void GIFImageView::paintEvent(QPaintEvent *) {
     QSizeF size = QSizeF(frame.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);
     target.moveCenter(QRectF(rect()).center());
-    painter.drawImage(target, frame);
+    if (m_radius <= 0) {
+        painter.drawImage(target, frame);
+        return;
+    }
+    // Filling the rounded shape with the frame keeps the corners antialiased (a clip would not).
+    painter.setRenderHint(QPainter::Antialiasing);
+    QBrush brush(frame);
+    QTransform place;
+    place.translate(target.left(), target.top());
+    place.scale(target.width() / frame.width(), target.height() / frame.height());
+    brush.setTransform(place);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPath(theme::continuousRoundedRect(target, m_radius));
 }
 
 } // namespace halvane

@@ -22,6 +22,8 @@ public:
     void jumpToFrame(int frame);
     // The picture's own size (empty without one).
     QSize pictureSize() const;
+    // Rounds the picture's corners (continuous corners, smooth edges); 0 draws it square.
+    void setCornerRadius(qreal radius);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -34,6 +36,7 @@ private:
     QString m_name;
     QMovie *m_movie = nullptr;
     QSize m_size;
+    qreal m_radius = 0;
 };
 
 } // namespace halvane

@@ -5,6 +5,7 @@
 #include "ui/common/theme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -25,7 +26,6 @@ KitButton::KitButton(const QString &text, ButtonStyle style, QWidget *parent)
     : QAbstractButton(parent), m_style(style), m_hover(new HoverFeedback(this)) {
     setText(text);
     setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refreshFont();
@@ -207,7 +207,7 @@ void KitButton::paintEvent(QPaintEvent *) {
             painter.drawPath(shape);
         }
     }
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+    if (hasFocus() && m_keyboardFocus && focusPolicy() != Qt::NoFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
         painter.drawPath(shape);
@@ -241,6 +241,16 @@ void KitButton::paintEvent(QPaintEvent *) {
     }
     if (m_trailing)
         drawSymbol();
+}
+
+void KitButton::focusInEvent(QFocusEvent *event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void KitButton::focusOutEvent(QFocusEvent *event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace halvane

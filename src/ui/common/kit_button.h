@@ -51,6 +51,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -69,6 +71,7 @@ private:
     bool m_fullWidth = false;
     QFont::Weight m_weight = QFont::Normal;
     HoverFeedback *m_hover;
+    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
 };
 
 } // namespace halvane

@@ -1,5 +1,7 @@
 #include "ui/common/motion.h"
 
+#include "platform/log.h"
+
 #include <QEasingCurve>
 #include <QHash>
 #include <QPointF>
@@ -114,6 +116,12 @@ CurveAnimation *Motion::animate(QObject *target, const QByteArray &property, con
                                 const MotionCurve &curve, qreal delay, std::function<void()> done) {
     if (!target)
         return nullptr;
+    if (target->metaObject()->indexOfProperty(property.constData()) < 0) {
+        // A misspelt name would only make a dynamic property and animate nothing.
+        Log::line(QStringLiteral("⚠️ Cannot animate \"%1\" of %2: no such property")
+                      .arg(QString::fromLatin1(property), QString::fromLatin1(target->metaObject()->className())));
+        return nullptr;
+    }
     for (CurveAnimation *running : target->findChildren<CurveAnimation *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (running->property(propertyTag).toByteArray() == property) {
             running->stop();

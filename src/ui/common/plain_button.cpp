@@ -2,6 +2,7 @@
 
 #include "ui/common/theme.h"
 
+#include <QFocusEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -51,7 +52,7 @@ void PlainButton::paintEvent(QPaintEvent *) {
     const qreal t = m_hover->progress();
     const QColor fill = theme::mix(m_normal.fill, m_hovered.fill, t);
     const QColor stroke = theme::mix(m_normal.stroke, m_hovered.stroke, t);
-    if (fill.alpha() == 0 && stroke.alpha() == 0 && !hasFocus())
+    if (fill.alpha() == 0 && stroke.alpha() == 0 && !(hasFocus() && m_keyboardFocus))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,11 +66,21 @@ void PlainButton::paintEvent(QPaintEvent *) {
     painter.setPen(stroke.alpha() > 0 ? QPen(stroke, m_strokeWidth) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawPolygon(m_shape);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
         painter.drawPolygon(m_shape);
     }
+}
+
+void PlainButton::focusInEvent(QFocusEvent *event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PlainButton::focusOutEvent(QFocusEvent *event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace halvane

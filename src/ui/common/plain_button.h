@@ -38,6 +38,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -48,7 +50,8 @@ private:
     qreal m_strokeWidth = 1;
     bool m_capsule = false;
     bool m_dimPressed = true;
-    QPolygonF m_shape; // the outline, flattened once per size
+    QPolygonF m_shape;            // the outline, flattened once per size
+    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
 };
 
 } // namespace halvane

@@ -3,6 +3,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace halvane {
@@ -10,7 +11,6 @@ namespace halvane {
 ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -80,7 +80,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::mix(off, tint(), t));
     painter.drawPath(theme::capsule(track));
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.6), 2));
         painter.drawPath(theme::capsule(track.adjusted(-1.5, -1.5, 1.5, 1.5)));
@@ -94,6 +94,16 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     painter.drawEllipse(knobRect.translated(0, 0.8));
     painter.setBrush(isDown() ? QColor(235, 235, 235) : QColor(255, 255, 255));
     painter.drawEllipse(knobRect);
+}
+
+void ToggleSwitch::focusInEvent(QFocusEvent *event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void ToggleSwitch::focusOutEvent(QFocusEvent *event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace halvane

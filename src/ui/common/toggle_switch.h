@@ -28,6 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void checkStateSet() override;
     void nextCheckState() override;
@@ -38,6 +40,7 @@ private:
     QColor m_tint;
     ControlSize m_size = ControlSize::regular;
     qreal m_knob = 0;
+    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
 };
 
 } // namespace halvane

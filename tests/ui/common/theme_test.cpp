@@ -1,4 +1,5 @@
 #include "session/dive_mode.h"
+#include "support/log_capture.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/motion.h"
@@ -108,6 +109,17 @@ TEST(Motion, ImmediateLandsAnimationsDelaysAndStepsAtOnce) {
     bool ran = false;
     Motion::after(&widget, 0.3, [&ran] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+TEST(Motion, AMisspeltPropertyIsLoggedAndLeftAlone) {
+    Motion::ImmediateScope immediate;
+    test::LogCapture log;
+    ElidedLabel widget(QStringLiteral("Dive"));
+    EXPECT_EQ(Motion::animate(&widget, "textOpacityy", 0.0, MotionCurve::linear(0.1)), nullptr);
+    EXPECT_FALSE(widget.property("textOpacityy").isValid());
+    EXPECT_DOUBLE_EQ(widget.textOpacity(), 1.0);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                               "⚠️ Cannot animate \"textOpacityy\" of halvane::ElidedLabel: no such property")});
 }
 
 TEST(Motion, OutsideImmediateAnAnimationRunsAndIsOwnedByItsTarget) {

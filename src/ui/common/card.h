@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QPolygonF>
+#include <QWidget>
+
+namespace halvane {
+
+// A plain surface for a group of views: a fill and an optional hairline in a continuous rounded rectangle (or a
+// capsule). Put a layout in it. Not clickable: a clickable card is a PlainButton.
+class Card final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Card(const QColor &fill = QColor(), qreal radius = 12, QWidget *parent = nullptr);
+
+    // An invalid fill is the primary colour at 5 % of the card's appearance.
+    void setFill(const QColor &fill);
+    void setStroke(const QColor &stroke, qreal width = 1);
+    void setRadius(qreal radius);
+    void setCapsule(bool capsule);
+    QColor shownFill() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QColor m_fill;
+    QColor m_stroke = Qt::transparent;
+    qreal m_strokeWidth = 1;
+    qreal m_radius;
+    bool m_capsule = false;
+    QPolygonF m_shape;
+};
+
+} // namespace halvane

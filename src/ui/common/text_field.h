@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/common/theme.h"
+
+#include <QColor>
+#include <QLineEdit>
+
+namespace halvane {
+
+// The single-line text field of the screens: the palette's text on a rounded fill with a hairline that turns to the
+// tint while the field has focus, an optional leading symbol, the placeholder in the tertiary colour. `plain` draws
+// no background (rows that edit in place). Colours follow the widget's appearance unless set.
+class TextField final : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class Look { rounded, plain };
+
+    explicit TextField(const QString &placeholder = QString(), QWidget *parent = nullptr);
+
+    void setLook(Look look);
+    void setTextStyle(theme::TextStyle style, QFont::Weight weight = QFont::Normal);
+    void setLeadingSymbol(const QString &name);
+    void setTint(const QColor &tint);
+    // Explicit fill and hairline (e.g. white 8 % on the dark panels); invalid colours go back to the defaults.
+    void setColors(const QColor &fill, const QColor &stroke);
+    void setCornerRadius(qreal radius);
+    // Height of a regular control (28) or a large one (34).
+    void setLarge(bool large);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    Look m_look = Look::rounded;
+    QString m_symbol;
+    QColor m_tint;
+    QColor m_fill;
+    QColor m_stroke;
+    qreal m_radius = 7;
+    bool m_large = false;
+};
+
+} // namespace halvane
