@@ -54,7 +54,7 @@ namespace halvane {
 struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
-    JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath()};
+    JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
     LinuxScriptRunner scripts{workspace};

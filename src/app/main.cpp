@@ -1,9 +1,12 @@
 #include "app/app_delegate.h"
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
+#include "platform/scheduler.h"
 #include "ui/common/theme.h"
 
 #include <QApplication>
+
+#include <memory>
 
 using namespace halvane;
 
@@ -24,17 +27,23 @@ int main(int argc, char **argv) {
         if (url.isValid() && !url.scheme().isEmpty())
             urls.append(url);
     }
-    SingleInstance instance;
-    if (instance.forwardToRunningInstance(urls, 1000))
-        return 0;
-    instance.listen();
+    // Without a private folder for the socket (logged) the program runs alone rather than trust a shared one.
+    QtScheduler scheduler;
+    std::unique_ptr<SingleInstance> instance;
+    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
+        instance = std::make_unique<SingleInstance>(scheduler, *folder);
+        if (instance->start(urls, 1000) == SingleInstance::Start::Forwarded)
+            return 0;
+    }
 
     HalvaneApp halvane;
-    QObject::connect(&instance, &SingleInstance::urlsReceived, &halvane, [&halvane](const QList<QUrl> &received) {
-        if (received.isEmpty())
-            halvane.showMainWindow();
-        halvane.delegate().openURLs(received);
-    });
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::urlsReceived, &halvane,
+                         [&halvane](const QList<QUrl> &received) {
+                             if (received.isEmpty())
+                                 halvane.showMainWindow();
+                             halvane.delegate().openURLs(received);
+                         });
     halvane.start();
     halvane.delegate().openURLs(urls);
     return app.exec();

@@ -2,27 +2,153 @@
 
 #include "platform/log.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QVariant>
+#include <QThread>
 
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace halvane {
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
+namespace {
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultName() {
-    return QStringLiteral("halvane-%1").arg(::getuid());
+// The effective user id of the process at the other end of a local socket.
+std::optional<uid_t> peerUid(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
 }
 
-bool SingleInstance::forwardToRunningInstance(const QList<QUrl> &urls, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+QString uidText(std::optional<uid_t> uid) {
+    return uid ? QString::number(*uid) : QStringLiteral("unknown");
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(Scheduler &scheduler, QString folder, QObject *parent)
+    : SingleInstance(scheduler, std::move(folder), Options{}, parent) {}
+
+SingleInstance::SingleInstance(Scheduler &scheduler, QString folder, Options options, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_folder(std::move(folder)), m_options(options) {
+    m_options.maxConnections = std::max(1, m_options.maxConnections);
+}
+
+SingleInstance::~SingleInstance() {
+    if (m_sweepTimer)
+        m_scheduler.cancel(m_sweepTimer);
+}
+
+bool SingleInstance::isPrivateFolder(const QString &path, uid_t uid) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+std::optional<QString> SingleInstance::privateFolder(const QString &runtimeDir, const QString &tempDir) {
+    const uid_t uid = ::geteuid();
+    if (!runtimeDir.isEmpty()) {
+        if (isPrivateFolder(runtimeDir, uid))
+            return runtimeDir;
+        Log::line(QStringLiteral("⚠️ XDG_RUNTIME_DIR ") + runtimeDir +
+                  QStringLiteral(" is not private to this user; the single-instance socket goes to a folder of its "
+                                 "own"));
+    }
+    const QString folder = tempDir + QStringLiteral("/halvane-") + QString::number(uid);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        Log::line(QStringLiteral("⚠️ Could not create the single-instance folder ") + folder +
+                  QStringLiteral("; running without a single-instance socket"));
+        return std::nullopt;
+    }
+    // Made by someone else first, or opened up: anything in it could be theirs.
+    if (!isPrivateFolder(folder, uid)) {
+        Log::line(QStringLiteral("⚠️ Single-instance folder ") + folder +
+                  QStringLiteral(" is not private to this user (another owner, open to others, or a link); running "
+                                 "without a single-instance socket"));
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<QString> SingleInstance::defaultFolder() {
+    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+}
+
+QString SingleInstance::socketPath() const {
+    return m_folder + QStringLiteral("/halvane.socket");
+}
+
+QString SingleInstance::lockPath() const {
+    return m_folder + QStringLiteral("/halvane.lock");
+}
+
+SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs) {
+    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        Log::line(QStringLiteral("⚠️ Could not open the single-instance lock ") + lockPath() +
+                  QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return Start::Unavailable;
+    }
+    // Held only for the few milliseconds of check-and-listen; a start that cannot get it in time runs alone.
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > timeoutMs) {
+            Log::line(QStringLiteral("⚠️ Could not take the single-instance lock ") + lockPath() +
+                      QStringLiteral("; running without a single-instance socket"));
+            ::close(lock);
+            return Start::Unavailable;
+        }
+        QThread::msleep(5);
+    }
+    bool refused = false;
+    Start result = Start::Unavailable;
+    if (forward(urls, timeoutMs, refused))
+        result = Start::Forwarded;
+    else if (!refused && listen())
+        result = Start::First;
+    ::close(lock); // releases the lock
+    return result;
+}
+
+bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool &refused) {
+    const QString path = socketPath();
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) {
+        // Nobody answers: a socket file left by a crashed instance of ours is removed; anything else is not ours.
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(path);
+        if (::lstat(name.constData(), &st) == 0) {
+            if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+                Log::line(QStringLiteral("⚠️ ") + path +
+                          QStringLiteral(" is not a socket of this user; running without a single-instance socket"));
+                refused = true;
+                return false;
+            }
+            ::unlink(name.constData());
+        }
+        return false;
+    }
+    const std::optional<uid_t> uid = peerUid(socket.socketDescriptor());
+    if (uid != m_options.peerUid) {
+        Log::line(QStringLiteral("⚠️ The single-instance socket ") + path +
+                  QStringLiteral(" is held by another user (") + uidText(uid) +
+                  QStringLiteral("); nothing was handed to it"));
+        socket.abort();
+        refused = true;
+        return false;
+    }
     QByteArray message;
     for (const QUrl &url : urls)
         message += url.toEncoded() + '\n';
@@ -38,45 +164,104 @@ bool SingleInstance::forwardToRunningInstance(const QList<QUrl> &urls, int timeo
 bool SingleInstance::listen() {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // A socket left by a crashed instance: nobody answered forwardToRunningInstance, so it is stale.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name)) {
-            Log::line(QStringLiteral("⚠️ Could not open the single-instance socket: ") + m_server->errorString());
-            return false;
-        }
+    if (!m_server->listen(socketPath())) {
+        Log::line(QStringLiteral("⚠️ Could not open the single-instance socket: ") + m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptPending);
     return true;
 }
 
-void SingleInstance::acceptConnection() {
+void SingleInstance::acceptPending() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-            if (buffer.size() > maxMessageBytes) {
-                Log::line(QStringLiteral("⚠️ Ignored an oversized message on the single-instance socket"));
-                socket->abort();
-                return;
+        const std::optional<uid_t> uid = peerUid(socket->socketDescriptor());
+        if (uid != m_options.peerUid) {
+            Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another user (") + uidText(uid) +
+                      QStringLiteral(")"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_connections.size() >= m_options.maxConnections) {
+            if (!m_atLimitLogged)
+                Log::line(QStringLiteral("⚠️ Single-instance socket at its limit of ") +
+                          QString::number(m_options.maxConnections) +
+                          QStringLiteral(" connections; the oldest is dropped"));
+            m_atLimitLogged = true;
+            auto oldest = m_connections.begin();
+            for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+                if (it->arrival < oldest->arrival)
+                    oldest = it;
             }
-            if (buffer != "\n" && !buffer.endsWith("\n\n")) {
-                socket->setProperty("buffer", buffer);
-                return;
-            }
-            socket->setProperty("buffer", QByteArray());
-            QList<QUrl> urls;
-            for (const QByteArray &line : buffer.split('\n')) {
-                if (line.isEmpty())
-                    continue;
-                const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-                if (url.isValid())
-                    urls.append(url);
-            }
-            // No URLs: a plain second start, which asks the running instance to come forward.
-            Q_EMIT urlsReceived(urls);
-            socket->disconnectFromServer();
-        });
+            QLocalSocket *victim = oldest.key();
+            drop(victim);
+            victim->abort();
+        }
+        m_connections.insert(socket, Connection{m_arrivals++, m_sweeps, {}});
+        if (!m_sweepTimer)
+            m_sweepTimer =
+                m_scheduler.every(m_options.connectionTimeoutSeconds / kSweepsPerTimeout, [this] { sweep(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        if (socket->bytesAvailable() > 0)
+            receive(socket);
+    }
+}
+
+void SingleInstance::receive(QLocalSocket *socket) {
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->buffer += socket->read(maxMessageBytes + 1 - it->buffer.size());
+    if (it->buffer.size() > maxMessageBytes) {
+        Log::line(QStringLiteral("⚠️ Ignored an oversized message on the single-instance socket"));
+        drop(socket);
+        socket->abort();
+        return;
+    }
+    if (it->buffer != "\n" && !it->buffer.endsWith("\n\n"))
+        return;
+    const QByteArray buffer = it->buffer;
+    QList<QUrl> urls;
+    for (const QByteArray &line : buffer.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid())
+            urls.append(url);
+    }
+    drop(socket);
+    socket->disconnectFromServer();
+    // No URLs: a plain second start, which asks the running instance to come forward.
+    Q_EMIT urlsReceived(urls);
+}
+
+void SingleInstance::drop(QLocalSocket *socket) {
+    if (m_connections.remove(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (m_connections.size() < m_options.maxConnections)
+        m_atLimitLogged = false;
+}
+
+void SingleInstance::sweep() {
+    ++m_sweeps;
+    if (m_connections.isEmpty()) {
+        m_scheduler.cancel(m_sweepTimer);
+        m_sweepTimer = 0;
+        return;
+    }
+    QList<QLocalSocket *> expired;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (m_sweeps - it->arrivalSweep >= kSweepsPerTimeout)
+            expired.append(it.key());
+    }
+    for (QLocalSocket *socket : expired) {
+        drop(socket);
+        socket->abort();
     }
 }
 

@@ -1,38 +1,96 @@
 #pragma once
 
+#include "platform/scheduler.h"
+
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 
+#include <optional>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 class QLocalServer;
+class QLocalSocket;
 
 namespace halvane {
 
 // One running Halvane per user. A second start hands its URLs (a sign-in callback opened by the browser) to the
-// running one over a local socket that only this user can open, then exits.
+// running one over a local socket, then exits.
+//
+// The socket lives in a folder only this user can enter (XDG_RUNTIME_DIR, or a private folder of our own), and each
+// end checks the other's user id before it sends or accepts anything, so another user can neither take the socket
+// first nor read a callback. A lock beside the socket makes check-and-listen one step, so starts at the same moment
+// leave exactly one instance.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype maxMessageBytes = 16 * 1024;
 
-    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    struct Options {
+        // Connections held at once; at the limit the oldest is dropped to make room.
+        int maxConnections = 8;
+        // A connection must deliver its message within this time (to a fifth of it).
+        double connectionTimeoutSeconds = 5.0;
+        // The user whose instances talk to each other.
+        uid_t peerUid = ::geteuid();
+    };
+
+    enum class Start {
+        First,       // no instance ran: this one now answers later starts
+        Forwarded,   // a running instance took the URLs: this process should exit
+        Unavailable, // no safe socket could be had (logged): run alone
+    };
+
+    // `folder` holds the socket and its lock; it must already be private to this user (see privateFolder).
+    SingleInstance(Scheduler &scheduler, QString folder, QObject *parent = nullptr);
+    SingleInstance(Scheduler &scheduler, QString folder, Options options, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    static QString defaultName();
+    // The folder for the socket: `runtimeDir` (XDG_RUNTIME_DIR) when it is this user's and closed to others,
+    // otherwise "halvane-<uid>" under `tempDir`, created 0700. A folder that is someone else's, open to others or a
+    // link is refused: nullopt, with a log line.
+    static std::optional<QString> privateFolder(const QString &runtimeDir, const QString &tempDir);
+    static std::optional<QString> defaultFolder();
+    // Whether `path` is a real folder owned by `uid` that nobody else may enter or change.
+    static bool isPrivateFolder(const QString &path, uid_t uid);
 
-    // True when another instance took the URLs; this process should then exit.
-    bool forwardToRunningInstance(const QList<QUrl> &urls, int timeoutMs = 2000);
-    // Starts answering later starts; false (with a log line) when the socket cannot be made.
-    bool listen();
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // Under the lock: hands the URLs to a running instance of the same user, or starts answering later starts.
+    Start start(const QList<QUrl> &urls, int timeoutMs = 2000);
+    int openConnections() const { return static_cast<int>(m_connections.size()); }
 
 Q_SIGNALS:
     // Empty for a second start without URLs.
     void urlsReceived(const QList<QUrl> &urls);
 
 private:
-    void acceptConnection();
+    struct Connection {
+        quint64 arrival = 0; // order of arrival, for dropping the oldest
+        quint64 arrivalSweep = 0;
+        QByteArray buffer;
+    };
+    static constexpr int kSweepsPerTimeout = 5;
 
-    QString m_name;
+    bool forward(const QList<QUrl> &urls, int timeoutMs, bool &refused);
+    bool listen();
+    void acceptPending();
+    void receive(QLocalSocket *socket);
+    void drop(QLocalSocket *socket);
+    void sweep();
+
+    Scheduler &m_scheduler;
+    QString m_folder;
+    Options m_options;
     QLocalServer *m_server = nullptr;
+    QHash<QLocalSocket *, Connection> m_connections;
+    Scheduler::TaskId m_sweepTimer = 0;
+    quint64 m_sweeps = 0;
+    quint64 m_arrivals = 0;
+    bool m_atLimitLogged = false;
 };
 
 } // namespace halvane

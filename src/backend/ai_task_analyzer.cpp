@@ -206,7 +206,7 @@ void AITaskAnalyzer::analyzeTask(const QString &task, const QList<InstalledApp> 
             if (*reply.status != 200) {
                 const QString text = utf8(reply.body).value_or(QStringLiteral("Unknown error"));
                 Log::line(QStringLiteral("❌ AI Proxy error: ") + text);
-                self->fail(QStringLiteral("API error (%1): %2").arg(*reply.status).arg(text), done);
+                self->fail(QStringLiteral("API error (%1): %2").arg(QString::number(*reply.status), text), done);
                 return;
             }
             QJsonParseError parseError{};

@@ -60,7 +60,7 @@ std::function<void(HttpReply)> expectSuccess(BackendClient::Completion<std::mono
 
 BackendError unreadable(const QString &what, int status) {
     return error(QStringLiteral("The server sent an unreadable answer."),
-                 QStringLiteral("%1: unreadable answer (HTTP %2)").arg(what).arg(status), status);
+                 QStringLiteral("%1: unreadable answer (HTTP %2)").arg(what, QString::number(status)), status);
 }
 
 } // namespace
@@ -110,8 +110,8 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
             result.transportError = code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError
                                         ? QStringLiteral("The request timed out.")
                                         : reply->errorString();
-            result.transportErrorFull =
-                QStringLiteral("%1 (network error %2)").arg(result.transportError).arg(static_cast<int>(code));
+            result.transportErrorFull = QStringLiteral("%1 (network error %2)")
+                                            .arg(result.transportError, QString::number(static_cast<int>(code)));
         }
         done(std::move(result));
     });
@@ -132,7 +132,7 @@ BackendError BackendClient::errorFrom(const HttpReply &reply, const QString &wha
     }
     if (message.isEmpty())
         message = QStringLiteral("The server answered with status %1.").arg(status);
-    return error(message, QStringLiteral("%1: HTTP %2: %3").arg(what).arg(status).arg(message), status);
+    return error(message, QStringLiteral("%1: HTTP %2: %3").arg(what, QString::number(status), message), status);
 }
 
 std::optional<BackendUser> BackendClient::parseUser(const QJsonValue &value) {

@@ -227,8 +227,7 @@ bool AppBlocker::quitViaAppleScript(const QString &name, const QString &bundleID
     } else {
         const qint64 number = byId.errorNumber.value_or(0);
         Log::line(QStringLiteral("   → AppleScript by bundle ID error (%1): %2")
-                      .arg(number)
-                      .arg(byId.errorMessage.value_or(QStringLiteral("Unknown"))));
+                      .arg(QString::number(number), byId.errorMessage.value_or(QStringLiteral("Unknown"))));
         if (number == -600) {
             Log::line(QStringLiteral("   → App not running or not scriptable"));
             return false;

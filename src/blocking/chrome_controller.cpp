@@ -70,8 +70,7 @@ void ChromeController::activate(int tabLimit, const QStringList &blockedDomains)
     m_tabLimit = tabLimit;
     beginActivation(blockedDomains);
     Log::line(QStringLiteral("🌐 ChromeController activated. Tab limit: %1, Blocking %2 domains")
-                  .arg(tabLimit)
-                  .arg(blockedDomains.size()));
+                  .arg(QString::number(tabLimit), QString::number(blockedDomains.size())));
     startPolling();
 }
 
@@ -98,7 +97,8 @@ void ChromeController::checkTabLimit() {
 }
 
 void ChromeController::closeExcessTabs(qint64 excess) {
-    Log::line(QStringLiteral("📑 Closing %1 excess tabs (limit: %2)").arg(excess).arg(m_tabLimit));
+    Log::line(QStringLiteral("📑 Closing %1 excess tabs (limit: %2)")
+                  .arg(QString::number(excess), QString::number(m_tabLimit)));
     runAppleScript(closeExcessTabsScript(excess, m_tabLimit));
 }
 
@@ -108,7 +108,7 @@ void ChromeController::checkBlockedTabs() {
 }
 
 void ChromeController::redirectTab(int position, const QString &host) {
-    Log::line(QStringLiteral("🚫 Blocking tab %1: %2").arg(position).arg(host));
+    Log::line(QStringLiteral("🚫 Blocking tab %1: %2").arg(QString::number(position), host));
     recordRedirect(host);
     runAppleScript(redirectTabScript(position, landingPageURL()));
 }

@@ -81,8 +81,7 @@ ScriptValue SafariController::runAppleScript(const QString &source) {
                                "Settings → Privacy → Automation"));
         } else if (number != -600 && number != -609) {
             Log::line(QStringLiteral("❌ Safari AppleScript error %1: %2")
-                          .arg(number)
-                          .arg(outcome.errorMessage.value_or(QStringLiteral("Unknown"))));
+                          .arg(QString::number(number), outcome.errorMessage.value_or(QStringLiteral("Unknown"))));
         }
         return {};
     }

@@ -172,9 +172,8 @@ void DiveManager::startEditedDive(const DiveMode &mode, const QString &anchor, c
 
     if (pomodoro.isEnabled)
         Log::line(QStringLiteral("🍅 Starting pomodoro dive: %1m work / %2m break × %3 cycles")
-                      .arg(pomodoro.workMinutes)
-                      .arg(pomodoro.breakMinutes)
-                      .arg(pomodoro.totalCycles));
+                      .arg(QString::number(pomodoro.workMinutes), QString::number(pomodoro.breakMinutes),
+                           QString::number(pomodoro.totalCycles)));
     Log::line(QStringLiteral("🌊 Starting edited dive: %1 - Anchor: %2").arg(mode.name, anchor));
     Log::line(QStringLiteral("   Allowed: %1 apps").arg(allowedApps.size()));
     Log::line(QStringLiteral("   Blocked: %1 apps").arg(blockedApps.size()));
@@ -253,9 +252,9 @@ void DiveManager::handlePomodoroTransition(SessionState &session) {
         session.cycleStartTime = m_deps.clock.now();
         const bool isLong = session.currentCycle >= config.totalCycles;
         Log::line(QStringLiteral("🍅 Work session %1 complete! Taking a %2 min %3break.")
-                      .arg(session.currentCycle)
-                      .arg(isLong ? config.longBreakMinutes : config.breakMinutes)
-                      .arg(isLong ? QStringLiteral("long ") : QString()));
+                      .arg(QString::number(session.currentCycle),
+                           QString::number(isLong ? config.longBreakMinutes : config.breakMinutes),
+                           isLong ? QStringLiteral("long ") : QString()));
         m_audioManager->fadeOut(0.5);
     } else {
         session.isOnBreak = false;
@@ -268,8 +267,7 @@ void DiveManager::handlePomodoroTransition(SessionState &session) {
         }
         session.cycleStartTime = m_deps.clock.now();
         Log::line(QStringLiteral("🍅 Break over! Starting work session %1/%2")
-                      .arg(session.currentCycle)
-                      .arg(config.totalCycles));
+                      .arg(QString::number(session.currentCycle), QString::number(config.totalCycles)));
         if (brownNoiseEnabled())
             playBrownNoise();
     }
@@ -288,8 +286,8 @@ void DiveManager::handleBlocked(const QString &type, const QString &name) {
     setCurrentSession(session);
     m_deps.statistics.recordDistraction(name, session.anchor);
     m_driftDetector->recordAttempt(name);
-    Log::line(
-        QStringLiteral("🚫 Distraction blocked: %1 - %2 (total: %3)").arg(type, name).arg(session.distractionAttempts));
+    Log::line(QStringLiteral("🚫 Distraction blocked: %1 - %2 (total: %3)")
+                  .arg(type, name, QString::number(session.distractionAttempts)));
 }
 
 void DiveManager::toggleAudio() {
@@ -335,7 +333,7 @@ void DiveManager::completeDive(const QUuid &diveId) {
     const QString rule(30, QChar(0x2501));
     Log::line(rule);
     Log::line(QStringLiteral("🏁 Dive Complete!"));
-    Log::line(QStringLiteral("   Duration: %1m %2s").arg(whole / 60).arg(whole % 60));
+    Log::line(QStringLiteral("   Duration: %1m %2s").arg(QString::number(whole / 60), QString::number(whole % 60)));
     Log::line(QStringLiteral("   Distractions blocked: %1").arg(session.distractionAttempts));
     Log::line(QStringLiteral("   Apps blocked: %1").arg(session.blockedApps.join(QStringLiteral(", "))));
     Log::line(QStringLiteral("   Sites blocked: %1").arg(session.blockedSites.join(QStringLiteral(", "))));

@@ -21,8 +21,7 @@ void DriftDetector::recordAttempt(const QString &target) {
     m_recentAttempts.removeIf([&](const Attempt &a) { return a.timestamp < cutoff; });
     checkForDrift();
     Log::line(QStringLiteral("📊 DriftDetector: Recorded attempt to '%1' (%2 recent attempts)")
-                  .arg(target)
-                  .arg(m_recentAttempts.size()));
+                  .arg(target, QString::number(m_recentAttempts.size())));
 }
 
 void DriftDetector::checkForDrift() {
@@ -48,8 +47,8 @@ void DriftDetector::checkForDrift() {
         m_driftStartTime = m_clock.now();
         setDriftCount(m_driftCount + 1);
         startDriftTimer();
-        Log::line(
-            QStringLiteral("🌊 DriftDetector: User is DRIFTING (tried '%1' %2 times)").arg(topTarget).arg(topCount));
+        Log::line(QStringLiteral("🌊 DriftDetector: User is DRIFTING (tried '%1' %2 times)")
+                      .arg(topTarget, QString::number(topCount)));
     } else if (m_isDrifting) {
         clearDrift();
     }

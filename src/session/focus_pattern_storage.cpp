@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace halvane {
 
 namespace {
 
 constexpr qsizetype kMaxStoredSessions = 100;
+// Stored statistics from this size on are decoded on a helper thread while the application starts.
+constexpr qsizetype kDecodeAheadBytes = 256 * 1024;
 // Stored numbers are read back through doubles, so counts stop where doubles still hold every integer (2^53);
 // a count that wrapped or rounded past 64 bits would make the whole stored value unreadable.
 constexpr qint64 kMaxCount = qint64(1) << 53;
@@ -40,19 +43,20 @@ FocusPatternStorage::FocusPatternStorage(UserDefaults &defaults, const Clock &cl
 }
 
 void FocusPatternStorage::recordDistraction(const QString &target, const QString &anchor) {
+    FocusPatterns &p = loaded();
     const QString key = target.toLower();
     const QDateTime now = m_clock.now();
 
-    m_patterns.distractionAttempts[key] = addCount(m_patterns.distractionAttempts.value(key), 1);
+    p.distractionAttempts[key] = addCount(p.distractionAttempts.value(key), 1);
 
-    QMap<QDateTime, qint64> &days = m_patterns.dailyAttempts[key];
+    QMap<QDateTime, qint64> &days = p.dailyAttempts[key];
     const QDateTime today = m_clock.startOfDay(now);
     days[today] = addCount(days.value(today), 1);
 
     const qint64 hour = m_clock.hour(now);
-    m_patterns.hourlyAttempts[hour] = addCount(m_patterns.hourlyAttempts.value(hour), 1);
+    p.hourlyAttempts[hour] = addCount(p.hourlyAttempts.value(hour), 1);
 
-    QStringList &anchors = m_patterns.avoidedTasks[key];
+    QStringList &anchors = p.avoidedTasks[key];
     if (!anchors.contains(anchor, Qt::CaseSensitive))
         anchors.append(anchor);
 
@@ -61,13 +65,15 @@ void FocusPatternStorage::recordDistraction(const QString &target, const QString
 }
 
 qint64 FocusPatternStorage::todayAttempts(const QString &target) const {
-    const auto days = m_patterns.dailyAttempts.constFind(target.toLower());
-    if (days == m_patterns.dailyAttempts.cend())
+    const FocusPatterns &p = loaded();
+    const auto days = p.dailyAttempts.constFind(target.toLower());
+    if (days == p.dailyAttempts.cend())
         return 0;
     return days->value(m_clock.startOfToday());
 }
 
 void FocusPatternStorage::recordSession(CompletedSession session) {
+    FocusPatterns &p = loaded();
     // JSON has no NaN or infinity: such a duration would make every later save unreadable.
     if (!std::isfinite(session.duration)) {
         Log::line(QStringLiteral("⚠️ Dive duration is not a finite number; recorded as 0 seconds"));
@@ -75,41 +81,43 @@ void FocusPatternStorage::recordSession(CompletedSession session) {
     }
     const qint64 minutes = wholeMinutes(session.duration);
 
-    m_patterns.completedSessions.append(std::move(session));
-    const qsizetype excess = m_patterns.completedSessions.size() - kMaxStoredSessions;
+    p.completedSessions.append(std::move(session));
+    const qsizetype excess = p.completedSessions.size() - kMaxStoredSessions;
     m_lastRecordingDroppedSession = excess > 0;
     if (excess > 0)
-        m_patterns.completedSessions.remove(0, excess);
+        p.completedSessions.remove(0, excess);
 
     updateStreak();
-    m_patterns.totalFocusMinutes = addCount(m_patterns.totalFocusMinutes, minutes);
+    p.totalFocusMinutes = addCount(p.totalFocusMinutes, minutes);
 
     save();
     Q_EMIT patternsChanged();
 }
 
 void FocusPatternStorage::updateStreak() {
+    FocusPatterns &p = loaded();
     const QDateTime now = m_clock.now();
     const QDateTime today = m_clock.startOfDay(now);
     const QDateTime yesterday = m_clock.addDays(today, -1);
 
-    if (!m_patterns.lastSessionDate) {
-        m_patterns.currentStreak = 1;
+    if (!p.lastSessionDate) {
+        p.currentStreak = 1;
     } else {
-        const QDateTime lastDay = m_clock.startOfDay(*m_patterns.lastSessionDate);
+        const QDateTime lastDay = m_clock.startOfDay(*p.lastSessionDate);
         if (lastDay == yesterday)
-            m_patterns.currentStreak = addCount(m_patterns.currentStreak, 1);
+            p.currentStreak = addCount(p.currentStreak, 1);
         else if (lastDay != today)
-            m_patterns.currentStreak = 1;
+            p.currentStreak = 1;
     }
-    m_patterns.lastSessionDate = now;
-    m_patterns.longestStreak = std::max(m_patterns.longestStreak, m_patterns.currentStreak);
+    p.lastSessionDate = now;
+    p.longestStreak = std::max(p.longestStreak, p.currentStreak);
 }
 
 std::optional<FocusMilestone> FocusPatternStorage::checkMilestone() const {
-    const qsizetype sessions = m_patterns.completedSessions.size();
-    const qint64 streak = m_patterns.currentStreak;
-    const double hours = static_cast<double>(m_patterns.totalFocusMinutes) / 60.0;
+    const FocusPatterns &p = loaded();
+    const qsizetype sessions = p.completedSessions.size();
+    const qint64 streak = p.currentStreak;
+    const double hours = static_cast<double>(p.totalFocusMinutes) / 60.0;
 
     if (sessions == 1)
         return FocusMilestone::firstDive;
@@ -131,16 +139,36 @@ std::optional<FocusMilestone> FocusPatternStorage::checkMilestone() const {
 }
 
 void FocusPatternStorage::load() {
-    std::optional<FocusPatterns> loaded =
-        stored::loadFromText<FocusPatterns>(m_defaults, storageKey(), &FocusPatterns::fromBytes);
-    if (loaded)
-        m_patterns = std::move(*loaded);
+    const std::optional<QByteArray> bytes = stored::loadBytes(m_defaults, storageKey());
+    if (!bytes)
+        return;
+    if (bytes->size() < kDecodeAheadBytes) {
+        finishLoading(FocusPatterns::fromBytes(*bytes), *bytes);
+        return;
+    }
+    // A long history takes milliseconds to decode; it happens beside the rest of the start-up, and the first use
+    // waits for whatever is left of it.
+    m_decodingBytes = *bytes;
+    m_decoding = std::async(std::launch::async, [bytes = *bytes] { return FocusPatterns::fromBytes(bytes); });
+}
+
+FocusPatterns &FocusPatternStorage::loaded() const {
+    if (m_decoding.valid())
+        finishLoading(m_decoding.get(), std::exchange(m_decodingBytes, {}));
+    return m_patterns;
+}
+
+void FocusPatternStorage::finishLoading(std::optional<FocusPatterns> decoded, const QByteArray &bytes) const {
+    if (decoded)
+        m_patterns = std::move(*decoded);
+    else
+        stored::keepAside(m_defaults, storageKey(), bytes);
 }
 
 void FocusPatternStorage::save() {
-    // A value that cannot be written leaves the stored one as it was.
-    if (const std::optional<QByteArray> bytes = m_patterns.toBytes())
-        m_defaults.setValue(storageKey(), *bytes);
+    // Encoding a long history costs milliseconds, so it happens when the value is written out, off the main thread,
+    // from a copy (implicitly shared, so copying is cheap). A value that cannot be encoded leaves the stored one.
+    m_defaults.setDataLater(storageKey(), [patterns = loaded()] { return patterns.toBytes(); });
 }
 
 } // namespace halvane

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <future>
 #include <optional>
 
 namespace halvane {
@@ -25,7 +26,7 @@ public:
 
     static QString storageKey() { return QStringLiteral("halvane.focusPatterns"); }
 
-    const FocusPatterns &patterns() const { return m_patterns; }
+    const FocusPatterns &patterns() const { return loaded(); }
 
     void recordDistraction(const QString &target, const QString &anchor);
     qint64 todayAttempts(const QString &target) const;
@@ -38,12 +39,18 @@ Q_SIGNALS:
 
 private:
     void load();
+    // The statistics, once a decode still running at start has finished.
+    FocusPatterns &loaded() const;
+    void finishLoading(std::optional<FocusPatterns> decoded, const QByteArray &bytes) const;
     void save();
     void updateStreak();
 
     UserDefaults &m_defaults;
     const Clock &m_clock;
-    FocusPatterns m_patterns;
+    // Mutable so that the first read, const or not, can take over a decode started at construction.
+    mutable FocusPatterns m_patterns;
+    mutable std::future<std::optional<FocusPatterns>> m_decoding;
+    mutable QByteArray m_decodingBytes;
     // Only the checkMilestone right after a recording needs it, so it is never stored.
     bool m_lastRecordingDroppedSession = false;
 };

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,33 +135,38 @@ TEST(DockPresenceTest, TheSettingsToggleWritesTheSetting) {
 }
 
 TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {
-    const QString name = QStringLiteral("halvane-test-%1").arg(QCoreApplication::applicationPid());
-    SingleInstance first(name);
-    ASSERT_TRUE(first.listen());
+    QTemporaryDir folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    SingleInstance first(scheduler, folder.path());
+    ASSERT_EQ(first.start({}), SingleInstance::Start::First);
     QSignalSpy received(&first, &SingleInstance::urlsReceived);
 
-    SingleInstance second(name);
+    SingleInstance second(scheduler, folder.path());
     const QUrl url(QStringLiteral("halvane://auth/callback?code=c&state=s"));
-    EXPECT_TRUE(second.forwardToRunningInstance({url}));
+    EXPECT_EQ(second.start({url}), SingleInstance::Start::Forwarded);
     ASSERT_TRUE(received.wait(3000));
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{url});
 
-    EXPECT_TRUE(second.forwardToRunningInstance({})); // a plain second start
+    EXPECT_EQ(second.start({}), SingleInstance::Start::Forwarded); // a plain second start
     ASSERT_TRUE(received.wait(3000));
     EXPECT_TRUE(received.at(1).at(0).value<QList<QUrl>>().isEmpty());
 
-    SingleInstance nobody(name + QStringLiteral("-none"));
-    EXPECT_FALSE(nobody.forwardToRunningInstance({url}, 200));
+    QTemporaryDir elsewhere;
+    SingleInstance nobody(scheduler, elsewhere.path());
+    EXPECT_EQ(nobody.start({url}, 200), SingleInstance::Start::First);
 }
 
 TEST(SingleInstanceTest, GarbageOnTheSocketIsDropped) {
-    const QString name = QStringLiteral("halvane-garbage-%1").arg(QCoreApplication::applicationPid());
-    SingleInstance instance(name);
-    ASSERT_TRUE(instance.listen());
+    QTemporaryDir folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    SingleInstance instance(scheduler, folder.path());
+    ASSERT_EQ(instance.start({}), SingleInstance::Start::First);
     QSignalSpy received(&instance, &SingleInstance::urlsReceived);
     LogCapture log;
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(instance.socketPath());
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write(QByteArray(SingleInstance::maxMessageBytes + 10, 'x'));
     socket.flush();

@@ -1,11 +1,19 @@
 #include "platform/linux/json_file_user_defaults.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
+#include "support/manual_clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +38,55 @@ TEST(UserDefaultsTest, TellsMissingFromWrongTypeAndSignalsChanges) {
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(changed.at(2).at(0).toString(), "a");
     EXPECT_EQ(defaults.writeCount(), 3);
+}
+
+TEST(UserDefaultsTest, APlainSettingOfTheWrongTypeFallsBackAndIsLoggedOnce) {
+    InMemoryUserDefaults defaults;
+    defaults.setValue("showInDock", QStringLiteral("yes"));
+    defaults.setValue("limit", true);
+    defaults.setValue("list", QStringList{"a"});
+    LogCapture log;
+    EXPECT_TRUE(defaults.boolOr("showInDock", true));
+    EXPECT_TRUE(defaults.boolOr("showInDock", true));
+    EXPECT_EQ(defaults.boolValue("showInDock").status, UserDefaults::Status::WrongType);
+    EXPECT_EQ(defaults.intOr("limit", 5), 5);
+    EXPECT_EQ(defaults.stringValue("list").value, QString());
+    EXPECT_EQ(log.lines(), (QStringList{
+                               "⚠️ Setting \"showInDock\" holds a text, not a Boolean; using its default",
+                               "⚠️ Setting \"limit\" holds a Boolean, not an integer; using its default",
+                               "⚠️ Setting \"list\" holds a list of texts, not a text; using its default",
+                           }));
+    // Stores read lists and data themselves and report a mistyped one in their own words.
+    log.clear();
+    EXPECT_EQ(defaults.dataValue("showInDock").status, UserDefaults::Status::WrongType);
+    EXPECT_TRUE(log.lines().isEmpty());
+    // A new wrong value is reported again; a right one reads as stored.
+    defaults.setValue("showInDock", qint64(0));
+    EXPECT_TRUE(defaults.boolOr("showInDock", true));
+    EXPECT_EQ(log.lines(),
+              QStringList{"⚠️ Setting \"showInDock\" holds an integer, not a Boolean; using its default"});
+    defaults.setValue("showInDock", false);
+    EXPECT_FALSE(defaults.boolOr("showInDock", true));
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(UserDefaultsTest, ADeferredDataValueIsEncodedOnlyWhenNeededAndFallsBackWhenItFails) {
+    InMemoryUserDefaults defaults;
+    int encodings = 0;
+    defaults.setDataLater("stats", [&encodings] {
+        ++encodings;
+        return std::optional<QByteArray>("one");
+    });
+    EXPECT_EQ(encodings, 0);
+    EXPECT_TRUE(defaults.contains("stats"));
+    EXPECT_EQ(defaults.keys(), QStringList{"stats"});
+    EXPECT_EQ(defaults.dataValue("stats").value, "one");
+    EXPECT_EQ(defaults.dataValue("stats").value, "one");
+    EXPECT_EQ(encodings, 1);
+    defaults.setDataLater("stats", [] { return std::optional<QByteArray>(); });
+    EXPECT_EQ(defaults.value("stats"), std::optional<UserDefaults::Value>(QByteArray("one")));
+    defaults.remove("stats");
+    EXPECT_FALSE(defaults.contains("stats"));
 }
 
 TEST(JsonFileUserDefaultsTest, EveryTypeSurvivesAReload) {
@@ -73,6 +130,7 @@ TEST(JsonFileUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{ this is not json");
     defaults.setValue("x", true); // the app goes on and saves a fresh file
+    defaults.flush();
     EXPECT_TRUE(JsonFileUserDefaults(path).boolValue("x").value);
 }
 
@@ -90,6 +148,276 @@ TEST(JsonFileUserDefaultsTest, ABadEntryIsDroppedButTheFileIsCopiedFirst) {
     EXPECT_FALSE(defaults.contains("bad"));
     EXPECT_EQ(QDir(dir.path()).entryList({"defaults.json.corrupt-*"}).size(), 1);
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+// A settings folder under a temporary directory, with helpers to look at what is on disk.
+struct SettingsFolder {
+    QTemporaryDir dir;
+    QString path = dir.filePath("defaults.json");
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QString ownFile(const QString &key) const {
+        return dir.filePath(QStringLiteral("defaults.d/") + JsonFileUserDefaults::fileNameForKey(key));
+    }
+    static QByteArray read(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static ino_t inode(const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+    QStringList corruptCopies() const { return QDir(dir.path()).entryList({"defaults.json.corrupt-*"}); }
+};
+
+QByteArray bigValue(char fill, qsizetype size = 64 * 1024) {
+    return QByteArray(size, fill);
+}
+
+TEST(JsonFileUserDefaultsTest, KeysBecomeSafeFileNames) {
+    const struct {
+        QString key;
+        QString name;
+    } cases[] = {
+        {"halvane.focusPatterns", "halvane.focusPatterns.data"},
+        {"a/b", "a%2Fb.data"},
+        {"..", "%2E..data"},
+        {".hidden", "%2Ehidden.data"},
+        {"ü ~", "%C3%BC%20%7E.data"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JsonFileUserDefaults::fileNameForKey(c.key), c.name) << c.key.toStdString();
+}
+
+TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtStart) {
+    SettingsFolder folder;
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        defaults.setValue("flag", true);
+        defaults.setValue("big", bigValue('b'));
+    }
+    // What a write killed before its rename leaves, next to files that must stay.
+    const QStringList strays{"defaults.json.a1B2c3", "defaults.d/big.data.Zz9Yy8"};
+    const QStringList keep{"defaults.json.corrupt-20250101-000000", "defaults.json.bak", "defaults.json.a1B2c",
+                           "notes.txt", "other.json.a1B2c3"};
+    for (const QString &name : strays + keep)
+        SettingsFolder::write(folder.file(name), "{ half written");
+    LogCapture log;
+    JsonFileUserDefaults defaults(folder.path);
+    for (const QString &name : strays)
+        EXPECT_FALSE(QFile::exists(folder.file(name))) << name.toStdString();
+    for (const QString &name : keep)
+        EXPECT_TRUE(QFile::exists(folder.file(name))) << name.toStdString();
+    EXPECT_TRUE(defaults.boolValue("flag").value);
+    EXPECT_EQ(defaults.dataValue("big").value, bigValue('b'));
+    EXPECT_EQ(log.lines(), QStringList{"🧹 Removed unfinished settings writes left by an interrupted run: "
+                                       "defaults.json.a1B2c3, big.data.Zz9Yy8"});
+}
+
+TEST(JsonFileUserDefaultsTest, OneCorruptCopyIsKeptPerDistinctContent) {
+    SettingsFolder folder;
+    SettingsFolder::write(folder.path, "{ this is not json");
+    for (int start = 0; start < 3; ++start) {
+        LogCapture log;
+        JsonFileUserDefaults defaults(folder.path);
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(
+            log.lines().first().contains(start == 0 ? "a copy was kept at" : "the same content is already kept"))
+            << log.lines().first().toStdString();
+    }
+    EXPECT_EQ(folder.corruptCopies().size(), 1);
+    // Another bad content, even within the same second, gets its own copy; each copy holds what it replaced.
+    SettingsFolder::write(folder.path, "{ still not json");
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        defaults.setValue("x", true); // the store stays writable
+    }
+    const QStringList copies = folder.corruptCopies();
+    ASSERT_EQ(copies.size(), 2);
+    QStringList contents;
+    for (const QString &copy : copies)
+        contents << QString::fromUtf8(SettingsFolder::read(folder.file(copy)));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"{ still not json", "{ this is not json"}));
+    EXPECT_TRUE(JsonFileUserDefaults(folder.path).boolValue("x").value);
+}
+
+TEST(JsonFileUserDefaultsTest, ALargeValueHasItsOwnFileSoChangingItLeavesTheMainFileAlone) {
+    SettingsFolder folder;
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        defaults.setValue("flag", true);
+        defaults.setValue("small", QByteArray("tiny"));
+        defaults.setValue("big", bigValue('a'));
+    }
+    EXPECT_EQ(SettingsFolder::read(folder.ownFile("big")), bigValue('a')); // raw bytes, readable as they are
+    EXPECT_FALSE(QFile::exists(folder.ownFile("small")));
+    EXPECT_EQ(QFile(folder.ownFile("big")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    const QByteArray mainBytes = SettingsFolder::read(folder.path);
+    EXPECT_LT(mainBytes.size(), 1024);
+    const ino_t mainInode = SettingsFolder::inode(folder.path);
+
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        EXPECT_EQ(defaults.dataValue("big").value, bigValue('a'));
+        defaults.setValue("big", bigValue('c', 100)); // stays in its file while it shrinks
+        defaults.flush();
+        EXPECT_EQ(SettingsFolder::read(folder.ownFile("big")), bigValue('c', 100));
+        EXPECT_EQ(SettingsFolder::inode(folder.path), mainInode); // not rewritten
+        defaults.setValue("big", true);                           // no longer data: back in the main file
+    }
+    EXPECT_FALSE(QFile::exists(folder.ownFile("big")));
+    JsonFileUserDefaults reloaded(folder.path);
+    EXPECT_TRUE(reloaded.boolValue("big").value);
+    EXPECT_EQ(reloaded.dataValue("small").value, "tiny");
+    EXPECT_TRUE(reloaded.boolValue("flag").value);
+}
+
+TEST(JsonFileUserDefaultsTest, ChangesAreReadAtOnceAndWrittenTogetherWithinTheDelay) {
+    SettingsFolder folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    JsonFileUserDefaults defaults(folder.path, &scheduler);
+    for (qint64 n = 0; n < 50; ++n) {
+        defaults.setValue("n", n);
+        defaults.setValue("big", bigValue(char('a' + n % 26)));
+        EXPECT_EQ(defaults.intValue("n").value, n); // memory is the truth
+    }
+    int encodings = 0;
+    defaults.setDataLater("stats", [&encodings] {
+        ++encodings;
+        return std::optional<QByteArray>(bigValue('s'));
+    });
+    defaults.remove("stats");
+    static_assert(JsonFileUserDefaults::writeDelaySeconds == 0.5);
+    scheduler.advance(0.4);
+    defaults.waitForWrites();
+    EXPECT_FALSE(QFile::exists(folder.path));
+    scheduler.advance(0.1);
+    defaults.waitForWrites();
+    EXPECT_EQ(defaults.writesDone(), 1);
+    EXPECT_EQ(encodings, 0); // removed before it was written: never encoded
+    JsonFileUserDefaults onDisk(folder.path, &scheduler);
+    EXPECT_EQ(onDisk.intValue("n").value, 49);
+    EXPECT_EQ(onDisk.dataValue("big").value, bigValue('a' + 49 % 26));
+    EXPECT_FALSE(onDisk.contains("stats"));
+}
+
+TEST(JsonFileUserDefaultsTest, PendingChangesAreWrittenWhenTheApplicationQuits) {
+    SettingsFolder folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock); // never advanced: only the quit can write
+    JsonFileUserDefaults defaults(folder.path, &scheduler);
+    defaults.setValue("flag", true);
+    defaults.setDataLater("stats", [] { return std::optional<QByteArray>(bigValue('q')); });
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    JsonFileUserDefaults onDisk(folder.path, &scheduler);
+    EXPECT_TRUE(onDisk.boolValue("flag").value);
+    EXPECT_EQ(SettingsFolder::read(folder.ownFile("stats")), bigValue('q'));
+}
+
+TEST(JsonFileUserDefaultsTest, AFileWithLargeDataInsideMovesItToItsOwnFile) {
+    SettingsFolder folder;
+    const QHash<QString, UserDefaults::Value> old{{"flag", true}, {"big", bigValue('m')}, {"tiny", QByteArray("t")}};
+    SettingsFolder::write(folder.path, JsonFileUserDefaults::encode(old));
+    {
+        LogCapture log;
+        JsonFileUserDefaults defaults(folder.path);
+        EXPECT_EQ(defaults.dataValue("big").value, bigValue('m'));
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
+    EXPECT_EQ(SettingsFolder::read(folder.ownFile("big")), bigValue('m'));
+    EXPECT_LT(SettingsFolder::read(folder.path).size(), 1024);
+    EXPECT_TRUE(folder.corruptCopies().isEmpty());
+    JsonFileUserDefaults reloaded(folder.path);
+    EXPECT_EQ(reloaded.dataValue("big").value, bigValue('m'));
+    EXPECT_EQ(reloaded.dataValue("tiny").value, "t");
+    EXPECT_TRUE(reloaded.boolValue("flag").value);
+}
+
+TEST(JsonFileUserDefaultsTest, ValueFilesSurviveABadMainFileAndAMissingOneIsReported) {
+    SettingsFolder folder;
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        defaults.setValue("stats", bigValue('k'));
+        defaults.setValue("other", bigValue('o'));
+    }
+    // A main file that cannot be read loses none of the values kept beside it.
+    SettingsFolder::write(folder.path, "garbage");
+    {
+        LogCapture log;
+        JsonFileUserDefaults defaults(folder.path);
+        EXPECT_EQ(defaults.dataValue("stats").value, bigValue('k'));
+        EXPECT_EQ(defaults.dataValue("other").value, bigValue('o'));
+        EXPECT_EQ(log.lines().size(), 1);
+    }
+    EXPECT_EQ(folder.corruptCopies().size(), 1);
+    EXPECT_EQ(JsonFileUserDefaults(folder.path).dataValue("stats").value, bigValue('k'));
+
+    // A value file the main file names but that is gone: the main file is copied aside first, the rest loads.
+    QFile::remove(folder.ownFile("other"));
+    LogCapture log;
+    JsonFileUserDefaults defaults(folder.path);
+    EXPECT_FALSE(defaults.contains("other"));
+    EXPECT_EQ(defaults.dataValue("stats").value, bigValue('k'));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains("the value file(s) of other are missing"));
+    EXPECT_EQ(folder.corruptCopies().size(), 2);
+}
+
+// Killed at random moments while writing, the store always starts again with readable files and the latest
+// values up to the last moments.
+TEST(JsonFileUserDefaultsTest, KilledWhileWritingEveryFileStaysReadable) {
+    const QByteArray childPath = qgetenv("HALVANE_SETTINGS_WRITER");
+    if (!childPath.isEmpty()) {
+        JsonFileUserDefaults defaults(QString::fromUtf8(childPath));
+        for (qint64 n = defaults.intOr("n", 0) + 1;; ++n) {
+            defaults.setValue("n", n);
+            defaults.setValue("big", QByteArray(8192 + n % 1000, char('a' + n % 26)));
+            defaults.setValue("note", QStringLiteral("write %1").arg(n));
+            defaults.flush();
+            if (n % 20 == 0)
+                std::printf("written %lld\n", static_cast<long long>(n)), std::fflush(stdout);
+        }
+    }
+    SettingsFolder folder;
+    qint64 last = 0;
+    for (int round = 0; round < 5; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HALVANE_SETTINGS_WRITER", folder.path);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=JsonFileUserDefaultsTest.KilledWhileWritingEveryFileStaysReadable"});
+        // gtest prints first; the first "written" line says a write round is on disk.
+        QByteArray output;
+        while (!output.contains("written") && child.waitForReadyRead(10000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("written"));
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
+        child.kill();
+        child.waitForFinished();
+
+        LogCapture log;
+        JsonFileUserDefaults defaults(folder.path);
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains("could not be read")) << line.toStdString();
+        const qint64 n = defaults.intValue("n").value;
+        EXPECT_GT(n, last);
+        const QByteArray big = defaults.dataValue("big").value;
+        EXPECT_GE(big.size(), 8192);
+        EXPECT_EQ(big, QByteArray(big.size(), big.at(0)));
+        EXPECT_TRUE(defaults.stringValue("note").value.startsWith("write "));
+        EXPECT_TRUE(folder.corruptCopies().isEmpty());
+        last = n;
+    }
 }
 
 } // namespace

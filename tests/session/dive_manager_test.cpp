@@ -35,6 +35,21 @@ TEST(DiveManagerTest, FreshEngineOffersThePresetsAndKeepsOneDriftDetector) {
     EXPECT_EQ(e.engine->driftDetector(), detector);
 }
 
+// Names are outside text: a "%1" inside one stays as it is, and the count still lands where it belongs.
+TEST(DiveManagerTest, ABlockedAppNamedWithAPlaceholderKeepsItsCountInTheLog) {
+    DiveEngineFixture e;
+    const RunningApp tool = DiveEngineFixture::app(41, QStringLiteral("com.example.tool"), QStringLiteral("Tool %1"));
+    e.start(DiveMode::floatMode(), QStringLiteral("Write the report"), kNoPomodoro,
+            {QStringLiteral("com.example.tool")});
+    e.advance(1);
+    e.workspace.launch(tool);
+    e.advance(1);
+    EXPECT_EQ(e.engine->currentSession()->blockedApps, QStringList{"Tool %1"});
+    EXPECT_TRUE(e.log.contains("🚫 Distraction blocked: app - Tool %1 (total: 1)"))
+        << e.log.lines().join('\n').toStdString();
+    EXPECT_TRUE(e.log.contains("📊 DriftDetector: Recorded attempt to 'Tool %1' (1 recent attempts)"));
+}
+
 TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     DiveEngineFixture e;
     const RunningApp slack =

@@ -360,6 +360,30 @@ TEST_F(FocusStatistics, UnreadableStoredValueIsKeptAsideAndStartsEmpty) {
     }
 }
 
+// A long history is decoded beside the start-up; what the store shows and keeps is the same as for a short one.
+TEST_F(FocusStatistics, ALongHistoryLoadsTheSameAndAnUnreadableOneIsStillKeptAside) {
+    FocusPatterns p = history(100, 3, clock.now());
+    for (int t = 0; t < 60; ++t) {
+        for (int d = 0; d < 365; ++d)
+            p.dailyAttempts[QStringLiteral("target %1").arg(t)].insert(clock.addDays(clock.startOfToday(), -d), d);
+    }
+    const QByteArray good = *p.toBytes();
+    ASSERT_GT(good.size(), 256 * 1024);
+    seedBytes(good);
+    EXPECT_EQ(open().patterns(), p);
+
+    const QByteArray cut = good.left(good.size() - 10);
+    seedBytes(cut);
+    LogCapture log;
+    FocusPatternStorage &s = open();
+    s.recordDistraction("Slack", "Write report");
+    EXPECT_EQ(s.patterns().distractionAttempts, (QMap<QString, qint64>{{"slack", 1}}));
+    EXPECT_EQ(s.patterns().completedSessions.size(), 0);
+    EXPECT_EQ(defaults.dataValue(FocusPatternStorage::storageKey() + ".corrupt").value, cut);
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(storedPatterns(), s.patterns());
+}
+
 TEST_F(FocusStatistics, StoredTextReadsBackWhole) {
     clock.setTimeZone(kBerlin);
     FocusPatterns p;

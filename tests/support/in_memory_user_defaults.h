@@ -12,7 +12,7 @@ public:
     int writeCount() const { return m_writes; }
 
 protected:
-    void persist() override { ++m_writes; }
+    void persist(const QString &) override { ++m_writes; }
 
 private:
     int m_writes = 0;

@@ -1,7 +1,10 @@
 #include "platform/linux/json_file_user_defaults.h"
 
+#include "platform/linux/settings_file_writer.h"
 #include "platform/log.h"
+#include "platform/scheduler.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,7 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -49,10 +52,7 @@ QJsonObject encodeValue(const UserDefaults::Value &value) {
     return entry;
 }
 
-std::optional<UserDefaults::Value> decodeValue(const QJsonValue &json) {
-    if (!json.isObject())
-        return std::nullopt;
-    const QJsonObject entry = json.toObject();
+std::optional<UserDefaults::Value> decodeValue(const QJsonObject &entry) {
     const QString type = entry.value(QStringLiteral("type")).toString();
     const QJsonValue v = entry.value(QStringLiteral("value"));
     if (type == QLatin1String("bool") && v.isBool())
@@ -93,11 +93,32 @@ std::optional<UserDefaults::Value> decodeValue(const QJsonValue &json) {
     return std::nullopt;
 }
 
+// File names stay well under the usual limit of 255 bytes; a longer key keeps its value in the main file.
+constexpr qsizetype kMaxOwnFileName = 200;
+const QString kOwnFileSuffix = QStringLiteral(".data");
+const QString kFileKey = QStringLiteral("file");
+
 } // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(QString path, QObject *parent)
-    : UserDefaults(parent), m_path(std::move(path)) {
+JsonFileUserDefaults::JsonFileUserDefaults(QString path, Scheduler *scheduler, QObject *parent)
+    : UserDefaults(parent), m_path(std::move(path)), m_scheduler(scheduler) {
+    if (!m_scheduler) {
+        m_ownScheduler = std::make_unique<QtScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
+    // Errors come back from the writer's thread; they are reported on this one.
+    m_writer = std::make_unique<SettingsFileWriter>(m_path, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { reportWriteErrors(); }, Qt::QueuedConnection);
+    });
     load();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &JsonFileUserDefaults::flush);
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults() {
+    flush();
+    m_writer.reset();
 }
 
 QString JsonFileUserDefaults::defaultPath() {
@@ -105,17 +126,39 @@ QString JsonFileUserDefaults::defaultPath() {
            QStringLiteral("/halvane/defaults.json");
 }
 
-QByteArray JsonFileUserDefaults::encode(const QHash<QString, Value> &values) {
+QString JsonFileUserDefaults::valuesFolder() const {
+    const QFileInfo info(m_path);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".d");
+}
+
+QString JsonFileUserDefaults::fileNameForKey(const QString &key) {
+    // Only letters, digits and "-._" stay as they are, so no key can name a path or a hidden file.
+    QString name = QString::fromLatin1(key.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~")));
+    if (name.startsWith(QLatin1Char('.')))
+        name.replace(0, 1, QStringLiteral("%2E"));
+    return name + kOwnFileSuffix;
+}
+
+QByteArray JsonFileUserDefaults::encode(const QHash<QString, Value> &values, const QSet<QString> &ownFiles) {
     QJsonObject entries;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        entries.insert(it.key(), encodeValue(it.value()));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!ownFiles.contains(it.key()))
+            entries.insert(it.key(), encodeValue(it.value()));
+    }
+    for (const QString &key : ownFiles) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("type"), QStringLiteral("data"));
+        entry.insert(kFileKey, fileNameForKey(key));
+        entries.insert(key, entry);
+    }
     QJsonObject root;
     root.insert(QStringLiteral("format"), 1);
     root.insert(QStringLiteral("values"), entries);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool JsonFileUserDefaults::decode(const QByteArray &bytes, QHash<QString, Value> &values, int &skipped) {
+bool JsonFileUserDefaults::decode(const QByteArray &bytes, QHash<QString, Value> &values, int &skipped,
+                                  QSet<QString> *ownFiles) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -127,7 +170,18 @@ bool JsonFileUserDefaults::decode(const QByteArray &bytes, QHash<QString, Value>
     skipped = 0;
     const QJsonObject object = entries.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (auto value = decodeValue(it.value()))
+        const QJsonObject entry = it.value().toObject();
+        if (entry.contains(kFileKey)) {
+            // Only the name this key's file has is accepted: a stored name never leads anywhere else.
+            const bool valid = entry.value(QStringLiteral("type")) == QLatin1String("data") &&
+                               entry.value(kFileKey) == fileNameForKey(it.key());
+            if (valid && ownFiles)
+                ownFiles->insert(it.key());
+            else
+                ++skipped;
+            continue;
+        }
+        if (auto value = decodeValue(entry))
             values.insert(it.key(), std::move(*value));
         else
             ++skipped;
@@ -136,55 +190,268 @@ bool JsonFileUserDefaults::decode(const QByteArray &bytes, QHash<QString, Value>
 }
 
 void JsonFileUserDefaults::load() {
+    removeUnfinishedWrites();
     QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable but present: never replace it with our defaults.
-        m_writable = false;
-        Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
-                      .arg(m_path, file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QHash<QString, Value> loaded;
+    QSet<QString> ownFiles;
+    QByteArray bytes;
     int skipped = 0;
-    if (!decode(bytes, loaded, skipped)) {
-        keepAside(QStringLiteral("it is not a settings file"));
-        return;
+    bool indexRead = false;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Unreadable but present: never replace it with our defaults.
+            m_writable = false;
+            Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
+                          .arg(m_path, file.errorString()));
+        } else {
+            bytes = file.readAll();
+            file.close();
+            indexRead = decode(bytes, loaded, skipped, &ownFiles);
+            if (!indexRead) {
+                loaded.clear();
+                keepAside(bytes, QStringLiteral("it is not a settings file"));
+            }
+        }
     }
-    if (skipped > 0)
-        keepAside(QStringLiteral("%1 unreadable value(s) were dropped").arg(skipped));
+    // Without a readable main file, every value file found still holds its key's latest value.
+    QStringList missing;
+    const bool ownFilesRead = loadOwnFiles(loaded, ownFiles, !indexRead, missing);
+    if (indexRead && (skipped > 0 || !missing.isEmpty())) {
+        QStringList reasons;
+        if (skipped > 0)
+            reasons << QString::number(skipped) + QStringLiteral(" unreadable value(s) were dropped");
+        if (!missing.isEmpty())
+            reasons << QStringLiteral("the value file(s) of ") + missing.join(QStringLiteral(", ")) +
+                           QStringLiteral(" are missing");
+        keepAside(bytes, reasons.join(QStringLiteral("; ")));
+    }
+    m_ownFiles = ownFiles;
+    if (indexRead && skipped == 0 && missing.isEmpty() && ownFilesRead && m_writable)
+        removeUnusedOwnFiles();
     resetValues(std::move(loaded));
+
+    // Data kept in the main file by an earlier version moves to files of its own; a main file that had to be
+    // rebuilt is written out again.
+    for (auto it = values().cbegin(); it != values().cend(); ++it) {
+        if (!m_ownFiles.contains(it.key()) && belongsInOwnFile(it.key()))
+            m_dirty.insert(it.key());
+    }
+    if (!indexRead && !m_ownFiles.isEmpty())
+        m_indexDirty = true;
+    if (!m_dirty.isEmpty() || m_indexDirty)
+        scheduleWrite();
 }
 
-void JsonFileUserDefaults::keepAside(const QString &reason) {
-    const QString aside = m_path + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const bool kept = QFile::copy(m_path, aside);
-    if (!kept)
+bool JsonFileUserDefaults::loadOwnFiles(QHash<QString, Value> &values, QSet<QString> &ownFiles, bool all,
+                                        QStringList &missing) {
+    QSet<QString> present;
+    QSet<QString> loaded;
+    bool readEvery = true;
+    const QDir folder(valuesFolder());
+    const QFileInfoList entries =
+        folder.exists() ? folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix}, QDir::Files | QDir::Hidden)
+                        : QFileInfoList();
+    for (const QFileInfo &info : entries) {
+        const QString name = info.fileName();
+        const QString key =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(name.chopped(kOwnFileSuffix.size()).toLatin1()));
+        if (fileNameForKey(key) != name || !(all || ownFiles.contains(key)))
+            continue;
+        present.insert(key);
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Present but unreadable: nothing may replace it this run.
+            m_writable = false;
+            readEvery = false;
+            Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
+                          .arg(info.filePath(), file.errorString()));
+            continue;
+        }
+        values.insert(key, file.readAll());
+        loaded.insert(key);
+    }
+    if (!all) {
+        for (const QString &key : std::as_const(ownFiles)) {
+            if (!present.contains(key))
+                missing.append(key);
+        }
+    }
+    ownFiles = loaded;
+    return readEvery;
+}
+
+void JsonFileUserDefaults::removeUnfinishedWrites() {
+    // A write killed before its rename leaves its temporary file, named after the file it was to replace.
+    const QFileInfo info(m_path);
+    const struct {
+        QString folder;
+        QRegularExpression pattern;
+    } places[] = {
+        {info.absolutePath(), QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
+                                                 QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
+        {valuesFolder(), QRegularExpression(QStringLiteral("^.+") + QRegularExpression::escape(kOwnFileSuffix) +
+                                            QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
+    };
+    QStringList removed;
+    for (const auto &place : places) {
+        const QDir folder(place.folder);
+        if (!folder.exists())
+            continue;
+        for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (entry.isSymLink() || !place.pattern.match(entry.fileName()).hasMatch())
+                continue;
+            if (QFile::remove(entry.filePath()))
+                removed << entry.fileName();
+        }
+    }
+    if (!removed.isEmpty())
+        Log::line(QStringLiteral("🧹 Removed unfinished settings writes left by an interrupted run: ") +
+                  removed.join(QStringLiteral(", ")));
+}
+
+void JsonFileUserDefaults::removeUnusedOwnFiles() {
+    // Left by a run stopped between writing the main file and removing a file it no longer names.
+    const QDir folder(valuesFolder());
+    if (!folder.exists())
+        return;
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString key = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(info.fileName().chopped(kOwnFileSuffix.size()).toLatin1()));
+        if (fileNameForKey(key) == info.fileName() && !m_ownFiles.contains(key))
+            QFile::remove(info.filePath());
+    }
+}
+
+void JsonFileUserDefaults::keepAside(const QByteArray &content, const QString &reason) {
+    // One copy per distinct content: a file that stays bad is not copied again at every start.
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".corrupt-");
+    const QDir folder(info.absolutePath());
+    for (const QFileInfo &copy : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        if (copy.size() != content.size())
+            continue;
+        QFile file(copy.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == content) {
+            Log::line(
+                QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); the same content is already "
+                               "kept at %3")
+                    .arg(m_path, reason, copy.filePath()));
+            return;
+        }
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    const std::optional<QString> error = SettingsFileWriter::replaceFile(aside, content);
+    if (error)
         m_writable = false;
-    Log::line(kept ? QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); a copy was kept at %3")
-                         .arg(m_path, reason, aside)
-                   : QStringLiteral("⚠️ Settings file %1 could not be read fully (%2) nor copied aside; "
-                                    "settings will not be saved this run")
-                         .arg(m_path, reason));
+    Log::line(!error ? QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); a copy was kept at %3")
+                           .arg(m_path, reason, aside)
+                     : QStringLiteral("⚠️ Settings file %1 could not be read fully (%2) nor copied aside; "
+                                      "settings will not be saved this run")
+                           .arg(m_path, reason));
 }
 
-void JsonFileUserDefaults::persist() {
+bool JsonFileUserDefaults::belongsInOwnFile(const QString &key) const {
+    if (fileNameForKey(key).size() > kMaxOwnFileName)
+        return false;
+    if (deferred().contains(key))
+        return true;
+    const auto it = values().constFind(key);
+    if (it == values().cend())
+        return false;
+    const QByteArray *data = std::get_if<QByteArray>(&*it);
+    // Once in a file of its own, a data value stays there while it shrinks and grows.
+    return data && (data->size() >= ownFileBytes || m_ownFiles.contains(key));
+}
+
+void JsonFileUserDefaults::persist(const QString &key) {
+    m_dirty.insert(key);
+    scheduleWrite();
+}
+
+void JsonFileUserDefaults::scheduleWrite() {
+    // The delay runs from the first change, so a stream of changes still reaches the disk in time.
+    if (!m_writable || m_writeTimer)
+        return;
+    m_writeTimer = m_scheduler->after(writeDelaySeconds, [this] {
+        m_writeTimer = 0;
+        handOver();
+    });
+}
+
+void JsonFileUserDefaults::handOver() {
     if (!m_writable)
         return;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::line(QStringLiteral("⚠️ Could not write settings file %1: %2").arg(m_path, file.errorString()));
-        return;
+    SettingsFileWriter::Batch batch;
+    const QString folder = valuesFolder() + QLatin1Char('/');
+    for (const QString &key : std::as_const(m_dirty)) {
+        // A deferred value whose key is too long for a file name is encoded here and kept in the main file.
+        if (deferred().contains(key) && fileNameForKey(key).size() > kMaxOwnFileName)
+            dataValue(key);
+        const QString path = folder + fileNameForKey(key);
+        if (belongsInOwnFile(key)) {
+            if (const auto d = deferred().constFind(key); d != deferred().cend()) {
+                batch.values.insert(path, d->encode);
+            } else {
+                const QByteArray bytes = std::get<QByteArray>(values().value(key));
+                batch.values.insert(path, [bytes] { return std::optional<QByteArray>(bytes); });
+            }
+            if (!m_ownFiles.contains(key)) {
+                m_ownFiles.insert(key);
+                m_indexDirty = true;
+            }
+        } else {
+            if (m_ownFiles.remove(key))
+                batch.removed.insert(path);
+            m_indexDirty = true;
+        }
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(encode(values()));
-    if (!file.commit())
-        Log::line(QStringLiteral("⚠️ Could not write settings file %1: %2").arg(m_path, file.errorString()));
+    m_dirty.clear();
+    if (m_indexDirty) {
+        QHash<QString, Value> inlineValues;
+        for (auto it = values().cbegin(); it != values().cend(); ++it) {
+            if (!m_ownFiles.contains(it.key()))
+                inlineValues.insert(it.key(), it.value());
+        }
+        batch.index = [inlineValues, ownFiles = m_ownFiles] {
+            return std::optional<QByteArray>(encode(inlineValues, ownFiles));
+        };
+        m_indexDirty = false;
+    }
+    m_writer->submit(std::move(batch));
+}
+
+void JsonFileUserDefaults::flush() {
+    if (m_writeTimer) {
+        m_scheduler->cancel(m_writeTimer);
+        m_writeTimer = 0;
+    }
+    handOver();
+    waitForWrites();
+}
+
+void JsonFileUserDefaults::waitForWrites() {
+    m_writer->waitUntilWritten();
+    reportWriteErrors();
+}
+
+int JsonFileUserDefaults::writesDone() const {
+    return m_writer->batchesWritten();
+}
+
+void JsonFileUserDefaults::reportWriteErrors() {
+    const QStringList errors = m_writer->takeErrors();
+    if (errors.isEmpty())
+        return;
+    for (const QString &error : errors)
+        Log::line(error);
+    // What is on disk is now behind: the next write rewrites everything.
+    const QStringList all = keys();
+    m_dirty = QSet<QString>(all.cbegin(), all.cend());
+    m_indexDirty = true;
 }
 
 } // namespace halvane

@@ -1,34 +1,83 @@
 #pragma once
 
+#include "platform/scheduler.h"
 #include "platform/user_defaults.h"
+
+#include <QSet>
+
+#include <memory>
 
 namespace halvane {
 
+class QtScheduler;
+class SettingsFileWriter;
+
 // Settings kept in one JSON file (by default ~/.config/halvane/defaults.json). Each value records its type so that
-// integers, reals, texts and data read back exactly. The file is replaced atomically on every change; a file that
-// cannot be read is moved aside, never overwritten.
+// integers, reals, texts and data read back exactly. Large data values live in files of their own in a folder beside
+// it (defaults.d/), so a change costs the size of the value changed, not of everything stored.
+//
+// The values in memory are the truth: reads see every change at once. Changes reach the disk off the main thread,
+// coalesced, at most writeDelaySeconds later, and at once on flush(), at application quit and on destruction. Every
+// file is replaced atomically, so a kill loses at most the last moments' changes, never a file. A file that cannot be
+// read is kept aside, never overwritten.
 class JsonFileUserDefaults final : public UserDefaults {
     Q_OBJECT
 public:
-    explicit JsonFileUserDefaults(QString path, QObject *parent = nullptr);
+    static constexpr double writeDelaySeconds = 0.5;
+    // Data values of this size and above get a file of their own.
+    static constexpr qsizetype ownFileBytes = 4096;
+
+    // Without a scheduler, one of its own runs the delayed writes.
+    explicit JsonFileUserDefaults(QString path, Scheduler *scheduler = nullptr, QObject *parent = nullptr);
+    ~JsonFileUserDefaults() override;
 
     static QString defaultPath();
     QString path() const { return m_path; }
+    // The folder of the values kept in files of their own.
+    QString valuesFolder() const;
+    // The file name a key's own file has in valuesFolder().
+    static QString fileNameForKey(const QString &key);
 
-    // The on-disk form, shared with tests of the format.
-    static QByteArray encode(const QHash<QString, Value> &values);
+    // Writes every change made so far and returns once it is on disk.
+    void flush();
+    // Returns once what was handed to the writer is on disk, without handing it anything new.
+    void waitForWrites();
+    // Write rounds done so far; changes coalesced into one round count once.
+    int writesDone() const;
+
+    // The on-disk form of the main file, shared with tests of the format. Keys in `ownFiles` are written as a
+    // reference to their own file.
+    static QByteArray encode(const QHash<QString, Value> &values, const QSet<QString> &ownFiles = {});
     // Returns false when the bytes are not a settings document; `skipped` counts entries that had to be dropped.
-    static bool decode(const QByteArray &bytes, QHash<QString, Value> &values, int &skipped);
+    // Keys held in their own files are listed in `ownFiles` and not in `values`.
+    static bool decode(const QByteArray &bytes, QHash<QString, Value> &values, int &skipped,
+                       QSet<QString> *ownFiles = nullptr);
 
 protected:
-    void persist() override;
+    void persist(const QString &key) override;
 
 private:
     void load();
-    void keepAside(const QString &reason);
+    void removeUnfinishedWrites();
+    bool loadOwnFiles(QHash<QString, Value> &values, QSet<QString> &ownFiles, bool all, QStringList &missing);
+    void removeUnusedOwnFiles();
+    void keepAside(const QByteArray &content, const QString &reason);
+    bool belongsInOwnFile(const QString &key) const;
+    void scheduleWrite();
+    void handOver();
+    void reportWriteErrors();
 
     QString m_path;
     bool m_writable = true;
+    Scheduler *m_scheduler = nullptr;
+    std::unique_ptr<QtScheduler> m_ownScheduler;
+    Scheduler::TaskId m_writeTimer = 0;
+    // Keys changed since the last hand-over to the writer.
+    QSet<QString> m_dirty;
+    bool m_indexDirty = false;
+    // Keys whose value the main file refers to its own file for, as last handed to the writer.
+    QSet<QString> m_ownFiles;
+    std::unique_ptr<SettingsFileWriter> m_writer;
 };
 
 } // namespace halvane

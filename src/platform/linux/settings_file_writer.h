@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/user_defaults.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace halvane {
+
+// Writes settings files on a thread of its own, in the order handed in. Each file is replaced atomically; batches
+// handed in while one is being written merge into one, so only the latest content of each file is written.
+class SettingsFileWriter {
+public:
+    struct Batch {
+        // Files holding one value each, by path; written first, so the index never names a value not yet on disk.
+        QHash<QString, UserDefaults::Encoder> values;
+        // The index file and its content, written next.
+        std::optional<UserDefaults::Encoder> index;
+        // Files removed last, once the index no longer needs them.
+        QSet<QString> removed;
+
+        bool isEmpty() const { return values.isEmpty() && !index && removed.isEmpty(); }
+        void merge(Batch later);
+    };
+
+    // `indexPath` is the file `Batch::index` replaces. `onError` runs on the writer thread after a batch that
+    // produced errors; collect them with takeErrors().
+    SettingsFileWriter(QString indexPath, std::function<void()> onError);
+    // Writes what was handed in, then stops.
+    ~SettingsFileWriter();
+    SettingsFileWriter(const SettingsFileWriter &) = delete;
+    SettingsFileWriter &operator=(const SettingsFileWriter &) = delete;
+
+    void submit(Batch batch);
+    // Blocks until everything handed in so far is on disk.
+    void waitUntilWritten();
+    QStringList takeErrors();
+    // Batches written so far (merged ones count once).
+    int batchesWritten() const;
+
+    // Atomically replaces `path` with `bytes`, owner-only; an error text on failure.
+    static std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes);
+
+private:
+    void run();
+    void write(Batch &batch, QStringList &errors);
+
+    const QString m_indexPath;
+    const std::function<void()> m_onError;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    Batch m_pending;
+    quint64 m_submitted = 0;
+    quint64 m_done = 0;
+    int m_batches = 0;
+    bool m_stopping = false;
+    QStringList m_errors;
+    std::thread m_thread;
+};
+
+} // namespace halvane

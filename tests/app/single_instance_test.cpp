@@ -1,0 +1,288 @@
+#include "app/single_instance.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+const QUrl kCallback(QStringLiteral("halvane://auth/callback?code=secret-code&state=s"));
+constexpr uid_t kNobody = 65534;
+
+struct Fixture {
+    QTemporaryDir folder; // created 0700, this user's
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+};
+
+bool waitUntil(const std::function<bool()> &condition) {
+    return QTest::qWaitFor(condition, 3000);
+}
+
+TEST(SingleInstanceFolder, OnlyAFolderPrivateToThisUserIsUsed) {
+    QTemporaryDir base;
+    const QString runtime = base.filePath("runtime");
+    const QString temp = base.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(temp));
+    const QString ownFolder = temp + QStringLiteral("/halvane-") + QString::number(::geteuid());
+    const auto setMode = [](const QString &path, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+
+    setMode(runtime, 0700);
+    EXPECT_EQ(SingleInstance::privateFolder(runtime, temp), runtime);
+
+    // A runtime folder others can enter is passed over for a folder of our own, made private.
+    setMode(runtime, 0755);
+    {
+        LogCapture log;
+        EXPECT_EQ(SingleInstance::privateFolder(runtime, temp), ownFolder);
+        EXPECT_EQ(log.lines().size(), 1);
+    }
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(ownFolder, ::geteuid()));
+    EXPECT_EQ(SingleInstance::privateFolder(QString(), temp), ownFolder);
+
+    // Our own folder, opened up or replaced by a link, is refused rather than repaired: anything in it may be another
+    // user's.
+    setMode(ownFolder, 0777);
+    {
+        LogCapture log;
+        EXPECT_EQ(SingleInstance::privateFolder(QString(), temp), std::nullopt);
+        EXPECT_TRUE(log.anyContains("not private to this user"));
+    }
+    ASSERT_TRUE(QDir(ownFolder).removeRecursively());
+    ASSERT_TRUE(QFile::link(runtime, ownFolder));
+    setMode(runtime, 0700);
+    EXPECT_EQ(SingleInstance::privateFolder(QString(), temp), std::nullopt);
+    ASSERT_TRUE(QFile::remove(ownFolder));
+
+    // Made first by another user.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir(QFile::encodeName(ownFolder).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(ownFolder).constData(), kNobody, kNobody), 0);
+        EXPECT_EQ(SingleInstance::privateFolder(QString(), temp), std::nullopt);
+        EXPECT_EQ(SingleInstance::privateFolder(ownFolder, temp), std::nullopt);
+    }
+}
+
+// Each end checks the other's user id: a peer of another user gets nothing and hands nothing over.
+TEST(SingleInstancePeer, NothingPassesBetweenDifferentUsers) {
+    Fixture f;
+    const uid_t stranger = ::geteuid() + 1;
+    {
+        // The running instance is "another user's" for the new start.
+        SingleInstance running(f.scheduler, f.folder.path());
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        SingleInstance::Options options;
+        options.peerUid = stranger;
+        SingleInstance starting(f.scheduler, f.folder.path(), options);
+        LogCapture log;
+        EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Unavailable);
+        EXPECT_TRUE(log.anyContains("is held by another user (" + QString::number(::geteuid()) + ")"));
+        QTest::qWait(100);
+        EXPECT_EQ(received.count(), 0);
+        EXPECT_EQ(running.openConnections(), 0);
+    }
+    {
+        // The new start is "another user's" for the running instance.
+        SingleInstance::Options options;
+        options.peerUid = stranger;
+        SingleInstance running(f.scheduler, f.folder.path(), options);
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        LogCapture log;
+        QLocalSocket peer;
+        peer.connectToServer(running.socketPath());
+        ASSERT_TRUE(peer.waitForConnected(2000));
+        peer.write(kCallback.toEncoded() + "\n\n");
+        peer.flush();
+        EXPECT_TRUE(waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_EQ(received.count(), 0);
+        EXPECT_TRUE(log.anyContains("Refused a single-instance connection from another user"));
+    }
+}
+
+// Another user listening on the socket path first (what a shared temp folder allowed) gets refused: the sign-in
+// callback never reaches it. Needs root to become that other user.
+TEST(SingleInstancePeer, ASocketSquattedByAnotherUserGetsNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    Fixture f;
+    const QByteArray path = QFile::encodeName(f.folder.path() + QStringLiteral("/halvane.socket"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        // The other user: listens, then counts what it is handed. Only async-signal-safe calls here.
+        ::alarm(10);
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::listen(listener, 8) != 0)
+            ::_exit(1);
+        const char ready = 'L';
+        (void)!::write(report[1], &ready, 1);
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[512];
+        long total = 0;
+        for (ssize_t n; connection >= 0 && (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+            total += n;
+        (void)!::write(report[1], &total, sizeof total);
+        ::_exit(0);
+    }
+    ::close(listener);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+
+    SingleInstance starting(f.scheduler, f.folder.path());
+    LogCapture log;
+    EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Unavailable);
+    EXPECT_TRUE(log.anyContains("is held by another user (65534)"));
+    long handed = -1;
+    EXPECT_EQ(::read(report[0], &handed, sizeof handed), static_cast<ssize_t>(sizeof handed));
+    EXPECT_EQ(handed, 0);
+    int status = 0;
+    ::waitpid(squatter, &status, 0);
+    ::close(report[0]);
+    ::close(report[1]);
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(path))); // not ours to remove
+}
+
+TEST(SingleInstancePeer, ASocketPathHoldingSomethingElseIsLeftAlone) {
+    Fixture f;
+    SingleInstance probe(f.scheduler, f.folder.path());
+    QFile file(probe.socketPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    LogCapture log;
+    EXPECT_EQ(probe.start({kCallback}), SingleInstance::Start::Unavailable);
+    EXPECT_TRUE(log.anyContains("is not a socket of this user"));
+    EXPECT_TRUE(QFile::exists(probe.socketPath()));
+}
+
+// Several starts at the same moment: exactly one becomes the instance and every other hands over to it.
+TEST(SingleInstanceStart, ConcurrentStartsLeaveExactlyOneInstance) {
+    constexpr int kStarts = 6;
+    const QByteArray childFolder = qgetenv("HALVANE_SINGLE_INSTANCE_FOLDER");
+    if (!childFolder.isEmpty()) {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        SingleInstance instance(scheduler, QString::fromUtf8(childFolder));
+        int received = 0;
+        QObject::connect(&instance, &SingleInstance::urlsReceived, [&received] { ++received; });
+        // Everyone starts at the same agreed moment.
+        const qint64 at = qgetenv("HALVANE_SINGLE_INSTANCE_AT").toLongLong();
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, at - QDateTime::currentMSecsSinceEpoch())));
+        const SingleInstance::Start result = instance.start({kCallback});
+        if (result == SingleInstance::Start::First) {
+            const bool all = QTest::qWaitFor([&] { return received == kStarts - 1; }, 10000);
+            Q_UNUSED(all); // the count printed tells
+            std::printf("first received %d\n", received);
+        } else {
+            std::printf(result == SingleInstance::Start::Forwarded ? "forwarded\n" : "unavailable\n");
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HALVANE_SINGLE_INSTANCE_FOLDER", folder.path());
+    env.insert("HALVANE_SINGLE_INSTANCE_AT", QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 1500));
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(env);
+        starts.back()->start(QCoreApplication::applicationFilePath(),
+                             {"--gtest_filter=SingleInstanceStart.ConcurrentStartsLeaveExactlyOneInstance"});
+    }
+    QStringList results;
+    for (auto &start : starts) {
+        ASSERT_TRUE(start->waitForFinished(20000));
+        const QString output = QString::fromUtf8(start->readAllStandardOutput());
+        if (output.contains("first received"))
+            results << output.mid(output.indexOf("first received")).trimmed();
+        else if (output.contains("forwarded"))
+            results << "forwarded";
+        else
+            results << output;
+    }
+    results.sort();
+    QStringList expected(kStarts - 1, QStringLiteral("forwarded"));
+    expected.prepend(QStringLiteral("first received %1").arg(kStarts - 1));
+    EXPECT_EQ(results, expected);
+}
+
+TEST(SingleInstanceConnections, IdleAndSlowConnectionsAreDroppedAndCapped) {
+    Fixture f;
+    SingleInstance::Options options;
+    options.maxConnections = 2;
+    options.connectionTimeoutSeconds = 5;
+    SingleInstance running(f.scheduler, f.folder.path(), options);
+    ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+    QSignalSpy received(&running, &SingleInstance::urlsReceived);
+    LogCapture log;
+
+    QLocalSocket oldest, silent, slow;
+    for (QLocalSocket *socket : {&oldest, &silent}) {
+        socket->connectToServer(running.socketPath());
+        ASSERT_TRUE(socket->waitForConnected(2000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return running.openConnections() == 2; }));
+    EXPECT_TRUE(log.lines().isEmpty());
+    // At the cap the oldest makes room for the newest.
+    slow.connectToServer(running.socketPath());
+    ASSERT_TRUE(slow.waitForConnected(2000));
+    EXPECT_TRUE(waitUntil([&] { return oldest.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(running.openConnections(), 2);
+    EXPECT_EQ(silent.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(log.lines(),
+              QStringList{"⚠️ Single-instance socket at its limit of 2 connections; the oldest is dropped"});
+
+    // A byte now and then does not keep a connection past its time.
+    for (int second = 0; second < 4; ++second) {
+        slow.write("h");
+        slow.flush();
+        QTest::qWait(20);
+        f.scheduler.advance(1);
+        EXPECT_EQ(running.openConnections(), 2) << second;
+    }
+    f.scheduler.advance(1);
+    EXPECT_EQ(running.openConnections(), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return silent.state() == QLocalSocket::UnconnectedState && slow.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(received.count(), 0);
+
+    // The socket still serves a real start.
+    SingleInstance starting(f.scheduler, f.folder.path());
+    EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Forwarded);
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{kCallback});
+}
+
+} // namespace
