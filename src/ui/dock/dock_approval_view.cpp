@@ -362,7 +362,7 @@ void DockApprovalView::tapAllowedRow(int index) {
         if (auto *row = qobject_cast<DockAppTableRow *>(m_allowedColumn->itemAt(i)->widget()))
             rows.append(row);
     if (index >= 0 && index < rows.size())
-        rows.at(index)->button()->click();
+        rows.at(index)->click();
 }
 
 void DockApprovalView::tapBlockedRow(int index) {
@@ -371,7 +371,7 @@ void DockApprovalView::tapBlockedRow(int index) {
         if (auto *row = qobject_cast<DockAppTableRow *>(m_blockedColumn->itemAt(i)->widget()))
             rows.append(row);
     if (index >= 0 && index < rows.size())
-        rows.at(index)->button()->click();
+        rows.at(index)->click();
 }
 
 } // namespace halvane

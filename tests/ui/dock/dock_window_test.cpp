@@ -15,6 +15,7 @@
 #include "ui/common/toggle_switch.h"
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/dock/dock_analyzing_view.h"
+#include "ui/dock/dock_app_table_row.h"
 #include "ui/dock/dock_app_view.h"
 #include "ui/dock/dock_approval_view.h"
 #include "ui/dock/dock_blocked_domains_section.h"
@@ -534,6 +535,25 @@ TEST(DockReview, CountsSortedColumnsSearchAndMoves) {
     view->backButton()->click();
     EXPECT_EQ(r.dives, 1);
     EXPECT_EQ(r.backs, 1);
+}
+
+TEST(DockReview, RowsTintTowardsTheColumnTheyWouldMoveTo) {
+    Review r;
+    auto view = r.make();
+    QList<DockAppTableRow *> rows = view->findChildren<DockAppTableRow *>();
+    ASSERT_EQ(rows.size(), 5);
+    DockAppTableRow *allowed = nullptr;
+    DockAppTableRow *blocked = nullptr;
+    for (DockAppTableRow *row : rows)
+        (row->isAllowed() ? allowed : blocked) = row;
+    ASSERT_TRUE(allowed && blocked);
+    EXPECT_EQ(allowed->arrowSymbol(), QStringLiteral("arrow.right"));
+    EXPECT_EQ(blocked->arrowSymbol(), QStringLiteral("arrow.left"));
+    EXPECT_EQ(allowed->hoverFill(), theme::withAlpha(theme::red(allowed), 0.15));
+    EXPECT_EQ(blocked->hoverFill(), theme::withAlpha(theme::green(blocked), 0.15));
+    EXPECT_EQ(allowed->arrowOpacity(), 0.0);
+    allowed->hover()->setHovered(true);
+    EXPECT_EQ(allowed->arrowOpacity(), 1.0);
 }
 
 TEST(DockReview, ReasoningPillTurnsItsSparkles) {
