@@ -1,6 +1,7 @@
 #include "ui/popover/active_dive_view.h"
 
 #include "session/dive_manager.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
@@ -8,7 +9,6 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/active_dive_rules.h"
-#include "ui/popover/divider.h"
 #include "ui/popover/linear_progress_bar.h"
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_tone_color.h"

@@ -1,12 +1,12 @@
 #include "ui/popover/session_summary_view.h"
 
 #include "session/dive_mode.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
-#include "ui/popover/divider.h"
 #include "ui/popover/milestone_card.h"
 #include "ui/popover/popover_tone_color.h"
 #include "ui/popover/reveal_effect.h"
