@@ -15,6 +15,7 @@
 #include "ui/custom_session/app_picker_list.h"
 #include "ui/custom_session/slim_scroll_bar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -251,6 +252,9 @@ CustomSessionView::CustomSessionView(Host host, Dependencies dependencies, QWidg
     layout->addWidget(m_scroll, 1);
     // A section opening or closing changes what the scrolling part asks for, and so the host's size.
     m_content->installEventFilter(this);
+    m_durationSlider->installEventFilter(this);
+    m_tabSlider->installEventFilter(this);
+    m_groupingDomains->installEventFilter(this);
 
     layout->addWidget(new Divider);
     layout->addWidget(buildFooter());
@@ -258,6 +262,9 @@ CustomSessionView::CustomSessionView(Host host, Dependencies dependencies, QWidg
     connectFlow();
     refreshAll();
 }
+
+CustomSessionView::CustomSessionView(Host host, QWidget *parent)
+    : CustomSessionView(std::move(host), Dependencies::shared(), parent) {}
 
 CustomSessionView::~CustomSessionView() = default;
 
@@ -280,6 +287,14 @@ void CustomSessionView::showEvent(QShowEvent *event) {
 bool CustomSessionView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         m_scroll->updateGeometry();
+    // A wheel turned over a slider scrolls the form; it never moves the slider by accident.
+    if ((watched == m_durationSlider || watched == m_tabSlider) && event->type() == QEvent::Wheel) {
+        QCoreApplication::sendEvent(m_scroll->verticalScrollBar(), event);
+        return true;
+    }
+    // The multi-line field shows keyboard focus the way the kit's single-line fields do.
+    if (watched == m_groupingDomains && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshDomainsFieldFocus();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -750,6 +765,7 @@ void CustomSessionView::refreshColors() {
     }
     m_domainField->setTint(cyan);
     styleTextEdit(m_groupingDomains);
+    refreshDomainsFieldFocus();
     m_picker->setFill(primaryAt(this, 0.03));
     m_creator->setFill(theme::withAlpha(cyan, 0.05));
     m_savePanel->setFill(theme::withAlpha(cyan, 0.05));
@@ -780,6 +796,12 @@ void CustomSessionView::refreshColors() {
     refreshApps();
     refreshDomains();
     refreshFooter();
+}
+
+void CustomSessionView::refreshDomainsFieldFocus() {
+    m_groupingDomainsPanel->setStroke(m_groupingDomains->hasFocus() ? theme::withAlpha(theme::cyan(this), 0.85)
+                                                                    : QColor(Qt::transparent),
+                                      m_groupingDomains->hasFocus() ? 1.5 : 1);
 }
 
 void CustomSessionView::refreshAnchor() {
@@ -965,8 +987,21 @@ void CustomSessionView::refreshFooter() {
 void CustomSessionView::revealLater(QWidget *widget) {
     QPointer<QWidget> target(widget);
     QTimer::singleShot(0, this, [this, target] {
-        if (target && target->isVisible())
-            m_scroll->ensureWidgetVisible(target, 0, 8);
+        if (!target || !target->isVisible())
+            return;
+        // The panel that just opened must have its place in the content, and the content its new height, before
+        // the scroll position can reach it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QLayout *layout = m_content->layout())
+            layout->activate();
+        const int width = m_scroll->viewport()->width();
+        const int height =
+            m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+        if (m_content->height() < height) {
+            m_content->resize(width, height);
+            m_content->layout()->activate();
+        }
+        m_scroll->ensureWidgetVisible(target, 0, 8);
     });
 }
 

@@ -40,6 +40,9 @@ public:
     // The scrolling part asks for its content's height up to this many pixels; the host may give it less.
     static constexpr int defaultScrollHeight = 440;
 
+    // Over the application's inventory, custom groupings and saved sessions.
+    explicit CustomSessionView(Host host, QWidget *parent = nullptr);
+    // Over the given ones (tests, the gallery).
     CustomSessionView(Host host, Dependencies dependencies, QWidget *parent = nullptr);
     ~CustomSessionView() override;
 
@@ -122,6 +125,7 @@ private:
     void refreshSaveDialog();
     void refreshFooter();
     void refreshColors();
+    void refreshDomainsFieldFocus();
     // Keeps a panel that just opened inside the scrolling part in view.
     void revealLater(QWidget *widget);
 
