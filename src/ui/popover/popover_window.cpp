@@ -1,5 +1,7 @@
 #include "ui/popover/popover_window.h"
 
+#include "ui/popover/thin_scroll_bar.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,13 +23,15 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->setSpacing(0);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    // The window sizes the content itself, at its height for the width, so nothing stretches it.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The window paints the material; the scroll area and the screens lie on it transparently.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    ThinScrollBar::install(m_scroll);
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll);
     // Any change of the content's layout (a new screen, a section opening) refits the window.
@@ -46,11 +50,11 @@ QRect PopoverWindow::availableArea() const {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
-int PopoverWindow::contentHeight() const {
+int PopoverWindow::contentHeight(int width) const {
     // Fonts and styles settle when a widget is polished; measure after that.
     m_content->ensurePolished();
     if (m_content->hasHeightForWidth())
-        return m_content->heightForWidth(popoverWidth);
+        return m_content->heightForWidth(width);
     return m_content->sizeHint().height();
 }
 
@@ -64,9 +68,11 @@ void PopoverWindow::fitToContent() {
     room = std::max(room, 120);
     const int wanted = contentHeight();
     const int height = std::min(wanted, room);
-    // A scroll bar only when the screen is taller than the room: left to itself the scroll area would measure the
-    // content at a narrower width first and keep a needless bar.
-    m_scroll->setVerticalScrollBarPolicy(wanted > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // A scroll bar only when the screen is taller than the room, and then the content is as wide as what is left.
+    const bool scrolls = wanted > room;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int contentWidth = popoverWidth - (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    m_content->resize(contentWidth, scrolls ? contentHeight(contentWidth) : wanted);
     setFixedHeight(std::max(height, 1));
 
     int x = area.right() - popoverWidth + 1;
@@ -94,7 +100,16 @@ void PopoverWindow::toggleUnder(const QRect &anchor) {
         hide();
         return;
     }
+    // A click on the icon while the popup is open first closes the popup (a click outside it); the same click then
+    // reaches the icon and must not open it again.
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < reopenGuardMs)
+        return;
     showUnder(anchor);
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event) {
+    m_sinceHidden.start();
+    FloatingWindow::hideEvent(event);
 }
 
 bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "ui/common/floating_window.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 
 class QScrollArea;
@@ -16,6 +17,7 @@ class PopoverWindow final : public FloatingWindow {
 public:
     static constexpr int popoverWidth = 300;
     static constexpr qreal cornerRadius = 10;
+    static constexpr int reopenGuardMs = 250;
 
     // Takes ownership of `content`.
     explicit PopoverWindow(QWidget *content, QWidget *parent = nullptr);
@@ -32,11 +34,12 @@ public:
     // The area the window must stay within; invalid (the default): the available area of the icon's screen.
     void setScreenArea(const QRect &area) { m_screenArea = area; }
     // The height the content asks for at the window's width.
-    int contentHeight() const;
+    int contentHeight(int width = popoverWidth) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QRect availableArea() const;
@@ -45,6 +48,7 @@ private:
     QScrollArea *m_scroll;
     QRect m_anchor;
     QRect m_screenArea;
+    QElapsedTimer m_sinceHidden;
 };
 
 } // namespace halvane

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace halvane {
 
 WrappingLabel::WrappingLabel(const QString &text, theme::TextStyle style, QWidget *parent)
@@ -108,9 +110,12 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 QSize WrappingLabel::sizeHint() const {
-    const QFontMetrics metrics(m_font);
-    const int natural = metrics.horizontalAdvance(m_text) + 1;
-    const int width = std::min(natural, 268);
+    // The widest paragraph on one line (rounded up, so it does not wrap at its own width), at most a popover's row.
+    const QFontMetricsF metrics(m_font);
+    qreal natural = 0;
+    for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
+        natural = std::max(natural, metrics.horizontalAdvance(paragraph));
+    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, 268);
     return {width, heightForWidth(width)};
 }
 

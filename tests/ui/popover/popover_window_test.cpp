@@ -53,10 +53,13 @@ TEST(PopoverWindow, FollowsItsContentUnderTheIconAndScrollsBeyondTheScreen) {
     EXPECT_EQ(window.height(), area().bottom() - icon.bottom());
     EXPECT_GT(window.scrollArea()->verticalScrollBar()->maximum(), 0);
 
-    // Closing and opening keeps the same content.
+    // A click on the icon closes it; the same click reaching the icon right after the popup closed itself does not
+    // open it again. Opening later keeps the same content.
     window.toggleUnder(icon);
     EXPECT_FALSE(window.isVisible());
     window.toggleUnder(icon);
+    EXPECT_FALSE(window.isVisible());
+    window.showUnder(icon);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.content(), content);
 }
