@@ -1,5 +1,6 @@
 #include "ui/popover/dive_start_view.h"
 
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
@@ -8,7 +9,6 @@
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/dive_start_rules.h"
-#include "ui/popover/divider.h"
 #include "ui/popover/popover_flow.h"
 
 #include <QComboBox>

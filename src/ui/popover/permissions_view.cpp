@@ -1,11 +1,11 @@
 #include "ui/popover/permissions_view.h"
 
 #include "blocking/permissions_manager.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
-#include "ui/popover/divider.h"
 #include "ui/popover/permission_row.h"
 #include "ui/popover/text_link.h"
 #include "ui/popover/wrapping_label.h"
