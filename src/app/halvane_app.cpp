@@ -34,6 +34,7 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/popover/custom_session_screen.h"
 #include "ui/popover/menu_bar_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
@@ -154,6 +155,9 @@ void HalvaneApp::start() {
     s.popoverFlow = std::make_unique<PopoverFlow>(
         PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
                                   PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    // The custom session form, built each time the popover switches to it.
+    auto customSession =
+        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
     MenuBarView::Context context{s.savedSessions,
                                  s.defaults,
                                  [this] {
@@ -163,7 +167,7 @@ void HalvaneApp::start() {
                                  [] { QApplication::quit(); },
                                  // The checklist window is connected once it exists.
                                  {[&s] { s.engine.floatingTimer().show(); }, {}},
-                                 {}};
+                                 std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },

@@ -5,9 +5,20 @@
 #include "backend/backend_fixture.h"
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping_store.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/custom_session/custom_session_flow.h"
+#include "ui/custom_session/custom_session_view.h"
+#include "ui/popover/custom_session_screen.h"
+#include "ui/popover/editable_approval_view.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/surface_view.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -45,12 +56,14 @@ struct HandOff : PopoverFixture {
         }
     }
 
+    CustomSessionFlow::Dependencies formDependencies() {
+        return CustomSessionFlow::Dependencies{[this] { return installed; }, groupings,
+                                               [this](const DiveMode &mode) { return saved.append(mode); }};
+    }
+
     CustomSessionFlow &openForm() {
         flow->setShowingCustomSession(true);
-        form = std::make_unique<CustomSessionFlow>(
-            flow->customSessionHost(),
-            CustomSessionFlow::Dependencies{[this] { return installed; }, groupings,
-                                            [this](const DiveMode &mode) { return saved.append(mode); }});
+        form = std::make_unique<CustomSessionFlow>(flow->customSessionHost(), formDependencies());
         form->appear();
         return *form;
     }
@@ -97,6 +110,43 @@ QJsonObject analysisAnswer() {
          QJsonArray{step("Open the draft", 2), step("Write one paragraph", 5), step("Read it aloud", 3)}},
     };
 }
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void click(QAbstractButton *button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    settle();
+}
+
+// The popover's root with the form as the application hosts it.
+struct Root : HandOff {
+    Root() {
+        view = std::make_unique<MenuBarView>(
+            *flow, MenuBarView::Context{saved, defaults, {}, {}, {}, customSessionScreen(formDependencies())});
+        view->resize(300, 700);
+        view->show();
+        settle();
+    }
+
+    CustomSessionView *openFormFromThePicker() {
+        auto *picker = view->screenAs<SurfaceView>();
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return nullptr;
+        click(picker->customCard());
+        return view->screenAs<CustomSessionView>();
+    }
+
+    Motion::ImmediateScope immediate;
+    std::unique_ptr<MenuBarView> view;
+};
 
 } // namespace
 
@@ -319,4 +369,73 @@ TEST(PopoverCustomSession, ASessionSavedInTheFormIsOfferedAndLoadedByThePopover)
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Morning Focus"));
     EXPECT_EQ(ids(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")}));
+}
+
+TEST(PopoverCustomSessionScreen, ASessionSavedInTheFormJoinsThePickerAndTheOthersStay) {
+    Root f;
+    DiveMode earlier = DiveMode::quickDip();
+    earlier.id = QUuid::createUuid();
+    earlier.name = QStringLiteral("Earlier");
+    earlier.isCustom = true;
+    ASSERT_TRUE(f.saved.append(earlier));
+    f.view->screenAs<SurfaceView>()->loadSavedSessions();
+
+    CustomSessionView *form = f.openFormFromThePicker();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(f.view->shownScreen(), Screen::customSession);
+    // The popover ran the on-appear step once, when it switched to the form.
+    EXPECT_EQ(form->flow().appearanceCount(), 1);
+    EXPECT_EQ(form->flow().installedApps(), f.installed);
+    EXPECT_EQ(form->anchorField()->text(), QString());
+
+    QTest::keyClicks(form->anchorField(), QStringLiteral("Morning Focus"));
+    form->flow().toggleBlockedApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+    click(form->saveButton());
+    EXPECT_EQ(form->saveNameField()->text(), QStringLiteral("Morning Focus"));
+    click(form->saveSessionButton());
+    EXPECT_FALSE(form->savePanel()->isVisible());
+    EXPECT_EQ(f.view->shownScreen(), Screen::customSession); // saving starts nothing and keeps the form
+
+    click(form->backButton());
+    auto *picker = f.view->screenAs<SurfaceView>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->savedSessions().size(), 2);
+    EXPECT_EQ(picker->savedSessions().first(), earlier);
+    EXPECT_EQ(picker->savedSessions().last().name, QStringLiteral("Morning Focus"));
+    ASSERT_EQ(picker->savedSessionCards().size(), 2);
+
+    click(picker->savedSessionCards().last());
+    EXPECT_EQ(f.view->shownScreen(), Screen::approval);
+    EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Morning Focus"));
+    EXPECT_EQ(ids(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+}
+
+TEST(PopoverCustomSessionScreen, TheFormsMainButtonLeadsToTheApprovalEitherWay) {
+    for (const bool useAI : {false, true}) {
+        SCOPED_TRACE(useAI ? "with analysis" : "without analysis");
+        Root f;
+        CustomSessionView *form = f.openFormFromThePicker();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->anchorField(), QStringLiteral("Write the report"));
+        if (!useAI)
+            click(form->aiSwitch());
+        EXPECT_EQ(form->mainButtonLabel()->text(),
+                  useAI ? QStringLiteral("Review with AI") : QStringLiteral("Start Dive"));
+        click(form->mainButton());
+        if (useAI) {
+            EXPECT_EQ(f.view->shownScreen(), Screen::analyzing);
+            ASSERT_EQ(f.analyses.size(), 1);
+            EXPECT_EQ(f.analyses.first().task, QStringLiteral("Write the report"));
+            f.answer(std::nullopt);
+            settle();
+        } else {
+            EXPECT_TRUE(f.analyses.isEmpty());
+        }
+        EXPECT_EQ(f.view->shownScreen(), Screen::approval);
+        ASSERT_NE(f.view->screenAs<EditableApprovalView>(), nullptr);
+        EXPECT_EQ(f.flow->selectedMode()->name, QStringLiteral("Custom"));
+        EXPECT_EQ(f.flow->aiReasoning(),
+                  useAI ? std::nullopt
+                        : std::optional<QString>(QStringLiteral("Manual configuration - no AI suggestions")));
+    }
 }
