@@ -12,6 +12,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
+#include "ui/popover/app_column_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
 #include "ui/popover/menu_bar_view.h"
@@ -305,8 +306,7 @@ const gallery::Registrar shots{
          auto *approval = p.screen<EditableApprovalView>(window);
          approval->toggleSearch();
          approval->setSearchText(QStringLiteral("s"));
-         if (PlainButton *row = approval->blockedRows().value(0))
-             row->hover()->setHovered(true);
+         approval->blockedView()->setHoveredRow(0);
          return window;
      },
      popover},

@@ -1,6 +1,7 @@
 #include "ui/popover/analyzing_view.h"
 
 #include "platform/user_defaults.h"
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/gif_image_view.h"
 #include "ui/common/motion.h"
@@ -16,15 +17,6 @@
 namespace halvane {
 
 namespace {
-
-// The card's background.
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), theme::oceanMid()); }
-};
 
 // Four bars, lit up to the shown level (a fraction eases a bar in).
 class DepthBars final : public QWidget {
@@ -66,7 +58,7 @@ AnalyzingView::AnalyzingView(const QString &task, UserDefaults &defaults, QWidge
     m_picture = new GIFImageView(QStringLiteral("diver-loading"), this);
     column->addWidget(m_picture);
 
-    m_card = new Card(this);
+    m_card = new Card(theme::oceanMid(), 0, this);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 12, 0, 12);
     card->setSpacing(6);

@@ -1,31 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include <QString>
 
 #include <functional>
 
+class QWidget;
+
 namespace halvane {
 
-class HoverFeedback;
-class PlainButton;
+class Chip;
 
-// One blocked site in the editor: the domain and a remove button on an orange capsule. The button is always there
-// and always works; it brightens under the pointer.
-class BlockedDomainChip final : public QWidget {
-    Q_OBJECT
+// One blocked site in the editor: the domain and a remove cross on an orange capsule. The cross is always there and
+// always works; it brightens under the pointer. Only the cross reacts.
+class BlockedDomainChip {
 public:
-    BlockedDomainChip(const QString &domain, std::function<void()> onRemove, QWidget *parent = nullptr);
-    QString domain() const { return m_domain; }
-    PlainButton *removeButton() const { return m_remove; }
-    HoverFeedback *hover() const { return m_hover; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_domain;
-    HoverFeedback *m_hover;
-    PlainButton *m_remove;
+    static Chip *create(const QString &domain, std::function<void()> onRemove, QWidget *parent = nullptr);
 };
 
 } // namespace halvane

@@ -1,11 +1,13 @@
 #include "ui/popover/dive_start_view.h"
 
+#include "ui/common/card.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/dive_start_rules.h"
@@ -22,19 +24,6 @@
 namespace halvane {
 
 namespace {
-
-// The breaks panel's background: the primary colour at 3 % in a rounded rectangle.
-class Panel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), 8), theme::withAlpha(theme::primary(this), 0.03));
-    }
-};
 
 QComboBox *picker(const QList<DiveStartRules::Option> &options, int width, QWidget *parent) {
     auto *box = new QComboBox(parent);
@@ -107,9 +96,10 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     label->addWidget(setAnchor);
     label->addStretch(1);
     anchorBlock->addLayout(label);
-    m_anchor = new QLineEdit(this);
-    m_anchor->setPlaceholderText(QStringLiteral("What's the ONE thing you're focusing on?"));
-    m_anchor->setFont(theme::font(theme::TextStyle::callout));
+    auto *field = new TextField(QStringLiteral("What's the ONE thing you're focusing on?"), this);
+    field->setTextStyle(theme::TextStyle::callout);
+    field->setTint(accent);
+    m_anchor = field;
     m_anchor->setText(flow.anchor());
     m_anchor->setFocusPolicy(Qt::ClickFocus); // focused only when the flow says so
     m_anchor->installEventFilter(this);
@@ -125,9 +115,10 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     column->addWidget(new Divider(Qt::Horizontal, this));
 
     // 4. Breaks.
-    auto *panel = new Panel(this);
+    auto *panel = new Card(theme::withAlpha(theme::primary(this), 0.03), 8, this);
     auto *panelColumn = new QVBoxLayout(panel);
-    panelColumn->setContentsMargins(pad, 6, pad, 6);
+    // Inside the panel a narrower margin than outside, so the three pickers fit 300 points with this desktop's fonts.
+    panelColumn->setContentsMargins(8, 6, 8, 6);
     panelColumn->setSpacing(6);
     auto *toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(6);
@@ -145,7 +136,7 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     m_pickers = new QWidget(panel);
     auto *pickers = new QHBoxLayout(m_pickers);
     pickers->setContentsMargins(0, 0, 0, 0);
-    pickers->setSpacing(12);
+    pickers->setSpacing(10);
     m_work = picker(DiveStartRules::workOptions(), 60, m_pickers);
     m_break = picker(DiveStartRules::breakOptions(), 55, m_pickers);
     m_cycles = picker(DiveStartRules::cycleOptions(), 45, m_pickers);

@@ -1,14 +1,14 @@
 #include "ui/popover/editable_approval_view.h"
 
-#include "ui/popover/thin_scroll_bar.h"
-
+#include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
-#include "ui/popover/app_table_row.h"
+#include "ui/popover/app_column_view.h"
 #include "ui/popover/approval_rules.h"
 #include "ui/popover/editable_blocked_domains_section.h"
 #include "ui/popover/popover_flow.h"
@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -26,23 +25,6 @@ namespace halvane {
 namespace {
 
 constexpr int columnsHeight = 160;
-
-// A rounded fill behind a row (search row, reasoning row, heading cells).
-class Fill final : public QWidget {
-public:
-    Fill(QColor color, qreal radius, QWidget *parent) : QWidget(parent), m_color(std::move(color)), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), m_radius), m_color);
-    }
-
-private:
-    QColor m_color;
-    qreal m_radius;
-};
 
 // The two columns: tinted halves, a rule between, clipped to a rounded rectangle and outlined.
 class Columns final : public QWidget {
@@ -102,20 +84,6 @@ protected:
     }
 };
 
-QScrollArea *columnArea(QWidget *content, QWidget *parent) {
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    ThinScrollBar::install(area);
-    area->setWidget(content);
-    return area;
-}
-
 QHBoxLayout *padded(QWidget *widget, int top = 0, int bottom = 0) {
     auto *row = new QHBoxLayout;
     row->setContentsMargins(theme::standardPadding, top, theme::standardPadding, bottom);
@@ -131,7 +99,7 @@ KitButton *symbolButton(const QString &symbol, QWidget *parent) {
 }
 
 QWidget *headingCell(const QString &icon, const QColor &color, ElidedLabel *&label, QWidget *parent) {
-    auto *cell = new Fill(theme::withAlpha(color, 0.1), 0, parent);
+    auto *cell = new Card(theme::withAlpha(color, 0.1), 0, parent);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -183,7 +151,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     column->addLayout(header);
 
     // 2. Search row.
-    m_searchRow = new Fill(theme::quaternary(this), 8, this);
+    m_searchRow = new Card(theme::quaternary(this), 8, this);
     auto *search = new QHBoxLayout(m_searchRow);
     search->setContentsMargins(8, 8, 8, 8);
     search->setSpacing(6);
@@ -191,12 +159,9 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
                                  m_searchRow);
     glass->setHierarchy(theme::Hierarchy::secondary);
     search->addWidget(glass);
-    m_search = new QLineEdit(m_searchRow);
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Search apps..."));
-    QPalette clear = m_search->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(clear);
+    auto *searchField = new TextField(QStringLiteral("Search apps..."), m_searchRow);
+    searchField->setLook(TextField::Look::plain);
+    m_search = searchField;
     search->addWidget(m_search, 1);
     m_clearSearch = symbolButton(QStringLiteral("xmark.circle.fill"), m_searchRow);
     m_clearSearch->setToolTip(QStringLiteral("Clear search"));
@@ -218,7 +183,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     m_task->setHierarchy(theme::Hierarchy::secondary);
     m_task->setAlignment(Qt::AlignHCenter);
     task->addWidget(m_task);
-    m_reasoning = new Fill(theme::withAlpha(theme::purple(this), 0.1), 4, m_taskBlock);
+    m_reasoning = new Card(theme::withAlpha(theme::purple(this), 0.1), 4, m_taskBlock);
     auto *reasoning = new QHBoxLayout(m_reasoning);
     reasoning->setContentsMargins(8, 4, 8, 4);
     reasoning->setSpacing(4);
@@ -248,11 +213,30 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     auto *columnsRow = new QHBoxLayout(columns);
     columnsRow->setContentsMargins(0, 0, 0, 0);
     columnsRow->setSpacing(0);
-    m_allowedList = new QWidget;
-    m_blockedList = new QWidget;
-    columnsRow->addWidget(columnArea(m_allowedList, columns), 1);
+    auto move = [this](const InstalledApp &app, bool fromAllowed) {
+        // After the click returns: the column is refilled.
+        QMetaObject::invokeMethod(
+            this,
+            [this, app, fromAllowed] {
+                QList<InstalledApp> allowedNow = m_flow.allowedApps();
+                QList<InstalledApp> blockedNow = m_flow.blockedApps();
+                if (fromAllowed)
+                    ApprovalRules::move(app, allowedNow, blockedNow);
+                else
+                    ApprovalRules::move(app, blockedNow, allowedNow);
+                PopoverFlow::Batch batch(m_flow);
+                m_flow.setAllowedApps(allowedNow);
+                m_flow.setBlockedApps(blockedNow);
+            },
+            Qt::QueuedConnection);
+    };
+    m_allowedList = new AppColumnView(
+        true, [move](const InstalledApp &app) { move(app, true); }, columns);
+    m_blockedList = new AppColumnView(
+        false, [move](const InstalledApp &app) { move(app, false); }, columns);
+    columnsRow->addWidget(m_allowedList, 1);
     columnsRow->addWidget(new Rule(columns));
-    columnsRow->addWidget(columnArea(m_blockedList, columns), 1);
+    columnsRow->addWidget(m_blockedList, 1);
     new Outline(columns);
     column->addLayout(padded(columns));
 
@@ -306,47 +290,8 @@ void EditableApprovalView::rebuildColumns() {
     m_allowedHeading->setText(ApprovalRules::allowedHeading(allowed.size()));
     m_blockedHeading->setText(ApprovalRules::blockedHeading(blocked.size()));
 
-    auto fill = [this, &search](QWidget *list, const QList<InstalledApp> &apps, bool isAllowed, ElidedLabel *&empty) {
-        delete list->layout();
-        qDeleteAll(list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        empty = nullptr;
-        auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        const QList<InstalledApp> shown = ApprovalRules::filtered(apps, search);
-        if (shown.isEmpty()) {
-            empty = new ElidedLabel(ApprovalRules::emptyColumnText(search), theme::TextStyle::caption, list);
-            empty->setHierarchy(theme::Hierarchy::tertiary);
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setContentsMargins(0, 8, 0, 8);
-            rows->addWidget(empty);
-        }
-        for (const InstalledApp &app : shown) {
-            rows->addWidget(AppTableRow::create(
-                app.name, isAllowed,
-                [this, app, isAllowed] {
-                    // After the click returns: the row that was clicked goes with the rebuild.
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, app, isAllowed] {
-                            QList<InstalledApp> allowedNow = m_flow.allowedApps();
-                            QList<InstalledApp> blockedNow = m_flow.blockedApps();
-                            if (isAllowed)
-                                ApprovalRules::move(app, allowedNow, blockedNow);
-                            else
-                                ApprovalRules::move(app, blockedNow, allowedNow);
-                            PopoverFlow::Batch batch(m_flow);
-                            m_flow.setAllowedApps(allowedNow);
-                            m_flow.setBlockedApps(blockedNow);
-                        },
-                        Qt::QueuedConnection);
-                },
-                list));
-        }
-        rows->addStretch(1);
-    };
-    fill(m_allowedList, allowed, true, m_allowedEmpty);
-    fill(m_blockedList, blocked, false, m_blockedEmpty);
+    m_allowedList->setApps(ApprovalRules::filtered(allowed, search), ApprovalRules::emptyColumnText(search));
+    m_blockedList->setApps(ApprovalRules::filtered(blocked, search), ApprovalRules::emptyColumnText(search));
 }
 
 void EditableApprovalView::rebuildDomains() {
@@ -390,29 +335,12 @@ void EditableApprovalView::setSearchText(const QString &text) {
     m_search->setText(text);
 }
 
-namespace {
-QStringList rowNames(const QWidget *list) {
-    QStringList names;
-    for (const PlainButton *row : list->findChildren<PlainButton *>(QString(), Qt::FindDirectChildrenOnly))
-        names.append(row->accessibleName());
-    return names;
-}
-} // namespace
-
 QStringList EditableApprovalView::allowedColumn() const {
-    return rowNames(m_allowedList);
+    return m_allowedList->names();
 }
 
 QStringList EditableApprovalView::blockedColumn() const {
-    return rowNames(m_blockedList);
-}
-
-QList<PlainButton *> EditableApprovalView::allowedRows() const {
-    return m_allowedList->findChildren<PlainButton *>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-QList<PlainButton *> EditableApprovalView::blockedRows() const {
-    return m_blockedList->findChildren<PlainButton *>(QString(), Qt::FindDirectChildrenOnly);
+    return m_blockedList->names();
 }
 
 QString EditableApprovalView::allowedHeading() const {
@@ -424,11 +352,11 @@ QString EditableApprovalView::blockedHeading() const {
 }
 
 QString EditableApprovalView::allowedEmptyText() const {
-    return m_allowedEmpty ? m_allowedEmpty->text() : QString();
+    return m_allowedList->emptyText();
 }
 
 QString EditableApprovalView::blockedEmptyText() const {
-    return m_blockedEmpty ? m_blockedEmpty->text() : QString();
+    return m_blockedList->emptyText();
 }
 
 QString EditableApprovalView::taskText() const {

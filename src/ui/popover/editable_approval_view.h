@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace halvane {
 
+class AppColumnView;
 class EditableBlockedDomainsSection;
 class ElidedLabel;
 class KitButton;
@@ -37,8 +38,8 @@ public:
     QString blockedHeading() const;
     QString allowedEmptyText() const;
     QString blockedEmptyText() const;
-    QList<PlainButton *> allowedRows() const;
-    QList<PlainButton *> blockedRows() const;
+    AppColumnView *allowedView() const { return m_allowedList; }
+    AppColumnView *blockedView() const { return m_blockedList; }
     QString taskText() const;
     bool reasoningShown() const;
     QStringList infoTexts() const;
@@ -66,10 +67,8 @@ private:
     QWidget *m_reasoning;
     ElidedLabel *m_allowedHeading;
     ElidedLabel *m_blockedHeading;
-    QWidget *m_allowedList;
-    QWidget *m_blockedList;
-    ElidedLabel *m_allowedEmpty = nullptr;
-    ElidedLabel *m_blockedEmpty = nullptr;
+    AppColumnView *m_allowedList;
+    AppColumnView *m_blockedList;
     QWidget *m_domainsHolder;
     EditableBlockedDomainsSection *m_domains = nullptr;
     QWidget *m_info;

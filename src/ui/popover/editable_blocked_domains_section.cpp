@@ -2,11 +2,14 @@
 
 #include "ui/popover/thin_scroll_bar.h"
 
+#include "ui/common/card.h"
+#include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/popover/blocked_domain_chip.h"
 #include "ui/popover/blocked_domains_rules.h"
@@ -20,19 +23,6 @@
 namespace halvane {
 
 namespace {
-
-// The entry field's rounded quaternary fill.
-class FieldBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), 4), theme::quaternary(this));
-    }
-};
 
 constexpr int maxChipAreaHeight = 60;
 
@@ -73,17 +63,13 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     expanded->setSpacing(6);
     auto *entryRow = new QHBoxLayout;
     entryRow->setSpacing(6);
-    auto *field = new FieldBackground(m_expandedPart);
+    auto *field = new Card(theme::quaternary(this), 4, m_expandedPart);
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(8, 4, 8, 4);
-    m_entry = new QLineEdit(field);
-    m_entry->setFrame(false);
-    m_entry->setPlaceholderText(QStringLiteral("Add domain..."));
-    m_entry->setFont(theme::font(theme::TextStyle::caption));
-    m_entry->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette clear = m_entry->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_entry->setPalette(clear);
+    auto *entry = new TextField(QStringLiteral("Add domain..."), field);
+    entry->setLook(TextField::Look::plain);
+    entry->setTextStyle(theme::TextStyle::caption);
+    m_entry = entry;
     fieldLayout->addWidget(m_entry);
     entryRow->addWidget(field, 1);
     m_add = new KitButton(QString(), ButtonStyle::plain, m_expandedPart);
@@ -156,7 +142,7 @@ void EditableBlockedDomainsSection::rebuildChips() {
     m_flow->clear();
     const QStringList domains = m_binding.get ? m_binding.get() : QStringList{};
     for (const QString &domain : domains) {
-        auto *chip = new BlockedDomainChip(
+        Chip *chip = BlockedDomainChip::create(
             domain,
             [this, domain] {
                 // Later: the chip that asked goes with the rebuild.
@@ -219,10 +205,10 @@ bool EditableBlockedDomainsSection::emptyHintShown() const {
     return m_expanded && !m_emptyHint->isHidden();
 }
 
-QList<BlockedDomainChip *> EditableBlockedDomainsSection::chips() const {
-    QList<BlockedDomainChip *> list;
+QList<Chip *> EditableBlockedDomainsSection::chips() const {
+    QList<Chip *> list;
     for (int i = 0; i < m_flow->count(); ++i) {
-        if (auto *chip = qobject_cast<BlockedDomainChip *>(m_flow->itemAt(i)->widget()))
+        if (auto *chip = qobject_cast<Chip *>(m_flow->itemAt(i)->widget()))
             list.append(chip);
     }
     return list;

@@ -10,7 +10,7 @@ class QScrollArea;
 
 namespace halvane {
 
-class BlockedDomainChip;
+class Chip;
 class ElidedLabel;
 class FlowLayout;
 class KitButton;
@@ -42,7 +42,7 @@ public:
     QString summaryText() const;
     bool summaryShown() const;
     bool emptyHintShown() const;
-    QList<BlockedDomainChip *> chips() const;
+    QList<Chip *> chips() const;
     QLineEdit *entryField() const { return m_entry; }
     KitButton *addButton() const { return m_add; }
     PlainButton *headingButton() const { return m_heading; }

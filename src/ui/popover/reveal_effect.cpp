@@ -48,9 +48,15 @@ void RevealEffect::reveal(QWidget *widget, From from, const MotionCurve &curve, 
         },
         delay,
         [target, guard] {
-            // At rest: paint directly again (deletes the effect).
-            if (target && guard && target->graphicsEffect() == guard)
-                target->setGraphicsEffect(nullptr);
+            // At rest: paint directly again. Removing deletes the effect and its animation, so not while the
+            // animation is still reporting its end.
+            QMetaObject::invokeMethod(
+                target,
+                [target, guard] {
+                    if (target && guard && target->graphicsEffect() == guard)
+                        target->setGraphicsEffect(nullptr);
+                },
+                Qt::QueuedConnection);
         });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/popover/session_summary_view.h"
 
 #include "session/dive_mode.h"
+#include "ui/common/card.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
@@ -21,20 +22,6 @@
 namespace halvane {
 
 namespace {
-
-// The statistics card's background: the primary colour at 5 % in a rounded rectangle.
-class StatsCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), 12),
-                         theme::withAlpha(theme::primary(this), 0.05));
-    }
-};
 
 const MotionCurve statsSpring = MotionCurve::spring(0.5, 0.7);
 
@@ -61,7 +48,7 @@ SessionSummaryView::SessionSummaryView(const SessionSummary &summary, std::optio
     header->addWidget(m_title, 0, Qt::AlignHCenter);
     m_column->addLayout(header);
 
-    m_card = new StatsCard(this);
+    m_card = new Card(QColor(), 12, this);
     m_cardRows = new QVBoxLayout(m_card);
     m_cardRows->setContentsMargins(pad, pad, pad, pad);
     m_cardRows->setSpacing(12);

@@ -9,6 +9,7 @@
 #include "ui/common/stat_badge.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
+#include "ui/popover/app_column_view.h"
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
@@ -111,7 +112,9 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     ASSERT_NE(approval, nullptr);
     EXPECT_EQ(approval->taskText(), QStringLiteral("Ship the release notes"));
     EXPECT_EQ(approval->allowedColumn(), (QStringList{QStringLiteral("Notes"), QStringLiteral("Visual Studio Code")}));
-    w.click(PopoverWidgets::byName(approval->allowedRows(), QStringLiteral("Notes")));
+    AppColumnView *allowed = approval->allowedView();
+    QTest::mouseClick(allowed->viewport(), Qt::LeftButton, {}, allowed->rowRect(QStringLiteral("Notes")).center());
+    PopoverWidgets::settle();
     EXPECT_EQ(approval->allowedColumn(), QStringList{QStringLiteral("Visual Studio Code")});
     EXPECT_EQ(approval->blockedColumn(), (QStringList{QStringLiteral("Discord"), QStringLiteral("Music"),
                                                       QStringLiteral("Notes"), QStringLiteral("Slack")}));

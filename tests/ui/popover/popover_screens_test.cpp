@@ -3,6 +3,7 @@
 #include "popover_fixture.h"
 
 #include "session/saved_sessions_store.h"
+#include "ui/common/chip.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
@@ -12,7 +13,7 @@
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
-#include "ui/popover/blocked_domain_chip.h"
+#include "ui/popover/app_column_view.h"
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
@@ -300,7 +301,10 @@ TEST(ApprovalScreen, ColumnsSearchAndEmptyTexts) {
     EXPECT_EQ(screen->blockedColumn().size(), 3);
 
     // Moving back: the app lands in its alphabetical place, the flow's list grows at its end.
-    click(screen->blockedRows()[0]);
+    AppColumnView *blockedView = screen->blockedView();
+    QTest::mouseClick(blockedView->viewport(), Qt::LeftButton, {},
+                      blockedView->rowRect(QStringLiteral("Discord")).center());
+    settle();
     EXPECT_EQ(screen->allowedColumn(), QStringList{QStringLiteral("Discord")});
     EXPECT_EQ(f.flow->allowedApps().constLast().name, QStringLiteral("Discord"));
 
@@ -358,9 +362,13 @@ TEST(BlockedSitesEditor, AddingRemovingAndTheCollapsedSummary) {
     // Removing a chip removes every equal entry.
     domains.append(QStringLiteral("a.com"));
     section->reload();
-    BlockedDomainChip *first = section->chips().first();
-    EXPECT_EQ(first->domain(), QStringLiteral("a.com"));
-    click(first->removeButton());
+    Chip *first = section->chips().first();
+    EXPECT_EQ(first->text(), QStringLiteral("a.com"));
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center()); // the body does nothing
+    settle();
+    EXPECT_EQ(domains.size(), 5);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->trailingRect().center().toPoint());
+    settle();
     EXPECT_EQ(domains, (QStringList{QStringLiteral("b.com"), QStringLiteral("c.com"), QStringLiteral("d.com")}));
 
     // Many chips: the area never grows past 60.
