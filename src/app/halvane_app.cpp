@@ -38,6 +38,7 @@
 #include "ui/dock/dock_app_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/popover/custom_session_screen.h"
 #include "ui/popover/menu_bar_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
@@ -200,6 +201,9 @@ void HalvaneApp::start() {
     s.popoverFlow = std::make_unique<PopoverFlow>(
         PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
                                   PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    // The custom session form, built each time the popover switches to it.
+    auto customSession =
+        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
     MenuBarView::Context context{s.savedSessions,
                                  s.defaults,
                                  [this] {
@@ -208,7 +212,7 @@ void HalvaneApp::start() {
                                  },
                                  [] { QApplication::quit(); },
                                  {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                 {}};
+                                 std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
     s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
@@ -230,8 +234,24 @@ void HalvaneApp::showMainWindow() {
         auto *window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(DockPresence::mainWindowTitle);
-        window->setCentralWidget(new DockAppView(s.engine, window));
-        window->resize(520, 640);
+        auto *root = new DockAppView(
+            DockAppView::Dependencies{s.engine,
+                                      s.permissions,
+                                      s.history,
+                                      s.auth,
+                                      s.defaults,
+                                      s.savedSessions,
+                                      s.groupings,
+                                      [&s] { return s.inventory.getInstalledApps(); },
+                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+                                      {},
+                                      [this] { showSettings(); },
+                                      {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                      {}},
+            window);
+        window->setCentralWidget(root);
+        // The window takes its size from the root, which follows the screen it shows.
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
         QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
         menu->addAction(QStringLiteral("About Halvane"), window, [window] {
             QMessageBox::about(window, QStringLiteral("About Halvane"),

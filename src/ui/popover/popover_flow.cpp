@@ -384,12 +384,4 @@ void PopoverFlow::resetState() {
     setPendingAnchorChain(std::nullopt);
 }
 
-void PopoverFlow::handleCustomSession(const DiveMode &mode, const QString &anchor, bool useAI) {
-    Q_UNUSED(useAI)
-    Batch batch(*this);
-    setSelectedMode(mode);
-    setAnchor(anchor);
-    setShowingCustomSession(false);
-}
-
 } // namespace halvane

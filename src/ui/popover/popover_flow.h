@@ -6,9 +6,11 @@
 #include "session/dive_mode.h"
 #include "session/session_state.h"
 #include "session/task_history_entry.h"
+#include "ui/custom_session/custom_session_flow.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -124,9 +126,17 @@ public:
     void startDive(const DiveMode &mode);
     void resetState();
 
-    // Where the custom session form hands back its dive: the form closes here; preparing the approval from the
-    // form's mode (with or without an analysis) joins this handler together with the form.
+    // The custom session form's hand-off (popover_flow_custom_session.cpp): the form closes and the approval follows
+    // from the form's mode alone, or through an analysis that can only add to what the user blocked.
     void handleCustomSession(const DiveMode &mode, const QString &anchor, bool useAI);
+    // What the root gives the form: onAnalyze runs handleCustomSession, onCancel closes the form, an empty anchor and
+    // 25 minutes.
+    CustomSessionFlow::Host customSessionHost();
+    void analyzeCustomSession(const DiveMode &mode);
+    // The user's domains come in their own order; each domain is listed once, the user's first.
+    void applyCustomSessionResult(const std::optional<AnalysisResult> &result, const QList<InstalledApp> &apps,
+                                  const QSet<QString> &userBlocked, const QStringList &userDomains,
+                                  const QString &task);
 
     // Shared with the custom session hand-off: the installed applications now, and the analysis step.
     QList<InstalledApp> installedApps() const;

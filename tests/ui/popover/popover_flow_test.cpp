@@ -454,7 +454,7 @@ TEST(PopoverFlow, TheCustomFormIsASeamThatClosesWithItsResult) {
     EXPECT_EQ(f.flow->selectedMode()->name, QStringLiteral("Mine"));
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Anchor"));
     EXPECT_THAT(f.screenChanges(),
-                ElementsAre(Screen::customSession, Screen::surface, Screen::customSession, Screen::diveStart));
+                ElementsAre(Screen::customSession, Screen::surface, Screen::customSession, Screen::approval));
 }
 
 TEST(PopoverFlow, AFlowGoneBeforeItsAnalysisAnswersIsLeftAlone) {
