@@ -6,43 +6,9 @@
 #include "platform/log.h"
 #include "session/dive_manager.h"
 #include "session/task_history_manager.h"
-
-#include <QUuid>
+#include "ui/common/setup_proposal.h"
 
 namespace halvane {
-
-namespace {
-
-// The installed applications split by bundle identifier; both lists keep the installed order.
-std::pair<QList<InstalledApp>, QList<InstalledApp>> split(const QList<InstalledApp> &installed,
-                                                          const std::function<bool(const InstalledApp &)> &inFirst) {
-    QList<InstalledApp> first;
-    QList<InstalledApp> second;
-    for (const InstalledApp &app : installed)
-        (inFirst(app) ? first : second).append(app);
-    return {first, second};
-}
-
-bool isDistractingCategory(const InstalledApp &app) {
-    return app.category == QLatin1String("communication") || app.category == QLatin1String("entertainment");
-}
-
-// `first` in its order, then what `more` adds, each entry once.
-QStringList unitedInOrder(const QStringList &first, const QStringList &more) {
-    QStringList united;
-    QSet<QString> seen;
-    for (const QStringList *list : {&first, &more}) {
-        for (const QString &domain : *list) {
-            if (!seen.contains(domain)) {
-                seen.insert(domain);
-                united.append(domain);
-            }
-        }
-    }
-    return united;
-}
-
-} // namespace
 
 DockFlow::Screen DockFlow::chooseScreen(const SwitchInput &in) {
     if (!in.isAuthenticated)
@@ -75,7 +41,7 @@ DockFlow::Frame DockFlow::frameFor(const SwitchInput &in) {
 }
 
 QString DockFlow::goalText(const QString &anchor) {
-    return anchor.isEmpty() ? QStringLiteral("Focus session") : anchor;
+    return SetupProposal::goalText(anchor);
 }
 
 DockFlow::Analyze DockFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
@@ -87,16 +53,7 @@ DockFlow::Analyze DockFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
 }
 
 QStringList DockFlow::resultDomains(const AnalysisResult &result) {
-    const QStringList all = result.allBlockedDomains();
-    const QSet<QString> members(all.cbegin(), all.cend());
-    QStringList candidates = result.blockedDomains;
-    for (const QString &group : result.blockedWebsiteGroups.value_or(QStringList{}))
-        candidates += AITaskAnalyzer::builtInGroupDomains(group.toLower());
-    QStringList ordered;
-    for (const QString &domain : unitedInOrder(candidates, all))
-        if (members.contains(domain))
-            ordered.append(domain);
-    return ordered;
+    return SetupProposal::resultDomains(result);
 }
 
 DockFlow::DockFlow(Dependencies dependencies, QObject *parent) : QObject(parent), m_deps(std::move(dependencies)) {
@@ -206,6 +163,14 @@ void DockFlow::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked)
     emit appsChanged();
 }
 
+void DockFlow::propose(SetupProposal proposal) {
+    Batch batch(*this);
+    setApps(std::move(proposal.allowedApps), std::move(proposal.blockedApps));
+    setBlockedDomains(proposal.blockedDomains);
+    setAiReasoning(std::move(proposal.aiReasoning));
+    setPendingAnchorChain(std::move(proposal.anchorChain));
+}
+
 void DockFlow::setBlockedDomains(const QStringList &domains) {
     if (domains == m_blockedDomains)
         return;
@@ -285,6 +250,10 @@ void DockFlow::setCustomSessionInitialDuration(int minutes) {
 
 // Analyses
 
+QList<InstalledApp> DockFlow::installedApps() const {
+    return m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
+}
+
 void DockFlow::requestAnalysis(const QString &goal, const QList<InstalledApp> &installed,
                                std::function<void(const std::optional<AnalysisResult> &)> apply) {
     const quint64 ticket = ++m_analysisCounter;
@@ -336,7 +305,7 @@ void DockFlow::startAnalysis() {
     abandonAnalysis("a new analysis started");
     const QString goal = goalText();
     setIsAnalyzing(true);
-    const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
+    const QList<InstalledApp> installed = installedApps();
     const QSet<QString> alwaysAllowed = m_deps.alwaysAllowed ? m_deps.alwaysAllowed() : QSet<QString>{};
     requestAnalysis(goal, installed, [this, alwaysAllowed, installed, goal](const std::optional<AnalysisResult> &r) {
         applyAnalysisResult(r, alwaysAllowed, installed, goal);
@@ -346,27 +315,7 @@ void DockFlow::startAnalysis() {
 void DockFlow::applyAnalysisResult(const std::optional<AnalysisResult> &result, const QSet<QString> &alwaysAllowed,
                                    const QList<InstalledApp> &installed, const QString &goal) {
     Batch batch(*this);
-    if (result) {
-        QSet<QString> allowed(result->allowedApps.cbegin(), result->allowedApps.cend());
-        allowed.unite(alwaysAllowed);
-        auto [allowedApps, blockedApps] =
-            split(installed, [&allowed](const InstalledApp &app) { return allowed.contains(app.bundleID); });
-        setApps(std::move(allowedApps), std::move(blockedApps));
-        setBlockedDomains(resultDomains(*result));
-        setAiReasoning(result->reasoning);
-        setPendingAnchorChain(result->makeAnchorChain(goal));
-    } else {
-        QSet<QString> allowed = alwaysAllowed;
-        for (const InstalledApp &app : installed)
-            if (!isDistractingCategory(app))
-                allowed.insert(app.bundleID);
-        auto [allowedApps, blockedApps] =
-            split(installed, [&allowed](const InstalledApp &app) { return allowed.contains(app.bundleID); });
-        setApps(std::move(allowedApps), std::move(blockedApps));
-        setBlockedDomains(fallbackBlockedDomains());
-        setAiReasoning(std::nullopt);
-        setPendingAnchorChain(defaultAnchorChain(goal));
-    }
+    propose(SetupProposal::fromAnalysis(result, installed, alwaysAllowed, goal));
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
@@ -375,35 +324,8 @@ void DockFlow::loadFromHistory(const TaskHistoryEntry &entry) {
     Batch batch(*this);
     abandonAnalysis("a recent task was loaded");
     setAnchor(entry.task);
-    const QList<DiveMode> &modes = m_deps.engine.diveModes();
-    std::optional<DiveMode> mode;
-    if (entry.modeID) {
-        const auto it = std::find_if(modes.cbegin(), modes.cend(),
-                                     [&entry](const DiveMode &candidate) { return candidate.id == *entry.modeID; });
-        if (it != modes.cend())
-            mode = *it;
-    }
-    if (!mode && !modes.isEmpty())
-        mode = modes.first();
-    setSelectedMode(mode);
-    const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
-    const QSet<QString> allowedIDs(entry.allowedBundleIDs.cbegin(), entry.allowedBundleIDs.cend());
-    const QSet<QString> blockedIDs(entry.blockedBundleIDs.cbegin(), entry.blockedBundleIDs.cend());
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    QList<InstalledApp> unknown;
-    for (const InstalledApp &app : installed) {
-        if (allowedIDs.contains(app.bundleID))
-            allowed.append(app);
-        if (blockedIDs.contains(app.bundleID))
-            blocked.append(app);
-        else if (!allowedIDs.contains(app.bundleID))
-            unknown.append(app);
-    }
-    setApps(std::move(allowed), blocked + unknown);
-    setBlockedDomains(entry.blockedDomains);
-    setAiReasoning(historyReasoning());
-    setPendingAnchorChain(defaultAnchorChain(entry.task));
+    setSelectedMode(SetupProposal::modeForHistoryEntry(entry, m_deps.engine.diveModes()));
+    propose(SetupProposal::fromHistoryEntry(entry, installedApps()));
     setShowingApproval(true);
 }
 
@@ -418,14 +340,7 @@ void DockFlow::loadSavedSession(const DiveMode &mode) {
     abandonAnalysis("a saved session was loaded");
     setSelectedMode(mode);
     setAnchor(mode.name);
-    const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
-    const QSet<QString> blocked(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
-    auto [blockedApps, allowedApps] =
-        split(installed, [&blocked](const InstalledApp &app) { return blocked.contains(app.bundleID); });
-    setApps(std::move(allowedApps), std::move(blockedApps));
-    setBlockedDomains(mode.blockedDomains);
-    setAiReasoning(savedSessionReasoning(mode.name));
-    setPendingAnchorChain(defaultAnchorChain(mode.name));
+    propose(SetupProposal::fromSavedSession(mode, installedApps()));
     setShowingApproval(true);
 }
 
@@ -439,14 +354,7 @@ void DockFlow::analyzeCustomSession(const DiveMode &mode, const QString &anchor,
         analyzeCustomSessionWithAI(mode);
         return;
     }
-    const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
-    const QSet<QString> blocked(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
-    auto [blockedApps, allowedApps] =
-        split(installed, [&blocked](const InstalledApp &app) { return blocked.contains(app.bundleID); });
-    setApps(std::move(allowedApps), std::move(blockedApps));
-    setBlockedDomains(mode.blockedDomains);
-    setAiReasoning(manualReasoning());
-    setPendingAnchorChain(defaultAnchorChain(anchor));
+    propose(SetupProposal::fromManualCustomSession(mode, anchor, installedApps()));
     setShowingApproval(true);
 }
 
@@ -455,9 +363,9 @@ void DockFlow::analyzeCustomSessionWithAI(const DiveMode &mode) {
     abandonAnalysis("a new analysis started");
     const QString goal = goalText();
     setIsAnalyzing(true);
-    const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
+    const QList<InstalledApp> installed = installedApps();
     const QSet<QString> userBlockedIDs(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
-    const QStringList userBlockedDomains = unitedInOrder(mode.blockedDomains, {});
+    const QStringList userBlockedDomains = SetupProposal::unitedInOrder(mode.blockedDomains, {});
     const QSet<QString> alwaysAllowed = m_deps.alwaysAllowed ? m_deps.alwaysAllowed() : QSet<QString>{};
     requestAnalysis(goal, installed,
                     [this, installed, userBlockedIDs, alwaysAllowed, userBlockedDomains,
@@ -472,36 +380,13 @@ void DockFlow::applyCustomAnalysisResult(const std::optional<AnalysisResult> &re
                                          const QSet<QString> &alwaysAllowed, const QStringList &userBlockedDomains,
                                          const QString &goal) {
     Batch batch(*this);
-    QSet<QString> blocked = userBlockedIDs;
-    if (result) {
-        const QSet<QString> allowedByResult(result->allowedApps.cbegin(), result->allowedApps.cend());
-        for (const InstalledApp &app : installed)
-            if (!allowedByResult.contains(app.bundleID))
-                blocked.insert(app.bundleID);
-    } else {
+    if (!result)
         Log::line(QStringLiteral("⚠️ AI analysis failed for custom session, using user config + fallback"));
-        for (const InstalledApp &app : installed)
-            if (isDistractingCategory(app))
-                blocked.insert(app.bundleID);
-    }
-    // The user's own choices stay blocked; an always-allowed app the user did not block is never blocked.
-    for (const QString &id : alwaysAllowed)
-        if (!userBlockedIDs.contains(id))
-            blocked.remove(id);
-    auto [blockedApps, allowedApps] =
-        split(installed, [&blocked](const InstalledApp &app) { return blocked.contains(app.bundleID); });
-    setApps(std::move(allowedApps), std::move(blockedApps));
-    if (result) {
-        setBlockedDomains(unitedInOrder(userBlockedDomains, resultDomains(*result)));
-        setAiReasoning(customReasoning(result->reasoning));
-        setPendingAnchorChain(result->makeAnchorChain(goal));
+    propose(
+        SetupProposal::fromCustomAnalysis(result, installed, userBlockedIDs, alwaysAllowed, userBlockedDomains, goal));
+    if (result)
         Log::line(QStringLiteral("🔗 Custom session anchor chain created with %1 steps")
                       .arg(m_pendingAnchorChain ? m_pendingAnchorChain->steps.size() : 0));
-    } else {
-        setBlockedDomains(unitedInOrder(userBlockedDomains, fallbackBlockedDomains()));
-        setAiReasoning(std::nullopt);
-        setPendingAnchorChain(defaultAnchorChain(goal));
-    }
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
@@ -521,27 +406,13 @@ void DockFlow::backFromApproval() {
 void DockFlow::startDive(const DiveMode &mode) {
     Batch batch(*this);
     const QString goal = goalText();
-    QStringList allowedIDs;
-    for (const InstalledApp &app : m_allowedApps)
-        allowedIDs.append(app.bundleID);
-    QStringList blockedIDs;
-    for (const InstalledApp &app : m_blockedApps)
-        blockedIDs.append(app.bundleID);
-    const QStringList domains = m_blockedDomains;
-
-    TaskHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.task = goal;
-    entry.allowedBundleIDs = allowedIDs;
-    entry.blockedBundleIDs = blockedIDs;
-    entry.blockedDomains = domains;
-    entry.modeID = mode.id;
-    entry.duration = mode.durationMinutes;
-    entry.timestamp = m_deps.engine.clock().now();
+    const TaskHistoryEntry entry = SetupProposal::historyEntry(goal, m_allowedApps, m_blockedApps, m_blockedDomains,
+                                                               mode, m_deps.engine.clock().now());
     // Recorded before the engine is asked to start.
     m_deps.history.addEntry(entry);
 
-    m_deps.engine.startEditedDive(mode, goal, allowedIDs, blockedIDs, domains, m_pomodoroConfig);
+    m_deps.engine.startEditedDive(mode, goal, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
+                                  m_pomodoroConfig);
     if (m_pendingAnchorChain)
         m_deps.engine.setCurrentAnchorChain(m_pendingAnchorChain);
     resetState();

@@ -21,6 +21,7 @@ class AuthManager;
 class DiveManager;
 class PermissionsManager;
 class TaskHistoryManager;
+struct SetupProposal;
 
 // The main window's root state and its operations, without widgets: the sign-in gate, the screen switch, the window's
 // frame, and every reaction to a screen's callback (choosing a mode, the analysis and its fallbacks, loading a recent
@@ -114,15 +115,6 @@ public:
     static QString goalText(const QString &anchor);
     // An analysis step over one analyser, which must outlive the flow's analyses.
     static Analyze analyzerFunction(AITaskAnalyzer &analyzer);
-
-    static QString historyReasoning() { return QStringLiteral("Loaded from history"); }
-    static QString savedSessionReasoning(const QString &name) {
-        return QStringLiteral("Loaded from saved session: ") + name;
-    }
-    static QString manualReasoning() { return QStringLiteral("Manual configuration - no AI suggestions"); }
-    static QString customReasoning(const QString &reasoning) {
-        return QStringLiteral("Custom session enhanced with AI: ") + reasoning;
-    }
 
     explicit DockFlow(Dependencies dependencies, QObject *parent = nullptr);
     ~DockFlow() override;
@@ -224,6 +216,10 @@ private:
     void setShowingCustomSession(bool showing);
     void setCustomSessionInitialDuration(int minutes);
     void setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked);
+    // The proposal's lists, reasoning and chain; the caller then shows the approval.
+    void propose(SetupProposal proposal);
+    // Read afresh by every operation that needs them.
+    QList<InstalledApp> installedApps() const;
 
     // Runs the analysis for the current flow state; `apply` runs only if that state is still current.
     void requestAnalysis(const QString &goal, const QList<InstalledApp> &installed,

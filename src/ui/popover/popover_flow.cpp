@@ -5,26 +5,12 @@
 #include "platform/log.h"
 #include "session/dive_manager.h"
 #include "session/task_history_manager.h"
+#include "ui/common/setup_proposal.h"
 
 #include <QSet>
+#include <QUuid>
 
 namespace halvane {
-
-namespace {
-
-QStringList bundleIDs(const QList<InstalledApp> &apps) {
-    QStringList ids;
-    ids.reserve(apps.size());
-    for (const InstalledApp &app : apps)
-        ids.append(app.bundleID);
-    return ids;
-}
-
-bool isFallbackBlocked(const InstalledApp &app) {
-    return app.category == QLatin1String("communication") || app.category == QLatin1String("entertainment");
-}
-
-} // namespace
 
 PopoverFlow::Screen PopoverFlow::chooseScreen(const SwitchInput &in) {
     if (!in.hasAccessibilityPermission)
@@ -45,7 +31,7 @@ PopoverFlow::Screen PopoverFlow::chooseScreen(const SwitchInput &in) {
 }
 
 QString PopoverFlow::taskText(const QString &anchor) {
-    return anchor.isEmpty() ? QStringLiteral("Focus session") : anchor;
+    return SetupProposal::goalText(anchor);
 }
 
 PopoverFlow::Analyze PopoverFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
@@ -253,28 +239,11 @@ void PopoverFlow::startAnalysis() {
 void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &result, const QList<InstalledApp> &apps,
                                       const QString &task) {
     Batch batch(*this);
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    if (result) {
-        const QSet<QString> allowedIDs(result->allowedApps.cbegin(), result->allowedApps.cend());
-        for (const InstalledApp &app : apps)
-            (allowedIDs.contains(app.bundleID) ? allowed : blocked).append(app);
-        setAllowedApps(allowed);
-        setBlockedApps(blocked);
-        setBlockedDomains(result->allBlockedDomains());
-        setAiReasoning(result->reasoning);
-        setPendingAnchorChain(result->makeAnchorChain(task));
-        Log::line(QStringLiteral("🔗 Anchor chain created with %1 steps").arg(m_pendingAnchorChain->steps.size()));
-    } else {
+    if (!result)
         Log::line(QStringLiteral("⚠️ AI analysis failed, using fallback"));
-        for (const InstalledApp &app : apps)
-            (isFallbackBlocked(app) ? blocked : allowed).append(app);
-        setBlockedApps(blocked);
-        setAllowedApps(allowed);
-        setBlockedDomains(halvane::fallbackBlockedDomains());
-        setAiReasoning(std::nullopt);
-        setPendingAnchorChain(halvane::defaultAnchorChain(task));
-    }
+    propose(SetupProposal::fromAnalysis(result, apps, {}, task));
+    if (result)
+        Log::line(QStringLiteral("🔗 Anchor chain created with %1 steps").arg(m_pendingAnchorChain->steps.size()));
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
@@ -282,39 +251,8 @@ void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &resul
 void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
     Batch batch(*this);
     setAnchor(entry.task);
-    const QList<DiveMode> &modes = m_deps.engine.diveModes();
-    std::optional<DiveMode> mode;
-    if (entry.modeID) {
-        for (const DiveMode &candidate : modes) {
-            if (candidate.id == *entry.modeID) {
-                mode = candidate;
-                break;
-            }
-        }
-    }
-    if (!mode && !modes.isEmpty())
-        mode = modes.first();
-    setSelectedMode(mode);
-
-    const QList<InstalledApp> apps = installedApps();
-    const QSet<QString> allowedIDs(entry.allowedBundleIDs.cbegin(), entry.allowedBundleIDs.cend());
-    const QSet<QString> blockedIDs(entry.blockedBundleIDs.cbegin(), entry.blockedBundleIDs.cend());
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    QList<InstalledApp> unknown; // installed since the entry was made: blocked, after the named ones
-    for (const InstalledApp &app : apps) {
-        if (allowedIDs.contains(app.bundleID))
-            allowed.append(app);
-        if (blockedIDs.contains(app.bundleID))
-            blocked.append(app);
-        else if (!allowedIDs.contains(app.bundleID))
-            unknown.append(app);
-    }
-    setAllowedApps(allowed);
-    setBlockedApps(blocked + unknown);
-    setBlockedDomains(entry.blockedDomains);
-    setAiReasoning(QStringLiteral("Loaded from history"));
-    setPendingAnchorChain(halvane::defaultAnchorChain(entry.task));
+    setSelectedMode(SetupProposal::modeForHistoryEntry(entry, m_deps.engine.diveModes()));
+    propose(SetupProposal::fromHistoryEntry(entry, installedApps()));
     setShowingApproval(true);
 }
 
@@ -322,44 +260,33 @@ void PopoverFlow::loadSavedSession(const DiveMode &mode) {
     Batch batch(*this);
     setSelectedMode(mode);
     setAnchor(mode.name);
-    const QList<InstalledApp> apps = installedApps();
-    const QSet<QString> blockedIDs(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    for (const InstalledApp &app : apps)
-        (blockedIDs.contains(app.bundleID) ? blocked : allowed).append(app);
-    setAllowedApps(allowed);
-    setBlockedApps(blocked);
-    setBlockedDomains(mode.blockedDomains);
-    setAiReasoning(QStringLiteral("Loaded from saved session: ") + mode.name);
-    setPendingAnchorChain(halvane::defaultAnchorChain(mode.name));
+    propose(SetupProposal::fromSavedSession(mode, installedApps()));
     setShowingApproval(true);
+}
+
+void PopoverFlow::propose(const SetupProposal &proposal) {
+    Batch batch(*this);
+    setAllowedApps(proposal.allowedApps);
+    setBlockedApps(proposal.blockedApps);
+    setBlockedDomains(proposal.blockedDomains);
+    setAiReasoning(proposal.aiReasoning);
+    setPendingAnchorChain(proposal.anchorChain);
 }
 
 void PopoverFlow::startDive(const DiveMode &mode) {
     Batch batch(*this);
     const QString task = taskText();
-    const QStringList allowedIDs = bundleIDs(m_allowedApps);
-    const QStringList blockedIDs = bundleIDs(m_blockedApps);
-    const QStringList domains = m_blockedDomains;
-
     DiveManager &engine = m_deps.engine;
+    const TaskHistoryEntry entry =
+        SetupProposal::historyEntry(task, m_allowedApps, m_blockedApps, m_blockedDomains, mode, engine.clock().now());
     const std::optional<QUuid> runningBefore =
         engine.currentSession() ? std::optional<QUuid>(engine.currentSession()->id) : std::nullopt;
-    engine.startEditedDive(mode, task, allowedIDs, blockedIDs, domains, m_pomodoroConfig);
+    engine.startEditedDive(mode, task, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
+                           m_pomodoroConfig);
     const bool started = engine.currentSession() && (!runningBefore || engine.currentSession()->id != *runningBefore);
 
     // A refused start (a dive already runs) keeps that dive's chain and records no dive that never ran.
     if (started) {
-        TaskHistoryEntry entry;
-        entry.id = QUuid::createUuid();
-        entry.task = task;
-        entry.allowedBundleIDs = allowedIDs;
-        entry.blockedBundleIDs = blockedIDs;
-        entry.blockedDomains = domains;
-        entry.modeID = mode.id;
-        entry.duration = mode.durationMinutes;
-        entry.timestamp = engine.clock().now();
         m_deps.history.addEntry(entry);
         if (m_pendingAnchorChain)
             engine.setCurrentAnchorChain(m_pendingAnchorChain);

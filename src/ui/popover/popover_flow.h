@@ -21,6 +21,7 @@ namespace halvane {
 class DiveManager;
 class PermissionsManager;
 class TaskHistoryManager;
+struct SetupProposal;
 
 // The popover's set-up state and its handlers, without widgets: which screen shows, what the user chose and typed,
 // the analysed lists, and the start of the dive. The screens only show this state and call its handlers. Each
@@ -177,6 +178,8 @@ private:
     void setIsAnalyzing(bool analyzing);
     void setAiReasoning(std::optional<QString> reasoning);
     void setPendingAnchorChain(std::optional<AnchorChain> chain);
+    // The proposal's lists, reasoning and chain; the caller then shows the approval.
+    void propose(const SetupProposal &proposal);
 
     Dependencies m_deps;
     Screen m_screen = Screen::surface;

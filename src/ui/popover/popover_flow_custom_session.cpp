@@ -2,33 +2,9 @@
 #include "ui/popover/popover_flow.h"
 
 #include "platform/log.h"
-#include "session/anchor_chain.h"
-#include "session/dive_mode.h"
+#include "ui/common/setup_proposal.h"
 
 namespace halvane {
-
-namespace {
-
-bool isCategoryBlockedByFallback(const InstalledApp &app) {
-    return app.category == QLatin1String("communication") || app.category == QLatin1String("entertainment");
-}
-
-// The user's domains first, in their order, then the others; each domain once.
-QStringList unitedDomains(const QStringList &userDomains, const QStringList &more) {
-    QStringList domains;
-    QSet<QString> seen;
-    for (const QStringList *list : {&userDomains, &more}) {
-        for (const QString &domain : *list) {
-            if (!seen.contains(domain)) {
-                seen.insert(domain);
-                domains.append(domain);
-            }
-        }
-    }
-    return domains;
-}
-
-} // namespace
 
 void PopoverFlow::handleCustomSession(const DiveMode &mode, const QString &anchor, bool useAI) {
     Batch batch(*this);
@@ -39,17 +15,8 @@ void PopoverFlow::handleCustomSession(const DiveMode &mode, const QString &ancho
         analyzeCustomSession(mode);
         return;
     }
-    const QSet<QString> blockedIDs(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    for (const InstalledApp &app : installedApps())
-        (blockedIDs.contains(app.bundleID) ? blocked : allowed).append(app);
-    setAllowedApps(allowed);
-    setBlockedApps(blocked);
-    setBlockedDomains(mode.blockedDomains);
-    setAiReasoning(QStringLiteral("Manual configuration - no AI suggestions"));
     // The anchor as handed over, not the task text: an empty anchor gives a chain with an empty anchor.
-    setPendingAnchorChain(halvane::defaultAnchorChain(anchor));
+    propose(SetupProposal::fromManualCustomSession(mode, anchor, installedApps()));
     setShowingApproval(true);
 }
 
@@ -88,38 +55,12 @@ void PopoverFlow::applyCustomSessionResult(const std::optional<AnalysisResult> &
                                            const QSet<QString> &userBlocked, const QStringList &userDomains,
                                            const QString &task) {
     Batch batch(*this);
-    QSet<QString> blockedIDs = userBlocked;
-    if (result) {
-        // Every application the analysis does not allow is suggested for blocking; the user's blocks stay.
-        const QSet<QString> allowedByResult(result->allowedApps.cbegin(), result->allowedApps.cend());
-        for (const InstalledApp &app : apps) {
-            if (!allowedByResult.contains(app.bundleID))
-                blockedIDs.insert(app.bundleID);
-        }
-    } else {
+    if (!result)
         Log::line(QStringLiteral("⚠️ AI analysis failed for custom session, using user config + fallback"));
-        for (const InstalledApp &app : apps) {
-            if (isCategoryBlockedByFallback(app))
-                blockedIDs.insert(app.bundleID);
-        }
-    }
-    QList<InstalledApp> allowed;
-    QList<InstalledApp> blocked;
-    for (const InstalledApp &app : apps)
-        (blockedIDs.contains(app.bundleID) ? blocked : allowed).append(app);
-    setAllowedApps(allowed);
-    setBlockedApps(blocked);
-    if (result) {
-        setBlockedDomains(unitedDomains(userDomains, result->allBlockedDomains()));
-        setAiReasoning(QStringLiteral("Custom session enhanced with AI: ") + result->reasoning);
-        setPendingAnchorChain(result->makeAnchorChain(task));
+    propose(SetupProposal::fromCustomAnalysis(result, apps, userBlocked, {}, userDomains, task));
+    if (result)
         Log::line(QStringLiteral("🔗 Custom session anchor chain created with %1 steps")
                       .arg(m_pendingAnchorChain->steps.size()));
-    } else {
-        setBlockedDomains(unitedDomains(userDomains, halvane::fallbackBlockedDomains()));
-        setAiReasoning(std::nullopt);
-        setPendingAnchorChain(halvane::defaultAnchorChain(task));
-    }
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
