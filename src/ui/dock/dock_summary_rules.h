@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/focus_milestone.h"
+#include "ui/common/summary_texts.h"
 
 #include <QString>
 
@@ -11,15 +12,12 @@ namespace halvane {
 // The summary screen's texts: the encouragement by distractions, the milestone card, the task line.
 class DockSummaryRules {
 public:
-    struct MilestoneCard {
-        QString symbol;
-        QString title;
-        QString text;
-        bool operator==(const MilestoneCard &) const = default;
-    };
+    using MilestoneCard = SummaryTexts::Milestone;
 
-    static QString encouragement(qint64 distractionsBlocked);
-    static MilestoneCard milestoneCard(FocusMilestone milestone);
+    static QString encouragement(qint64 distractionsBlocked) {
+        return SummaryTexts::encouragement(distractionsBlocked);
+    }
+    static MilestoneCard milestoneCard(FocusMilestone milestone) { return SummaryTexts::milestone(milestone); }
     // "3/5 tasks completed"; absent without tasks.
     static std::optional<QString> taskLine(qint64 completed, qint64 total);
     static bool allTasksDone(qint64 completed, qint64 total) { return completed == total; }

@@ -24,7 +24,7 @@ MilestoneCard::MilestoneCard(FocusMilestone milestone, QWidget *parent) : QWidge
     auto *first = new QHBoxLayout;
     first->setSpacing(theme::standardSpacing);
     first->addStretch(1);
-    m_symbol = new SymbolView(info.icon, theme::yellow(this), theme::pixelSize(theme::TextStyle::title2), this);
+    m_symbol = new SymbolView(info.symbol, theme::yellow(this), theme::pixelSize(theme::TextStyle::title2), this);
     first->addWidget(m_symbol, 0, Qt::AlignVCenter);
     auto *title = new ElidedLabel(info.title, theme::TextStyle::headline, this);
     title->setTextStyle(theme::TextStyle::headline, QFont::Bold);
@@ -32,7 +32,7 @@ MilestoneCard::MilestoneCard(FocusMilestone milestone, QWidget *parent) : QWidge
     first->addStretch(1);
     column->addLayout(first);
 
-    auto *description = new WrappingLabel(info.description, theme::TextStyle::caption, this);
+    auto *description = new WrappingLabel(info.text, theme::TextStyle::caption, this);
     description->setHierarchy(theme::Hierarchy::secondary);
     description->setAlignment(Qt::AlignHCenter);
     column->addWidget(description);

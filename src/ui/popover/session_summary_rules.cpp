@@ -39,16 +39,6 @@ QList<SessionSummaryRules::Row> SessionSummaryRules::rows(const SessionSummary &
     return list;
 }
 
-QString SessionSummaryRules::encouragementMessage(qint64 d) {
-    if (d <= 0)
-        return QStringLiteral("Perfect focus session! No distractions at all.");
-    if (d < 5)
-        return QStringLiteral("Great discipline! You stayed on track.");
-    if (d < 10)
-        return QStringLiteral("Nice work pushing through those distractions!");
-    return QStringLiteral("Tough session, but you made it. That takes real strength.");
-}
-
 QString SessionSummaryRules::mostAttemptedDistraction(const SessionSummary &summary) {
     const QStringList joined = summary.blockedApps + summary.blockedSites;
     QHash<QString, int> counts;
@@ -69,32 +59,6 @@ QString SessionSummaryRules::mostAttemptedDistraction(const SessionSummary &summ
 
 QString SessionSummaryRules::streakText(qint64 days) {
     return QStringLiteral("%1 day%2").arg(days).arg(days == 1 ? QString() : QStringLiteral("s"));
-}
-
-SessionSummaryRules::MilestoneInfo SessionSummaryRules::milestoneInfo(FocusMilestone milestone) {
-    const QString title = rawValue(milestone);
-    switch (milestone) {
-    case FocusMilestone::firstDive:
-        return {QStringLiteral("figure.pool.swim"), title,
-                QStringLiteral("Welcome to the depths! Your focus journey begins.")};
-    case FocusMilestone::tenSessions:
-        return {QStringLiteral("star.fill"), title, QStringLiteral("You're building a habit. Keep diving!")};
-    case FocusMilestone::fiftySessions:
-        return {QStringLiteral("star.circle.fill"), title, QStringLiteral("Halfway to 100! You're a focus champion.")};
-    case FocusMilestone::hundredSessions:
-        return {QStringLiteral("crown.fill"), title, QStringLiteral("A century of focus sessions. Legendary!")};
-    case FocusMilestone::weekStreak:
-        return {QStringLiteral("flame.fill"), title,
-                QStringLiteral("A full week of daily focus. Incredible discipline!")};
-    case FocusMilestone::monthStreak:
-        return {QStringLiteral("flame.circle.fill"), title, QStringLiteral("30 days straight. You've mastered focus.")};
-    case FocusMilestone::tenHours:
-        return {QStringLiteral("clock.fill"), title, QStringLiteral("10 hours of deep work. That's real progress!")};
-    case FocusMilestone::hundredHours:
-        return {QStringLiteral("clock.badge.checkmark.fill"), title,
-                QStringLiteral("100 hours of focused work. You're unstoppable!")};
-    }
-    return {QStringLiteral("star.fill"), title, QString()};
 }
 
 } // namespace halvane

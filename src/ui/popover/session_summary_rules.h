@@ -2,6 +2,7 @@
 
 #include "session/focus_milestone.h"
 #include "session/session_summary.h"
+#include "ui/common/summary_texts.h"
 #include "ui/popover/popover_tone.h"
 
 #include <QList>
@@ -23,19 +24,17 @@ public:
         bool operator==(const Row &) const = default;
     };
 
-    struct MilestoneInfo {
-        QString icon;
-        QString title;
-        QString description;
-    };
+    using MilestoneInfo = SummaryTexts::Milestone;
 
     static QList<Row> rows(const SessionSummary &summary);
-    static QString encouragementMessage(qint64 distractionsBlocked);
+    static QString encouragementMessage(qint64 distractionsBlocked) {
+        return SummaryTexts::encouragement(distractionsBlocked);
+    }
     // The name blocked most often, applications before sites; among equals the one met first. Empty when nothing
     // was blocked.
     static QString mostAttemptedDistraction(const SessionSummary &summary);
     static QString streakText(qint64 days);
-    static MilestoneInfo milestoneInfo(FocusMilestone milestone);
+    static MilestoneInfo milestoneInfo(FocusMilestone milestone) { return SummaryTexts::milestone(milestone); }
 };
 
 } // namespace halvane

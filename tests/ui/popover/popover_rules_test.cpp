@@ -259,12 +259,12 @@ TEST(SessionSummaryRules, EveryMilestoneHasItsCard) {
     for (FocusMilestone m : allFocusMilestones()) {
         const auto info = SessionSummaryRules::milestoneInfo(m);
         EXPECT_EQ(info.title, rawValue(m));
-        EXPECT_FALSE(info.icon.isEmpty());
-        EXPECT_FALSE(info.description.isEmpty());
+        EXPECT_FALSE(info.symbol.isEmpty());
+        EXPECT_FALSE(info.text.isEmpty());
     }
-    EXPECT_EQ(SessionSummaryRules::milestoneInfo(FocusMilestone::hundredHours).icon,
+    EXPECT_EQ(SessionSummaryRules::milestoneInfo(FocusMilestone::hundredHours).symbol,
               QStringLiteral("clock.badge.checkmark.fill"));
-    EXPECT_EQ(SessionSummaryRules::milestoneInfo(FocusMilestone::weekStreak).description,
+    EXPECT_EQ(SessionSummaryRules::milestoneInfo(FocusMilestone::weekStreak).text,
               QStringLiteral("A full week of daily focus. Incredible discipline!"));
 }
 
