@@ -3,6 +3,7 @@
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/task_items.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -19,18 +20,6 @@ const QString kCorruptKey = QStringLiteral("halvane.archivedSessions.corrupt");
 
 QUuid uuid(const char *text) {
     return QUuid::fromString(QLatin1String(text));
-}
-
-SubTask sub(QString title, bool done) {
-    return SubTask{QUuid::createUuid(), std::move(title), done};
-}
-
-TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}) {
-    TaskItem t;
-    t.title = std::move(title);
-    t.isCompleted = done;
-    t.subtasks = std::move(subtasks);
-    return t;
 }
 
 ArchivedSession archived(const QUuid &id, QString name, QList<TaskItem> tasks) {

@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "support/setup_flow_fixture.h"
 
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
@@ -51,13 +52,7 @@ struct DockWorld {
     explicit DockWorld(Environment &env, bool signedIn = true, bool setupDone = true)
         : account(env.clock(), env.scheduler(), signedIn), history(env.defaults()), saved(env.defaults()),
           groupings(env.defaults()) {
-        env.fixture().accessibility.trusted = true;
-        permissions = std::make_unique<PermissionsManager>(env.fixture().accessibility, env.defaults(), env.scheduler(),
-                                                           [] { return nullptr; });
-        if (setupDone) {
-            permissions->setHasAutomationPermission(true);
-            permissions->setHasCompletedAppSetup(true);
-        }
+        permissions = test::trustedPermissions(env.fixture(), setupDone);
     }
 
     DockAppView *view(Environment &env) {

@@ -4,6 +4,7 @@
 #include "gallery_environment.h"
 
 #include "session/session_task_storage.h"
+#include "support/task_items.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/in_dive/floating_timer_view.h"
@@ -19,6 +20,9 @@ using namespace halvane;
 using gallery::Environment;
 
 namespace {
+
+using test::sub;
+using test::task;
 
 const PomodoroConfig kPomodoro{25, 5, 15, 4, true};
 const gallery::ShotOptions kFloating{.light = false, .desktop = true, .margin = 40};
@@ -41,22 +45,6 @@ QWidget *timer(Environment &env, bool translucent = true) {
     view->move(0, 0);
     window->setFixedSize(FloatingTimerView::panelSize);
     return window;
-}
-
-TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}, bool expanded = false) {
-    TaskItem t;
-    t.title = std::move(title);
-    t.isCompleted = done;
-    t.subtasks = std::move(subtasks);
-    t.isExpanded = expanded;
-    return t;
-}
-
-SubTask sub(QString title, bool done = false) {
-    SubTask s;
-    s.title = std::move(title);
-    s.isCompleted = done;
-    return s;
 }
 
 TaskListWindowView::Services services(Environment &env) {

@@ -40,16 +40,7 @@ DiveMode customMode(QStringList blockedApps, QStringList domains) {
 
 TaskHistoryEntry entry(const QString &task, QStringList allowed = {}, QStringList blocked = {},
                        std::optional<QUuid> modeID = std::nullopt) {
-    TaskHistoryEntry e;
-    e.id = QUuid::createUuid();
-    e.task = task;
-    e.allowedBundleIDs = std::move(allowed);
-    e.blockedBundleIDs = std::move(blocked);
-    e.blockedDomains = {QStringLiteral("reddit.com")};
-    e.modeID = modeID;
-    e.duration = 25;
-    e.timestamp = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
-    return e;
+    return historyEntry(task, std::move(allowed), std::move(blocked), modeID, QStringLiteral("reddit.com"), 25);
 }
 
 } // namespace

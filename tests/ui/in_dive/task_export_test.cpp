@@ -6,6 +6,7 @@
 #include "support/in_memory_script_runner.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/task_items.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,21 +21,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}) {
-    TaskItem t;
-    t.title = std::move(title);
-    t.isCompleted = done;
-    t.subtasks = std::move(subtasks);
-    return t;
-}
-
-SubTask sub(QString title, bool done = false) {
-    SubTask s;
-    s.title = std::move(title);
-    s.isCompleted = done;
-    return s;
-}
 
 // One open task with a done subtask, then a done task without subtasks; titles with the characters that matter.
 const QString kTitle = QStringLiteral("Plan \"Q3\" \\ review");

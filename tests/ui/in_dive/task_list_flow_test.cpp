@@ -2,6 +2,7 @@
 #include "ui/in_dive/task_list_flow.h"
 
 #include "support/dive_engine_fixture.h"
+#include "support/task_items.h"
 
 #include <QSignalSpy>
 
@@ -11,28 +12,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}) {
-    TaskItem t;
-    t.title = std::move(title);
-    t.isCompleted = done;
-    t.subtasks = std::move(subtasks);
-    return t;
-}
-
-SubTask sub(QString title, bool done = false) {
-    SubTask s;
-    s.title = std::move(title);
-    s.isCompleted = done;
-    return s;
-}
-
-QStringList titles(const QList<TaskItem> &tasks) {
-    QStringList out;
-    for (const TaskItem &t : tasks)
-        out << t.title;
-    return out;
-}
 
 struct TaskListFlowTest : testing::Test {
     DiveEngineFixture f;

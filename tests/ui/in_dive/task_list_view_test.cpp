@@ -10,6 +10,7 @@
 
 #include "platform/linux/linux_script_runner.h"
 #include "support/dive_engine_fixture.h"
+#include "support/task_items.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/motion.h"
@@ -28,29 +29,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}, bool expanded = false) {
-    TaskItem t;
-    t.title = std::move(title);
-    t.isCompleted = done;
-    t.subtasks = std::move(subtasks);
-    t.isExpanded = expanded;
-    return t;
-}
-
-SubTask sub(QString title, bool done = false) {
-    SubTask s;
-    s.title = std::move(title);
-    s.isCompleted = done;
-    return s;
-}
-
-QStringList titles(const QList<TaskItem> &tasks) {
-    QStringList out;
-    for (const TaskItem &t : tasks)
-        out << t.title;
-    return out;
-}
 
 struct TaskListViewTest : testing::Test {
     TaskListWindowView &open() {

@@ -15,25 +15,9 @@ using Result = PopoverFlow::AnalysisResult;
 
 namespace {
 
-QStringList ids(const QList<InstalledApp> &apps) {
-    QStringList list;
-    for (const InstalledApp &a : apps)
-        list.append(a.bundleID);
-    return list;
-}
-
 TaskHistoryEntry entry(const QString &task, QStringList allowed = {}, QStringList blocked = {},
                        std::optional<QUuid> modeID = std::nullopt) {
-    TaskHistoryEntry e;
-    e.id = QUuid::createUuid();
-    e.task = task;
-    e.allowedBundleIDs = std::move(allowed);
-    e.blockedBundleIDs = std::move(blocked);
-    e.blockedDomains = {QStringLiteral("news.example")};
-    e.modeID = modeID;
-    e.duration = 45;
-    e.timestamp = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
-    return e;
+    return historyEntry(task, std::move(allowed), std::move(blocked), modeID, QStringLiteral("news.example"), 45);
 }
 
 DiveMode savedMode(const QString &name, QStringList blocked) {
@@ -156,10 +140,10 @@ TEST(PopoverFlow, FallbackBlocksCommunicationAndEntertainmentAndTheSevenSites) {
     f.log.clear();
     f.answer(std::nullopt);
     EXPECT_THAT(f.log.lines(), ElementsAre(QStringLiteral("⚠️ AI analysis failed, using fallback")));
-    EXPECT_EQ(ids(f.flow->blockedApps()),
+    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
-    EXPECT_EQ(ids(f.flow->allowedApps()),
+    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.microsoft.VSCode")}));
     EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
     EXPECT_FALSE(f.flow->aiReasoning());
@@ -190,9 +174,9 @@ TEST(PopoverFlow, AResultSplitsTheInstalledListAndNamesNoneAllowedBlocksAll) {
     result.reasoning = QStringLiteral("Editor and notes");
     f.log.clear();
     f.answer(result);
-    EXPECT_EQ(ids(f.flow->allowedApps()),
+    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.microsoft.VSCode")}));
-    EXPECT_EQ(ids(f.flow->blockedApps()),
+    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Editor and notes"));
@@ -247,7 +231,7 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     EXPECT_EQ(sent.value(QStringLiteral("task")).toString(), QStringLiteral("Fix the login bug"));
     EXPECT_EQ(sent.value(QStringLiteral("apps")).toArray().size(), 5);
     EXPECT_EQ(flow.screen(), Screen::approval);
-    EXPECT_EQ(ids(flow.allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
+    EXPECT_EQ(bundleIDs(flow.allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
     EXPECT_EQ(flow.blockedApps().size(), 4);
     EXPECT_EQ(flow.aiReasoning(), QStringLiteral("Code needs the editor"));
     const QStringList gaming = AITaskAnalyzer::builtInGroupDomains(QStringLiteral("gaming"));
@@ -322,8 +306,8 @@ TEST(PopoverFlow, ARecentTaskFillsTheApprovalWithoutAnAnalysis) {
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Review PRs"));
     EXPECT_EQ(f.flow->selectedMode(), DiveMode::deepDive());
-    EXPECT_EQ(ids(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
-    EXPECT_EQ(ids(f.flow->blockedApps()),
+    EXPECT_EQ(bundleIDs(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
+    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap"),
                            QStringLiteral("org.new.App")}));
@@ -349,7 +333,7 @@ TEST(PopoverFlow, ASavedSessionFillsTheApprovalFromItsOwnLists) {
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->selectedMode()->name, QStringLiteral("Writing"));
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Writing"));
-    EXPECT_EQ(ids(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_EQ(bundleIDs(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
     EXPECT_EQ(f.flow->allowedApps().size(), 4); // the missing one shows in neither list
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("b.example"), QStringLiteral("a.example")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Writing"));
@@ -385,7 +369,7 @@ TEST(PopoverFlow, DiveInRecordsTheTaskStartsTheEngineHandsTheChainAndResets) {
     ASSERT_EQ(history.size(), 2); // the entry differing only in case is replaced
     EXPECT_EQ(history[0].task, QStringLiteral("Focus session"));
     EXPECT_EQ(history[0].allowedBundleIDs, QStringList{QStringLiteral("com.microsoft.VSCode")});
-    EXPECT_EQ(history[0].blockedBundleIDs, ids(blocked));
+    EXPECT_EQ(history[0].blockedBundleIDs, bundleIDs(blocked));
     EXPECT_EQ(history[0].blockedDomains, QStringList{QStringLiteral("reddit.com")});
     EXPECT_EQ(history[0].modeID, DiveMode::quickDip().id);
     EXPECT_EQ(history[0].duration, DiveMode::quickDip().durationMinutes);
