@@ -3,6 +3,7 @@
 #include "ui/common/symbol_image.h"
 #include "ui/in_dive/in_dive_colors.h"
 #include "ui/in_dive/task_list_flow.h"
+#include "ui/in_dive/task_row_metrics.h"
 #include "ui/in_dive/wrapped_text.h"
 
 #include <QMouseEvent>
@@ -14,11 +15,9 @@ using namespace in_dive_colors;
 
 namespace {
 
-constexpr int padX = 12;
-constexpr int padY = 10;
-constexpr int spacing = 10;
-constexpr int chevronWidth = 12;
-constexpr int iconSize = 20;
+using namespace task_row_metrics;
+
+constexpr int iconSize = statusSize;
 // The subtask area: indented 34, 12 from the trailing edge, 8 below; each line padded 8 by 5, a 14-point icon.
 constexpr int areaLeft = 34;
 constexpr int areaRight = 12;
@@ -28,9 +27,6 @@ constexpr int subPadY = 5;
 constexpr int subIcon = 14;
 constexpr int subSpacing = 4;
 
-QFont titleFont() {
-    return theme::systemFont(14);
-}
 QFont subtaskFont() {
     return theme::systemFont(12);
 }
@@ -82,7 +78,7 @@ QSize ArchivedTaskRowView::sizeHint() const {
 }
 
 QRect ArchivedTaskRowView::chevronRect() const {
-    return {padX - 2, (lineHeight(width()) - 16) / 2, chevronWidth + 4, 16};
+    return task_row_metrics::chevronRect(lineHeight(width()));
 }
 
 void ArchivedTaskRowView::mousePressEvent(QMouseEvent *event) {
@@ -99,8 +95,7 @@ void ArchivedTaskRowView::paintEvent(QPaintEvent *) {
 
     const int line = lineHeight(width());
     if (!m_task.subtasks.isEmpty())
-        SymbolImage::paint(p, QRectF(chevronRect()).adjusted(1, 2, -1, -2),
-                           m_isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), white(0.4));
+        paintChevron(p, chevronRect(), m_isExpanded);
     const bool completed = m_task.isCompleted;
     const int iconLeft = padX + chevronWidth + spacing;
     SymbolImage::paint(p, QRectF(iconLeft, (line - iconSize) / 2.0, iconSize, iconSize),

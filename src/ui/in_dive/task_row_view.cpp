@@ -9,6 +9,7 @@
 #include "ui/in_dive/subtask_input_field.h"
 #include "ui/in_dive/subtask_row_view.h"
 #include "ui/in_dive/task_list_flow.h"
+#include "ui/in_dive/task_row_metrics.h"
 #include "ui/in_dive/wrapped_text.h"
 
 #include <QHBoxLayout>
@@ -24,17 +25,12 @@ using namespace in_dive_colors;
 
 namespace {
 
-constexpr int padX = 12;
-constexpr int padY = 10;
-constexpr int spacing = 10;
-constexpr int chevronWidth = 12;
-constexpr int toggleSize = 20;
+using namespace task_row_metrics;
+
+constexpr int toggleSize = statusSize;
 constexpr int addSize = 14;
 constexpr int deleteSize = 12;
 
-QFont titleFont() {
-    return theme::systemFont(14);
-}
 QFont captionFont() {
     return theme::systemFont(10);
 }
@@ -87,7 +83,7 @@ int TaskRowView::lineHeight(int width) const {
 }
 
 QRect TaskRowView::chevronRect() const {
-    return {padX - 2, (m_line->height() - 16) / 2, chevronWidth + 4, 16};
+    return task_row_metrics::chevronRect(m_line->height());
 }
 
 QRect TaskRowView::toggleRect() const {
@@ -126,12 +122,8 @@ void TaskRowView::paintEvent(QPaintEvent *) {
 
 void TaskRowView::paintLine(QPainter &p) {
     p.setRenderHint(QPainter::Antialiasing);
-    if (task_row::showsChevron(m_task)) {
-        const QRectF chevron = QRectF(chevronRect()).adjusted(1, 2, -1, -2);
-        SymbolImage::paint(p, chevron,
-                           m_task.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                           white(0.4));
-    }
+    if (task_row::showsChevron(m_task))
+        paintChevron(p, chevronRect(), m_task.isExpanded);
     const QString symbol = task_row::completionSymbol(m_task);
     SymbolImage::paint(p, QRectF(toggleRect()), symbol, m_task.isCompleted ? done() : white(0.4));
 
