@@ -118,6 +118,102 @@ TextField *formField(const QString &placeholder, TextStyle style, qreal radius) 
     return field;
 }
 
+// A field of the form that tells the flow each edit.
+template <typename Setter>
+TextField *formField(QObject *owner, const QString &objectName, const QString &placeholder, TextStyle style,
+                     qreal radius, Setter setter) {
+    TextField *field = formField(placeholder, style, radius);
+    field->setObjectName(objectName);
+    QObject::connect(field, &QLineEdit::textEdited, owner, setter);
+    return field;
+}
+
+// A section's first line: its heading, then what acts on the section at the trailing edge.
+QHBoxLayout *headerRow(QWidget *heading, QWidget *trailing) {
+    auto *layout = row(6);
+    layout->addWidget(heading);
+    layout->addStretch();
+    layout->addWidget(trailing);
+    return layout;
+}
+
+// A slider of whole steps with its value shown at its trailing edge.
+QHBoxLayout *sliderRow(QSlider *slider, ElidedLabel *value, int valueWidth) {
+    value->setFixedWidth(valueWidth);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *layout = row(6);
+    layout->addWidget(slider, 1);
+    layout->addWidget(value);
+    return layout;
+}
+
+QSlider *stepSlider(const QString &objectName, const QString &accessibleName, int minimum, int maximum, int page) {
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(objectName);
+    slider->setRange(minimum, maximum);
+    slider->setSingleStep(1);
+    slider->setPageStep(page);
+    slider->setAccessibleName(accessibleName);
+    return slider;
+}
+
+ElidedLabel *valueLabel(TextStyle style) {
+    auto *label = new ElidedLabel(QString(), style);
+    label->setTextStyle(style, QFont::Medium);
+    return label;
+}
+
+ToggleSwitch *smallSwitch(const QString &objectName, const QString &accessibleName) {
+    auto *toggle = new ToggleSwitch;
+    toggle->setObjectName(objectName);
+    toggle->setControlSize(ControlSize::small);
+    toggle->setAccessibleName(accessibleName);
+    return toggle;
+}
+
+KitButton *smallButton(const QString &objectName, const QString &text, ButtonStyle style,
+                       const QString &symbol = QString()) {
+    auto *button = new KitButton(text, style);
+    button->setObjectName(objectName);
+    if (!symbol.isEmpty())
+        button->setSymbol(symbol);
+    button->setControlSize(ControlSize::small);
+    return button;
+}
+
+// A panel's closing line: cancel at the leading edge, the action at the trailing one.
+QHBoxLayout *panelButtons(KitButton *cancel, KitButton *confirm) {
+    auto *layout = row(6);
+    layout->addWidget(cancel);
+    layout->addStretch();
+    layout->addWidget(confirm);
+    return layout;
+}
+
+// A wrapping area of chips.
+QWidget *chipArea(FlowLayout *&flow) {
+    auto *area = new QWidget;
+    flow = new FlowLayout(4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    area->setLayout(flow);
+    return area;
+}
+
+// A chip of a blocked application or site in the section's colour; only its cross removes it.
+Chip *removableChip(const QString &objectName, const QString &text, const QColor &colour) {
+    auto *chip = new Chip(text);
+    chip->setObjectName(objectName);
+    chip->setTextStyle(TextStyle::caption2);
+    chip->setTrailingSymbol(QStringLiteral("xmark"), 7);
+    chip->setBodyClickable(false);
+    chip->setSpacing(3);
+    chip->setPadding(6, 3);
+    chip->setRadius(4);
+    chip->setColors(colour, theme::withAlpha(colour, 0.1));
+    chip->setToolTip(text);
+    return chip;
+}
+
 // The creator's multi-line field draws no surface of its own: the card behind it does.
 void styleTextEdit(QWidget *field) {
     QPalette palette = field->palette();
@@ -333,9 +429,9 @@ QWidget *CustomSessionView::buildSessionName() {
     auto *section = new QWidget;
     auto *layout = column(section, 4);
     layout->addWidget(heading(QString(), QStringLiteral("Session Name"), TextStyle::caption2, QFont::Normal));
-    m_anchorField = formField(QStringLiteral("e.g., Deep Work, Morning Focus, Code Review"), TextStyle::caption, 6);
-    m_anchorField->setObjectName(QStringLiteral("sessionNameField"));
-    connect(m_anchorField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setAnchor(text); });
+    m_anchorField = formField(this, QStringLiteral("sessionNameField"),
+                              QStringLiteral("e.g., Deep Work, Morning Focus, Code Review"), TextStyle::caption, 6,
+                              [this](const QString &text) { m_flow->setAnchor(text); });
     m_fields.append(m_anchorField);
     layout->addWidget(m_anchorField);
     return section;
@@ -351,10 +447,7 @@ QWidget *CustomSessionView::buildDuration() {
     m_flexibleLabel = new ElidedLabel(QStringLiteral("Flexible"), TextStyle::caption2);
     m_flexibleLabel->setHierarchy(theme::Hierarchy::secondary);
     first->addWidget(m_flexibleLabel);
-    m_flexible = new ToggleSwitch;
-    m_flexible->setObjectName(QStringLiteral("flexibleSwitch"));
-    m_flexible->setControlSize(ControlSize::small);
-    m_flexible->setAccessibleName(QStringLiteral("Flexible"));
+    m_flexible = smallSwitch(QStringLiteral("flexibleSwitch"), QStringLiteral("Flexible"));
     connect(m_flexible, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_syncing)
             m_flow->setFlexibleDuration(on);
@@ -364,25 +457,15 @@ QWidget *CustomSessionView::buildDuration() {
 
     m_durationRows = new QWidget;
     auto *rows = column(m_durationRows, 6);
-    auto *sliderRow = row(6);
-    m_durationSlider = new QSlider(Qt::Horizontal);
-    m_durationSlider->setObjectName(QStringLiteral("durationSlider"));
-    m_durationSlider->setRange(int(CustomSessionFlow::minDuration / CustomSessionFlow::durationStep),
-                               int(CustomSessionFlow::maxDuration / CustomSessionFlow::durationStep));
-    m_durationSlider->setSingleStep(1);
-    m_durationSlider->setPageStep(3);
-    m_durationSlider->setAccessibleName(QStringLiteral("Duration"));
+    m_durationSlider = stepSlider(QStringLiteral("durationSlider"), QStringLiteral("Duration"),
+                                  int(CustomSessionFlow::minDuration / CustomSessionFlow::durationStep),
+                                  int(CustomSessionFlow::maxDuration / CustomSessionFlow::durationStep), 3);
     connect(m_durationSlider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_syncing)
             m_flow->setDurationFromSlider(double(position) * double(CustomSessionFlow::durationStep));
     });
-    sliderRow->addWidget(m_durationSlider, 1);
-    m_durationLabel = new ElidedLabel(QString(), TextStyle::caption);
-    m_durationLabel->setTextStyle(TextStyle::caption, QFont::Medium);
-    m_durationLabel->setFixedWidth(50);
-    m_durationLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sliderRow->addWidget(m_durationLabel);
-    rows->addLayout(sliderRow);
+    m_durationLabel = valueLabel(TextStyle::caption);
+    rows->addLayout(sliderRow(m_durationSlider, m_durationLabel, 50));
 
     auto *presets = row(4);
     for (const qint64 minutes : CustomSessionFlow::durationPresets()) {
@@ -436,44 +519,28 @@ QWidget *CustomSessionView::buildTabLimit() {
     auto *layout = column(section, 6);
     layout->addWidget(heading(QStringLiteral("square.on.square"), QStringLiteral("Browser Tab Limit"),
                               TextStyle::caption, QFont::Medium));
-    auto *sliderRow = row(6);
-    m_tabSlider = new QSlider(Qt::Horizontal);
-    m_tabSlider->setObjectName(QStringLiteral("tabLimitSlider"));
-    m_tabSlider->setRange(int(CustomSessionFlow::minTabLimit), int(CustomSessionFlow::maxTabLimit));
-    m_tabSlider->setSingleStep(1);
-    m_tabSlider->setPageStep(2);
-    m_tabSlider->setAccessibleName(QStringLiteral("Browser Tab Limit"));
+    m_tabSlider = stepSlider(QStringLiteral("tabLimitSlider"), QStringLiteral("Browser Tab Limit"),
+                             int(CustomSessionFlow::minTabLimit), int(CustomSessionFlow::maxTabLimit), 2);
     connect(m_tabSlider, &QSlider::valueChanged, this, [this](int value) {
         if (!m_syncing)
             m_flow->setTabLimitFromSlider(double(value));
     });
-    sliderRow->addWidget(m_tabSlider, 1);
-    m_tabLabel = new ElidedLabel(QString(), TextStyle::subheadline);
-    m_tabLabel->setTextStyle(TextStyle::subheadline, QFont::Medium);
-    m_tabLabel->setFixedWidth(30);
-    m_tabLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sliderRow->addWidget(m_tabLabel);
-    layout->addLayout(sliderRow);
+    m_tabLabel = valueLabel(TextStyle::subheadline);
+    layout->addLayout(sliderRow(m_tabSlider, m_tabLabel, 30));
     return section;
 }
 
 QWidget *CustomSessionView::buildAIReactiveFocus() {
     auto *section = new QWidget;
     auto *layout = column(section, 6);
-    auto *first = row(6);
-    first->addWidget(
-        heading(QStringLiteral("sparkles"), QStringLiteral("AI Reactive Focus"), TextStyle::caption, QFont::Medium));
-    first->addStretch();
-    m_aiSwitch = new ToggleSwitch;
-    m_aiSwitch->setObjectName(QStringLiteral("aiSwitch"));
-    m_aiSwitch->setControlSize(ControlSize::small);
-    m_aiSwitch->setAccessibleName(QStringLiteral("AI Reactive Focus"));
+    m_aiSwitch = smallSwitch(QStringLiteral("aiSwitch"), QStringLiteral("AI Reactive Focus"));
     connect(m_aiSwitch, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_syncing)
             m_flow->setAIReactiveFocusEnabled(on);
     });
-    first->addWidget(m_aiSwitch);
-    layout->addLayout(first);
+    layout->addLayout(headerRow(
+        heading(QStringLiteral("sparkles"), QStringLiteral("AI Reactive Focus"), TextStyle::caption, QFont::Medium),
+        m_aiSwitch));
     m_aiDescription = wrappingText(QString(), TextStyle::caption2, theme::Hierarchy::tertiary);
     layout->addWidget(m_aiDescription);
     return section;
@@ -483,10 +550,6 @@ QWidget *CustomSessionView::buildBlockedApps() {
     auto *section = new QWidget;
     auto *layout = column(section, 8);
 
-    auto *header = row(6);
-    header->addWidget(
-        heading(QStringLiteral("app.badge.fill"), QStringLiteral("Blocked Apps"), TextStyle::caption, QFont::Medium));
-    header->addStretch();
     m_pickerButton = toolChip(QStringLiteral("plus"), QStringLiteral("Edit"));
     m_pickerButton->setObjectName(QStringLiteral("appPickerButton"));
     connect(m_pickerButton, &QAbstractButton::clicked, this, [this] {
@@ -494,25 +557,22 @@ QWidget *CustomSessionView::buildBlockedApps() {
         if (m_flow->showingAppPicker())
             revealLater(m_picker);
     });
-    header->addWidget(m_pickerButton);
-    layout->addLayout(header);
+    layout->addLayout(headerRow(
+        heading(QStringLiteral("app.badge.fill"), QStringLiteral("Blocked Apps"), TextStyle::caption, QFont::Medium),
+        m_pickerButton));
 
     m_noApps = new ElidedLabel(QStringLiteral("No apps blocked"), TextStyle::caption2);
     m_noApps->setHierarchy(theme::Hierarchy::tertiary);
     layout->addWidget(m_noApps);
 
-    m_appChipArea = new QWidget;
-    m_appChipFlow = new FlowLayout(4);
-    m_appChipFlow->setContentsMargins(0, 0, 0, 0);
-    m_appChipArea->setLayout(m_appChipFlow);
+    m_appChipArea = chipArea(m_appChipFlow);
     layout->addWidget(m_appChipArea);
 
     m_picker = new Card(QColor(), 6);
     m_picker->setObjectName(QStringLiteral("appPicker"));
     auto *picker = column(m_picker, 6, QMargins(8, 8, 8, 8));
-    m_searchField = formField(QStringLiteral("Search apps..."), TextStyle::caption, 4);
-    m_searchField->setObjectName(QStringLiteral("appSearchField"));
-    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setSearchText(text); });
+    m_searchField = formField(this, QStringLiteral("appSearchField"), QStringLiteral("Search apps..."),
+                              TextStyle::caption, 4, [this](const QString &text) { m_flow->setSearchText(text); });
     m_fields.append(m_searchField);
     picker->addWidget(m_searchField);
     m_pickerScroll = new CappedScrollArea(150);
@@ -531,10 +591,6 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     auto *section = new QWidget;
     auto *layout = column(section, 8);
 
-    auto *header = row(6);
-    header->addWidget(
-        heading(QStringLiteral("globe"), QStringLiteral("Blocked Websites"), TextStyle::caption, QFont::Medium));
-    header->addStretch();
     m_newGroup = toolChip(QStringLiteral("folder.badge.plus"), QStringLiteral("New Group"));
     m_newGroup->setObjectName(QStringLiteral("newGroupButton"));
     connect(m_newGroup, &QAbstractButton::clicked, this, [this] {
@@ -544,28 +600,24 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
             m_groupingName->setFocus(Qt::OtherFocusReason);
         }
     });
-    header->addWidget(m_newGroup);
-    layout->addLayout(header);
+    layout->addLayout(headerRow(
+        heading(QStringLiteral("globe"), QStringLiteral("Blocked Websites"), TextStyle::caption, QFont::Medium),
+        m_newGroup));
 
     auto *groups = new QWidget;
     auto *groupsLayout = column(groups, 6);
     auto *groupsHeading = new ElidedLabel(QStringLiteral("Groups"), TextStyle::caption2);
     groupsHeading->setHierarchy(theme::Hierarchy::tertiary);
     groupsLayout->addWidget(groupsHeading);
-    auto *groupArea = new QWidget;
-    m_groupingFlow = new FlowLayout(4);
-    m_groupingFlow->setContentsMargins(0, 0, 0, 0);
-    groupArea->setLayout(m_groupingFlow);
-    groupsLayout->addWidget(groupArea);
+    groupsLayout->addWidget(chipArea(m_groupingFlow));
     layout->addWidget(groups);
 
     m_creator = new Card(QColor(), 6);
     m_creator->setObjectName(QStringLiteral("groupingCreator"));
     auto *creator = column(m_creator, 6, QMargins(8, 8, 8, 8));
-    m_groupingName = formField(QStringLiteral("Group name"), TextStyle::caption, 4);
-    m_groupingName->setObjectName(QStringLiteral("groupingNameField"));
-    connect(m_groupingName, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_flow->setNewGroupingName(text); });
+    m_groupingName =
+        formField(this, QStringLiteral("groupingNameField"), QStringLiteral("Group name"), TextStyle::caption, 4,
+                  [this](const QString &text) { m_flow->setNewGroupingName(text); });
     m_fields.append(m_groupingName);
     creator->addWidget(m_groupingName);
     m_groupingDomains = new QPlainTextEdit;
@@ -592,19 +644,12 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     m_groupingDomainsPanel = new Card(QColor(), 4);
     column(m_groupingDomainsPanel, 0, QMargins(8, 6, 8, 6))->addWidget(m_groupingDomains);
     creator->addWidget(m_groupingDomainsPanel);
-    auto *buttons = row(6);
-    m_cancelCreator = new KitButton(QStringLiteral("Cancel"), ButtonStyle::plain);
-    m_cancelCreator->setObjectName(QStringLiteral("cancelGroupingButton"));
-    m_cancelCreator->setControlSize(ControlSize::small);
+    m_cancelCreator = smallButton(QStringLiteral("cancelGroupingButton"), QStringLiteral("Cancel"), ButtonStyle::plain);
     connect(m_cancelCreator, &QAbstractButton::clicked, this, [this] { m_flow->cancelGroupingCreator(); });
-    buttons->addWidget(m_cancelCreator);
-    buttons->addStretch();
-    m_create = new KitButton(QStringLiteral("Create"), ButtonStyle::borderedProminent);
-    m_create->setObjectName(QStringLiteral("createGroupingButton"));
-    m_create->setControlSize(ControlSize::small);
+    m_create =
+        smallButton(QStringLiteral("createGroupingButton"), QStringLiteral("Create"), ButtonStyle::borderedProminent);
     connect(m_create, &QAbstractButton::clicked, this, [this] { m_flow->createCustomGrouping(); });
-    buttons->addWidget(m_create);
-    creator->addLayout(buttons);
+    creator->addLayout(panelButtons(m_cancelCreator, m_create));
     layout->addWidget(m_creator);
 
     layout->addWidget(new Divider);
@@ -614,26 +659,20 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     m_individualHeading = new ElidedLabel(QString(), TextStyle::caption2);
     m_individualHeading->setHierarchy(theme::Hierarchy::tertiary);
     individual->addWidget(m_individualHeading);
-    auto *domainArea = new QWidget;
-    m_domainFlow = new FlowLayout(4);
-    m_domainFlow->setContentsMargins(0, 0, 0, 0);
-    domainArea->setLayout(m_domainFlow);
-    individual->addWidget(domainArea);
+    individual->addWidget(chipArea(m_domainFlow));
     layout->addWidget(m_individual);
 
     auto *addRow = new Card(QColor(), 4);
     auto *add = row(6);
     add->setContentsMargins(6, 6, 6, 6);
     addRow->setLayout(add);
-    m_domainField = formField(QStringLiteral("Add individual domain (e.g., example.com)"), TextStyle::caption2, 4);
+    m_domainField =
+        formField(this, QStringLiteral("domainField"), QStringLiteral("Add individual domain (e.g., example.com)"),
+                  TextStyle::caption2, 4, [this](const QString &text) { m_flow->setNewDomain(text); });
     m_domainField->setLook(TextField::Look::plain);
-    m_domainField->setObjectName(QStringLiteral("domainField"));
-    connect(m_domainField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setNewDomain(text); });
     add->addWidget(m_domainField, 1);
-    m_addDomain = new KitButton(QString(), ButtonStyle::plain);
-    m_addDomain->setObjectName(QStringLiteral("addDomainButton"));
-    m_addDomain->setSymbol(QStringLiteral("plus.circle.fill"));
-    m_addDomain->setControlSize(ControlSize::small);
+    m_addDomain = smallButton(QStringLiteral("addDomainButton"), QString(), ButtonStyle::plain,
+                              QStringLiteral("plus.circle.fill"));
     m_addDomain->setToolTip(QStringLiteral("Add domain"));
     connect(m_addDomain, &QAbstractButton::clicked, this, [this] { m_flow->addDomain(); });
     add->addWidget(m_addDomain);
@@ -646,10 +685,8 @@ QWidget *CustomSessionView::buildFooter() {
     auto *layout = column(footer, 8, QMargins(12, 8, 12, 8));
 
     auto *buttons = row(8);
-    m_save = new KitButton(QStringLiteral("Save"), ButtonStyle::bordered);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setSymbol(QStringLiteral("bookmark.fill"));
-    m_save->setControlSize(ControlSize::small);
+    m_save = smallButton(QStringLiteral("saveButton"), QStringLiteral("Save"), ButtonStyle::bordered,
+                         QStringLiteral("bookmark.fill"));
     m_save->setToolTip(QStringLiteral("Save as a reusable session in your main menu"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         m_flow->openSaveDialog();
@@ -693,26 +730,17 @@ QWidget *CustomSessionView::buildFooter() {
     panel->addLayout(title);
     panel->addWidget(wrappingText(QStringLiteral("This session will appear in your main menu for quick access."),
                                   TextStyle::caption2, theme::Hierarchy::secondary));
-    m_saveName = formField(QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption, 6);
-    m_saveName->setObjectName(QStringLiteral("saveNameField"));
-    connect(m_saveName, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_flow->setSavedSessionName(text); });
+    m_saveName = formField(this, QStringLiteral("saveNameField"),
+                           QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption, 6,
+                           [this](const QString &text) { m_flow->setSavedSessionName(text); });
     m_fields.append(m_saveName);
     panel->addWidget(m_saveName);
-    auto *actions = row(6);
-    m_cancelSave = new KitButton(QStringLiteral("Cancel"), ButtonStyle::plain);
-    m_cancelSave->setObjectName(QStringLiteral("cancelSaveButton"));
-    m_cancelSave->setControlSize(ControlSize::small);
+    m_cancelSave = smallButton(QStringLiteral("cancelSaveButton"), QStringLiteral("Cancel"), ButtonStyle::plain);
     connect(m_cancelSave, &QAbstractButton::clicked, this, [this] { m_flow->cancelSaveDialog(); });
-    actions->addWidget(m_cancelSave);
-    actions->addStretch();
-    m_saveSession = new KitButton(QStringLiteral("Save Session"), ButtonStyle::borderedProminent);
-    m_saveSession->setObjectName(QStringLiteral("saveSessionButton"));
-    m_saveSession->setSymbol(QStringLiteral("bookmark.fill"));
-    m_saveSession->setControlSize(ControlSize::small);
+    m_saveSession = smallButton(QStringLiteral("saveSessionButton"), QStringLiteral("Save Session"),
+                                ButtonStyle::borderedProminent, QStringLiteral("bookmark.fill"));
     connect(m_saveSession, &QAbstractButton::clicked, this, [this] { m_flow->saveReusableSession(); });
-    actions->addWidget(m_saveSession);
-    panel->addLayout(actions);
+    panel->addLayout(panelButtons(m_cancelSave, m_saveSession));
     layout->addWidget(m_savePanel);
     return footer;
 }
@@ -873,18 +901,8 @@ void CustomSessionView::refreshApps() {
     clearLater(m_appChipFlow);
     const QList<InstalledApp> chosen = m_flow->blockedInstalledApps();
     for (const InstalledApp &app : chosen) {
-        auto *chip = new Chip(app.name);
-        chip->setObjectName(QStringLiteral("appChip"));
+        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::red(this));
         chip->setProperty("bundleID", app.bundleID);
-        chip->setTextStyle(TextStyle::caption2);
-        chip->setTrailingSymbol(QStringLiteral("xmark"), 7);
-        chip->setBodyClickable(false);
-        chip->setSpacing(3);
-        chip->setPadding(6, 3);
-        chip->setRadius(4);
-        const QColor red = theme::red(this);
-        chip->setColors(red, theme::withAlpha(red, 0.1));
-        chip->setToolTip(app.name);
         const QString bundleID = app.bundleID;
         connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_flow->removeBlockedApp(bundleID); });
         m_appChipFlow->addWidget(chip);
@@ -929,16 +947,7 @@ void CustomSessionView::refreshDomains() {
     clearLater(m_domainFlow);
     const QColor orange = theme::orange(this);
     for (const QString &domain : domains) {
-        auto *chip = new Chip(domain);
-        chip->setObjectName(QStringLiteral("domainChip"));
-        chip->setTextStyle(TextStyle::caption2);
-        chip->setTrailingSymbol(QStringLiteral("xmark"), 7);
-        chip->setBodyClickable(false);
-        chip->setSpacing(3);
-        chip->setPadding(6, 3);
-        chip->setRadius(4);
-        chip->setColors(orange, theme::withAlpha(orange, 0.1));
-        chip->setToolTip(domain);
+        Chip *chip = removableChip(QStringLiteral("domainChip"), domain, orange);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_flow->removeDomain(domain); });
         m_domainFlow->addWidget(chip);
     }
