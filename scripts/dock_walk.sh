@@ -6,44 +6,18 @@
 # Usage: scripts/dock_walk.sh   (display :110 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# A private session bus with an unlocked throwaway keyring, as on a desktop where the user is logged in: the app keeps
-# its session there instead of a keyring prompt taking the keyboard.
-if [ -z "${HALVANE_WALK_BUS:-}" ]; then
-  export HALVANE_WALK_BUS=1
-  exec dbus-run-session -- "$0" "$@"
-fi
+source scripts/virtual_desktop.sh
+desktop_bus "$0" "$@"
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:110}
 out=$(realpath -m "$build/screenshots")
 ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend >/dev/null
 mkdir -p "$out"
 
-work=$(mktemp -d)
-export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-
-failures=0
-check() { # check "what" command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+desktop_folders
 shot() { import -window root "$out/dock_walk_$1.png"; echo "     picture $out/dock_walk_$1.png"; }
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & pids+=($!)
-sleep 1
+desktop_start "$display" --tray
 
 # The local backend, as scripts/run.sh starts it, writing the app's configuration.
 config="$XDG_CONFIG_HOME/halvane/config.json"
@@ -52,19 +26,7 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '^listening on' "$work/backend.log" && break; sleep 0.1; done
 check "local backend listens" grep -q '^listening on' "$work/backend.log"
 
-mkfifo "$work/commands"
-"$build/tools/dock_walk/halvane_dock_walk" <"$work/commands" >"$work/answers" 2>"$work/log" & pids+=($!)
-exec 3>"$work/commands"
-say() { echo "$*" >&3; }
-ask() { # ask "point ..." → prints the answer line
-  local before; before=$(wc -l <"$work/answers")
-  say "$*"
-  for _ in $(seq 50); do
-    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  tail -n 1 "$work/answers"
-}
+walk_driver "$build/tools/dock_walk/halvane_dock_walk"
 click() { # click NAME [N]
   local at; at=$(ask point "$@")
   if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi

@@ -6,6 +6,7 @@
 # Usage: scripts/in_dive_walk.sh [--compositor]   (display :103 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:103}
 out=$(realpath -m "$build/screenshots")
@@ -14,47 +15,13 @@ compositor=0
 ninja -C "$build" -j3 halvane_in_dive_walk >/dev/null
 mkdir -p "$out"
 
-work=$(mktemp -d)
-export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() { # check "what" command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+desktop_folders Documents
 suffix=""
 ((compositor)) && suffix="_compositor"
 shot() { import -window root "$out/in_dive_walk_$1$suffix.png"; echo "     picture $out/in_dive_walk_$1$suffix.png"; }
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-((compositor)) && { xcompmgr -n >/dev/null 2>&1 & pids+=($!); }
-sleep 1
-
-mkfifo "$work/commands"
-"$build/tools/in_dive_walk/halvane_in_dive_walk" <"$work/commands" >"$work/answers" 2>"$work/log" & pids+=($!)
-exec 3>"$work/commands"
-say() { echo "$*" >&3; }
-ask() { # ask "point ..." → prints the answer line
-  local before; before=$(wc -l <"$work/answers")
-  say "$*"
-  for _ in $(seq 50); do
-    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  tail -n 1 "$work/answers"
-}
+if ((compositor)); then desktop_start "$display" --compositor; else desktop_start "$display"; fi
+walk_driver "$build/tools/in_dive_walk/halvane_in_dive_walk"
 window_of() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 state_of() { xprop -id "$1" _NET_WM_STATE _NET_WM_DESKTOP; }
 sleep 2 # the application starts; its main window comes up

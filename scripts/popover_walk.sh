@@ -6,23 +6,14 @@
 # Usage: scripts/popover_walk.sh   (HALVANE_WALK_DISPLAY picks the display, default :102; throw-away settings)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 out=$(realpath -m "$build/screenshots")
 ninja -C "$build" -j3 halvane >/dev/null
 mkdir -p "$out"
-export DISPLAY=${HALVANE_WALK_DISPLAY:-:102}
-export XDG_CONFIG_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
-log=$(mktemp)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & pids+=($!)
-sleep 1
+desktop_folders
+log="$work/app.log"
+desktop_start "${HALVANE_WALK_DISPLAY:-:102}" --tray
 "$build/src/app/halvane" >"$log" 2>&1 & pids+=($!)
 
 fail() { echo "walk failed: $*" >&2; tail -20 "$log" >&2; exit 1; }
@@ -120,4 +111,5 @@ shot 12-reopened
 
 grep -q 'AI analysis failed, using fallback' "$log" || fail "the analysis did not run"
 grep -q 'Already in a dive session' "$log" && fail "a second dive was started"
-echo "walk done; the app's log: $log"
+cp "$log" "$out/popover_walk.log"
+echo "walk done; the app's log: $out/popover_walk.log"

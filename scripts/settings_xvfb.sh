@@ -5,27 +5,19 @@
 # Usage: scripts/settings_xvfb.sh [display]   (default :104; pictures go to build/screenshots/settings_xvfb_*.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
-export DISPLAY=${1:-:104}
 shots=$(realpath -m "$build/screenshots")
 mkdir -p "$shots"
 ninja -C "$build" -j3 halvane >/dev/null
-export XDG_CONFIG_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
+desktop_folders
 defaults="$XDG_CONFIG_HOME/halvane/defaults.json"
 entry="$XDG_CONFIG_HOME/autostart/halvane.desktop"
-log=$(mktemp)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+log="$work/app.log"
 fail() { echo "FAIL: $*" >&2; echo "--- app log ---" >&2; tail -n 30 "$log" >&2; exit 1; }
 ok() { echo "ok: $*"; }
 
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & pids+=($!)
-sleep 1
+desktop_start "${1:-:104}" --tray
 "$build/src/app/halvane" >"$log" 2>&1 & pids+=($!)
 sleep 3
 

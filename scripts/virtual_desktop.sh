@@ -1,0 +1,84 @@
+# Sourced by the scripts that drive Halvane on a virtual screen (walks, settings, screenshot): throw-away user
+# folders, Xvfb with openbox and, when asked, a tray host, a compositor and a private session bus with an unlocked
+# keyring; everything started here ends with the script. Not run on its own.
+#
+#   desktop_bus "$0" "$@"         re-runs the script inside a private session bus (the first call; no-op inside it)
+#   desktop_folders [subdir...]   HOME and the XDG folders under one temporary $work (removed at the end)
+#   desktop_start DISPLAY [--tray] [--compositor]
+#   desktop_spawn command...      runs in the background until the script ends
+#   walk_driver program           a walk program reading commands from a pipe; then `say` and `ask`
+#   check "what" command...       counts failures in $failures
+
+pids=()
+work=""
+cleanup_desktop() {
+  exec 3>&- 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup_desktop EXIT
+
+desktop_bus() {
+  # A private session bus with an unlocked throwaway keyring, as on a desktop where the user is logged in: the app
+  # keeps its session there instead of a keyring prompt taking the keyboard.
+  if [ -z "${HALVANE_WALK_BUS:-}" ]; then
+    export HALVANE_WALK_BUS=1
+    exec dbus-run-session -- "$@"
+  fi
+}
+
+desktop_folders() {
+  work=$(mktemp -d)
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  for sub in "$@"; do mkdir -p "$HOME/$sub"; done
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ -n "${HALVANE_WALK_BUS:-}" ]; then
+    echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  fi
+}
+
+desktop_spawn() {
+  "$@" >/dev/null 2>&1 &
+  pids+=($!)
+}
+
+desktop_start() {
+  export DISPLAY=$1
+  shift
+  desktop_spawn Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  desktop_spawn openbox
+  for option in "$@"; do
+    case $option in
+    --tray) desktop_spawn trayer --edge top --align right --widthtype request --height 32 ;;
+    --compositor) desktop_spawn xcompmgr -n ;;
+    esac
+  done
+  sleep 1
+}
+
+walk_driver() {
+  mkfifo "$work/commands"
+  "$1" <"$work/commands" >"$work/answers" 2>"$work/log" &
+  pids+=($!)
+  exec 3>"$work/commands"
+}
+say() { echo "$*" >&3; }
+ask() { # ask "point ..." → prints the answer line
+  local before
+  before=$(wc -l <"$work/answers")
+  say "$*"
+  for _ in $(seq 50); do
+    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
+    sleep 0.05
+  done
+  tail -n 1 "$work/answers"
+}
+
+failures=0
+check() { # check "what" command...
+  local what=$1
+  shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
