@@ -25,6 +25,9 @@ QColor oceanDark() {
 QColor oceanMid() {
     return QColor::fromRgbF(0.1f, 0.23f, 0.36f);
 }
+QColor white(qreal alpha) {
+    return QColor::fromRgbF(1, 1, 1, alpha);
+}
 
 // Appearance
 

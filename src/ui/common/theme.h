@@ -78,6 +78,8 @@ QColor cyanColor();
 // (8, 18, 32) at the bottom.
 QColor nightWaterTop();
 QColor nightWaterBottom();
+// White at an opacity: text, bars and hairlines on the always-dark water screens (analysing, sign-in).
+QColor white(qreal alpha = 1.0);
 
 // Hierarchical styles: the text colour of the appearance at falling opacity.
 enum class Hierarchy { primary, secondary, tertiary, quaternary };

@@ -20,7 +20,7 @@ class Panel final : public QWidget {
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        painter.fillRect(rect(), DockAnalyzingView::oceanMid());
+        painter.fillRect(rect(), theme::oceanMid());
     }
 };
 
@@ -52,7 +52,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const QColor off = theme::withAlpha(Qt::white, 0.3);
+        const QColor off = theme::white(0.3);
         const QColor on = theme::color(theme::SystemColor::cyan, theme::Appearance::dark);
         for (int bar = 0; bar < DockAnalyzingRules::levels; ++bar) {
             painter.setBrush(theme::mix(off, on, m_lit[bar]));
@@ -84,10 +84,10 @@ DockAnalyzingView::DockAnalyzingView(const QString &task, UserDefaults &defaults
     stack->setContentsMargins(theme::standardPadding, 16, theme::standardPadding, 16);
     stack->setSpacing(10);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setColor(Qt::white);
+    m_message->setColor(theme::white());
     m_message->setAlignment(Qt::AlignCenter);
     m_task->setObjectName(QStringLiteral("task"));
-    m_task->setColor(theme::withAlpha(Qt::white, 0.7));
+    m_task->setColor(theme::white(0.7));
     m_task->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_message);
     stack->addWidget(m_task);
@@ -146,7 +146,7 @@ void DockAnalyzingView::setDepthLevel(int level) {
 
 void DockAnalyzingView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), oceanDark());
+    painter.fillRect(rect(), theme::oceanDark());
 }
 
 } // namespace halvane

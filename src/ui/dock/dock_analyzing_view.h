@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 namespace halvane {
@@ -15,10 +14,6 @@ class UserDefaults;
 class DockAnalyzingView final : public QWidget {
     Q_OBJECT
 public:
-    // The screen's own two ocean colours.
-    static QColor oceanDark() { return QColor::fromRgbF(0.04f, 0.09f, 0.15f); }
-    static QColor oceanMid() { return QColor::fromRgbF(0.10f, 0.23f, 0.36f); }
-
     DockAnalyzingView(const QString &task, UserDefaults &defaults, QWidget *parent = nullptr);
 
     int depthLevel() const { return m_depthLevel; }

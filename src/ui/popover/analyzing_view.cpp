@@ -27,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor off = QColor::fromRgbF(1, 1, 1, 0.3);
+        const QColor off = theme::white(0.3);
         const QColor on = theme::cyan(this);
         for (int i = 0; i < 4; ++i) {
             const qreal lit = std::clamp(m_view->shownLevel() - i + 1, 0.0, 1.0);
@@ -64,11 +64,11 @@ AnalyzingView::AnalyzingView(const QString &task, UserDefaults &defaults, QWidge
     card->setSpacing(6);
     m_message = new ElidedLabel(QString(), theme::TextStyle::subheadline, m_card);
     m_message->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
-    m_message->setColor(Qt::white);
+    m_message->setColor(theme::white());
     m_message->setAlignment(Qt::AlignCenter);
     card->addWidget(m_message);
     m_task = new WrappingLabel(QStringLiteral("\"") + task + QStringLiteral("\""), theme::TextStyle::caption, m_card);
-    m_task->setColor(QColor::fromRgbF(1, 1, 1, 0.7));
+    m_task->setColor(theme::white(0.7));
     m_task->setAlignment(Qt::AlignHCenter);
     m_task->setMaximumLines(2);
     auto *taskRow = new QVBoxLayout;

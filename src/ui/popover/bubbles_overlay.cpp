@@ -66,7 +66,7 @@ void BubblesOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.4));
+    painter.setBrush(theme::white(0.4));
     const qreal now = m_ticker ? static_cast<qreal>(m_clock.elapsed()) / 1000.0 : 0;
     const QPointF centre(width() / 2.0, height() / 2.0);
     for (size_t i = 0; i < m_bubbles.size(); ++i) {
