@@ -9,10 +9,10 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/active_dive_rules.h"
-#include "ui/popover/linear_progress_bar.h"
+#include "ui/common/linear_progress_bar.h"
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_tone_color.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "ui/common/gif_image_view.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
-#include "ui/popover/reveal_effect.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/reveal_effect.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "ui/common/theme.h"
 #include "ui/popover/app_table_row.h"
-#include "ui/popover/thin_scroll_bar.h"
+#include "ui/common/thin_scroll_bar.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>

@@ -12,7 +12,7 @@
 #include "ui/popover/approval_rules.h"
 #include "ui/popover/editable_blocked_domains_section.h"
 #include "ui/popover/popover_flow.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

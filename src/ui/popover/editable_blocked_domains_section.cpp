@@ -1,6 +1,6 @@
 #include "ui/popover/editable_blocked_domains_section.h"
 
-#include "ui/popover/thin_scroll_bar.h"
+#include "ui/common/thin_scroll_bar.h"
 
 #include "ui/common/card.h"
 #include "ui/common/chip.h"

@@ -12,7 +12,7 @@
 #include "ui/popover/permissions_view.h"
 #include "ui/popover/session_summary_view.h"
 #include "ui/popover/surface_view.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

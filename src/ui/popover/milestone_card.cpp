@@ -5,7 +5,7 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/session_summary_rules.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -7,7 +7,7 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/mode_picker_rules.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

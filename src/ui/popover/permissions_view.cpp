@@ -7,8 +7,8 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/popover/permission_row.h"
-#include "ui/popover/text_link.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/text_link.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/popover/popover_window.h"
 
-#include "ui/popover/thin_scroll_bar.h"
+#include "ui/common/thin_scroll_bar.h"
 
 #include <QEvent>
 #include <QGuiApplication>

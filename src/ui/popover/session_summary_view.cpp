@@ -10,10 +10,10 @@
 #include "ui/common/theme.h"
 #include "ui/popover/milestone_card.h"
 #include "ui/popover/popover_tone_color.h"
-#include "ui/popover/reveal_effect.h"
+#include "ui/common/reveal_effect.h"
 #include "ui/popover/session_summary_rules.h"
 #include "ui/popover/stat_row.h"
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

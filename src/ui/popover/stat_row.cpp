@@ -4,7 +4,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
-#include "ui/popover/reveal_effect.h"
+#include "ui/common/reveal_effect.h"
 
 #include <QHBoxLayout>
 

@@ -11,7 +11,7 @@
 #include "ui/common/theme.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/mode_picker_rules.h"
-#include "ui/popover/text_link.h"
+#include "ui/common/text_link.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "ui/popover/text_link.h"
+#include "ui/common/text_link.h"
 
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"

@@ -1,4 +1,4 @@
-#include "ui/popover/wrapping_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>

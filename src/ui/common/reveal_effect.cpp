@@ -1,4 +1,4 @@
-#include "ui/popover/reveal_effect.h"
+#include "ui/common/reveal_effect.h"
 
 #include <QPainter>
 #include <QPointer>

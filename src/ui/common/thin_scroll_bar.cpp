@@ -1,4 +1,4 @@
-#include "ui/popover/thin_scroll_bar.h"
+#include "ui/common/thin_scroll_bar.h"
 
 #include "ui/common/theme.h"
 

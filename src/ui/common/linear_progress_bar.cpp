@@ -1,4 +1,4 @@
-#include "ui/popover/linear_progress_bar.h"
+#include "ui/common/linear_progress_bar.h"
 
 #include "ui/common/theme.h"
 
