@@ -8,12 +8,12 @@
 #include "ui/common/grouping_button.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/custom_session/app_picker_list.h"
-#include "ui/custom_session/slim_scroll_bar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -87,7 +87,7 @@ void setupScrollArea(QScrollArea *scroll) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBar(new SlimScrollBar);
+    SlimScrollBar::install(scroll, SlimScrollBar::formLook);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
 }

@@ -1,41 +1,11 @@
 #include "ui/dock/dock_scroll_area.h"
 
-#include "ui/common/theme.h"
+#include "ui/common/slim_scroll_bar.h"
 
-#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace halvane {
-
-namespace {
-
-// Only the thumb, as a rounded bar in the secondary colour.
-class SlimScrollBar final : public QScrollBar {
-public:
-    explicit SlimScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
-    QSize sizeHint() const override { return {8, 40}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (maximum() <= minimum())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal span = height();
-        const qreal total = maximum() - minimum() + pageStep();
-        const qreal length = std::max<qreal>(24, span * pageStep() / total);
-        const qreal top = (span - length) * (value() - minimum()) / std::max(1, maximum() - minimum());
-        const QRectF thumb(2, top + 2, width() - 4, length - 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::withAlpha(theme::primary(this), underMouse() || isSliderDown() ? 0.35 : 0.2));
-        painter.drawPath(theme::capsule(thumb));
-    }
-};
-
-} // namespace
 
 DockScrollArea::DockScrollArea(Qt::Orientation orientation, QWidget *parent)
     : QScrollArea(parent), m_orientation(orientation) {
@@ -45,7 +15,7 @@ DockScrollArea::DockScrollArea(Qt::Orientation orientation, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (orientation == Qt::Vertical) {
-        setVerticalScrollBar(new SlimScrollBar(this));
+        SlimScrollBar::install(this, SlimScrollBar::windowLook);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

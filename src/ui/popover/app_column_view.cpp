@@ -1,8 +1,8 @@
 #include "ui/popover/app_column_view.h"
 
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/theme.h"
 #include "ui/popover/app_table_row.h"
-#include "ui/common/thin_scroll_bar.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -25,7 +25,7 @@ AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledA
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_Hover);
-    ThinScrollBar::install(this);
+    SlimScrollBar::install(this, SlimScrollBar::popoverLook);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() >= 0 && index.row() < m_apps.size() && m_onTap)
             m_onTap(m_apps.at(index.row()));

@@ -1,6 +1,6 @@
 #include "ui/popover/editable_blocked_domains_section.h"
 
-#include "ui/common/thin_scroll_bar.h"
+#include "ui/common/slim_scroll_bar.h"
 
 #include "ui/common/card.h"
 #include "ui/common/chip.h"
@@ -92,7 +92,7 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     m_chipBox = new QWidget(m_chipScroll);
     m_flow = new FlowLayout(4, flow::ReportedWidth::proposed, m_chipBox);
     m_flow->setContentsMargins(0, 0, 0, 0);
-    ThinScrollBar::install(m_chipScroll);
+    SlimScrollBar::install(m_chipScroll, SlimScrollBar::popoverLook);
     m_chipScroll->setWidget(m_chipBox);
     expanded->addWidget(m_chipScroll);
     m_emptyHint = new ElidedLabel(QStringLiteral("No sites blocked"), theme::TextStyle::caption2, m_expandedPart);

@@ -1,6 +1,6 @@
 #include "ui/popover/popover_window.h"
 
-#include "ui/common/thin_scroll_bar.h"
+#include "ui/common/slim_scroll_bar.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    ThinScrollBar::install(m_scroll);
+    SlimScrollBar::install(m_scroll, SlimScrollBar::popoverLook);
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll);
     // Any change of the content's layout (a new screen, a section opening) refits the window.

@@ -1,16 +1,23 @@
-#include "ui/custom_session/slim_scroll_bar.h"
+#include "ui/common/slim_scroll_bar.h"
 
 #include "ui/common/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QStyleOptionSlider>
 
 namespace halvane {
 
-SlimScrollBar::SlimScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {
+SlimScrollBar::SlimScrollBar(Look look, QWidget *parent) : QScrollBar(Qt::Vertical, parent), m_look(look) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
-    setFixedWidth(thickness);
+    setFixedWidth(m_look.thickness);
+}
+
+SlimScrollBar *SlimScrollBar::install(QAbstractScrollArea *area, Look look) {
+    auto *bar = new SlimScrollBar(look, area);
+    area->setVerticalScrollBar(bar);
+    return bar;
 }
 
 QRect SlimScrollBar::handleRect() const {
@@ -20,19 +27,19 @@ QRect SlimScrollBar::handleRect() const {
 }
 
 QSize SlimScrollBar::sizeHint() const {
-    return QSize(thickness, QScrollBar::sizeHint().height());
+    return QSize(m_look.thickness, QScrollBar::sizeHint().height());
 }
 
 void SlimScrollBar::paintEvent(QPaintEvent *) {
-    if (maximum() <= minimum())
+    const QRect handle = handleRect();
+    if (!handle.isValid() || maximum() <= minimum())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect handle = handleRect();
-    const qreal width = (m_hovered || isSliderDown()) ? 7 : 5;
-    const QRectF capsule(handle.center().x() - width / 2 + 0.5, handle.top() + 1, width, handle.height() - 2);
+    const qreal width = isActive() ? m_look.activeWidth : m_look.width;
+    const QRectF capsule(rect().width() / 2.0 - width / 2, handle.top() + 1, width, handle.height() - 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::withAlpha(theme::primary(this), (m_hovered || isSliderDown()) ? 0.45 : 0.28));
+    painter.setBrush(theme::withAlpha(theme::primary(this), isActive() ? m_look.activeOpacity : m_look.opacity));
     painter.drawPath(theme::capsule(capsule));
 }
 
