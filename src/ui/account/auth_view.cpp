@@ -1,19 +1,19 @@
 #include "ui/account/auth_view.h"
 
 #include "backend/auth_manager.h"
+#include "ui/common/card.h"
+#include "ui/common/divider.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/reveal_effect.h"
 #include "ui/common/symbol_image.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 
 #include <QApplication>
-#include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -21,19 +21,15 @@ namespace halvane {
 
 namespace {
 
-QColor white(qreal alpha) {
-    return theme::withAlpha(Qt::white, alpha);
-}
-
 QColor red(qreal alpha) {
-    return theme::withAlpha(QColor(255, 59, 48), alpha);
+    return theme::withAlpha(theme::color(theme::SystemColor::red, theme::Appearance::light), alpha);
 }
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(color)));
+    theme::setTextColor(label, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -42,30 +38,51 @@ QLabel *symbolLabel(const QString &name, int size, const QColor &color, QWidget 
     auto *label = new QLabel(parent);
     label->setPixmap(SymbolImage::pixmap(name, size, color, 2.0));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
-// A plain button: its label is whatever the layout puts in it, and the style sheet gives its shape.
-QPushButton *plainButton(QWidget *parent = nullptr) {
-    auto *button = new QPushButton(parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+// A button whose label is a row of the given pieces, centred, with the pointing hand.
+PlainButton *rowButton(QWidget *parent, const QString &name, const QList<QWidget *> &pieces, int spacing) {
+    auto *button = new PlainButton(parent);
+    button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addStretch(1);
+    for (QWidget *piece : pieces) {
+        piece->setParent(button);
+        row->addWidget(piece);
+    }
+    row->addStretch(1);
     return button;
 }
 
-QPushButton *textButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
-    QPushButton *button = plainButton(parent);
+// A link-like text button: its label follows the button's text (setButtonText) and dims while disabled.
+PlainButton *textButton(QWidget *parent, const QString &name, const QString &text, const QColor &color) {
+    auto *button = new PlainButton(parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setText(text);
-    button->setFont(font);
-    button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(theme::css(color), theme::css(theme::withAlpha(color, color.alphaF() * 0.4))));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(textLabel(text, theme::systemFont(13, QFont::Medium), color, button));
     return button;
+}
+
+void setButtonText(PlainButton *button, const QString &text) {
+    button->setText(text);
+    if (auto *label = button->findChild<QLabel *>())
+        label->setText(text);
+}
+
+void setLinkEnabled(PlainButton *button, bool enabled, const QColor &color) {
+    button->setEnabled(enabled);
+    if (auto *label = button->findChild<QLabel *>())
+        theme::setTextColor(label, enabled ? color : theme::withAlpha(color, color.alphaF() * 0.4));
 }
 
 // The application's own icon on a soft accent glow, as the header shows it.
@@ -81,7 +98,7 @@ protected:
 
         // A 100-point circle blurred by 20: a radial fall-off around it.
         QRadialGradient glow(centre, 60);
-        const QColor accent = AuthView::cyanColor();
+        const QColor accent = theme::cyanColor();
         glow.setColorAt(0.0, theme::withAlpha(accent, 0.2));
         glow.setColorAt(0.66, theme::withAlpha(accent, 0.16));
         glow.setColorAt(1.0, theme::withAlpha(accent, 0.0));
@@ -134,9 +151,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(theme::withAlpha(AuthView::cyanColor(), 0.25), 2));
+        painter.setPen(QPen(theme::withAlpha(theme::cyanColor(), 0.25), 2));
         painter.drawEllipse(r);
-        painter.setPen(QPen(AuthView::cyanColor(), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(theme::cyanColor(), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(r, static_cast<int>(-m_angle * 16), 100 * 16);
     }
 
@@ -148,11 +165,13 @@ private:
 } // namespace
 
 QColor AuthView::cyanColor() {
-    return QColor(70, 212, 211);
+    return theme::cyanColor();
 }
 
 AuthView::AuthView(AuthManager &authManager, QWidget *parent) : QWidget(parent), m_auth(authManager) {
     setObjectName(QStringLiteral("authView"));
+    // Night water whatever the desktop's appearance: the kit's pieces take the dark palette's colours.
+    theme::applyAppearance(this, theme::Appearance::dark);
     setMinimumSize(360, 560);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(28, 28, 28, 28);
@@ -182,8 +201,8 @@ QString AuthView::password() const {
 void AuthView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     QLinearGradient water(0, 0, 0, height());
-    water.setColorAt(0, QColor(12, 25, 41));
-    water.setColorAt(1, QColor(8, 18, 32));
+    water.setColorAt(0, theme::nightWaterTop());
+    water.setColorAt(1, theme::nightWaterBottom());
     painter.fillRect(rect(), water);
 }
 
@@ -193,32 +212,27 @@ QWidget *AuthView::buildHeader() {
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
     column->addWidget(new HeaderIcon(header), 0, Qt::AlignHCenter);
-    column->addWidget(
-        textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true), Qt::white, header), 0,
-        Qt::AlignHCenter);
+    column->addWidget(textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true),
+                                theme::white(), header),
+                      0, Qt::AlignHCenter);
     column->addWidget(textLabel(QStringLiteral("Sign in to sync your focus sessions"),
-                                theme::systemFont(14, QFont::Medium), white(0.6), header),
+                                theme::systemFont(14, QFont::Medium), theme::white(0.6), header),
                       0, Qt::AlignHCenter);
     return header;
 }
 
 QWidget *AuthView::buildGoogleButton() {
-    QPushButton *button = plainButton(this);
-    button->setObjectName(QStringLiteral("googleButton"));
+    PlainButton *button =
+        rowButton(this, QStringLiteral("googleButton"),
+                  {textLabel(QStringLiteral("G"), theme::systemFont(18, QFont::Bold),
+                             theme::color(theme::SystemColor::blue, theme::Appearance::light)),
+                   textLabel(QStringLiteral("Sign in with Google"), theme::systemFont(16, QFont::Medium),
+                             theme::label(theme::Hierarchy::primary, theme::Appearance::light))},
+                  10);
     button->setAccessibleName(QStringLiteral("Sign in with Google"));
     button->setFixedHeight(48);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 12px; }"
-                                         "QPushButton:pressed { background: %1; }")
-                              .arg(theme::css(QColor(230, 230, 230))));
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addStretch(1);
-    row->addWidget(textLabel(QStringLiteral("G"), theme::systemFont(18, QFont::Bold), QColor(0, 122, 255), button));
-    row->addWidget(
-        textLabel(QStringLiteral("Sign in with Google"), theme::systemFont(16, QFont::Medium), Qt::black, button));
-    row->addStretch(1);
-    connect(button, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
+    button->setCardLook({theme::white(), Qt::transparent}, 12, 0);
+    connect(button, &PlainButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
     return button;
 }
 
@@ -228,38 +242,28 @@ QWidget *AuthView::buildDivider() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     const auto line = [divider] {
-        auto *frame = new QFrame(divider);
-        frame->setFixedHeight(1);
-        frame->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::css(white(0.2))));
-        return frame;
+        auto *hairline = new Divider(Qt::Horizontal, divider);
+        hairline->setColor(theme::white(0.2));
+        return hairline;
     };
     row->addWidget(line(), 1, Qt::AlignVCenter);
-    row->addWidget(textLabel(QStringLiteral("or"), theme::systemFont(13, QFont::Medium), white(0.5), divider));
+    row->addWidget(textLabel(QStringLiteral("or"), theme::systemFont(13, QFont::Medium), theme::white(0.5), divider));
     row->addWidget(line(), 1, Qt::AlignVCenter);
     return divider;
 }
 
-QWidget *AuthView::buildFieldRow(const QString &symbol, QLineEdit *field) {
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("fieldRow"));
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#fieldRow { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(theme::css(white(0.1)), theme::css(white(0.2))));
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(8);
-    QLabel *icon = symbolLabel(symbol, 16, white(0.5), frame);
-    icon->setFixedWidth(20);
-    row->addWidget(icon);
-    field->setParent(frame);
-    field->setFrame(false);
+TextField *AuthView::buildField(const QString &name, const QString &placeholder, const QString &symbol) {
+    auto *field = new TextField(placeholder, m_form);
+    field->setObjectName(name);
     field->setFont(theme::systemFont(14));
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none; }"));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, white(0.4));
-    field->setPalette(palette);
-    row->addWidget(field, 1);
-    return frame;
+    field->setLeadingSymbol(symbol);
+    field->setInsets(16, 16, 12);
+    field->setColors(theme::white(0.1), theme::white(0.2));
+    field->setCornerRadius(12);
+    field->setTint(cyanColor());
+    // The row's whole height, so a short window never squeezes the text.
+    field->setFixedHeight(48);
+    return field;
 }
 
 QWidget *AuthView::buildEmailPart() {
@@ -268,20 +272,14 @@ QWidget *AuthView::buildEmailPart() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_continueWithEmail = plainButton(part);
-    m_continueWithEmail->setObjectName(QStringLiteral("continueWithEmailButton"));
+    m_continueWithEmail =
+        rowButton(part, QStringLiteral("continueWithEmailButton"),
+                  {symbolLabel(QStringLiteral("envelope.fill"), 15, cyanColor()),
+                   textLabel(QStringLiteral("Continue with Email"), theme::systemFont(15, QFont::Medium), cyanColor())},
+                  8);
     m_continueWithEmail->setAccessibleName(QStringLiteral("Continue with Email"));
-    m_continueWithEmail->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     m_continueWithEmail->setFixedHeight(24);
-    auto *label = new QHBoxLayout(m_continueWithEmail);
-    label->setContentsMargins(0, 0, 0, 0);
-    label->setSpacing(8);
-    label->addStretch(1);
-    label->addWidget(symbolLabel(QStringLiteral("envelope.fill"), 15, cyanColor(), m_continueWithEmail));
-    label->addWidget(textLabel(QStringLiteral("Continue with Email"), theme::systemFont(15, QFont::Medium), cyanColor(),
-                               m_continueWithEmail));
-    label->addStretch(1);
-    connect(m_continueWithEmail, &QPushButton::clicked, this, &AuthView::revealEmailForm);
+    connect(m_continueWithEmail, &PlainButton::clicked, this, &AuthView::revealEmailForm);
     column->addWidget(m_continueWithEmail);
 
     m_form = new QWidget(part);
@@ -290,34 +288,28 @@ QWidget *AuthView::buildEmailPart() {
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
 
-    m_emailField = new QLineEdit;
-    m_emailField->setObjectName(QStringLiteral("emailField"));
-    m_emailField->setPlaceholderText(QStringLiteral("Email"));
+    m_emailField = buildField(QStringLiteral("emailField"), QStringLiteral("Email"), QStringLiteral("envelope.fill"));
     m_emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    form->addWidget(buildFieldRow(QStringLiteral("envelope.fill"), m_emailField));
+    form->addWidget(m_emailField);
 
-    m_passwordField = new QLineEdit;
-    m_passwordField->setObjectName(QStringLiteral("passwordField"));
-    m_passwordField->setPlaceholderText(QStringLiteral("Password"));
+    m_passwordField = buildField(QStringLiteral("passwordField"), QStringLiteral("Password"), QStringLiteral("lock"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    form->addWidget(buildFieldRow(QStringLiteral("lock"), m_passwordField));
+    form->addWidget(m_passwordField);
 
-    m_submit = plainButton(m_form);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_submitLabel = textLabel(QString(), theme::systemFont(16, QFont::DemiBold),
+                              theme::label(theme::Hierarchy::primary, theme::Appearance::light));
+    m_submit = rowButton(m_form, QStringLiteral("submitButton"), {m_submitLabel}, 0);
     m_submit->setFixedHeight(48);
-    m_submit->setFont(theme::systemFont(16, QFont::DemiBold));
-    connect(m_submit, &QPushButton::clicked, this, &AuthView::submit);
+    connect(m_submit, &PlainButton::clicked, this, &AuthView::submit);
     form->addWidget(m_submit);
 
     auto *footer = new QHBoxLayout;
-    m_modeSwitch = textButton({}, theme::systemFont(13, QFont::Medium), cyanColor(), m_form);
-    m_modeSwitch->setObjectName(QStringLiteral("modeSwitchButton"));
-    connect(m_modeSwitch, &QPushButton::clicked, this, &AuthView::toggleMode);
-    m_forgotPassword =
-        textButton(QStringLiteral("Forgot password?"), theme::systemFont(13, QFont::Medium), white(0.5), m_form);
-    m_forgotPassword->setObjectName(QStringLiteral("forgotPasswordButton"));
-    connect(m_forgotPassword, &QPushButton::clicked, this, [this] { m_auth.resetPassword(email()); });
+    m_modeSwitch = textButton(m_form, QStringLiteral("modeSwitchButton"), QString(), cyanColor());
+    connect(m_modeSwitch, &PlainButton::clicked, this, &AuthView::toggleMode);
+    m_forgotPassword = textButton(m_form, QStringLiteral("forgotPasswordButton"), QStringLiteral("Forgot password?"),
+                                  theme::white(0.5));
+    connect(m_forgotPassword, &PlainButton::clicked, this, [this] { m_auth.resetPassword(email()); });
     footer->addWidget(m_modeSwitch);
     footer->addStretch(1);
     footer->addWidget(m_forgotPassword);
@@ -332,10 +324,8 @@ QWidget *AuthView::buildEmailPart() {
 }
 
 QWidget *AuthView::buildMessageBox() {
-    m_messageBox = new QFrame(this);
+    m_messageBox = new Card(red(0.1), 8, this);
     m_messageBox->setObjectName(QStringLiteral("messageBox"));
-    m_messageBox->setStyleSheet(
-        QStringLiteral("QFrame#messageBox { background: %1; border-radius: 8px; }").arg(theme::css(red(0.1))));
     auto *row = new QHBoxLayout(m_messageBox);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
@@ -361,7 +351,7 @@ QWidget *AuthView::buildBusyRow() {
     row->setSpacing(10);
     row->addWidget(new Spinner(m_busyRow), 0, Qt::AlignVCenter);
     QLabel *text =
-        textLabel(QStringLiteral("Signing in..."), theme::systemFont(14, QFont::Medium), white(0.7), m_busyRow);
+        textLabel(QStringLiteral("Signing in..."), theme::systemFont(14, QFont::Medium), theme::white(0.7), m_busyRow);
     text->setObjectName(QStringLiteral("busyLabel"));
     row->addWidget(text, 0, Qt::AlignVCenter);
     return m_busyRow;
@@ -372,16 +362,8 @@ void AuthView::revealEmailForm() {
         return;
     m_showEmailForm = true;
     m_continueWithEmail->hide();
-    auto *fade = new QGraphicsOpacityEffect(m_form);
-    m_form->setGraphicsEffect(fade);
     m_form->show();
-    auto *animation = new QPropertyAnimation(fade, "opacity", m_form);
-    animation->setDuration(200);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(animation, &QPropertyAnimation::finished, m_form, [this] { m_form->setGraphicsEffect(nullptr); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    RevealEffect::reveal(m_form, {0, 1, 0}, MotionCurve::easeInOut(0.2));
     m_emailField->setFocus();
 }
 
@@ -401,15 +383,16 @@ void AuthView::submit() {
 
 void AuthView::refreshForm() {
     const bool complete = !email().isEmpty() && !password().isEmpty();
-    m_submit->setText(m_isSignUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In"));
+    const QString action = m_isSignUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In");
+    m_submit->setText(action);
+    m_submitLabel->setText(action);
     m_submit->setEnabled(complete);
     m_submitBackground = complete ? cyanColor() : theme::withAlpha(cyanColor(), 0.5);
-    m_submit->setStyleSheet(QStringLiteral("QPushButton { color: black; background: %1; border: none; "
-                                           "border-radius: 12px; }")
-                                .arg(theme::css(m_submitBackground)));
-    m_modeSwitch->setText(m_isSignUp ? QStringLiteral("Already have an account?") : QStringLiteral("Create account"));
+    m_submit->setCardLook({m_submitBackground, Qt::transparent}, 12, 0);
+    setButtonText(m_modeSwitch,
+                  m_isSignUp ? QStringLiteral("Already have an account?") : QStringLiteral("Create account"));
     m_forgotPassword->setVisible(!m_isSignUp);
-    m_forgotPassword->setEnabled(!email().isEmpty());
+    setLinkEnabled(m_forgotPassword, !email().isEmpty(), theme::white(0.5));
 }
 
 void AuthView::refreshAccountState() {

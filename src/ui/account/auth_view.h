@@ -3,14 +3,14 @@
 #include <QColor>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace halvane {
 
 class AuthManager;
+class Card;
+class PlainButton;
+class TextField;
 
 // The sign-in screen: Google sign-in, e-mail sign-in or account creation, and the password-reset request. It keeps
 // only what the user types and two display switches; every operation and message belongs to the account manager.
@@ -37,7 +37,7 @@ private:
     QWidget *buildGoogleButton();
     QWidget *buildDivider();
     QWidget *buildEmailPart();
-    QWidget *buildFieldRow(const QString &symbol, QLineEdit *field);
+    TextField *buildField(const QString &name, const QString &placeholder, const QString &symbol);
     QWidget *buildMessageBox();
     QWidget *buildBusyRow();
 
@@ -53,14 +53,15 @@ private:
     bool m_showEmailForm = false;
     QColor m_submitBackground;
 
-    QPushButton *m_continueWithEmail = nullptr;
+    PlainButton *m_continueWithEmail = nullptr;
     QWidget *m_form = nullptr;
-    QLineEdit *m_emailField = nullptr;
-    QLineEdit *m_passwordField = nullptr;
-    QPushButton *m_submit = nullptr;
-    QPushButton *m_modeSwitch = nullptr;
-    QPushButton *m_forgotPassword = nullptr;
-    QFrame *m_messageBox = nullptr;
+    TextField *m_emailField = nullptr;
+    TextField *m_passwordField = nullptr;
+    PlainButton *m_submit = nullptr;
+    QLabel *m_submitLabel = nullptr;
+    PlainButton *m_modeSwitch = nullptr;
+    PlainButton *m_forgotPassword = nullptr;
+    Card *m_messageBox = nullptr;
     QLabel *m_messageLabel = nullptr;
     QWidget *m_busyRow = nullptr;
 };

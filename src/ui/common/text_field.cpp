@@ -7,11 +7,6 @@
 
 namespace halvane {
 
-namespace {
-constexpr int padding = 8;
-constexpr int symbolSide = 14;
-} // namespace
-
 TextField::TextField(const QString &placeholder, QWidget *parent) : QLineEdit(parent) {
     setPlaceholderText(placeholder);
     setFrame(false);
@@ -51,6 +46,13 @@ void TextField::setCornerRadius(qreal radius) {
     update();
 }
 
+void TextField::setInsets(int padding, int symbolSide, int symbolGap) {
+    m_padding = padding;
+    m_symbolSide = symbolSide;
+    m_symbolGap = symbolGap;
+    refresh();
+}
+
 void TextField::setLarge(bool large) {
     m_large = large;
     updateGeometry();
@@ -66,8 +68,9 @@ void TextField::refresh() {
     p.setColor(QPalette::Highlight, theme::withAlpha(tint, 0.45));
     p.setColor(QPalette::HighlightedText, theme::primary(this));
     setPalette(p);
-    const int left = m_look == Look::plain ? 0 : padding;
-    setTextMargins(left + (m_symbol.isEmpty() ? 0 : symbolSide + 6), 0, m_look == Look::plain ? 0 : padding, 0);
+    const int left = m_look == Look::plain ? 0 : m_padding;
+    setTextMargins(left + (m_symbol.isEmpty() ? 0 : m_symbolSide + m_symbolGap), 0,
+                   m_look == Look::plain ? 0 : m_padding, 0);
     update();
 }
 
@@ -98,9 +101,7 @@ void TextField::paintEvent(QPaintEvent *event) {
             painter.setOpacity(0.5);
         if (m_look == Look::rounded) {
             const QColor tint = m_tint.isValid() ? m_tint : theme::cyan(this);
-            const QColor fill = m_fill.isValid()      ? m_fill
-                                : theme::isDark(this) ? theme::withAlpha(QColor(255, 255, 255), 0.07)
-                                                      : QColor(255, 255, 255);
+            const QColor fill = m_fill.isValid() ? m_fill : theme::isDark(this) ? theme::white(0.07) : theme::white();
             QColor stroke = m_stroke.isValid() ? m_stroke : theme::withAlpha(theme::primary(this), 0.15);
             if (hasFocus())
                 stroke = theme::withAlpha(tint, 0.85);
@@ -111,9 +112,9 @@ void TextField::paintEvent(QPaintEvent *event) {
             painter.drawPath(shape);
         }
         if (!m_symbol.isEmpty()) {
-            const qreal x = m_look == Look::plain ? 0 : padding;
-            SymbolImage::paint(painter, QRectF(x, (height() - symbolSide) / 2.0, symbolSide, symbolSide), m_symbol,
-                               theme::secondary(this));
+            const qreal x = m_look == Look::plain ? 0 : m_padding;
+            SymbolImage::paint(painter, QRectF(x, (height() - m_symbolSide) / 2.0, m_symbolSide, m_symbolSide),
+                               m_symbol, theme::secondary(this));
         }
     }
     QLineEdit::paintEvent(event);

@@ -24,6 +24,8 @@ public:
     // Explicit fill and hairline (e.g. white 8 % on the dark panels); invalid colours go back to the defaults.
     void setColors(const QColor &fill, const QColor &stroke);
     void setCornerRadius(qreal radius);
+    // Space before and after the text, and the leading symbol's side and its gap to the text (8, 14 and 6).
+    void setInsets(int padding, int symbolSide, int symbolGap);
     // Height of a regular control (28) or a large one (34).
     void setLarge(bool large);
 
@@ -43,6 +45,9 @@ private:
     QColor m_fill;
     QColor m_stroke;
     qreal m_radius = 7;
+    int m_padding = 8;
+    int m_symbolSide = 14;
+    int m_symbolGap = 6;
     bool m_large = false;
 };
 

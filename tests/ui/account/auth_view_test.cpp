@@ -1,11 +1,12 @@
 #include "ui/account/auth_view.h"
 
 #include "backend/backend_fixture.h"
+#include "ui/common/motion.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -27,19 +28,19 @@ struct Screen {
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QAbstractButton *button(const char *name) const { return child<QAbstractButton>(name); }
     QLineEdit *field(const char *name) const { return child<QLineEdit>(name); }
     bool shown(const char *name) const { return child<QWidget>(name)->isVisible(); }
 
     void openForm() { QTest::mouseClick(button("continueWithEmailButton"), Qt::LeftButton); }
     void type(const char *name, const QString &text) { QTest::keyClicks(field(name), text); }
 
+    Motion::ImmediateScope immediate; // the form appears at once
     BackendFixture f;
     AuthView view;
 };
 
 void saveScreenshot(QWidget &widget, const QString &name) {
-    QTest::qWait(300); // let the form's fade-in finish
     const QString dir = QStringLiteral(HALVANE_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     const QImage image = widget.grab().toImage();
@@ -70,8 +71,8 @@ TEST(AuthView, EmailFormOnceShownStaysShown) {
     EXPECT_EQ(s.field("emailField")->placeholderText(), QStringLiteral("Email"));
     EXPECT_EQ(s.field("passwordField")->placeholderText(), QStringLiteral("Password"));
     EXPECT_EQ(s.field("passwordField")->echoMode(), QLineEdit::Password);
-    s.view.findChild<QPushButton *>(QStringLiteral("modeSwitchButton"))->click();
-    s.view.findChild<QPushButton *>(QStringLiteral("modeSwitchButton"))->click();
+    s.view.findChild<QAbstractButton *>(QStringLiteral("modeSwitchButton"))->click();
+    s.view.findChild<QAbstractButton *>(QStringLiteral("modeSwitchButton"))->click();
     EXPECT_TRUE(s.shown("emailForm"));
     EXPECT_FALSE(s.shown("continueWithEmailButton"));
 }
@@ -79,7 +80,7 @@ TEST(AuthView, EmailFormOnceShownStaysShown) {
 TEST(AuthView, SubmitNeedsBothTextsAndShowsItInItsBackground) {
     Screen s;
     s.openForm();
-    QPushButton *submit = s.button("submitButton");
+    QAbstractButton *submit = s.button("submitButton");
     EXPECT_FALSE(submit->isEnabled());
     s.type("emailField", QStringLiteral("diver@example.org"));
     EXPECT_FALSE(submit->isEnabled());
@@ -98,8 +99,8 @@ TEST(AuthView, SubmitNeedsBothTextsAndShowsItInItsBackground) {
 TEST(AuthView, ForgotPasswordNeedsAnEmailAndIsAbsentInSignUpMode) {
     Screen s;
     s.openForm();
-    QPushButton *forgot = s.button("forgotPasswordButton");
-    QPushButton *mode = s.button("modeSwitchButton");
+    QAbstractButton *forgot = s.button("forgotPasswordButton");
+    QAbstractButton *mode = s.button("modeSwitchButton");
     EXPECT_TRUE(forgot->isVisible());
     EXPECT_FALSE(forgot->isEnabled());
     EXPECT_EQ(forgot->text(), QStringLiteral("Forgot password?"));

@@ -129,12 +129,12 @@ TEST(DockWindow, AWholeDiveFromSignInToTheSummary) {
     saveShot(w.view.get(), QStringLiteral("1_sign_in"));
 
     // Sign in through the sign-in screen against the local peer.
-    w.click(w.find<QPushButton>("continueWithEmailButton"));
+    w.click(w.find<QAbstractButton>("continueWithEmailButton"));
     QTest::keyClicks(w.find<QLineEdit>("emailField"), QStringLiteral("diver@example.org"));
     QTest::keyClicks(w.find<QLineEdit>("passwordField"), QStringLiteral("correct horse"));
     w.f.backend.server.enqueue(
         Response::json(200, sessionJson(QStringLiteral("acc"), QStringLiteral("ref"), w.f.backend.now() + 3600)));
-    w.click(w.find<QPushButton>("submitButton"));
+    w.click(w.find<QAbstractButton>("submitButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.view->shownScreen() == Screen::surface; }, 5000));
     w.settle();
     EXPECT_EQ(w.f.backend.server.requests().last().path, QStringLiteral("/auth/v1/token"));
