@@ -15,6 +15,8 @@ WrappingLabel::WrappingLabel(const QString &text, theme::TextStyle style, QWidge
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFont(m_font);
+    // Only text: clicks and hovering belong to the card or row underneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void WrappingLabel::setText(const QString &text) {
@@ -56,6 +58,16 @@ void WrappingLabel::setMaximumLines(int lines) {
 void WrappingLabel::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
     update();
+}
+
+void WrappingLabel::setNaturalWidthLimit(int width) {
+    m_naturalLimit = std::max(1, width);
+    updateGeometry();
+}
+
+void WrappingLabel::setPreferredWidth(int width) {
+    m_preferredWidth = std::max(0, width);
+    updateGeometry();
 }
 
 void WrappingLabel::setTextOpacity(qreal opacity) {
@@ -110,12 +122,14 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 QSize WrappingLabel::sizeHint() const {
-    // The widest paragraph on one line (rounded up, so it does not wrap at its own width), at most a popover's row.
+    if (m_preferredWidth > 0)
+        return {m_preferredWidth, heightForWidth(m_preferredWidth)};
+    // The widest paragraph on one line (rounded up, so it does not wrap at its own width), up to the limit.
     const QFontMetricsF metrics(m_font);
     qreal natural = 0;
     for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
         natural = std::max(natural, metrics.horizontalAdvance(paragraph));
-    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, 268);
+    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, m_naturalLimit);
     return {width, heightForWidth(width)};
 }
 

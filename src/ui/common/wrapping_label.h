@@ -23,6 +23,12 @@ public:
     // 0: as many lines as the text needs.
     void setMaximumLines(int lines);
     void setAlignment(Qt::Alignment alignment);
+    // The widest the ideal size gets from the text's own width: a popover's row, or the main window's.
+    static constexpr int popoverRowWidth = 268;
+    static constexpr int windowRowWidth = 360;
+    void setNaturalWidthLimit(int width);
+    // The width the ideal size is measured at (a card of known width); 0: the text's own width, up to the limit.
+    void setPreferredWidth(int width);
     qreal textOpacity() const { return m_opacity; }
     void setTextOpacity(qreal opacity);
     // The lines as drawn at `width`, the last one elided when the text was cut.
@@ -45,6 +51,8 @@ private:
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     qreal m_opacity = 1.0;
+    int m_preferredWidth = 0;
+    int m_naturalLimit = popoverRowWidth;
 };
 
 } // namespace halvane

@@ -7,9 +7,9 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_active_dive_rules.h"
 #include "ui/dock/dock_widgets.h"
-#include "ui/dock/dock_wrapped_label.h"
 #include "ui/in_dive/scuba_tank_view.h"
 
 #include <QHBoxLayout>
@@ -59,7 +59,7 @@ DockActiveDiveView::DockActiveDiveView(DiveManager &engine, Actions actions, QWi
       m_title(new ElidedLabel(QString(), theme::TextStyle::title2)),
       m_subtitle(new ElidedLabel(QString(), theme::TextStyle::subheadline)),
       m_anchorSymbol(new SymbolView(QStringLiteral("anchor"), QColor(), theme::pixelSize(theme::TextStyle::caption))),
-      m_anchor(new DockWrappedLabel(QString(), theme::TextStyle::body)),
+      m_anchor(new WrappingLabel(QString(), theme::TextStyle::body)),
       m_breakHint(new ElidedLabel(DockActiveDiveRules::breakHint(), theme::TextStyle::subheadline)),
       m_blocked(new StatBadge(QStringLiteral("hand.raised"), QStringLiteral("0"), QStringLiteral("blocked"), 0)),
       m_elapsed(new StatBadge(QStringLiteral("timer"), QStringLiteral("0:00"), QStringLiteral("elapsed"))) {
@@ -99,6 +99,7 @@ DockActiveDiveView::DockActiveDiveView(DiveManager &engine, Actions actions, QWi
     anchorLabel->addStretch(1);
     anchorBlock->addLayout(anchorLabel);
     m_anchor->setObjectName(QStringLiteral("anchor"));
+    m_anchor->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     m_anchor->setAlignment(Qt::AlignHCenter);
     anchorBlock->addWidget(m_anchor);
     column->addLayout(anchorBlock);

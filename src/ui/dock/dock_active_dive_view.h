@@ -7,7 +7,7 @@
 namespace halvane {
 
 class DiveManager;
-class DockWrappedLabel;
+class WrappingLabel;
 class ElidedLabel;
 class KitButton;
 class PlainButton;
@@ -55,7 +55,7 @@ private:
     ElidedLabel *m_title;
     ElidedLabel *m_subtitle;
     SymbolView *m_anchorSymbol;
-    DockWrappedLabel *m_anchor;
+    WrappingLabel *m_anchor;
     ElidedLabel *m_breakHint;
     StatBadge *m_blocked;
     StatBadge *m_elapsed;

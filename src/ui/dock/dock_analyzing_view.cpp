@@ -5,8 +5,8 @@
 #include "ui/common/gif_image_view.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_analyzing_rules.h"
-#include "ui/dock/dock_wrapped_label.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -69,7 +69,7 @@ private:
 DockAnalyzingView::DockAnalyzingView(const QString &task, UserDefaults &defaults, QWidget *parent)
     : QWidget(parent), m_defaults(defaults), m_gif(new GIFImageView(QStringLiteral("diver-loading"))),
       m_message(new ElidedLabel(DockAnalyzingRules::message(0), theme::TextStyle::headline)),
-      m_task(new DockWrappedLabel(DockAnalyzingRules::quotedTask(task), theme::TextStyle::subheadline, 2)),
+      m_task(new WrappingLabel(DockAnalyzingRules::quotedTask(task), theme::TextStyle::subheadline)),
       m_gauge(new DepthGauge) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +87,8 @@ DockAnalyzingView::DockAnalyzingView(const QString &task, UserDefaults &defaults
     m_message->setColor(theme::white());
     m_message->setAlignment(Qt::AlignCenter);
     m_task->setObjectName(QStringLiteral("task"));
+    m_task->setMaximumLines(2);
+    m_task->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     m_task->setColor(theme::white(0.7));
     m_task->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_message);

@@ -4,7 +4,7 @@
 
 namespace halvane {
 
-class DockWrappedLabel;
+class WrappingLabel;
 class ElidedLabel;
 class GIFImageView;
 class UserDefaults;
@@ -37,7 +37,7 @@ private:
     bool m_started = false;
     GIFImageView *m_gif;
     ElidedLabel *m_message;
-    DockWrappedLabel *m_task;
+    WrappingLabel *m_task;
     QWidget *m_gauge;
 };
 

@@ -9,11 +9,11 @@
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_app_table_row.h"
 #include "ui/dock/dock_blocked_domains_section.h"
 #include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_widgets.h"
-#include "ui/dock/dock_wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -121,8 +121,9 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     // 2. Task and reasoning
     auto *taskBlock = new QVBoxLayout;
     taskBlock->setSpacing(6);
-    m_task = new DockWrappedLabel(task, theme::TextStyle::subheadline);
+    m_task = new WrappingLabel(task, theme::TextStyle::subheadline);
     m_task->setObjectName(QStringLiteral("task"));
+    m_task->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     m_task->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
     m_task->setAlignment(Qt::AlignHCenter);
     taskBlock->addWidget(m_task);
@@ -135,7 +136,9 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
         pill->setSpacing(4);
         m_sparkles = new SymbolView(QStringLiteral("sparkles"), purple, theme::pixelSize(theme::TextStyle::caption2));
         m_sparkles->setRotating(true);
-        m_reasoningText = new DockWrappedLabel(*reasoning, theme::TextStyle::caption2, 2);
+        m_reasoningText = new WrappingLabel(*reasoning, theme::TextStyle::caption2);
+        m_reasoningText->setMaximumLines(2);
+        m_reasoningText->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
         m_reasoningText->setHierarchy(theme::Hierarchy::secondary);
         pill->addWidget(m_sparkles, 0, Qt::AlignTop);
         pill->addWidget(m_reasoningText, 1);

@@ -14,7 +14,7 @@ class QVBoxLayout;
 namespace halvane {
 
 class DockBlockedDomainsSection;
-class DockWrappedLabel;
+class WrappingLabel;
 class ElidedLabel;
 class KitButton;
 class PlainButton;
@@ -75,9 +75,9 @@ private:
     std::function<void()> m_onBack;
     std::function<void()> m_onDive;
     PlainButton *m_back = nullptr;
-    DockWrappedLabel *m_task = nullptr;
+    WrappingLabel *m_task = nullptr;
     QWidget *m_reasoning = nullptr;
-    DockWrappedLabel *m_reasoningText = nullptr;
+    WrappingLabel *m_reasoningText = nullptr;
     SymbolView *m_sparkles = nullptr;
     TextField *m_search = nullptr;
     QAction *m_clearSearch = nullptr;

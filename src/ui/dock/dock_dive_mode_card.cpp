@@ -5,10 +5,10 @@
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_circle_symbol.h"
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_widgets.h"
-#include "ui/dock/dock_wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -40,7 +40,9 @@ DockDiveModeCard::DockDiveModeCard(const DiveMode &mode, std::function<void()> a
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *name = new ElidedLabel(mode.name, theme::TextStyle::headline);
-    auto *tagline = new DockWrappedLabel(mode.tagline, theme::TextStyle::caption, 2);
+    auto *tagline = new WrappingLabel(mode.tagline, theme::TextStyle::caption);
+    tagline->setMaximumLines(2);
+    tagline->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     tagline->setHierarchy(theme::Hierarchy::secondary);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(12);

@@ -4,9 +4,9 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_widgets.h"
-#include "ui/dock/dock_wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,7 +33,8 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
     auto *column = new QVBoxLayout(m_button);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
-    auto *task = new DockWrappedLabel(entry.task, theme::TextStyle::subheadline, 2);
+    auto *task = new WrappingLabel(entry.task, theme::TextStyle::subheadline);
+    task->setMaximumLines(2);
     task->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
     task->setPreferredWidth(cardWidth - 24);
     column->addWidget(task);

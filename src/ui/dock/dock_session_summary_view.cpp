@@ -5,8 +5,8 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_summary_rules.h"
-#include "ui/dock/dock_wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,8 +39,8 @@ DockSessionSummaryView::DockSessionSummaryView(const SessionSummary &summary, st
       m_check(new SymbolView(QStringLiteral("checkmark.circle.fill"), QColor(), 70)),
       m_title(new ElidedLabel(QStringLiteral("Dive Complete!"), theme::TextStyle::title)),
       m_stats(new Card(QColor(), 12)),
-      m_encouragement(new DockWrappedLabel(DockSummaryRules::encouragement(summary.distractionsBlocked),
-                                           theme::TextStyle::subheadline)),
+      m_encouragement(new WrappingLabel(DockSummaryRules::encouragement(summary.distractionsBlocked),
+                                        theme::TextStyle::subheadline)),
       m_done(new KitButton(QStringLiteral("Done"), ButtonStyle::borderedProminent)) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, theme::standardPadding);
@@ -119,6 +119,7 @@ DockSessionSummaryView::DockSessionSummaryView(const SessionSummary &summary, st
     setMilestone(milestone);
 
     m_encouragement->setObjectName(QStringLiteral("encouragement"));
+    m_encouragement->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     m_encouragement->setHierarchy(theme::Hierarchy::secondary);
     m_encouragement->setAlignment(Qt::AlignHCenter);
     auto *encouragementRow = new QHBoxLayout;
@@ -166,8 +167,9 @@ void DockSessionSummaryView::setMilestone(std::optional<FocusMilestone> mileston
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_milestoneTitle = new ElidedLabel(card.title, theme::TextStyle::headline);
-    m_milestoneText = new DockWrappedLabel(card.text, theme::TextStyle::caption);
+    m_milestoneText = new WrappingLabel(card.text, theme::TextStyle::caption);
     m_milestoneText->setHierarchy(theme::Hierarchy::secondary);
+    m_milestoneText->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     texts->addWidget(m_milestoneTitle);
     texts->addWidget(m_milestoneText);
     cardRow->addLayout(texts, 1);

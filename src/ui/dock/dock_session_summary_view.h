@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace halvane {
 
-class DockWrappedLabel;
+class WrappingLabel;
 class ElidedLabel;
 class KitButton;
 class SymbolView;
@@ -66,8 +66,8 @@ private:
     QWidget *m_milestoneCard = nullptr;
     SymbolView *m_milestoneSymbol = nullptr;
     ElidedLabel *m_milestoneTitle = nullptr;
-    DockWrappedLabel *m_milestoneText = nullptr;
-    DockWrappedLabel *m_encouragement;
+    WrappingLabel *m_milestoneText = nullptr;
+    WrappingLabel *m_encouragement;
     KitButton *m_done;
     qreal m_statsOpacity = 0;
 };

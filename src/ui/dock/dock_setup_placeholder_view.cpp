@@ -5,7 +5,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
-#include "ui/dock/dock_wrapped_label.h"
+#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,10 +33,11 @@ DockSetupPlaceholderView::DockSetupPlaceholderView(PermissionsManager &permissio
     title->setTextStyle(theme::TextStyle::title2, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *note = new DockWrappedLabel(QStringLiteral("Placeholder: the first-run setup will guide you through these "
-                                                     "steps. Until then, finish them here in one step."),
-                                      theme::TextStyle::caption);
+    auto *note = new WrappingLabel(QStringLiteral("Placeholder: the first-run setup will guide you through these "
+                                                  "steps. Until then, finish them here in one step."),
+                                   theme::TextStyle::caption);
     note->setObjectName(QStringLiteral("placeholderNote"));
+    note->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
     note->setHierarchy(theme::Hierarchy::secondary);
     note->setAlignment(Qt::AlignHCenter);
     column->addWidget(note);
