@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace halvane {
 
@@ -69,6 +70,23 @@ void X11WindowState::setOnAllDesktops(quintptr windowId) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    xcb_flush(connection);
+}
+
+void X11WindowState::keepOffTaskbarAndPager(quintptr windowId) {
+    xcb_connection_t *connection = appConnection();
+    if (!connection || windowId == 0)
+        return;
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE)
+        return;
+    // Appended: Qt merges its own states (above) into what is there when it maps the window.
+    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t value = atom(connection, name);
+        if (value != XCB_ATOM_NONE)
+            xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(windowId), state,
+                                XCB_ATOM_ATOM, 32, 1, &value);
+    }
     xcb_flush(connection);
 }
 

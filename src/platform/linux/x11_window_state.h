@@ -11,6 +11,10 @@ class X11WindowState {
 public:
     // Shows the window on every virtual desktop (EWMH sticky state and desktop 0xFFFFFFFF). Does nothing off X11.
     static void setOnAllDesktops(quintptr windowId);
+    // Keeps a floating panel out of the taskbar and the pager (EWMH skip-taskbar and skip-pager states). Call it on a
+    // window that is not mapped yet, right before showing it: the window manager reads the states when it maps the
+    // window. Does nothing off X11.
+    static void keepOffTaskbarAndPager(quintptr windowId);
     // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
     // blend. False off X11.
     static bool compositorRunning();

@@ -61,9 +61,12 @@ void FloatingWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void FloatingWindow::showEvent(QShowEvent *event) {
-    // Set before the first map as well as after, so the window manager puts it on every desktop from the start.
-    if (m_kind == Kind::panel)
+    // Set before every map (the event comes first), so the window manager puts it on every desktop and keeps it out
+    // of the taskbar and the pager from the start.
+    if (m_kind == Kind::panel) {
         X11WindowState::setOnAllDesktops(winId());
+        X11WindowState::keepOffTaskbarAndPager(winId());
+    }
     QWidget::showEvent(event);
 }
 

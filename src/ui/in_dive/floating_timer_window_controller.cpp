@@ -1,6 +1,5 @@
 #include "ui/in_dive/floating_timer_window_controller.h"
 
-#include "platform/linux/x11_taskbar_hints.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/in_dive/floating_placement.h"
@@ -70,14 +69,12 @@ void FloatingTimerWindowController::build() {
         m_shownFrame.reset();
         m_window->setGeometry(floating_placement::timerFallbackFrame());
         m_window->setWindowOpacity(1.0);
-        X11TaskbarHints::keepOffTaskbarAndPager(m_window->winId());
         m_window->show();
         return;
     }
     m_shownFrame = floating_placement::timerShownFrame(frames->available);
     m_window->setGeometry(floating_placement::timerTuckedFrame(frames->screen, m_shownFrame->x()));
     m_window->setWindowOpacity(0.0);
-    X11TaskbarHints::keepOffTaskbarAndPager(m_window->winId());
     m_window->show();
 }
 

@@ -1,6 +1,5 @@
 #include "ui/in_dive/task_list_window_controller.h"
 
-#include "platform/linux/x11_taskbar_hints.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/in_dive/floating_placement.h"
@@ -71,7 +70,6 @@ void TaskListWindowController::build() {
     const std::optional<QRect> available = m_screens ? m_screens() : std::nullopt;
     m_window->move(available ? floating_placement::centred(*available, m_window->size()).topLeft() : QPoint(0, 0));
     m_window->setWindowOpacity(0.0);
-    X11TaskbarHints::keepOffTaskbarAndPager(m_window->winId());
     m_window->show();
     Q_EMIT windowChanged();
 }
