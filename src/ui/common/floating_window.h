@@ -8,9 +8,8 @@ namespace halvane {
 
 // A frameless window drawn as a rounded material: the in-dive windows, the quick start panel, the popover. Where a
 // compositor runs it is truly translucent; otherwise it is shaped to its rounded outline (XShape through setMask)
-// and filled near-opaque, so no black corners show. Panels stay above other windows, appear on every desktop and
-// stay out of the taskbar and the pager;
-// popups close on an outside click. Screens put their layout straight into it.
+// and filled near-opaque, so no black corners show. Panels stay above other windows, appear on every desktop and stay
+// out of the taskbar and the pager; popups close on an outside click. Screens put their layout straight into it.
 class FloatingWindow : public QWidget {
     Q_OBJECT
 public:
