@@ -6,26 +6,16 @@
 //   size            prints "W H", the size of the main window's content
 //   quit
 #include "app/halvane_app.h"
-#include "ui/common/theme.h"
 #include "ui/dock/dock_app_view.h"
+#include "walk_driver.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaEnum>
-#include <QSocketNotifier>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 using namespace halvane;
 
 namespace {
-
-void answer(const QString &text) {
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
 
 DockAppView *root() {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -38,58 +28,39 @@ DockAppView *root() {
 void point(const QString &name, int n) {
     DockAppView *view = root();
     if (!view)
-        return answer(QStringLiteral("none"));
+        return walk::answerNone();
     QList<QWidget *> visible;
     for (QWidget *widget : view->findChildren<QWidget *>(name))
         if (widget->isVisible())
             visible.append(widget);
     if (n < 0 || n >= visible.size())
-        return answer(QStringLiteral("none"));
-    const QPoint global = visible.at(n)->mapToGlobal(visible.at(n)->rect().center());
-    answer(QStringLiteral("%1 %2").arg(global.x()).arg(global.y()));
+        return walk::answerNone();
+    walk::answerPoint(visible.at(n), visible.at(n)->rect().center());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvane"));
-    QApplication::setOrganizationName(QStringLiteral("Halvane"));
-    QApplication::setDesktopFileName(QStringLiteral("halvane"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    theme::installApplicationLook();
+    walk::prepareApplication();
 
     HalvaneApp halvane;
     halvane.start();
 
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&commands, &QSocketNotifier::activated, &app, [&] {
-        char buffer[512];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            commands.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, got);
-        qsizetype end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
-            pending.remove(0, end + 1);
-            const QString verb = line.section(QLatin1Char(' '), 0, 0);
-            if (verb == QLatin1String("point")) {
-                point(line.section(QLatin1Char(' '), 1, 1), line.section(QLatin1Char(' '), 2, 2).toInt());
-            } else if (verb == QLatin1String("screen")) {
-                DockAppView *view = root();
-                answer(view ? QString::fromLatin1(QMetaEnum::fromType<DockFlow::Screen>().valueToKey(
-                                  static_cast<int>(view->shownScreen())))
-                            : QStringLiteral("none"));
-            } else if (verb == QLatin1String("size")) {
-                DockAppView *view = root();
-                answer(view ? QStringLiteral("%1 %2").arg(view->width()).arg(view->height()) : QStringLiteral("none"));
-            } else if (verb == QLatin1String("quit")) {
-                QApplication::quit();
-            }
+    walk::CommandPipe commands([](const QString &verb, const QString &rest) {
+        if (verb == QLatin1String("point")) {
+            point(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1, 1).toInt());
+        } else if (verb == QLatin1String("screen")) {
+            DockAppView *view = root();
+            walk::answer(view ? QString::fromLatin1(QMetaEnum::fromType<DockFlow::Screen>().valueToKey(
+                                    static_cast<int>(view->shownScreen())))
+                              : QStringLiteral("none"));
+        } else if (verb == QLatin1String("size")) {
+            DockAppView *view = root();
+            walk::answer(view ? QStringLiteral("%1 %2").arg(view->width()).arg(view->height())
+                              : QStringLiteral("none"));
+        } else if (verb == QLatin1String("quit")) {
+            QApplication::quit();
         }
     });
     return app.exec();

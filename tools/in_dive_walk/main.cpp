@@ -15,54 +15,37 @@
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
 #include "ui/common/plain_button.h"
-#include "ui/common/theme.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/focusable_text_field.h"
 #include "ui/in_dive/subtask_input_field.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/in_dive/task_row_view.h"
+#include "walk_driver.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSocketNotifier>
-#include <QTextStream>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 using namespace halvane;
 
 namespace {
 
-void print(const QWidget *widget, const QPoint &local) {
-    const QPoint global = widget->mapToGlobal(local);
-    std::printf("%d %d\n", global.x(), global.y());
-    std::fflush(stdout);
-}
-
 void point(const QString &what) {
     TaskListWindowView *view = TaskListWindowController::shared().view();
-    if (!view) {
-        std::printf("none\n");
-        std::fflush(stdout);
-        return;
-    }
+    if (!view)
+        return walk::answerNone();
     const QString name = what.section(QLatin1Char(' '), 0, 0);
     const int n = what.section(QLatin1Char(' '), 1).toInt();
     const QList<TaskRowView *> rows = view->taskRows();
     if (name == QStringLiteral("field"))
-        print(view->newTaskField(), view->newTaskField()->rect().center());
+        walk::answerPoint(view->newTaskField(), view->newTaskField()->rect().center());
     else if (name == QStringLiteral("export"))
-        print(view->exportButton(), view->exportButton()->rect().center());
+        walk::answerPoint(view->exportButton(), view->exportButton()->rect().center());
     else if (name == QStringLiteral("add-subtask") && n < rows.size())
-        print(rows.at(n), rows.at(n)->addSubtaskRect().center());
+        walk::answerPoint(rows.at(n), rows.at(n)->addSubtaskRect().center());
     else if (name == QStringLiteral("subtask-field") && n < rows.size() && rows.at(n)->subtaskInput())
-        print(rows.at(n)->subtaskInput()->field(), rows.at(n)->subtaskInput()->field()->rect().center());
-    else {
-        std::printf("none\n");
-        std::fflush(stdout);
-    }
+        walk::answerPoint(rows.at(n)->subtaskInput()->field(), rows.at(n)->subtaskInput()->field()->rect().center());
+    else
+        walk::answerNone();
 }
 
 void count() {
@@ -70,56 +53,41 @@ void count() {
     qsizetype subtasks = 0;
     for (const TaskItem &task : store.tasks())
         subtasks += task.subtasks.size();
-    std::printf("tasks=%d subtasks=%d archived=%d\n", int(store.tasks().size()), int(subtasks),
-                int(store.archivedSessions().size()));
-    std::fflush(stdout);
+    walk::answer(QStringLiteral("tasks=%1 subtasks=%2 archived=%3")
+                     .arg(store.tasks().size())
+                     .arg(subtasks)
+                     .arg(store.archivedSessions().size()));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvane"));
-    QApplication::setOrganizationName(QStringLiteral("Halvane"));
-    QApplication::setDesktopFileName(QStringLiteral("halvane"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    theme::installApplicationLook();
+    walk::prepareApplication();
 
     HalvaneApp halvane;
     halvane.start();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[1024];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        const QStringList lines = QString::fromUtf8(buffer, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            const QString command = line.section(QLatin1Char(' '), 0, 0);
-            const QString rest = line.section(QLatin1Char(' '), 1);
-            if (command == QStringLiteral("dive"))
-                halvane.engine().startEditedDive(DiveMode::quickDip(), rest, {}, {}, {},
-                                                 PomodoroConfig{25, 5, 15, 4, true});
-            else if (command == QStringLiteral("tasks"))
-                TaskListWindowController::shared().toggleWindow();
-            else if (command == QStringLiteral("timer"))
-                FloatingTimerWindowController::shared().show();
-            else if (command == QStringLiteral("surface"))
-                halvane.engine().surface(true);
-            else if (command == QStringLiteral("copy") && TaskListWindowController::shared().view())
-                TaskListWindowController::shared().view()->runExport(TaskExporter::Target::text);
-            else if (command == QStringLiteral("save") && TaskListWindowController::shared().view())
-                TaskListWindowController::shared().view()->runExport(TaskExporter::Target::reminders);
-            else if (command == QStringLiteral("count"))
-                count();
-            else if (command == QStringLiteral("point"))
-                point(rest);
-            else if (command == QStringLiteral("quit"))
-                QApplication::quit();
-        }
+    walk::CommandPipe commands([&halvane](const QString &command, const QString &rest) {
+        if (command == QStringLiteral("dive"))
+            halvane.engine().startEditedDive(DiveMode::quickDip(), rest, {}, {}, {},
+                                             PomodoroConfig{25, 5, 15, 4, true});
+        else if (command == QStringLiteral("tasks"))
+            TaskListWindowController::shared().toggleWindow();
+        else if (command == QStringLiteral("timer"))
+            FloatingTimerWindowController::shared().show();
+        else if (command == QStringLiteral("surface"))
+            halvane.engine().surface(true);
+        else if (command == QStringLiteral("copy") && TaskListWindowController::shared().view())
+            TaskListWindowController::shared().view()->runExport(TaskExporter::Target::text);
+        else if (command == QStringLiteral("save") && TaskListWindowController::shared().view())
+            TaskListWindowController::shared().view()->runExport(TaskExporter::Target::reminders);
+        else if (command == QStringLiteral("count"))
+            count();
+        else if (command == QStringLiteral("point"))
+            point(rest);
+        else if (command == QStringLiteral("quit"))
+            QApplication::quit();
     });
     return app.exec();
 }
