@@ -1,10 +1,22 @@
 #include "ui/common/setup_proposal.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
 
 namespace halvane {
+
+SetupProposal::Analyze SetupProposal::analyzerFunction(AITaskAnalyzer &analyzer) {
+    QPointer<AITaskAnalyzer> target(&analyzer);
+    return [target](const QString &task, const QList<InstalledApp> &apps, AnalysisDone done) {
+        if (!target) {
+            done(std::nullopt);
+            return;
+        }
+        target->analyzeTask(task, apps, std::move(done));
+    };
+}
 
 namespace {
 

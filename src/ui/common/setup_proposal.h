@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace halvane {
@@ -21,6 +22,12 @@ namespace halvane {
 // own log lines and how they publish the values.
 struct SetupProposal {
     using AnalysisResult = AITaskAnalyzer::AnalysisResult;
+    using AnalysisDone = std::function<void(std::optional<AnalysisResult>)>;
+    using Analyze = std::function<void(const QString &task, const QList<InstalledApp> &apps, AnalysisDone done)>;
+
+    // An analysis step over one analyser; once the analyser is gone it answers with no result at once, so the flow
+    // takes the fallback instead of waiting for ever.
+    static Analyze analyzerFunction(AITaskAnalyzer &analyzer);
 
     QList<InstalledApp> allowedApps;
     QList<InstalledApp> blockedApps;

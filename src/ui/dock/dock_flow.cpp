@@ -45,11 +45,7 @@ QString DockFlow::goalText(const QString &anchor) {
 }
 
 DockFlow::Analyze DockFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
-    QPointer<AITaskAnalyzer> guarded(&analyzer);
-    return [guarded](const QString &task, const QList<InstalledApp> &apps, AnalysisDone done) {
-        if (guarded)
-            guarded->analyzeTask(task, apps, std::move(done));
-    };
+    return SetupProposal::analyzerFunction(analyzer);
 }
 
 QStringList DockFlow::resultDomains(const AnalysisResult &result) {

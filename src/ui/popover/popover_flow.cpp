@@ -35,14 +35,7 @@ QString PopoverFlow::taskText(const QString &anchor) {
 }
 
 PopoverFlow::Analyze PopoverFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
-    QPointer<AITaskAnalyzer> target(&analyzer);
-    return [target](const QString &task, const QList<InstalledApp> &apps, AnalysisDone done) {
-        if (!target) {
-            done(std::nullopt);
-            return;
-        }
-        target->analyzeTask(task, apps, std::move(done));
-    };
+    return SetupProposal::analyzerFunction(analyzer);
 }
 
 PopoverFlow::PopoverFlow(Dependencies dependencies, QObject *parent)
