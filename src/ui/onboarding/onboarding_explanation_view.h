@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace halvane {
+
+class KitButton;
+
+// "Welcome to Halvane": four cards on dives, depth levels, the task analysis and the oxygen tank, then "Let's Dive
+// In", which reports `completed()`. It stores nothing.
+class OnboardingExplanationView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingExplanationView(QWidget *parent = nullptr);
+
+    KitButton *diveInButton() const { return m_diveIn; }
+
+Q_SIGNALS:
+    void completed();
+
+private:
+    KitButton *m_diveIn;
+};
+
+} // namespace halvane

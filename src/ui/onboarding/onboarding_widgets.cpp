@@ -1,0 +1,58 @@
+#include "ui/onboarding/onboarding_widgets.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace halvane::onboarding {
+
+QLabel *wrappedText(const QString &text, theme::TextStyle style, const QColor &color, Qt::Alignment alignment,
+                    QFont::Weight weight, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setFont(theme::font(style, weight));
+    theme::setTextColor(label, color);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QString emphasisMarkup(const QString &text) {
+    QString out;
+    const QStringList parts = text.split(QStringLiteral("**"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        // Odd pieces lie between a pair of markers; a marker without its partner is shown as written.
+        const bool closed = i % 2 == 1 && i + 1 < parts.size();
+        const bool unpaired = i % 2 == 1 && !closed;
+        if (unpaired)
+            out += QStringLiteral("**");
+        out += closed ? QStringLiteral("<b>") + parts[i].toHtmlEscaped() + QStringLiteral("</b>")
+                      : parts[i].toHtmlEscaped();
+    }
+    return out;
+}
+
+QLabel *emphasizedText(const QString &text, theme::TextStyle style, const QColor &color, QWidget *parent) {
+    auto *label = wrappedText(QString(), style, color, Qt::AlignLeft, QFont::Normal, parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(emphasisMarkup(text));
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setOpenExternalLinks(false);
+    return label;
+}
+
+QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace halvane::onboarding
