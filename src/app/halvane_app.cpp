@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
+#include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/linux_script_runner.h"
@@ -32,6 +33,7 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/onboarding/setup_services.h"
 #include "ui/settings/settings_view.h"
 
 #include <QApplication>
@@ -68,16 +70,34 @@ struct HalvaneApp::Services {
     SavedSessionsStore savedSessions{defaults};
     AppInventory inventory{workspace, scripts};
     std::unique_ptr<GlobalHotKeyManager> hotKeys;
-    PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); }};
+    PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); },
+                                   scripts.canScriptBrowsers() ? PermissionsManager::BrowserScripting::available
+                                                               : PermissionsManager::BrowserScripting::unavailable};
+    DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
     DiveManager engine{{clock, scheduler, defaults, workspace, scripts, accessibility, audioOutput, activity,
                         pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
     std::unique_ptr<TrayController> tray;
+    SetupServices setup{permissions,
+                        auth,
+                        scripts,
+                        workspace,
+                        launcher,
+                        scheduler,
+                        defaults,
+                        alwaysAllowed,
+                        [this] { return inventory.detectLoginItemApps(); },
+                        [this] { return inventory.getInstalledApps(); },
+                        config.termsURL,
+                        config.privacyURL,
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
+        // The startup review reads the autostart entries directly, so it can match them by desktop file id.
+        inventory.setLoginItemSource([] { return AutostartEntries().entries(); });
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
@@ -90,8 +110,10 @@ struct HalvaneApp::Services {
         AppInventory::setShared(&inventory);
         PermissionsManager::setShared(&permissions);
         DiveManager::setShared(&engine);
+        SetupServices::setShared(&setup);
     }
     ~Services() {
+        SetupServices::setShared(nullptr);
         DiveManager::setShared(nullptr);
         PermissionsManager::setShared(nullptr);
         GlobalHotKeyManager::setShared(nullptr);
