@@ -22,6 +22,7 @@
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
+#include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
@@ -33,15 +34,21 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/task_list_window_controller.h"
+#include "ui/onboarding/dock_permissions_view.h"
 #include "ui/onboarding/setup_services.h"
 #include "ui/settings/settings_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -80,6 +87,10 @@ struct HalvaneApp::Services {
     DockPresence dock{defaults};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
     std::unique_ptr<TrayController> tray;
+    // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
+    XdgSchemeHandlers schemeHandlers;
+    std::unique_ptr<TaskListWindowController> taskList;
+    std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
                         auth,
                         scripts,
@@ -111,9 +122,34 @@ struct HalvaneApp::Services {
         PermissionsManager::setShared(&permissions);
         DiveManager::setShared(&engine);
         SetupServices::setShared(&setup);
+
+        taskList = std::make_unique<TaskListWindowController>(TaskListWindowView::Services{
+            engine, tasks, scheduler,
+            TaskExporter::Environment{
+                scripts,
+                clock,
+                [] {
+                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                    return documents.isEmpty() ? QDir::homePath() : documents;
+                },
+                [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
+                [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
+                {},
+                true}});
+        TaskListWindowController::setShared(taskList.get());
+        floatingTimer =
+            std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
+        FloatingTimerWindowController::setShared(floatingTimer.get());
+        engine.setFloatingTimer(floatingTimer.get());
     }
     ~Services() {
         SetupServices::setShared(nullptr);
+        engine.setFloatingTimer(nullptr);
+        FloatingTimerWindowController::setShared(nullptr);
+        TaskListWindowController::setShared(nullptr);
+        floatingTimer.reset();
+        taskList.reset();
         DiveManager::setShared(nullptr);
         PermissionsManager::setShared(nullptr);
         GlobalHotKeyManager::setShared(nullptr);
@@ -155,6 +191,13 @@ GlobalHotKeyManager *HalvaneApp::hotKeys() const {
     return m_services->hotKeys.get();
 }
 
+FloatingTimerWindowController &HalvaneApp::floatingTimer() const {
+    return *m_services->floatingTimer;
+}
+TaskListWindowController &HalvaneApp::taskList() const {
+    return *m_services->taskList;
+}
+
 void HalvaneApp::start() {
     Services &s = *m_services;
     s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
@@ -181,8 +224,24 @@ void HalvaneApp::showMainWindow() {
         auto *window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(DockPresence::mainWindowTitle);
-        window->setCentralWidget(new DockAppView(s.engine, window));
-        window->resize(520, 640);
+        auto *root = new DockAppView(
+            DockAppView::Dependencies{s.engine,
+                                      s.permissions,
+                                      s.history,
+                                      s.auth,
+                                      s.defaults,
+                                      s.savedSessions,
+                                      s.groupings,
+                                      [&s] { return s.inventory.getInstalledApps(); },
+                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+                                      {},
+                                      [this] { showSettings(); },
+                                      {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                      [] { return new DockPermissionsView; }},
+            window);
+        window->setCentralWidget(root);
+        // The window takes its size from the root, which follows the screen it shows.
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
         QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
         menu->addAction(QStringLiteral("About Halvane"), window, [window] {
             QMessageBox::about(window, QStringLiteral("About Halvane"),

@@ -1,8 +1,9 @@
 #include "ui/onboarding/onboarding_widgets.h"
 
+#include "ui/dock/dock_scroll_area.h"
+
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace halvane::onboarding {
 
@@ -43,15 +44,10 @@ QLabel *emphasizedText(const QString &text, theme::TextStyle style, const QColor
 }
 
 QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent) {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    // The main window's scroll area: see-through, a slim bar, and as tall as its content wants, so a window that
+    // takes its screen's height shows the page whole where it can.
+    auto *scroll = new DockScrollArea(Qt::Vertical, parent);
+    scroll->setContent(content);
     return scroll;
 }
 

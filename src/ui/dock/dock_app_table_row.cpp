@@ -1,0 +1,90 @@
+#include "ui/dock/dock_app_table_row.h"
+
+#include "ui/common/hover_feedback.h"
+#include "ui/common/symbol_image.h"
+#include "ui/common/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace halvane {
+
+namespace {
+
+constexpr int padH = 10;
+constexpr int padV = 7;
+constexpr int gap = 4;
+
+qreal arrowBox() {
+    return theme::pixelSize(theme::TextStyle::caption2) * 1.3;
+}
+
+} // namespace
+
+DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::function<void()> onTap, QWidget *parent)
+    : QAbstractButton(parent), m_name(name), m_isAllowed(isAllowed), m_hover(new HoverFeedback(this)) {
+    setObjectName(QStringLiteral("appRow"));
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::font(theme::TextStyle::caption));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+}
+
+QString DockAppTableRow::arrowSymbol() const {
+    return m_isAllowed ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left");
+}
+
+bool DockAppTableRow::isHovered() const {
+    return m_hover->isHovered();
+}
+
+qreal DockAppTableRow::arrowOpacity() const {
+    return m_hover->isHovered() ? 1.0 : 0.0;
+}
+
+QColor DockAppTableRow::hoverFill() const {
+    return theme::withAlpha(m_isAllowed ? theme::red(this) : theme::green(this), 0.15);
+}
+
+QSize DockAppTableRow::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const int text = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_name)));
+    const int height = static_cast<int>(std::ceil(std::max(metrics.height(), arrowBox()))) + 2 * padV;
+    return {text + 2 * padH + gap + static_cast<int>(std::ceil(arrowBox())), height};
+}
+
+QSize DockAppTableRow::minimumSizeHint() const {
+    return {2 * padH + gap + static_cast<int>(std::ceil(arrowBox())), sizeHint().height()};
+}
+
+void DockAppTableRow::resizeEvent(QResizeEvent *event) {
+    m_shown.clear();
+    QAbstractButton::resizeEvent(event);
+}
+
+void DockAppTableRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (m_hover->isHovered())
+        painter.fillRect(rect(), hoverFill());
+    const qreal box = arrowBox();
+    const QRectF textRect(padH, 0, width() - 2 * padH - gap - box, height());
+    if (m_shown.isEmpty())
+        m_shown = QFontMetricsF(font()).elidedText(m_name, Qt::ElideRight, textRect.width());
+    painter.setFont(font());
+    painter.setPen(theme::primary(this));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
+    if (m_hover->isHovered()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolImage::paint(painter, QRectF(width() - padH - box, (height() - box) / 2, box, box), arrowSymbol(),
+                           theme::tertiary(this));
+    }
+}
+
+} // namespace halvane
