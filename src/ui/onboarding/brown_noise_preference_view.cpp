@@ -37,6 +37,7 @@ const Reason reasons[] = {
 
 BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &preference, QWidget *parent)
     : QWidget(parent), m_preference(preference) {
+    setObjectName(QStringLiteral("brownNoiseSetup"));
     const QColor purple = theme::purple(this);
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
@@ -105,6 +106,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     switchLayout->addWidget(switchLabel, 1);
     m_toggle = new ToggleSwitch(switchCard);
     m_toggle->setTint(purple);
+    m_toggle->setObjectName(QStringLiteral("brownNoiseToggle"));
     m_toggle->setAccessibleName(QStringLiteral("Enable brown noise automatically"));
     switchLayout->addWidget(m_toggle);
     auto *switchPad = new QHBoxLayout;
@@ -119,6 +121,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
 
     m_complete = new KitButton(QString(), ButtonStyle::borderedProminent, content);
     m_complete->setTint(purple);
+    m_complete->setObjectName(QStringLiteral("completeSetupButton"));
     m_complete->setControlSize(ControlSize::large);
     titleSymbolLabel(m_complete, QStringLiteral("Complete Setup"), QStringLiteral("checkmark"));
     m_complete->setFullWidth(true);

@@ -109,6 +109,7 @@ void DockPermissionsView::showScreen(SetupFlow::Screen screen) {
         break;
     case SetupFlow::Screen::signIn:
         next = new AuthView(services.auth, this);
+        next->setObjectName(QStringLiteral("setupSignIn"));
         break;
     }
     m_current = next;

@@ -37,6 +37,7 @@ LoginItemRow::LoginItemRow(const InstalledApp &app, bool isSelected, bool isLock
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_button);
     m_button->setAccessibleName(app.name);
+    m_button->setObjectName(QStringLiteral("loginItemRow"));
 
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(12, 10, 12, 10);

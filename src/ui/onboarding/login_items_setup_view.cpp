@@ -32,6 +32,7 @@ void clearLayout(QVBoxLayout *layout) {
 LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies dependencies,
                                          LoginItemRow::IconLookup iconLookup, QWidget *parent)
     : QWidget(parent), m_model(std::move(dependencies)), m_iconLookup(std::move(iconLookup)) {
+    setObjectName(QStringLiteral("loginItemsSetup"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, theme::standardPadding, 0, 0);
     stack->setSpacing(20);
@@ -72,6 +73,8 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     m_main->setFullWidth(true);
     m_main->setMinimumHeight(m_main->sizeHint().height() + 10);
     m_skip = new KitButton(QStringLiteral("Skip for now"), ButtonStyle::plain, this);
+    m_main->setObjectName(QStringLiteral("saveAndContinueButton"));
+    m_skip->setObjectName(QStringLiteral("skipForNowButton"));
     m_skip->setFont(theme::font(theme::TextStyle::caption));
     m_skip->setContentColor(theme::secondary(this));
     buttons->addWidget(m_main);
@@ -174,12 +177,14 @@ QWidget *LoginItemsSetupView::buildLists() {
     glass->setHierarchy(theme::Hierarchy::secondary);
     m_search = new TextField(QStringLiteral("Search for any app..."), searchRow);
     m_search->setLook(TextField::Look::plain);
+    m_search->setObjectName(QStringLiteral("appSearchField"));
     // The step opens with no field focused.
     m_search->setFocusPolicy(Qt::ClickFocus);
     m_clear = new KitButton(QString(), ButtonStyle::plain, searchRow);
     m_clear->setSymbol(QStringLiteral("xmark.circle.fill"));
     m_clear->setContentColor(theme::secondary(this));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setObjectName(QStringLiteral("clearSearchButton"));
     m_clear->hide();
     searchLayout->addWidget(glass);
     searchLayout->addWidget(m_search, 1);

@@ -14,6 +14,7 @@
 namespace halvane {
 
 OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("onboardingExplanation"));
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
@@ -66,6 +67,7 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
 
     m_diveIn = new KitButton(QString(), ButtonStyle::borderedProminent, content);
     m_diveIn->setTint(theme::cyan(this));
+    m_diveIn->setObjectName(QStringLiteral("letsDiveInButton"));
     m_diveIn->setControlSize(ControlSize::large);
     arrowButtonLabel(m_diveIn, QStringLiteral("Let's Dive In"), 10);
     auto *buttonPad = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
 #include "ui/onboarding/onboarding_widgets.h"
@@ -36,6 +37,7 @@ KitButton *termsLinkButton(const QString &text, QWidget *parent) {
 } // namespace
 
 SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(parent), m_flow(flow) {
+    setObjectName(QStringLiteral("setupSteps"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                               theme::standardPadding);
@@ -65,12 +67,15 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     m_checkbox = new KitButton(QString(), ButtonStyle::plain, this);
     m_checkbox->setAccessibleName(QStringLiteral("I accept the Terms & Conditions and Privacy Policy"));
     m_checkbox->setControlSize(ControlSize::large);
+    m_checkbox->setObjectName(QStringLiteral("termsCheckbox"));
     terms->addStretch(1);
     terms->addWidget(m_checkbox, 0, Qt::AlignVCenter);
     auto *sentence = new QHBoxLayout;
     sentence->setSpacing(4);
     m_termsLink = termsLinkButton(QStringLiteral("Terms & Conditions"), this);
     m_privacyLink = termsLinkButton(QStringLiteral("Privacy Policy"), this);
+    m_termsLink->setObjectName(QStringLiteral("termsLink"));
+    m_privacyLink->setObjectName(QStringLiteral("privacyLink"));
     sentence->addWidget(termsText(QStringLiteral("I accept the"), this));
     sentence->addWidget(m_termsLink);
     sentence->addWidget(termsText(QStringLiteral("and"), this));
@@ -84,6 +89,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     steps->setSpacing(16);
     for (const SetupFlow::Step &step : flow.steps()) {
         auto *button = new PermissionStepButton(step, this);
+        button->button()->setObjectName(QStringLiteral("setupStep"));
         m_steps.append(button);
         steps->addWidget(button);
     }
@@ -96,6 +102,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
     m_systemSettings->setContentColor(theme::tertiary(this));
+    m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     stack->addWidget(m_systemSettings, 0, Qt::AlignHCenter);
     // In a window taller than the screen, the content stays in the middle.
     stack->addStretch(1);
