@@ -7,10 +7,13 @@
 # Usage: scripts/onboarding_walk.sh   (display :111 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# A private session bus with an unlocked throwaway keyring, as on a desktop where the user is logged in.
-if [ -z "${HALVANE_WALK_BUS:-}" ]; then
-  export HALVANE_WALK_BUS=1
-  exec dbus-run-session -- "$0" "$@"
+# Each run gets a private session bus with its own unlocked throwaway keyring, as on a desktop where the user is
+# logged in, so the second run starts signed out like the first.
+if [ -z "${HALVANE_WALK_RUN:-}" ]; then
+  status=0
+  HALVANE_WALK_RUN=first dbus-run-session -- "$0" "$@" || status=1
+  HALVANE_WALK_RUN=second dbus-run-session -- "$0" "$@" || status=1
+  exit $status
 fi
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:111}
@@ -19,6 +22,8 @@ ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend >/dev/null
 mkdir -p "$out"
 root_work=$(mktemp -d)
 unset XDG_CURRENT_DESKTOP
+export XDG_DATA_HOME=$root_work/keyring-data
+mkdir -p "$XDG_DATA_HOME"
 echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
 
 pids=()
@@ -162,6 +167,7 @@ sign_up() {
   check "the setup screen after signing up" wait_screen permissions 8
 }
 
+if [ "$HALVANE_WALK_RUN" = first ]; then
 # ---- First run: seeded autostart entries. ----
 work=$root_work/first
 mkdir -p "$work"
@@ -181,13 +187,26 @@ check "the startup review with its rows" wait_for loginItemRow 5
 sleep 0.5
 shot 03_review_startup_apps
 check "Skip for now is offered" shows skipForNowButton
-check "untick Slack (the first startup row after the two essential ones)" click loginItemRow 2
+check "untick Dropbox (the first startup row after the two essential ones)" click loginItemRow 2
 sleep 0.3
-shot 04_review_slack_unticked
+shot 04_review_dropbox_unticked
+# Scroll the lists down to the search field with the wheel.
+read -r lx ly <<<"$(ask point loginItemRow 1)"
+xdotool mousemove "$lx" "$ly"
+for _ in $(seq 12); do xdotool click 5; sleep 0.03; done
+sleep 0.3
 check "focus the search field" click appSearchField
 xdotool type --delay 20 "tool"
 sleep 0.5
 shot 05_review_search
+check "the search shows ten rows" test "$(ask point loginItemRow 14)" != none
+check "tick the first search result" click loginItemRow 5
+read -r lx ly <<<"$(ask point loginItemRow 5)"
+xdotool mousemove "$lx" "$ly"
+for _ in $(seq 30); do xdotool click 5; sleep 0.03; done
+xdotool mousemove 1000 500
+sleep 0.4
+shot 05b_review_search_results
 check "save and continue" click saveAndContinueButton
 check "the brown-noise screen" wait_for brownNoiseToggle
 sleep 0.3
@@ -208,14 +227,15 @@ shot 09_home
 check "setup completed is stored" test "$(stored hasCompletedAppSetup)" = true
 allowed=$(stored alwaysAllowedBundleIDs)
 echo "     always allowed: $allowed"
-check "startup apps matched by id are allowed" grep -q 'com.dropbox.client' <<<"$allowed"
-check "the system folder's entry is allowed" grep -q 'com.spotify.client' <<<"$allowed"
-check "the unticked startup app is not" bash -c "! grep -q 'com.tinyspeck.slackmacgap' <<<'$allowed'"
+check "the startup app matched by name is allowed" grep -q 'com.tinyspeck.slackmacgap' <<<"$allowed"
+check "the system folder's entry, matched by id, is allowed" grep -q 'com.spotify.client' <<<"$allowed"
+check "the ticked search result is allowed" grep -q 'org.example.Tool1"' <<<"$allowed"
+check "the unticked startup app is not" bash -c "! grep -q 'com.dropbox.client' <<<'$allowed'"
 check "hidden, switched-off and other-desktop entries are not" \
   bash -c "! grep -qE 'Calculator|code|TextEditor|Inkscape' <<<'$allowed'"
 check "no probe text or control character reached the log" bash -c "! grep -q 'Output: ' '$work/log'"
 stop_app
-
+else
 # ---- Second run: no autostart entries at all. ----
 work=$root_work/second
 mkdir -p "$work"
@@ -239,6 +259,7 @@ check "home after the setup" wait_screen surface 5
 sleep 0.5
 shot 11_home_second_run
 stop_app
+fi
 
-echo "$failures failed checks"
+echo "$failures failed checks ($HALVANE_WALK_RUN run)"
 exit $((failures > 0))

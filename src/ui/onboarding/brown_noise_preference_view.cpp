@@ -40,6 +40,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     setObjectName(QStringLiteral("brownNoiseSetup"));
     const QColor purple = theme::purple(this);
     auto *content = new QWidget;
+    m_content = content;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(20);
@@ -158,6 +159,10 @@ void BrownNoisePreferenceView::refresh() {
         m_speaker->setColor(QColor());
         m_speaker->setHierarchy(theme::Hierarchy::secondary);
     }
+}
+
+QSize BrownNoisePreferenceView::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_content, 420));
 }
 
 } // namespace halvane

@@ -20,10 +20,15 @@ public:
     SymbolView *speaker() const { return m_speaker; }
     KitButton *completeButton() const { return m_complete; }
 
+    // As tall as the page at the window's width; it scrolls where the screen is shorter.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 Q_SIGNALS:
     void completed();
 
 private:
+    QWidget *m_content = nullptr;
     void refresh();
 
     BrownNoisePreference &m_preference;

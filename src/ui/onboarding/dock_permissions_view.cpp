@@ -9,6 +9,7 @@
 #include "ui/onboarding/onboarding_explanation_view.h"
 #include "ui/onboarding/setup_steps_view.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -66,6 +67,9 @@ void DockPermissionsView::clipSignIn() {
 
 void DockPermissionsView::showScreen(SetupFlow::Screen screen) {
     if (m_current) {
+        // Focus leaving with the old screen would land on the next button and ring it.
+        if (m_current->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         // It may be the sender of the click that brought us here.
         m_current->hide();
         m_layout->removeWidget(m_current);

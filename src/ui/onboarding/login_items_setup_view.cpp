@@ -244,11 +244,13 @@ void LoginItemsSetupView::rebuildLists() {
     for (const InstalledApp &app : m_model.essentialApps()) {
         LoginItemRow *row = makeRow(app, true);
         m_essentialRows->addWidget(row);
+        row->show();
         m_listRows.append(row);
     }
     for (const InstalledApp &app : m_model.loginItems()) {
         LoginItemRow *row = makeRow(app, false);
         m_startupRows->addWidget(row);
+        row->show();
         m_listRows.append(row);
     }
     m_essentialSection->setVisible(!m_model.essentialApps().isEmpty());
@@ -267,6 +269,7 @@ void LoginItemsSetupView::rebuildResults() {
     for (const InstalledApp &app : m_model.searchResults()) {
         LoginItemRow *row = makeRow(app, false);
         m_resultRows->addWidget(row);
+        row->show();
         m_resultRowWidgets.append(row);
     }
     const std::optional<QString> more = m_model.moreResultsLine();
@@ -285,6 +288,10 @@ void LoginItemsSetupView::refreshSelection() {
 void LoginItemsSetupView::refreshButtons() {
     m_main->setText(m_model.mainButtonTitle());
     m_skip->setVisible(!m_model.isLoading() && m_model.showsSkip());
+}
+
+QSize LoginItemsSetupView::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), preferredHeight);
 }
 
 QList<LoginItemRow *> LoginItemsSetupView::rows() const {

@@ -40,6 +40,11 @@ public:
     bool showsStartupSection() const;
     bool showsLoadingState() const;
 
+    // A steady height whatever the lists hold (they scroll), so the window does not jump while the user searches.
+    static constexpr int preferredHeight = 620;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 Q_SIGNALS:
     void completed();
 

@@ -16,6 +16,7 @@ namespace halvane {
 OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("onboardingExplanation"));
     auto *content = new QWidget;
+    m_content = content;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(20);
@@ -83,6 +84,10 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
 
     // Finishing ends the setup screen: the click is left first.
     connect(m_diveIn, &KitButton::clicked, this, &OnboardingExplanationView::completed, Qt::QueuedConnection);
+}
+
+QSize OnboardingExplanationView::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_content, 420));
 }
 
 } // namespace halvane

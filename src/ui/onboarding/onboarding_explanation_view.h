@@ -15,10 +15,15 @@ public:
 
     KitButton *diveInButton() const { return m_diveIn; }
 
+    // As tall as the page at the window's width; it scrolls where the screen is shorter.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 Q_SIGNALS:
     void completed();
 
 private:
+    QWidget *m_content = nullptr;
     KitButton *m_diveIn;
 };
 

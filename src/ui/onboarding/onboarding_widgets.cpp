@@ -51,4 +51,8 @@ QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent) {
     return scroll;
 }
 
+int pageHeight(QWidget *content, int width) {
+    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+}
+
 } // namespace halvane::onboarding

@@ -26,4 +26,7 @@ QString emphasisMarkup(const QString &text);
 // A vertical scroll area on the window's own background, scroll indicator shown when the content is taller.
 QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent = nullptr);
 
+// The height a page of wrapped texts takes at `width`: what a screen that takes its own height asks for.
+int pageHeight(QWidget *content, int width);
+
 } // namespace halvane::onboarding
