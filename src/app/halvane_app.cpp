@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/dock_presence.h"
 #include "app/tray_controller.h"
+#include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
@@ -28,6 +29,7 @@
 #include "platform/updater.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
+#include "session/floating_timer_presenter.h"
 #include "session/focus_pattern_storage.h"
 #include "session/saved_sessions_store.h"
 #include "session/session_task_storage.h"
@@ -38,6 +40,10 @@
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/onboarding/dock_permissions_view.h"
 #include "ui/onboarding/setup_services.h"
+#include "ui/popover/custom_session_screen.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/popover_flow.h"
+#include "ui/popover/popover_window.h"
 #include "ui/settings/settings_view.h"
 
 #include <QApplication>
@@ -86,6 +92,11 @@ struct HalvaneApp::Services {
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
+    // The popover lives as long as the application: closing it keeps what the user typed, and an analysis that is
+    // still running lands in it.
+    std::unique_ptr<AITaskAnalyzer> popoverAnalyzer;
+    std::unique_ptr<PopoverFlow> popoverFlow;
+    std::unique_ptr<PopoverWindow> popover;
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
@@ -205,7 +216,25 @@ void HalvaneApp::start() {
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
 
-    s.tray = std::make_unique<TrayController>(s.engine, *s.updater,
+    s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
+    s.popoverFlow = std::make_unique<PopoverFlow>(
+        PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
+                                  PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    // The custom session form, built each time the popover switches to it.
+    auto customSession =
+        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
+    MenuBarView::Context context{s.savedSessions,
+                                 s.defaults,
+                                 [this] {
+                                     m_services->popover->hide();
+                                     showSettings();
+                                 },
+                                 [] { QApplication::quit(); },
+                                 // The checklist window is connected once it exists.
+                                 {[&s] { s.engine.floatingTimer().show(); }, {}},
+                                 std::move(customSession)};
+    s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
+    s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },
                                                                       [this] { showSettings(); },
                                                                       [] { QApplication::quit(); }});

@@ -78,6 +78,8 @@ public:
 
     // The floating timer window; the application sets the real one once its window exists.
     void setFloatingTimer(FloatingTimerPresenter *presenter);
+    // The one set, or one that shows nothing; screens use it to bring the timer forward.
+    FloatingTimerPresenter &floatingTimer() const { return *m_floatingTimer; }
 
     const std::optional<SessionState> &currentSession() const { return m_currentSession; }
     const QList<DiveMode> &diveModes() const { return m_diveModes; }

@@ -19,6 +19,12 @@ QColor surfaceWater() {
 QColor accent() {
     return QColor(0x4F, 0xD1, 0xC5);
 }
+QColor oceanDark() {
+    return QColor::fromRgbF(0.04f, 0.09f, 0.15f);
+}
+QColor oceanMid() {
+    return QColor::fromRgbF(0.1f, 0.23f, 0.36f);
+}
 
 // Appearance
 

@@ -17,6 +17,9 @@ namespace halvane::theme {
 QColor deepWater();
 QColor surfaceWater();
 QColor accent();
+// The analysing screens' water: the dark background and the lighter card on it.
+QColor oceanDark();
+QColor oceanMid();
 
 // Light or dark desktop. A widget's appearance follows its palette, so a subtree can be dark on a light desktop
 // (the in-dive windows always are).
