@@ -40,7 +40,6 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     setObjectName(QStringLiteral("brownNoiseSetup"));
     const QColor purple = theme::purple(this);
     auto *content = new QWidget;
-    m_content = content;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(20);
@@ -136,7 +135,8 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(onboarding::verticalScrollArea(content, this));
+    m_scroll = onboarding::verticalScrollArea(content, this);
+    outer->addWidget(m_scroll);
 
     m_toggle->setChecked(m_preference.isEnabled());
     connect(m_toggle, &ToggleSwitch::toggled, &m_preference, &BrownNoisePreference::setEnabled);
@@ -162,7 +162,7 @@ void BrownNoisePreferenceView::refresh() {
 }
 
 QSize BrownNoisePreferenceView::sizeHint() const {
-    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_content, 420));
+    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_scroll, 420));
 }
 
 } // namespace halvane

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace halvane {
 
 class BrownNoisePreference;
@@ -28,7 +30,7 @@ Q_SIGNALS:
     void completed();
 
 private:
-    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
     void refresh();
 
     BrownNoisePreference &m_preference;

@@ -16,7 +16,6 @@ namespace halvane {
 OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("onboardingExplanation"));
     auto *content = new QWidget;
-    m_content = content;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(20);
@@ -80,14 +79,15 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(onboarding::verticalScrollArea(content, this));
+    m_scroll = onboarding::verticalScrollArea(content, this);
+    outer->addWidget(m_scroll);
 
     // Finishing ends the setup screen: the click is left first.
     connect(m_diveIn, &KitButton::clicked, this, &OnboardingExplanationView::completed, Qt::QueuedConnection);
 }
 
 QSize OnboardingExplanationView::sizeHint() const {
-    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_content, 420));
+    return QSize(QWidget::sizeHint().width(), onboarding::pageHeight(m_scroll, 420));
 }
 
 } // namespace halvane

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace halvane {
 
 class KitButton;
@@ -23,7 +25,7 @@ Q_SIGNALS:
     void completed();
 
 private:
-    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
     KitButton *m_diveIn;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace halvane::onboarding {
 
@@ -16,6 +17,9 @@ QLabel *wrappedText(const QString &text, theme::TextStyle style, const QColor &c
     label->setFont(theme::font(style, weight));
     theme::setTextColor(label, color);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A wrapped label's own minimum is its height at a narrow width, far taller than at the page's width: its height
+    // comes from height-for-width instead, so a scrolling page is only as tall as its text at the actual width.
+    label->setMinimumSize(1, 1);
     return label;
 }
 
@@ -51,8 +55,12 @@ QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent) {
     return scroll;
 }
 
-int pageHeight(QWidget *content, int width) {
-    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+int pageHeight(const QScrollArea *scroll, int width) {
+    const QWidget *content = scroll->widget();
+    if (!content)
+        return 0;
+    const int inner = width - scroll->verticalScrollBar()->sizeHint().width();
+    return content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
 }
 
 } // namespace halvane::onboarding

@@ -26,7 +26,8 @@ QString emphasisMarkup(const QString &text);
 // A vertical scroll area on the window's own background, scroll indicator shown when the content is taller.
 QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent = nullptr);
 
-// The height a page of wrapped texts takes at `width`: what a screen that takes its own height asks for.
-int pageHeight(QWidget *content, int width);
+// The height the page in `scroll` takes in a window `width` wide, measured with room for the scroll bar so the page
+// fits whole when the screen allows: what a screen that takes its own height asks for.
+int pageHeight(const QScrollArea *scroll, int width);
 
 } // namespace halvane::onboarding
