@@ -95,6 +95,7 @@ int main(int argc, char **argv) {
                       }});
     auto *root = new MenuBarView(flow, {saved, fixture.defaults, {}, {}, {}, {}});
     PopoverWindow window(root);
+    window.prepare(); // as the application does at start
     PaintWatch watch;
     window.installEventFilter(&watch);
     const QRect icon(1240, 2, 24, 24);
@@ -116,7 +117,7 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
         QThread::msleep(PopoverWindow::reopenGuardMs + 10); // past the guard against a click that closed it
     }
-    std::printf("%-44s %7.3f ms (first open: native window made)\n", "tray click -> popover painted, cold", cold);
+    std::printf("%-44s %7.3f ms (first open after start)\n", "tray click -> popover painted, cold", cold);
     report("tray click -> popover painted", open, 30);
 
     window.showUnder(icon);

@@ -18,6 +18,7 @@
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
+#include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
@@ -54,6 +55,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -91,6 +93,8 @@ struct HalvaneApp::Services {
                         pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
+    LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
+                                AutostartEntries::defaultDirectory()};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
     // The popover lives as long as the application: closing it keeps what the user typed, and an analysis that is
     // still running lands in it.
@@ -230,10 +234,10 @@ void HalvaneApp::start() {
                                      showSettings();
                                  },
                                  [] { QApplication::quit(); },
-                                 // The checklist window is connected once it exists.
-                                 {[&s] { s.engine.floatingTimer().show(); }, {}},
+                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
                                  std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
+    s.popover->prepare();
     s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },
                                                                       [this] { showSettings(); },
@@ -294,15 +298,25 @@ void HalvaneApp::showMainWindow() {
 
 void HalvaneApp::showSettings() {
     Services &s = *m_services;
-    if (!m_settingsWindow) {
+    if (!m_settingsWindow && s.hotKeys) {
         auto *window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Halvane Settings"));
         auto *layout = new QVBoxLayout(window);
-        layout->addWidget(new SettingsView(s.engine, s.defaults, window));
-        window->resize(480, 360);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
+                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
+                                           window));
         m_settingsWindow = window;
+        // First shown in the middle of the screen, whole, wherever other windows stand.
+        window->adjustSize();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
     }
+    if (!m_settingsWindow)
+        return;
+    // In front each time, also while the program runs from the tray only.
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

@@ -241,6 +241,14 @@ QColor cyanColor() {
     return QColor(70, 212, 211);
 }
 
+QColor nightWaterTop() {
+    return QColor(12, 25, 41);
+}
+
+QColor nightWaterBottom() {
+    return QColor(8, 18, 32);
+}
+
 qreal opacity(Hierarchy level) {
     switch (level) {
     case Hierarchy::primary:

@@ -74,6 +74,10 @@ QColor brown(const QWidget *widget = nullptr);
 QColor gray(const QWidget *widget = nullptr);
 // The cyan of the quick start panel, the in-dive windows and the sign-in screen: sRGB (70, 212, 211).
 QColor cyanColor();
+// The night-water gradient behind the sign-in screen and the account tab: sRGB (12, 25, 41) at the top to
+// (8, 18, 32) at the bottom.
+QColor nightWaterTop();
+QColor nightWaterBottom();
 
 // Hierarchical styles: the text colour of the appearance at falling opacity.
 enum class Hierarchy { primary, secondary, tertiary, quaternary };

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,6 +85,15 @@ void PopoverWindow::fitToContent() {
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() - popoverWidth + 1));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height + 1));
     move(x, y);
+}
+
+void PopoverWindow::prepare() {
+    fitToContent();
+    winId();
+    // One picture of the content off screen loads the fonts and symbols the first open would otherwise wait for.
+    QPixmap warm(size());
+    warm.fill(Qt::transparent);
+    render(&warm);
 }
 
 void PopoverWindow::showUnder(const QRect &anchor) {

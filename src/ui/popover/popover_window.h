@@ -25,6 +25,8 @@ public:
     QWidget *content() const { return m_content; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
+    // Makes the native window and lays out the content ahead of the first click, so that click only shows it.
+    void prepare();
     // Shows the window under `anchor` (the tray icon's geometry; invalid: the top-right corner of the screen).
     void showUnder(const QRect &anchor);
     // Shown: hides it; hidden: shows it under `anchor`.
