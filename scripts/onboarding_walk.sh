@@ -103,6 +103,7 @@ start_app() {
   app_pids+=($!)
   for _ in $(seq 100); do grep -q '^listening on' "$work/backend.log" && break; sleep 0.1; done
   check "local backend listens" grep -q '^listening on' "$work/backend.log"
+  rm -f "$work/commands"
   mkfifo "$work/commands"
   "$build/tools/dock_walk/halvane_dock_walk" <"$work/commands" >"$work/answers" 2>"$work/log" &
   app_pids+=($!)
@@ -234,6 +235,12 @@ check "the unticked startup app is not" bash -c "! grep -q 'com.dropbox.client' 
 check "hidden, switched-off and other-desktop entries are not" \
   bash -c "! grep -qE 'Calculator|code|TextEditor|Inkscape' <<<'$allowed'"
 check "no probe text or control character reached the log" bash -c "! grep -q 'Output: ' '$work/log'"
+stop_app
+# Relaunch: setup is done and the session kept, so the window opens at home without the setup in between.
+start_app
+check "a relaunch opens at home" wait_screen surface 8
+sleep 0.5
+shot 09b_relaunch_home
 stop_app
 else
 # ---- Second run: no autostart entries at all. ----

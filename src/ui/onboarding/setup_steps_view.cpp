@@ -25,11 +25,17 @@ ElidedLabel *termsText(const QString &text, QWidget *parent) {
     return label;
 }
 
-KitButton *termsLinkButton(const QString &text, QWidget *parent) {
-    auto *link = new KitButton(text, ButtonStyle::plain, parent);
-    link->setTextWeight(QFont::Medium);
-    link->setTint(theme::cyanColor());
-    link->setContentColor(theme::cyanColor());
+// A link drawn like the words around it (a label inside a plain button), so the sentence keeps one baseline.
+PlainButton *termsLinkButton(const QString &text, QWidget *parent) {
+    auto *link = new PlainButton(parent);
+    auto *layout = new QHBoxLayout(link);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new ElidedLabel(text, theme::TextStyle::body, link);
+    label->setFont(theme::systemFont(13, QFont::Medium));
+    label->setColor(theme::cyanColor());
+    label->setMinimumWidth(label->sizeHint().width());
+    layout->addWidget(label);
+    link->setAccessibleName(text);
     link->setCursor(Qt::PointingHandCursor);
     return link;
 }
@@ -108,8 +114,8 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     stack->addStretch(1);
 
     connect(m_checkbox, &KitButton::clicked, &flow, &SetupFlow::toggleAccepted);
-    connect(m_termsLink, &KitButton::clicked, &flow, &SetupFlow::openTermsAndConditions);
-    connect(m_privacyLink, &KitButton::clicked, &flow, &SetupFlow::openPrivacyPolicy);
+    connect(m_termsLink, &PlainButton::clicked, &flow, &SetupFlow::openTermsAndConditions);
+    connect(m_privacyLink, &PlainButton::clicked, &flow, &SetupFlow::openPrivacyPolicy);
     connect(m_steps[0], &PermissionStepButton::triggered, &flow, &SetupFlow::enableAccessibility);
     connect(m_steps[1], &PermissionStepButton::triggered, &flow, &SetupFlow::enableBrowserBlocking);
     // Step 3 leads to the next screen, which replaces this one: leave the click first.

@@ -10,6 +10,7 @@ namespace halvane {
 class ElidedLabel;
 class KitButton;
 class PermissionStepButton;
+class PlainButton;
 class SetupFlow;
 class SymbolView;
 
@@ -21,8 +22,8 @@ public:
     explicit SetupStepsView(SetupFlow &flow, QWidget *parent = nullptr);
 
     KitButton *termsCheckbox() const { return m_checkbox; }
-    KitButton *termsLink() const { return m_termsLink; }
-    KitButton *privacyLink() const { return m_privacyLink; }
+    PlainButton *termsLink() const { return m_termsLink; }
+    PlainButton *privacyLink() const { return m_privacyLink; }
     const QList<PermissionStepButton *> &stepButtons() const { return m_steps; }
     // Empty while no hint applies.
     QString hintText() const;
@@ -33,8 +34,8 @@ private:
 
     SetupFlow &m_flow;
     KitButton *m_checkbox;
-    KitButton *m_termsLink;
-    KitButton *m_privacyLink;
+    PlainButton *m_termsLink;
+    PlainButton *m_privacyLink;
     QList<PermissionStepButton *> m_steps;
     QLabel *m_hint;
     KitButton *m_systemSettings;
