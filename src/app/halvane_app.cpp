@@ -21,6 +21,7 @@
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
+#include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
@@ -32,14 +33,19 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/task_list_window_controller.h"
 #include "ui/settings/settings_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -75,6 +81,10 @@ struct HalvaneApp::Services {
     DockPresence dock{defaults};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
     std::unique_ptr<TrayController> tray;
+    // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
+    XdgSchemeHandlers schemeHandlers;
+    std::unique_ptr<TaskListWindowController> taskList;
+    std::unique_ptr<FloatingTimerWindowController> floatingTimer;
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
@@ -90,8 +100,33 @@ struct HalvaneApp::Services {
         AppInventory::setShared(&inventory);
         PermissionsManager::setShared(&permissions);
         DiveManager::setShared(&engine);
+
+        taskList = std::make_unique<TaskListWindowController>(TaskListWindowView::Services{
+            engine, tasks, scheduler,
+            TaskExporter::Environment{
+                scripts,
+                clock,
+                [] {
+                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                    return documents.isEmpty() ? QDir::homePath() : documents;
+                },
+                [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
+                [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
+                {},
+                true}});
+        TaskListWindowController::setShared(taskList.get());
+        floatingTimer =
+            std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
+        FloatingTimerWindowController::setShared(floatingTimer.get());
+        engine.setFloatingTimer(floatingTimer.get());
     }
     ~Services() {
+        engine.setFloatingTimer(nullptr);
+        FloatingTimerWindowController::setShared(nullptr);
+        TaskListWindowController::setShared(nullptr);
+        floatingTimer.reset();
+        taskList.reset();
         DiveManager::setShared(nullptr);
         PermissionsManager::setShared(nullptr);
         GlobalHotKeyManager::setShared(nullptr);
@@ -131,6 +166,13 @@ AuthManager &HalvaneApp::auth() const {
 }
 GlobalHotKeyManager *HalvaneApp::hotKeys() const {
     return m_services->hotKeys.get();
+}
+
+FloatingTimerWindowController &HalvaneApp::floatingTimer() const {
+    return *m_services->floatingTimer;
+}
+TaskListWindowController &HalvaneApp::taskList() const {
+    return *m_services->taskList;
 }
 
 void HalvaneApp::start() {

@@ -15,8 +15,10 @@ class AppDelegate;
 class AuthManager;
 class DiveManager;
 class DockPresence;
+class FloatingTimerWindowController;
 class GlobalHotKeyManager;
 class PermissionsManager;
+class TaskListWindowController;
 class TrayController;
 class Updater;
 
@@ -36,6 +38,9 @@ public:
     AuthManager &auth() const;
     // Built by start(); null before.
     GlobalHotKeyManager *hotKeys() const;
+    // The in-dive windows, for the screens that open them (also reachable as X::shared()).
+    FloatingTimerWindowController &floatingTimer() const;
+    TaskListWindowController &taskList() const;
     // A second start (or a tray menu choice) brings the main window forward, or the popover when it may not show.
     void showMainWindow();
     void showSettings();

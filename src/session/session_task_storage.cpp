@@ -72,8 +72,13 @@ void SessionTaskStorage::archiveCurrentSession() {
         sessions.resize(maxArchivedSessions);
     setArchivedSessions(std::move(sessions));
     saveArchive();
+    // A selected checklist that was trimmed away would leave the window on a tab that no longer exists.
+    if (m_selectedTabId && indexOfArchived(*m_selectedTabId) < 0)
+        setSelectedTabId(std::nullopt);
 
+    // The empty, unbound checklist that follows belongs to no dive: it must not carry the archived dive's name.
     m_currentSessionId.reset();
+    m_currentSessionName = defaultSessionName;
     setTasks({});
 }
 

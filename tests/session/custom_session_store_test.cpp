@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace halvane;
 using namespace halvane::test;
 
@@ -191,6 +193,50 @@ TEST(SavedSessionsStore, AppendOverAnUnreadableListKeepsTheOldValueAside) {
         EXPECT_EQ(storedJson(defaults, "savedCustomSessions"), QJsonArray{mode.toJson()});
         EXPECT_EQ(defaults.dataValue("savedCustomSessions.corrupt").value, bytes);
     }
+}
+
+TEST(SavedSessionsStore, AnUnreadableListIsSetAsideAndLoggedOnceHoweverOftenItIsRead) {
+    InMemoryUserDefaults defaults;
+    defaults.setValue("savedCustomSessions", QByteArray("garbage"));
+    SavedSessionsStore store(defaults);
+    LogCapture log;
+    for (int appearance = 0; appearance < 5; ++appearance)
+        EXPECT_FALSE(store.load()); // the mode picker reads on every appearance
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(defaults.dataValue("savedCustomSessions.corrupt").value, QByteArray("garbage"));
+    const int writes = defaults.writeCount();
+    EXPECT_TRUE(store.loadSavedSessions().isEmpty());
+    EXPECT_EQ(defaults.writeCount(), writes); // not set aside again
+
+    // Another unreadable value is news: reported once more.
+    defaults.setValue("savedCustomSessions", QStringList{"not", "data"});
+    EXPECT_FALSE(store.load());
+    EXPECT_FALSE(store.load());
+    EXPECT_EQ(log.lines().size(), 2);
+
+    // After a good list, the first bad value is reported again when it comes back.
+    ASSERT_TRUE(store.save({savedSession("Good")}));
+    ASSERT_EQ(store.loadSavedSessions().size(), 1);
+    defaults.setValue("savedCustomSessions", QByteArray("garbage"));
+    EXPECT_FALSE(store.load());
+    EXPECT_EQ(log.lines().size(), 3);
+}
+
+TEST(SavedSessionsStore, AListThatWouldNotReadBackIsNotStored) {
+    InMemoryUserDefaults defaults;
+    SavedSessionsStore store(defaults);
+    ASSERT_TRUE(store.append(savedSession("Kept")));
+    const QByteArray before = defaults.dataValue("savedCustomSessions").value;
+    DiveMode huge = savedSession("Huge");
+    huge.durationMinutes = std::numeric_limits<qint64>::max(); // JSON numbers read back as doubles: 2^63
+    EXPECT_FALSE(SavedSessionsStore::encode({huge}));
+    LogCapture log;
+    EXPECT_FALSE(store.append(huge));
+    EXPECT_EQ(log.lines(), QStringList{"❌ Could not encode the saved sessions; nothing was stored"});
+    EXPECT_EQ(defaults.dataValue("savedCustomSessions").value, before);
+    huge.durationMinutes = qint64(1) << 53;
+    EXPECT_TRUE(store.append(huge));
+    EXPECT_EQ(store.loadSavedSessions().last().durationMinutes, qint64(1) << 53);
 }
 
 } // namespace

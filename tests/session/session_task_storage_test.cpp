@@ -169,14 +169,16 @@ TEST_F(SessionTaskStorageTest, ArchiveFilesTheChecklistAndUnbindsIt) {
     EXPECT_EQ(tasksSpy.count(), 1);
     EXPECT_EQ(archiveSpy.count(), 1);
 
-    // Unbound checklist: a fresh id; the name stays the one last given until a session starts.
-    EXPECT_EQ(s.currentSessionName(), "Taxes");
+    // Unbound checklist: a fresh id, and the default name rather than the archived dive's, so tasks typed after
+    // the dive are never filed under its name.
+    EXPECT_EQ(s.currentSessionName(), "Focus Session");
     s.setTasks({task("Loose end")});
     s.archiveCurrentSession();
     ASSERT_EQ(s.archivedSessions().size(), 2);
     EXPECT_NE(s.archivedSessions().first().id, dive);
     EXPECT_FALSE(s.archivedSessions().first().id.isNull());
-    EXPECT_EQ(s.archivedSessions().first().name, "Taxes");
+    EXPECT_EQ(s.archivedSessions().first().name, "Focus Session");
+    EXPECT_EQ(s.archivedSessions().last().name, "Taxes");
 
     SessionTaskStorage fresh(defaults, clock);
     fresh.setTasks({task("Loose end")});
@@ -214,6 +216,21 @@ TEST_F(SessionTaskStorageTest, ArchiveKeepsTheTenNewestFirst) {
     EXPECT_EQ(ids(s.archivedSessions()), newestTen);
     EXPECT_EQ(ids(decodeStored(defaults)), newestTen);
     EXPECT_EQ(s.archivedSessions().first().name, "Dive 10");
+
+    // Trimming away the selected checklist drops the selection back to the current one.
+    const QUuid oldest = dives.at(9);
+    s.startSession(QUuid::createUuid(), QStringLiteral("Dive 11"));
+    s.setTasks({task("t")});
+    s.setSelectedTabId(oldest);
+    s.archiveCurrentSession();
+    EXPECT_FALSE(ids(s.archivedSessions()).contains(oldest));
+    EXPECT_EQ(s.selectedTabId(), std::nullopt);
+    // A selection that survives the trim stays.
+    s.startSession(QUuid::createUuid(), QStringLiteral("Dive 12"));
+    s.setTasks({task("t")});
+    s.setSelectedTabId(dives.at(0));
+    s.archiveCurrentSession();
+    EXPECT_EQ(s.selectedTabId(), dives.at(0));
 
     // A fresh store reads the same archive back in stored order.
     SessionTaskStorage reloaded(defaults, clock);

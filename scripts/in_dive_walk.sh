@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Walks the in-dive windows of the real application under Xvfb and saves a picture of each step:
+# a dive starts, the timer slides into the lower right corner about a second later, stays on top and on every
+# desktop (checked with xprop), the checklist takes typed tasks and subtasks, and after surfacing the open
+# checklist shows the dive's archived tab. Exits non-zero when a check fails.
+# Usage: scripts/in_dive_walk.sh [--compositor]   (display :103 unless HALVANE_DISPLAY is set)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${HALVANE_BUILD_DIR:-build}
+display=${HALVANE_DISPLAY:-:103}
+out=$(realpath -m "$build/screenshots")
+compositor=0
+[ "${1:-}" = "--compositor" ] && compositor=1
+ninja -C "$build" -j3 halvane_in_dive_walk >/dev/null
+mkdir -p "$out"
+
+work=$(mktemp -d)
+export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # check "what" command...
+  local what=$1; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+suffix=""
+((compositor)) && suffix="_compositor"
+shot() { import -window root "$out/in_dive_walk_$1$suffix.png"; echo "     picture $out/in_dive_walk_$1$suffix.png"; }
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & pids+=($!)
+((compositor)) && { xcompmgr -n >/dev/null 2>&1 & pids+=($!); }
+sleep 1
+
+mkfifo "$work/commands"
+"$build/tools/in_dive_walk/halvane_in_dive_walk" <"$work/commands" >"$work/answers" 2>"$work/log" & pids+=($!)
+exec 3>"$work/commands"
+say() { echo "$*" >&3; }
+ask() { # ask "point ..." → prints the answer line
+  local before; before=$(wc -l <"$work/answers")
+  say "$*"
+  for _ in $(seq 50); do
+    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
+    sleep 0.05
+  done
+  tail -n 1 "$work/answers"
+}
+window_of() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
+state_of() { xprop -id "$1" _NET_WM_STATE _NET_WM_DESKTOP; }
+sleep 2 # the application starts; its main window comes up
+
+# 1. A dive starts; the timer comes about a second later.
+say "dive Write the quarterly report"
+sleep 0.5
+check "no timer before the dive is submerged" test -z "$(window_of 'Halvane Timer')"
+sleep 0.75
+shot 0_timer_sliding_in
+sleep 0.65
+timer=$(window_of 'Halvane Timer')
+check "timer window exists after submerging" test -n "$timer"
+shot 1_timer
+geometry=$(xdotool getwindowgeometry "$timer")
+echo "     $geometry" | tr '\n' ' '; echo
+check "timer stands at the lower right (1140,590 120x190)" grep -q "Position: 1140,590" <<<"$geometry"
+check "timer is 120x190" grep -q "Geometry: 120x190" <<<"$geometry"
+timer_state=$(state_of "$timer")
+echo "     $timer_state" | tr '\n' ' '; echo
+check "timer is above others" grep -q "_NET_WM_STATE_ABOVE" <<<"$timer_state"
+# Sticky: openbox has no _NET_WM_STATE_STICKY; a window on desktop 0xFFFFFFFF is on every desktop.
+check "timer is sticky (on all desktops)" grep -q "_NET_WM_DESKTOP(CARDINAL) = 4294967295" <<<"$timer_state"
+check "timer stays out of the taskbar and pager" \
+  bash -c "grep -q _NET_WM_STATE_SKIP_TASKBAR <<<'$timer_state' && grep -q _NET_WM_STATE_SKIP_PAGER <<<'$timer_state'"
+
+# 2. Another desktop: the timer is still there and on top.
+xdotool set_desktop 1
+sleep 0.6
+shot 2_other_desktop
+check "timer still mapped on desktop 2" bash -c "xwininfo -id $timer | grep -q 'IsViewable'"
+check "timer still above and on all desktops" \
+  bash -c "xprop -id $timer _NET_WM_STATE | grep -q ABOVE && xprop -id $timer _NET_WM_DESKTOP | grep -q 4294967295"
+xdotool set_desktop 0
+sleep 0.4
+
+# 3. The checklist takes typed tasks and subtasks.
+say "tasks"
+sleep 0.8
+tasks=$(window_of 'Halvane Tasks')
+check "checklist window exists" test -n "$tasks"
+tasks_state=$(state_of "$tasks")
+check "checklist is above others, on all desktops, off the taskbar" \
+  bash -c "grep -q ABOVE <<<'$tasks_state' && grep -q 4294967295 <<<'$tasks_state' && grep -q SKIP_TASKBAR <<<'$tasks_state'"
+read -r x y <<<"$(ask point field)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.2
+xdotool type --delay 20 "Draft the outline"
+xdotool key Return
+xdotool type --delay 20 "Collect the figures"
+xdotool key Tab
+sleep 0.3
+read -r x y <<<"$(ask point add-subtask 1)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.3
+read -r x y <<<"$(ask point subtask-field 1)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.2
+xdotool type --delay 20 "North region"
+xdotool key Return
+xdotool type --delay 20 "South region"
+xdotool key Return
+sleep 0.4
+shot 3_checklist
+counted=$(ask count)
+echo "     $counted"
+check "two tasks and two subtasks were typed in" test "$counted" = "tasks=2 subtasks=2 archived=0"
+# 4. Surfacing: the timer leaves, the open checklist shows the dive's archived tab.
+say "surface"
+sleep 1.8
+shot 4_archived_tab
+check "timer gone after surfacing" test -z "$(window_of 'Halvane Timer')"
+check "checklist still open after surfacing" test -n "$(window_of 'Halvane Tasks')"
+counted=$(ask count)
+echo "     $counted"
+check "the dive's checklist was archived" test "$counted" = "tasks=0 subtasks=0 archived=1"
+say "quit"
+sleep 0.3
+grep -E "Submerged|Surfacing|Error|error" "$work/log" | head -n 5 || true
+echo "$failures failed checks"
+exit $((failures > 0))

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "session/session_state.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace halvane {
+
+// What the running-dive screen shows of a session at one instant.
+struct DockActiveDiveDisplay {
+    double oxygenLevel = 1.0; // 1 = full tank
+    QString timeText;
+    bool isOnBreak = false; // only with pomodoro on
+    QString titleLine;
+    QString subtitleLine;
+    bool showsBreakHint = false;
+    bool anchorBreathes = true;
+    double anchorOpacity = 1.0;
+    bool canSurface = true;
+    QString elapsedText;
+    bool operator==(const DockActiveDiveDisplay &) const = default;
+};
+
+class DockActiveDiveRules {
+public:
+    static DockActiveDiveDisplay display(const SessionState &session, const QDateTime &now);
+    static QString soundSymbol(bool isAudioPlaying) {
+        return isAudioPlaying ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash");
+    }
+    static QString breakHint() { return QStringLiteral("Step away, stretch, hydrate"); }
+};
+
+} // namespace halvane

@@ -1,0 +1,259 @@
+#pragma once
+
+#include "backend/ai_task_analyzer.h"
+#include "backend/installed_app.h"
+#include "session/anchor_chain.h"
+#include "session/dive_mode.h"
+#include "session/session_state.h"
+#include "session/task_history_entry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace halvane {
+
+class AuthManager;
+class DiveManager;
+class PermissionsManager;
+class TaskHistoryManager;
+
+// The main window's root state and its operations, without widgets: the sign-in gate, the screen switch, the window's
+// frame, and every reaction to a screen's callback (choosing a mode, the analysis and its fallbacks, loading a recent
+// task or a saved session, the custom session hand-off, starting the dive, the summary). The window only shows this
+// state and forwards clicks. Each operation changes the state as a whole and then evaluates the switch once.
+//
+// An analysis belongs to the flow state that asked for it: when the user leaves that state (back, cancel, another
+// mode, the dive started, or a dive started from another window) before the answer arrives, the answer is dropped.
+class DockFlow final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(std::optional<halvane::DiveMode> selectedMode READ selectedMode NOTIFY selectedModeChanged)
+    Q_PROPERTY(QString anchor READ anchor WRITE setAnchor NOTIFY anchorChanged)
+    Q_PROPERTY(bool showingApproval READ showingApproval NOTIFY showingApprovalChanged)
+    Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY isAnalyzingChanged)
+    Q_PROPERTY(QList<halvane::InstalledApp> allowedApps READ allowedApps WRITE setAllowedApps NOTIFY appsChanged)
+    Q_PROPERTY(QList<halvane::InstalledApp> blockedApps READ blockedApps WRITE setBlockedApps NOTIFY appsChanged)
+    Q_PROPERTY(QStringList blockedDomains READ blockedDomains WRITE setBlockedDomains NOTIFY blockedDomainsChanged)
+    Q_PROPERTY(std::optional<QString> aiReasoning READ aiReasoning NOTIFY aiReasoningChanged)
+    Q_PROPERTY(
+        halvane::PomodoroConfig pomodoroConfig READ pomodoroConfig WRITE setPomodoroConfig NOTIFY pomodoroConfigChanged)
+    Q_PROPERTY(
+        std::optional<halvane::AnchorChain> pendingAnchorChain READ pendingAnchorChain NOTIFY pendingAnchorChainChanged)
+    Q_PROPERTY(bool showingCustomSession READ showingCustomSession NOTIFY showingCustomSessionChanged)
+    Q_PROPERTY(
+        int customSessionInitialDuration READ customSessionInitialDuration NOTIFY customSessionInitialDurationChanged)
+    Q_PROPERTY(bool isAnchorFocused READ isAnchorFocused WRITE setAnchorFocused NOTIFY isAnchorFocusedChanged)
+
+public:
+    // What the window shows: the sign-in screen, or one screen of the flow in the order the switch tries them.
+    enum class Screen {
+        signIn,
+        permissions,
+        customSession,
+        summary,
+        activeDive,
+        analyzing,
+        approval,
+        diveStart,
+        surface
+    };
+    Q_ENUM(Screen)
+
+    using AnalysisResult = AITaskAnalyzer::AnalysisResult;
+    using AnalysisDone = std::function<void(std::optional<AnalysisResult>)>;
+    using Analyze = std::function<void(const QString &task, const QList<InstalledApp> &apps, AnalysisDone done)>;
+
+    struct Dependencies {
+        DiveManager &engine;
+        PermissionsManager &permissions;
+        TaskHistoryManager &history;
+        AuthManager &auth;
+        // The installed applications sorted by name, read afresh and synchronously by each operation.
+        std::function<QList<InstalledApp>()> installedApps;
+        // The always-allowed bundle identifiers as they stand now.
+        std::function<QSet<QString>()> alwaysAllowed;
+        // Answers once, later, on the main thread: a result or none.
+        Analyze analyze;
+    };
+
+    // What the gate and the switch read; the first condition that holds picks the screen.
+    struct SwitchInput {
+        bool isAuthenticated = false;
+        bool hasAccessibilityPermission = false;
+        bool hasAutomationPermission = false;
+        bool hasCompletedAppSetup = false;
+        bool showingCustomSession = false;
+        bool hasPendingSummary = false;
+        bool hasCurrentSession = false;
+        bool isAnalyzing = false;
+        bool showingApproval = false;
+        bool hasSelectedMode = false;
+    };
+    static Screen chooseScreen(const SwitchInput &input);
+
+    // The window's content frame: always 420 wide; a fixed height, or none (the screen's own height).
+    struct Frame {
+        int width = 420;
+        std::optional<int> height;
+        bool showsHeader = false;
+        bool operator==(const Frame &) const = default;
+    };
+    static constexpr int windowWidth = 420;
+    static constexpr int signInHeight = 560;
+    static constexpr int contentHeight = 680;
+    static Frame frameFor(const SwitchInput &input);
+
+    static PomodoroConfig initialPomodoroConfig() { return PomodoroConfig{25, 5, 15, 4, false}; }
+    static constexpr int initialCustomDuration = 25;
+    // The anchor, or "Focus session" when it is empty (blanks count as text).
+    static QString goalText(const QString &anchor);
+    // An analysis step over one analyser, which must outlive the flow's analyses.
+    static Analyze analyzerFunction(AITaskAnalyzer &analyzer);
+
+    static QString historyReasoning() { return QStringLiteral("Loaded from history"); }
+    static QString savedSessionReasoning(const QString &name) {
+        return QStringLiteral("Loaded from saved session: ") + name;
+    }
+    static QString manualReasoning() { return QStringLiteral("Manual configuration - no AI suggestions"); }
+    static QString customReasoning(const QString &reasoning) {
+        return QStringLiteral("Custom session enhanced with AI: ") + reasoning;
+    }
+
+    explicit DockFlow(Dependencies dependencies, QObject *parent = nullptr);
+    ~DockFlow() override;
+
+    DiveManager &engine() const { return m_deps.engine; }
+
+    Screen screen() const { return m_screen; }
+    SwitchInput switchInput() const;
+    Frame frame() const { return frameFor(switchInput()); }
+
+    const std::optional<DiveMode> &selectedMode() const { return m_selectedMode; }
+    const QString &anchor() const { return m_anchor; }
+    bool showingApproval() const { return m_showingApproval; }
+    bool isAnalyzing() const { return m_isAnalyzing; }
+    const QList<InstalledApp> &allowedApps() const { return m_allowedApps; }
+    const QList<InstalledApp> &blockedApps() const { return m_blockedApps; }
+    const QStringList &blockedDomains() const { return m_blockedDomains; }
+    const std::optional<QString> &aiReasoning() const { return m_aiReasoning; }
+    const PomodoroConfig &pomodoroConfig() const { return m_pomodoroConfig; }
+    const std::optional<AnchorChain> &pendingAnchorChain() const { return m_pendingAnchorChain; }
+    bool showingCustomSession() const { return m_showingCustomSession; }
+    int customSessionInitialDuration() const { return m_customSessionInitialDuration; }
+    bool isAnchorFocused() const { return m_isAnchorFocused; }
+    QString goalText() const { return goalText(m_anchor); }
+    // The task text the approval screen shows.
+    QString approvalTask() const { return goalText(); }
+
+    // Two-way bindings of the screens.
+    void setAnchor(const QString &anchor);
+    void setAllowedApps(const QList<InstalledApp> &apps);
+    void setBlockedApps(const QList<InstalledApp> &apps);
+    void setBlockedDomains(const QStringList &domains);
+    void setPomodoroConfig(const PomodoroConfig &config);
+    void setAnchorFocused(bool focused);
+
+    // The screens' callbacks.
+    void selectMode(const DiveMode &mode);
+    void cancelDiveStart();
+    void startAnalysis();
+    void applyAnalysisResult(const std::optional<AnalysisResult> &result, const QSet<QString> &alwaysAllowed,
+                             const QList<InstalledApp> &installed, const QString &goal);
+    void loadFromHistory(const TaskHistoryEntry &entry);
+    void openCustomSession();
+    void loadSavedSession(const DiveMode &mode);
+    void analyzeCustomSession(const DiveMode &mode, const QString &anchor, bool useAI);
+    void analyzeCustomSessionWithAI(const DiveMode &mode);
+    void applyCustomAnalysisResult(const std::optional<AnalysisResult> &result, const QList<InstalledApp> &installed,
+                                   const QSet<QString> &userBlockedIDs, const QSet<QString> &alwaysAllowed,
+                                   const QStringList &userBlockedDomains, const QString &goal);
+    // The result's blocked domains with its named groups' domains, each once: the result's own first, in its order.
+    static QStringList resultDomains(const AnalysisResult &result);
+    void cancelCustomSession();
+    void backFromApproval();
+    void startDive(const DiveMode &mode);
+    void resetState();
+    void dismissSummary();
+
+    // Whether an analysis asked for by the current flow state is still awaited.
+    bool hasPendingAnalysis() const { return m_pendingAnalysis.has_value(); }
+
+    // Holds the switch while an operation changes several values; the last one to end evaluates it once.
+    class Batch {
+    public:
+        explicit Batch(DockFlow &flow);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        QPointer<DockFlow> m_flow;
+    };
+
+Q_SIGNALS:
+    // Only when the switch picks another screen.
+    void screenChanged(halvane::DockFlow::Screen screen);
+    // Only when the window's frame changes.
+    void frameChanged();
+    void selectedModeChanged();
+    void anchorChanged();
+    void showingApprovalChanged();
+    void isAnalyzingChanged();
+    void appsChanged();
+    void blockedDomainsChanged();
+    void aiReasoningChanged();
+    void pomodoroConfigChanged();
+    void pendingAnchorChainChanged();
+    void showingCustomSessionChanged();
+    void customSessionInitialDurationChanged();
+    void isAnchorFocusedChanged();
+
+private:
+    void evaluate();
+    void requestEvaluation();
+    void setSelectedMode(std::optional<DiveMode> mode);
+    void setShowingApproval(bool showing);
+    void setIsAnalyzing(bool analyzing);
+    void setAiReasoning(std::optional<QString> reasoning);
+    void setPendingAnchorChain(std::optional<AnchorChain> chain);
+    void setShowingCustomSession(bool showing);
+    void setCustomSessionInitialDuration(int minutes);
+    void setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked);
+
+    // Runs the analysis for the current flow state; `apply` runs only if that state is still current.
+    void requestAnalysis(const QString &goal, const QList<InstalledApp> &installed,
+                         std::function<void(const std::optional<AnalysisResult> &)> apply);
+    // The user left the state an awaited analysis belongs to: its answer will be dropped.
+    void abandonAnalysis(const char *reason);
+    void engineSessionChanged();
+
+    Dependencies m_deps;
+    Screen m_screen = Screen::signIn;
+    Frame m_frame;
+    int m_batchDepth = 0;
+    bool m_evaluationWanted = false;
+    bool m_hadSession = false;
+    std::optional<quint64> m_pendingAnalysis;
+    quint64 m_analysisCounter = 0;
+
+    std::optional<DiveMode> m_selectedMode;
+    QString m_anchor;
+    bool m_showingApproval = false;
+    bool m_isAnalyzing = false;
+    QList<InstalledApp> m_allowedApps;
+    QList<InstalledApp> m_blockedApps;
+    QStringList m_blockedDomains;
+    std::optional<QString> m_aiReasoning;
+    PomodoroConfig m_pomodoroConfig = initialPomodoroConfig();
+    std::optional<AnchorChain> m_pendingAnchorChain;
+    bool m_showingCustomSession = false;
+    int m_customSessionInitialDuration = initialCustomDuration;
+    bool m_isAnchorFocused = false;
+};
+
+} // namespace halvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "session/dive_mode.h"
+#include "session/task_history_entry.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace halvane {
+
+class DiveManager;
+class DockSurfaceModel;
+class KitButton;
+
+// The home screen: recent set-ups, the dive modes, the saved custom sessions and the custom session card. Every
+// choice goes to the root through a callback; the screen itself only clears or trims the history and deletes saved
+// sessions. The saved sessions are read each time the screen is shown.
+class DockSurfaceView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const DiveMode &)> onSelectMode;
+        std::function<void(const TaskHistoryEntry &)> onSelectHistory;
+        std::function<void()> onSelectCustom;
+        std::function<void(const DiveMode &)> onSelectSavedSession;
+    };
+
+    DockSurfaceView(DiveManager &engine, DockSurfaceModel &model, Callbacks callbacks, QWidget *parent = nullptr);
+
+    DockSurfaceModel &model() const { return m_model; }
+    QWidget *recentBlock() const { return m_recentBlock; }
+    QWidget *savedBlock() const { return m_savedBlock; }
+    KitButton *clearButton() const { return m_clear; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuildRecent();
+    void rebuildModes();
+    void rebuildSaved();
+
+    DiveManager &m_engine;
+    DockSurfaceModel &m_model;
+    Callbacks m_callbacks;
+    QWidget *m_recentBlock;
+    QHBoxLayout *m_recentRow;
+    KitButton *m_clear;
+    QVBoxLayout *m_modes;
+    QWidget *m_savedBlock;
+    QVBoxLayout *m_saved;
+};
+
+} // namespace halvane

@@ -1,0 +1,131 @@
+#include "ui/in_dive/archived_task_row_view.h"
+
+#include "ui/common/symbol_image.h"
+#include "ui/in_dive/in_dive_colors.h"
+#include "ui/in_dive/task_list_flow.h"
+#include "ui/in_dive/wrapped_text.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace halvane {
+
+using namespace in_dive_colors;
+
+namespace {
+
+constexpr int padX = 12;
+constexpr int padY = 10;
+constexpr int spacing = 10;
+constexpr int chevronWidth = 12;
+constexpr int iconSize = 20;
+// The subtask area: indented 34, 12 from the trailing edge, 8 below; each line padded 8 by 5, a 14-point icon.
+constexpr int areaLeft = 34;
+constexpr int areaRight = 12;
+constexpr int areaBottom = 8;
+constexpr int subPadX = 8;
+constexpr int subPadY = 5;
+constexpr int subIcon = 14;
+constexpr int subSpacing = 4;
+
+QFont titleFont() {
+    return theme::systemFont(14);
+}
+QFont subtaskFont() {
+    return theme::systemFont(12);
+}
+
+} // namespace
+
+ArchivedTaskRowView::ArchivedTaskRowView(const TaskItem &task, QWidget *parent) : QWidget(parent), m_task(task) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ArchivedTaskRowView::toggleExpanded() {
+    if (m_task.subtasks.isEmpty())
+        return;
+    m_isExpanded = !m_isExpanded;
+    updateGeometry();
+    update();
+}
+
+qreal ArchivedTaskRowView::titleWidth(int width) const {
+    return width - 2 * padX - chevronWidth - iconSize - 2 * spacing;
+}
+
+qreal ArchivedTaskRowView::subtaskTitleWidth(int width) const {
+    return width - areaLeft - areaRight - 2 * subPadX - subIcon - 8;
+}
+
+int ArchivedTaskRowView::lineHeight(int width) const {
+    const qreal text = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 2).height();
+    return qCeil(std::max<qreal>(text, iconSize)) + 2 * padY;
+}
+
+int ArchivedTaskRowView::heightForWidth(int width) const {
+    int h = lineHeight(width);
+    if (showsSubtasks()) {
+        for (const SubTask &subtask : m_task.subtasks) {
+            const qreal text = WrappedText::layout(subtask.title, subtaskFont(), subtaskTitleWidth(width), 0).height();
+            h += qCeil(std::max<qreal>(text, subIcon)) + 2 * subPadY + subSpacing;
+        }
+        h += areaBottom - subSpacing;
+    }
+    return h;
+}
+
+QSize ArchivedTaskRowView::sizeHint() const {
+    const int w = width() > 0 ? width() : 280;
+    return {w, heightForWidth(w)};
+}
+
+QRect ArchivedTaskRowView::chevronRect() const {
+    return {padX - 2, (lineHeight(width()) - 16) / 2, chevronWidth + 4, 16};
+}
+
+void ArchivedTaskRowView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !m_task.subtasks.isEmpty() &&
+        chevronRect().contains(event->position().toPoint()))
+        toggleExpanded();
+}
+
+void ArchivedTaskRowView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.8);
+    p.fillPath(theme::continuousRoundedRect(QRectF(rect()), 10), white(0.04));
+
+    const int line = lineHeight(width());
+    if (!m_task.subtasks.isEmpty())
+        SymbolImage::paint(p, QRectF(chevronRect()).adjusted(1, 2, -1, -2),
+                           m_isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), white(0.4));
+    const bool completed = m_task.isCompleted;
+    const int iconLeft = padX + chevronWidth + spacing;
+    SymbolImage::paint(p, QRectF(iconLeft, (line - iconSize) / 2.0, iconSize, iconSize),
+                       task_row::archivedStatusSymbol(m_task), completed ? done(0.7) : white(0.3));
+    const qreal left = iconLeft + iconSize + spacing;
+    p.setFont(titleFont());
+    const WrappedText title = WrappedText::layout(m_task.title, titleFont(), titleWidth(width()), 2);
+    title.paint(p, QPointF(left, (line - title.height()) / 2), titleWidth(width()), white(completed ? 0.4 : 0.8),
+                completed, white(0.3));
+
+    if (!showsSubtasks())
+        return;
+    qreal y = line;
+    p.setFont(subtaskFont());
+    for (const SubTask &subtask : m_task.subtasks) {
+        const WrappedText text = WrappedText::layout(subtask.title, subtaskFont(), subtaskTitleWidth(width()), 0);
+        const qreal h = std::max<qreal>(text.height(), subIcon) + 2 * subPadY;
+        const qreal x = areaLeft + subPadX;
+        SymbolImage::paint(p, QRectF(x, y + (h - subIcon) / 2, subIcon, subIcon),
+                           subtask.isCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                           subtask.isCompleted ? done(0.7) : white(0.2));
+        text.paint(p, QPointF(x + subIcon + 8, y + (h - text.height()) / 2), subtaskTitleWidth(width()),
+                   white(subtask.isCompleted ? 0.3 : 0.6), subtask.isCompleted, white(0.2));
+        y += qCeil(h) + subSpacing;
+    }
+}
+
+} // namespace halvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+
+namespace halvane {
+
+// Where the floating windows stand, in Qt's screen coordinates (y grows downwards). `screen` is the whole screen,
+// `available` the part not covered by panels and docks.
+namespace floating_placement {
+
+inline constexpr QSize timerSize{120, 190};
+inline constexpr QSize timerTuckedSize{30, 50};
+
+// The shown timer: 20 points inside the available area's right and bottom edges.
+QRect timerShownFrame(const QRect &available);
+// Where the slide-in starts: a small frame with the shown frame's left edge, reaching from 20 points above the top
+// of the screen to 30 points below it.
+QRect timerTuckedFrame(const QRect &screen, int left);
+// Without any screen the timer stands at (100, 100).
+QRect timerFallbackFrame();
+// The checklist window, centred on the available area.
+QRect centred(const QRect &available, const QSize &size);
+
+} // namespace floating_placement
+
+} // namespace halvane

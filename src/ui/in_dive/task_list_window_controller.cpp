@@ -1,0 +1,105 @@
+#include "ui/in_dive/task_list_window_controller.h"
+
+#include "platform/linux/x11_taskbar_hints.h"
+#include "ui/common/floating_window.h"
+#include "ui/common/motion.h"
+#include "ui/in_dive/floating_placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+std::optional<QRect> primaryAvailable() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+}
+
+} // namespace
+
+TaskListWindowController::TaskListWindowController(TaskListWindowView::Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_screens(&primaryAvailable),
+      m_lifecycle(m_services.scheduler, actions()) {}
+
+TaskListWindowController::~TaskListWindowController() = default;
+
+FloatingWindowLifecycle::WindowActions TaskListWindowController::actions() {
+    return {[this] { build(); }, [this] { bringForward(); },
+            [this] {
+                bringForward();
+                Motion::animate(m_window.get(), "windowOpacity", 1.0, MotionCurve::easeOut(showSeconds));
+            },
+            [this](std::function<void()> finished) {
+                Motion::animate(m_window.get(), "windowOpacity", 0.0, MotionCurve::easeIn(hideSeconds), 0,
+                                std::move(finished));
+            },
+            [this] { remove(); }};
+}
+
+void TaskListWindowController::showWindow() {
+    m_lifecycle.show();
+}
+
+void TaskListWindowController::hideWindow() {
+    m_lifecycle.hide();
+}
+
+void TaskListWindowController::toggleWindow() {
+    m_lifecycle.toggle();
+}
+
+void TaskListWindowController::build() {
+    m_window = std::make_unique<FloatingWindow>(theme::Material::inDive, 16);
+    m_window->setObjectName(QStringLiteral("halvane-task-list"));
+    m_window->setWindowTitle(QStringLiteral("Halvane Tasks"));
+    m_window->setMovableByBackground(true);
+    m_window->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The close button holds the controller weakly: a late click after the controller is gone does nothing.
+    QPointer<TaskListWindowController> self(this);
+    m_view = new TaskListWindowView(m_services, [self] {
+        if (self)
+            self->hideWindow();
+    });
+    layout->addWidget(m_view);
+    m_window->setFixedSize(TaskListWindowView::panelSize);
+    const std::optional<QRect> available = m_screens ? m_screens() : std::nullopt;
+    m_window->move(available ? floating_placement::centred(*available, m_window->size()).topLeft() : QPoint(0, 0));
+    m_window->setWindowOpacity(0.0);
+    X11TaskbarHints::keepOffTaskbarAndPager(m_window->winId());
+    m_window->show();
+    Q_EMIT windowChanged();
+}
+
+void TaskListWindowController::bringForward() {
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TaskListWindowController::remove() {
+    m_view = nullptr;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window->hide();
+        m_window.release()->deleteLater();
+    }
+    Q_EMIT windowChanged();
+}
+
+bool TaskListWindowController::eventFilter(QObject *watched, QEvent *event) {
+    // A close from the window manager fades out through the controller like the close button.
+    if (watched == m_window.get() && event->type() == QEvent::Close) {
+        event->ignore();
+        hideWindow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace halvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/shared_instance.h"
+#include "ui/in_dive/floating_window_lifecycle.h"
+#include "ui/in_dive/task_list_window_view.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace halvane {
+
+class FloatingWindow;
+
+// Owns the floating checklist window: built on demand (each time with a new view, which ties the checklist to the
+// running dive), faded in and out, above other windows on every desktop, dragged by its background, and able to
+// take typing although it has no title bar. Only the user opens and closes it.
+//
+// Public API for other screens (the running-dive screens' checklist buttons and the timer's "Tasks" button):
+// TaskListWindowController::shared().toggleWindow(); also showWindow() and hideWindow().
+class TaskListWindowController final : public QObject, public SharedInstance<TaskListWindowController> {
+    Q_OBJECT
+
+public:
+    using ScreenSource = std::function<std::optional<QRect>()>; // the available area of the main screen
+
+    static constexpr double showSeconds = 0.2;
+    static constexpr double hideSeconds = 0.15;
+
+    explicit TaskListWindowController(TaskListWindowView::Services services, QObject *parent = nullptr);
+    ~TaskListWindowController() override;
+
+    void showWindow();
+    void hideWindow();
+    // Hidden or fading out: show; shown: hide.
+    void toggleWindow();
+
+    FloatingWindowLifecycle::Phase phase() const { return m_lifecycle.phase(); }
+    bool hasWindow() const { return m_lifecycle.hasWindow(); }
+    FloatingWindow *window() const { return m_window.get(); }
+    TaskListWindowView *view() const { return m_view; }
+    void setScreenSource(ScreenSource source) { m_screens = std::move(source); }
+
+Q_SIGNALS:
+    void windowChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    FloatingWindowLifecycle::WindowActions actions();
+    void build();
+    void bringForward();
+    void remove();
+
+    TaskListWindowView::Services m_services;
+    ScreenSource m_screens;
+    std::unique_ptr<FloatingWindow> m_window;
+    TaskListWindowView *m_view = nullptr;
+    FloatingWindowLifecycle m_lifecycle;
+};
+
+} // namespace halvane

@@ -1,0 +1,487 @@
+#include "ui/in_dive/task_list_window_view.h"
+
+#include "session/dive_manager.h"
+#include "session/session_task_storage.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_image.h"
+#include "ui/common/symbol_view.h"
+#include "ui/in_dive/archived_task_row_view.h"
+#include "ui/in_dive/focusable_text_field.h"
+#include "ui/in_dive/in_dive_colors.h"
+#include "ui/in_dive/in_dive_controls.h"
+#include "ui/in_dive/session_tab.h"
+#include "ui/in_dive/task_row_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+using namespace in_dive_colors;
+
+namespace {
+
+QWidget *divider() {
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette colors = line->palette();
+    colors.setColor(QPalette::Window, white(0.1));
+    line->setPalette(colors);
+    return line;
+}
+
+ElidedLabel *label(const QString &text, qreal pixelSize, const QColor &color, QFont::Weight weight = QFont::Normal) {
+    auto *l = new ElidedLabel(text);
+    l->setFont(theme::systemFont(pixelSize, weight));
+    l->setColor(color);
+    return l;
+}
+
+// A scroll area that shows only what it holds: no frame, no fill.
+QScrollArea *clearScrollArea() {
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setAutoFillBackground(false);
+    return area;
+}
+
+// A capsule button with a small symbol and a text in one colour, on that colour at 15 %.
+PlainButton *capsuleButton(const QString &symbol, const QString &text, const QColor &color) {
+    auto *button = new PlainButton;
+    button->setCapsule(true);
+    button->setCardLook({theme::withAlpha(color, 0.15), Qt::transparent},
+                        {theme::withAlpha(color, 0.25), Qt::transparent}, 0);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(4);
+    auto *icon = new SymbolView(symbol, color, 10);
+    auto *words = label(text, 11, color, QFont::Medium);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    words->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addWidget(words);
+    return button;
+}
+
+} // namespace
+
+TaskListWindowView::TaskListWindowView(Services services, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_onClose(std::move(onClose)),
+      m_flow(m_services.engine, m_services.store) {
+    setFixedSize(panelSize);
+    theme::applyAppearance(this, theme::Appearance::dark);
+
+    TaskExporter::Environment exports = m_services.exports;
+    std::weak_ptr<int> alive = m_alive;
+    exports.tellUser = [this, alive](const QString &message, bool isError) {
+        if (!alive.expired())
+            showMessage(message, isError);
+    };
+    m_exporter = std::make_unique<TaskExporter>(std::move(exports));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(buildTabStrip());
+    column->addWidget(divider());
+    column->addWidget(buildList(), 1);
+    column->addWidget(divider());
+    column->addWidget(buildBottom());
+
+    connect(&m_flow, &TaskListFlow::changed, this, &TaskListWindowView::sync);
+    connect(&m_flow, &TaskListFlow::newTaskTextChanged, this, [this] {
+        if (m_field->text() != m_flow.newTaskText())
+            m_field->setText(m_flow.newTaskText());
+        syncBottom();
+    });
+    m_flow.appear();
+    sync();
+}
+
+TaskListWindowView::~TaskListWindowView() {
+    if (m_messageTimer)
+        m_services.scheduler.cancel(*m_messageTimer);
+    for (const QPointer<SessionTab> &tab : std::as_const(m_retiredTabs))
+        delete tab.data();
+}
+
+// Building
+
+QWidget *TaskListWindowView::buildHeader() {
+    auto *header = new QWidget;
+    auto *rows = new QVBoxLayout(header);
+    rows->setContentsMargins(16, 12, 16, 12);
+    rows->setSpacing(4);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    first->addWidget(new SymbolView(QStringLiteral("checklist"), accent(), 15));
+    first->addWidget(label(QStringLiteral("Tasks"), 15, white(1), QFont::DemiBold));
+
+    auto *badge = new PlainButton;
+    badge->setCapsule(true);
+    badge->setCardLook({accent(0.2), Qt::transparent}, 0);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->setFocusPolicy(Qt::NoFocus);
+    auto *badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(7, 2, 7, 2);
+    m_badgeText = label(QString(), 11, accent(), QFont::Medium);
+    badgeRow->addWidget(m_badgeText);
+    m_badge = badge;
+    first->addWidget(m_badge);
+    first->addStretch();
+
+    m_export = in_dive_controls::symbolButton(QStringLiteral("square.and.arrow.up"), white(0.5), 14);
+    m_export->setFixedWidth(24);
+    m_exportSymbol = m_export->findChild<SymbolView *>(QStringLiteral("symbol"));
+    connect(m_export, &QAbstractButton::clicked, this, &TaskListWindowView::showExportMenu);
+    first->addWidget(m_export);
+
+    m_close = in_dive_controls::symbolButton(QStringLiteral("xmark.circle.fill"), white(0.5), 15);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    first->addWidget(m_close);
+    rows->addLayout(first);
+
+    auto *second = new QHBoxLayout;
+    second->setSpacing(4);
+    second->addWidget(new SymbolView(QStringLiteral("anchor"), white(0.5), 10));
+    m_title = label(QString(), 11, white(0.5));
+    second->addWidget(m_title, 1);
+    rows->addLayout(second);
+    return header;
+}
+
+QWidget *TaskListWindowView::buildTabStrip() {
+    m_tabStrip = new QWidget;
+    m_tabStrip->setAutoFillBackground(true);
+    QPalette colors = m_tabStrip->palette();
+    colors.setColor(QPalette::Window, white(0.03));
+    m_tabStrip->setPalette(colors);
+    auto *outer = new QHBoxLayout(m_tabStrip);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *area = clearScrollArea();
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    m_tabLayout = new QHBoxLayout(content);
+    m_tabLayout->setContentsMargins(12, 8, 12, 8);
+    m_tabLayout->setSpacing(4);
+    m_tabLayout->addStretch();
+    area->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
+    area->setFixedHeight(content->sizeHint().height() + 16);
+    outer->addWidget(area);
+    return m_tabStrip;
+}
+
+QWidget *TaskListWindowView::buildList() {
+    m_list = clearScrollArea();
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    m_rowsLayout = new QVBoxLayout(content);
+    m_rowsLayout->setContentsMargins(12, 12, 12, 12);
+    m_rowsLayout->setSpacing(8);
+
+    m_empty = new QWidget;
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(0, 40, 0, 40);
+    empty->setSpacing(12);
+    m_emptySymbol = new SymbolView(QStringLiteral("checklist"), accent(0.5), 40);
+    empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    m_emptyTitle = label(QString(), 13, white(0.6), QFont::Medium);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_emptyTitle);
+    m_emptySubtitle = label(QString(), 11, white(0.4));
+    m_emptySubtitle->setAlignment(Qt::AlignCenter);
+    m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
+    empty->addWidget(m_emptySubtitle);
+    m_rowsLayout->addWidget(m_empty);
+    m_rowsLayout->addStretch();
+    m_list->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
+    return m_list;
+}
+
+QWidget *TaskListWindowView::buildBottom() {
+    m_bottom = new QWidget;
+    auto *column = new QVBoxLayout(m_bottom);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+
+    // Export results name files and folders: plain text, wrapped.
+    m_message = new QLabel;
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(theme::systemFont(11));
+    m_message->hide();
+    column->addWidget(m_message);
+
+    m_newTaskRow = new QWidget;
+    auto *row = new QHBoxLayout(m_newTaskRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_field = new FocusableTextField(QStringLiteral("Add a task..."));
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow.setNewTaskText(text); });
+    connect(m_field, &FocusableTextField::submitted, this, [this] { m_flow.addTask(); });
+    row->addWidget(m_field, 1);
+    m_add = in_dive_controls::symbolButton(QStringLiteral("plus.circle.fill"), white(0.3), 24);
+    m_addSymbol = m_add->findChild<SymbolView *>(QStringLiteral("symbol"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] { m_flow.addTask(); });
+    row->addWidget(m_add);
+    column->addWidget(m_newTaskRow);
+
+    m_archivedBar = new QWidget;
+    auto *bar = new QVBoxLayout(m_archivedBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(10);
+    auto *info = new QHBoxLayout;
+    info->setSpacing(8);
+    info->addWidget(new SymbolView(QStringLiteral("archivebox"), white(0.4), 13));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(QStringLiteral("Archived Session"), 11, white(0.6), QFont::Medium));
+    m_archivedDate = label(QString(), 10, white(0.4));
+    texts->addWidget(m_archivedDate);
+    info->addLayout(texts, 1);
+    bar->addLayout(info);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_merge = capsuleButton(QStringLiteral("arrow.right.doc.on.clipboard"), QStringLiteral("Merge to Current"),
+                            named(theme::SystemColor::orange));
+    connect(m_merge, &QAbstractButton::clicked, this, [this] { m_flow.mergeToCurrent(); });
+    buttons->addWidget(m_merge);
+    buttons->addStretch();
+    m_back = capsuleButton(QStringLiteral("arrow.left"), QStringLiteral("Back"), accent());
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_flow.back(); });
+    buttons->addWidget(m_back);
+    bar->addLayout(buttons);
+    column->addWidget(m_archivedBar);
+    return m_bottom;
+}
+
+// Showing the flow's state
+
+void TaskListWindowView::sync() {
+    m_title->setText(m_flow.sessionTitle());
+    const QString progress = m_flow.progressText();
+    m_badgeText->setText(progress);
+    m_badge->setVisible(!progress.isEmpty());
+    const bool canExport = m_flow.exportEnabled();
+    m_export->setEnabled(canExport);
+    m_exportSymbol->setColor(white(canExport ? 0.5 : 0.5 * 0.3));
+    syncTabs();
+    syncRows();
+    syncBottom();
+}
+
+QString TaskListWindowView::progressBadgeText() const {
+    return m_badge->isVisibleTo(this) ? m_badgeText->text() : QString();
+}
+
+void TaskListWindowView::retireTabs() {
+    // A tab that goes away during a drag may be the drag's source: it is only hidden until the drag is over.
+    if (SessionTab::isDragging())
+        return;
+    for (const QPointer<SessionTab> &tab : std::as_const(m_retiredTabs))
+        if (tab)
+            tab->deleteLater();
+    m_retiredTabs.clear();
+}
+
+void TaskListWindowView::syncTabs() {
+    const QList<TaskListFlow::Tab> wanted = m_flow.tabs();
+    m_tabStrip->setVisible(!wanted.isEmpty());
+    QList<SessionTab *> kept;
+    for (int i = 0; i < wanted.size(); ++i) {
+        const TaskListFlow::Tab &tab = wanted.at(i);
+        const SessionTab::Model model{tab.sessionId, tab.name,      tab.isSelected,
+                                      tab.isCurrent, tab.taskCount, tab.closable};
+        SessionTab *widget = nullptr;
+        for (SessionTab *existing : std::as_const(m_tabs))
+            if (existing->model().sessionId == tab.sessionId)
+                widget = existing;
+        if (widget) {
+            widget->setModel(model);
+        } else {
+            const std::optional<QUuid> id = tab.sessionId;
+            SessionTab::Actions actions;
+            actions.onSelect = [this, id] { m_flow.selectTab(id); };
+            if (id)
+                actions.onClose = [this, id] { m_flow.closeTab(*id); };
+            actions.onDrop = [this, id](const QStringList &items, bool fromOwnTab) {
+                return m_flow.dropOnTab(id, items, fromOwnTab);
+            };
+            widget = new SessionTab(model, actions);
+            connect(widget, &SessionTab::dragEnded, this, &TaskListWindowView::retireTabs);
+        }
+        if (m_tabLayout->indexOf(widget) != i) {
+            m_tabLayout->removeWidget(widget);
+            m_tabLayout->insertWidget(i, widget);
+        }
+        widget->show();
+        kept << widget;
+    }
+    for (SessionTab *old : std::as_const(m_tabs)) {
+        if (!kept.contains(old)) {
+            m_tabLayout->removeWidget(old);
+            old->hide();
+            m_retiredTabs << old;
+        }
+    }
+    m_tabs = kept;
+    retireTabs();
+}
+
+void TaskListWindowView::syncRows() {
+    const QList<TaskItem> tasks = m_flow.displayedTasks();
+    const bool editable = m_flow.isCurrentSelected();
+    const TaskListFlow::EmptyState empty = m_flow.emptyState();
+    m_emptySymbol->setSymbol(empty.symbol);
+    m_emptyTitle->setText(empty.title);
+    m_emptySubtitle->setText(empty.subtitle);
+    m_empty->setVisible(tasks.isEmpty());
+
+    // Editable rows are kept by task id, so a row keeps its fields open while the store changes around it.
+    QSet<QUuid> present;
+    if (editable) {
+        int index = 0;
+        for (const TaskItem &task : tasks) {
+            present.insert(task.id);
+            TaskRowView *row = m_rows.value(task.id);
+            if (!row) {
+                row = new TaskRowView(m_flow, task);
+                m_rows.insert(task.id, row);
+            } else {
+                row->setTask(task);
+            }
+            if (m_rowsLayout->indexOf(row) != index + 1) {
+                m_rowsLayout->removeWidget(row);
+                m_rowsLayout->insertWidget(index + 1, row);
+            }
+            ++index;
+        }
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!present.contains(it.key())) {
+            m_rowsLayout->removeWidget(it.value());
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // Read-only rows are built afresh (folded) whenever another checklist, or another state of it, is shown.
+    const std::optional<QUuid> shown = editable ? std::nullopt
+                                       : m_flow.selectedSession().has_value()
+                                           ? std::optional(m_flow.selectedSession()->id)
+                                           : std::optional(QUuid());
+    if (editable || shown != m_archivedFor || tasks != m_archivedTasks) {
+        for (ArchivedTaskRowView *row : std::as_const(m_archived)) {
+            m_rowsLayout->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+        m_archived.clear();
+        m_archivedFor.reset();
+        m_archivedTasks.clear();
+        if (!editable) {
+            int index = 1;
+            for (const TaskItem &task : tasks) {
+                auto *row = new ArchivedTaskRowView(task);
+                m_rowsLayout->insertWidget(index++, row);
+                m_archived << row;
+            }
+            m_archivedFor = shown;
+            m_archivedTasks = tasks;
+        }
+    }
+}
+
+void TaskListWindowView::syncBottom() {
+    const TaskListFlow::BottomArea area = m_flow.bottomArea();
+    m_newTaskRow->setVisible(area == TaskListFlow::BottomArea::newTaskRow);
+    m_archivedBar->setVisible(area == TaskListFlow::BottomArea::archivedBar);
+    if (area == TaskListFlow::BottomArea::archivedBar)
+        m_archivedDate->setText(m_flow.archivedDateText());
+    const bool canAdd = m_flow.canPressAdd();
+    m_add->setEnabled(canAdd);
+    m_add->setCursor(canAdd ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_addSymbol->setColor(canAdd ? accent() : white(0.3));
+    m_bottom->setVisible(area != TaskListFlow::BottomArea::empty || m_message->isVisibleTo(m_bottom));
+}
+
+QList<SessionTab *> TaskListWindowView::tabs() const {
+    return m_tabs;
+}
+
+QList<TaskRowView *> TaskListWindowView::taskRows() const {
+    QList<TaskRowView *> rows;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (auto *row = qobject_cast<TaskRowView *>(m_rowsLayout->itemAt(i)->widget()))
+            rows << row;
+    return rows;
+}
+
+QList<ArchivedTaskRowView *> TaskListWindowView::archivedRows() const {
+    return m_archived;
+}
+
+QString TaskListWindowView::emptyTitle() const {
+    return m_empty->isVisibleTo(this) ? m_emptyTitle->text() : QString();
+}
+
+// Exports
+
+void TaskListWindowView::runExport(TaskExporter::Target target) {
+    if (!m_flow.exportEnabled())
+        return;
+    m_exporter->run(target, m_flow.sessionTitle(), m_flow.displayedTasks());
+}
+
+void TaskListWindowView::showExportMenu() {
+    QMenu menu(this);
+    for (const TaskExporter::Entry &entry : m_exporter->entries()) {
+        if (entry.target == TaskExporter::Target::text)
+            menu.addSeparator();
+        const TaskExporter::Target target = entry.target;
+        menu.addAction(SymbolImage::icon(entry.symbol, theme::primary(&menu), 32), entry.label, this,
+                       [this, target] { runExport(target); });
+    }
+    menu.exec(m_export->mapToGlobal(QPoint(m_export->width() - menu.sizeHint().width(), m_export->height() + 4)));
+}
+
+void TaskListWindowView::showMessage(const QString &text, bool isError) {
+    m_message->setText(text);
+    theme::setTextColor(m_message, isError ? named(theme::SystemColor::orange) : white(0.6));
+    m_message->setToolTip(text);
+    m_message->show();
+    m_bottom->show();
+    if (m_messageTimer)
+        m_services.scheduler.cancel(*m_messageTimer);
+    std::weak_ptr<int> alive = m_alive;
+    m_messageTimer = m_services.scheduler.after(messageSeconds, [this, alive] {
+        if (alive.expired())
+            return;
+        m_messageTimer.reset();
+        m_message->hide();
+        syncBottom();
+    });
+}
+
+} // namespace halvane

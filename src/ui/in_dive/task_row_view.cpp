@@ -1,0 +1,396 @@
+#include "ui/in_dive/task_row_view.h"
+
+#include "ui/common/elided_label.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_image.h"
+#include "ui/common/symbol_view.h"
+#include "ui/in_dive/in_dive_colors.h"
+#include "ui/in_dive/subtask_input_field.h"
+#include "ui/in_dive/subtask_row_view.h"
+#include "ui/in_dive/task_list_flow.h"
+#include "ui/in_dive/wrapped_text.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+using namespace in_dive_colors;
+
+namespace {
+
+constexpr int padX = 12;
+constexpr int padY = 10;
+constexpr int spacing = 10;
+constexpr int chevronWidth = 12;
+constexpr int toggleSize = 20;
+constexpr int addSize = 14;
+constexpr int deleteSize = 12;
+
+QFont titleFont() {
+    return theme::systemFont(14);
+}
+QFont captionFont() {
+    return theme::systemFont(10);
+}
+
+} // namespace
+
+TaskRowView::TaskRowView(TaskListFlow &flow, const TaskItem &task, QWidget *parent)
+    : QWidget(parent), m_flow(flow), m_task(task), m_layout(new QVBoxLayout(this)), m_line(new QWidget),
+      m_area(new QWidget), m_areaLayout(new QVBoxLayout(m_area)) {
+    // The main line's height follows the title's wrapping at the row's width (set again on every resize).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_line->setMouseTracking(true);
+    m_line->installEventFilter(this);
+    m_line->setFixedHeight(lineHeight(280));
+    m_layout->addWidget(m_line);
+    m_areaLayout->setContentsMargins(34, 0, 12, 8);
+    m_areaLayout->setSpacing(4);
+    m_layout->addWidget(m_area);
+    syncSubtaskArea();
+}
+
+void TaskRowView::setTask(const TaskItem &task) {
+    if (task == m_task)
+        return;
+    m_task = task;
+    syncSubtaskArea();
+    m_line->setFixedHeight(lineHeight(width() > 0 ? width() : 280));
+    updateGeometry();
+    update();
+    m_line->update();
+}
+
+// Geometry
+
+qreal TaskRowView::titleWidth(int width) const {
+    return width - 2 * padX - chevronWidth - toggleSize - addSize - deleteSize - 4 * spacing;
+}
+
+int TaskRowView::lineHeight(int width) const {
+    qreal column = 0;
+    if (isEditingTitle())
+        column = m_titleEditor->sizeHint().height();
+    else
+        column = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 2).height();
+    if (task_row::showsCaption(m_task))
+        column += 2 + QFontMetricsF(captionFont()).height();
+    return qCeil(std::max<qreal>(column, toggleSize)) + 2 * padY;
+}
+
+QRect TaskRowView::chevronRect() const {
+    return {padX - 2, (m_line->height() - 16) / 2, chevronWidth + 4, 16};
+}
+
+QRect TaskRowView::toggleRect() const {
+    return {padX + chevronWidth + spacing, (m_line->height() - toggleSize) / 2, toggleSize, toggleSize};
+}
+
+QRect TaskRowView::titleRect() const {
+    const int left = padX + chevronWidth + spacing + toggleSize + spacing;
+    return {left, padY, qRound(titleWidth(width())), m_line->height() - 2 * padY};
+}
+
+QRect TaskRowView::addSubtaskRect() const {
+    return {width() - padX - deleteSize - spacing - addSize - 2, (m_line->height() - addSize - 4) / 2, addSize + 4,
+            addSize + 4};
+}
+
+QRect TaskRowView::deleteRect() const {
+    return {width() - padX - deleteSize - 2, (m_line->height() - deleteSize - 4) / 2, deleteSize + 4, deleteSize + 4};
+}
+
+QList<SubtaskRowView *> TaskRowView::subtaskRows() const {
+    QList<SubtaskRowView *> rows;
+    for (const SubTask &subtask : m_task.subtasks)
+        if (SubtaskRowView *row = m_subtaskRows.value(subtask.id))
+            rows << row;
+    return rows;
+}
+
+// Painting
+
+void TaskRowView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(theme::continuousRoundedRect(QRectF(rect()), 10), white(0.06));
+}
+
+void TaskRowView::paintLine(QPainter &p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (task_row::showsChevron(m_task)) {
+        const QRectF chevron = QRectF(chevronRect()).adjusted(1, 2, -1, -2);
+        SymbolImage::paint(p, chevron,
+                           m_task.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                           white(0.4));
+    }
+    const QString symbol = task_row::completionSymbol(m_task);
+    SymbolImage::paint(p, QRectF(toggleRect()), symbol, m_task.isCompleted ? done() : white(0.4));
+
+    const QRect title = titleRect();
+    const bool caption = task_row::showsCaption(m_task);
+    const qreal captionHeight = caption ? 2 + QFontMetricsF(captionFont()).height() : 0;
+    qreal top = 0;
+    if (isEditingTitle()) {
+        top = m_titleEditor->geometry().bottom() + 1;
+    } else {
+        p.setFont(titleFont());
+        const WrappedText text = WrappedText::layout(m_task.title, titleFont(), title.width(), 2);
+        const qreal y = (m_line->height() - text.height() - captionHeight) / 2;
+        text.paint(p, QPointF(title.left(), y), title.width(), white(m_task.isCompleted ? 0.4 : 1.0),
+                   m_task.isCompleted, white(0.3));
+        top = y + text.height();
+    }
+    if (caption) {
+        p.setFont(captionFont());
+        p.setPen(accent(0.7));
+        p.drawText(QRectF(title.left(), top + 2, title.width(), captionHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   task_row::subtaskCaption(m_task));
+    }
+    SymbolImage::paint(p, QRectF(addSubtaskRect()).adjusted(2, 2, -2, -2), QStringLiteral("plus.circle"), white(0.3));
+    SymbolImage::paint(p, QRectF(deleteRect()).adjusted(2, 2, -2, -2), QStringLiteral("trash"), white(0.3));
+}
+
+bool TaskRowView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_line) {
+        switch (event->type()) {
+        case QEvent::Paint: {
+            QPainter painter(m_line);
+            paintLine(painter);
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            lineMouse(event);
+            return true;
+        case QEvent::Leave:
+            m_line->unsetCursor();
+            break;
+        default:
+            break;
+        }
+    }
+    if (watched == m_titleEditor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commitTitleEditing();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            cancelTitleEditing();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskRowView::lineMouse(QEvent *event) {
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseMove) {
+        // Only the add-subtask and delete buttons show the pointing hand.
+        if (addSubtaskRect().contains(at) || deleteRect().contains(at))
+            m_line->setCursor(Qt::PointingHandCursor);
+        else
+            m_line->unsetCursor();
+        return;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (titleRect().contains(at) && !isEditingTitle())
+            beginTitleEditing();
+        return;
+    }
+    if (task_row::showsChevron(m_task) && chevronRect().contains(at))
+        pressChevron();
+    else if (toggleRect().contains(at))
+        pressToggle();
+    else if (addSubtaskRect().contains(at))
+        pressAddSubtask();
+    else if (deleteRect().contains(at))
+        pressDelete();
+}
+
+// Actions
+
+void TaskRowView::pressChevron() {
+    m_flow.toggleExpanded(m_task.id);
+}
+
+void TaskRowView::pressToggle() {
+    m_flow.toggleTaskCompletion(m_task.id);
+}
+
+void TaskRowView::pressAddSubtask() {
+    m_isAddingSubtask = true;
+    if (m_task.isExpanded)
+        syncSubtaskArea();
+    else
+        m_flow.expand(m_task.id); // comes back through setTask
+}
+
+void TaskRowView::pressDelete() {
+    m_flow.deleteTask(m_task.id);
+}
+
+void TaskRowView::pressAddSubtaskButton() {
+    m_isAddingSubtask = true;
+    syncSubtaskArea();
+}
+
+void TaskRowView::beginTitleEditing() {
+    m_editTitleText = m_task.title;
+    m_titleEditor = new QLineEdit(m_editTitleText, m_line);
+    m_titleEditor->setFrame(false);
+    m_titleEditor->setFont(titleFont());
+    QPalette colors = m_titleEditor->palette();
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Text, white(1));
+    m_titleEditor->setPalette(colors);
+    m_titleEditor->installEventFilter(this);
+    connect(m_titleEditor, &QLineEdit::textEdited, this, [this](const QString &text) { m_editTitleText = text; });
+    m_line->setFixedHeight(lineHeight(width()));
+    const QRect title = titleRect();
+    m_titleEditor->setGeometry(title.left(), padY, title.width(), m_titleEditor->sizeHint().height());
+    m_titleEditor->show();
+    updateGeometry();
+    m_line->update();
+}
+
+void TaskRowView::dropTitleEditor() {
+    if (!m_titleEditor)
+        return;
+    // Deleted later: this may run inside the field's own key handling.
+    m_titleEditor->removeEventFilter(this);
+    m_titleEditor->hide();
+    m_titleEditor->deleteLater();
+    m_titleEditor = nullptr;
+    m_line->setFixedHeight(lineHeight(width()));
+    updateGeometry();
+    m_line->update();
+}
+
+void TaskRowView::commitTitleEditing() {
+    dropTitleEditor();
+    m_flow.commitTaskTitle(m_task.id, m_editTitleText);
+}
+
+void TaskRowView::cancelTitleEditing() {
+    m_editTitleText.clear();
+    dropTitleEditor();
+}
+
+void TaskRowView::setNewSubtaskText(const QString &text) {
+    m_newSubtaskText = text;
+    if (m_input)
+        m_input->setText(text);
+}
+
+void TaskRowView::submitNewSubtask() {
+    if (m_flow.addSubtask(m_task.id, m_newSubtaskText))
+        setNewSubtaskText(QString());
+}
+
+void TaskRowView::cancelNewSubtask() {
+    m_isAddingSubtask = false;
+    m_newSubtaskText.clear();
+    syncSubtaskArea();
+}
+
+// The subtask area follows the task: rows by id, then the field or the button.
+
+void TaskRowView::syncSubtaskArea() {
+    const bool shown = m_task.isExpanded;
+    m_area->setVisible(shown);
+    if (!shown) {
+        updateGeometry();
+        return;
+    }
+    QSet<QUuid> present;
+    int index = 0;
+    for (const SubTask &subtask : std::as_const(m_task.subtasks)) {
+        present.insert(subtask.id);
+        SubtaskRowView *row = m_subtaskRows.value(subtask.id);
+        if (!row) {
+            row = new SubtaskRowView(m_flow, m_task.id, subtask);
+            m_subtaskRows.insert(subtask.id, row);
+        } else {
+            row->setSubtask(subtask);
+        }
+        if (m_areaLayout->indexOf(row) != index) {
+            m_areaLayout->removeWidget(row);
+            m_areaLayout->insertWidget(index, row);
+        }
+        ++index;
+    }
+    for (auto it = m_subtaskRows.begin(); it != m_subtaskRows.end();) {
+        if (!present.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_subtaskRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    if (m_isAddingSubtask) {
+        delete m_addButton;
+        m_addButton = nullptr;
+        if (!m_input) {
+            m_input = new SubtaskInputField;
+            connect(m_input, &SubtaskInputField::textEdited, this, [this](const QString &t) { m_newSubtaskText = t; });
+            connect(m_input, &SubtaskInputField::submitted, this, &TaskRowView::submitNewSubtask);
+            connect(m_input, &SubtaskInputField::cancelled, this, &TaskRowView::cancelNewSubtask);
+            m_areaLayout->addWidget(m_input);
+        }
+        m_input->setText(m_newSubtaskText);
+    } else {
+        if (m_input) {
+            m_input->hide();
+            m_input->deleteLater();
+            m_input = nullptr;
+        }
+        if (!m_addButton) {
+            m_addButton = new PlainButton;
+            m_addButton->setFocusPolicy(Qt::NoFocus);
+            auto *label = new QHBoxLayout(m_addButton);
+            label->setContentsMargins(0, 4, 0, 4);
+            label->setSpacing(6);
+            auto *plus = new SymbolView(QStringLiteral("plus"), white(0.4), 10);
+            auto *text = new ElidedLabel(QStringLiteral("Add subtask"));
+            text->setFont(theme::systemFont(11));
+            text->setColor(white(0.4));
+            plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+            text->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->addWidget(plus);
+            label->addWidget(text);
+            label->addStretch();
+            connect(m_addButton, &QAbstractButton::clicked, this, &TaskRowView::pressAddSubtaskButton);
+            m_areaLayout->addWidget(m_addButton);
+        }
+    }
+    updateGeometry();
+}
+
+void TaskRowView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int h = lineHeight(width());
+    if (m_line->height() != h)
+        m_line->setFixedHeight(h);
+    if (m_titleEditor) {
+        const QRect title = titleRect();
+        m_titleEditor->setGeometry(title.left(), padY, title.width(), m_titleEditor->sizeHint().height());
+    }
+}
+
+} // namespace halvane

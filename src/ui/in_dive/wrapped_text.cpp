@@ -1,0 +1,56 @@
+#include "ui/in_dive/wrapped_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace halvane {
+
+WrappedText WrappedText::layout(const QString &text, const QFont &font, qreal width, int maxLines) {
+    WrappedText result;
+    const QFontMetricsF metrics(font);
+    result.lineHeight = metrics.height();
+    QString plain = text;
+    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(plain, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(width, 1));
+        if (maxLines > 0 && result.lines.size() == maxLines - 1) {
+            // The last allowed line takes the rest of the text, elided.
+            const QString rest = plain.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+            result.lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        result.lines << plain.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (result.lines.isEmpty())
+        result.lines << QString();
+    return result;
+}
+
+void WrappedText::paint(QPainter &painter, const QPointF &topLeft, qreal width, const QColor &color, bool strikeOut,
+                        const QColor &strikeColor) const {
+    const QFontMetricsF metrics(painter.font());
+    qreal y = topLeft.y();
+    for (const QString &line : lines) {
+        painter.setPen(color);
+        painter.drawText(QRectF(topLeft.x(), y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        if (strikeOut && !line.isEmpty()) {
+            const qreal middle = y + lineHeight / 2;
+            painter.setPen(QPen(strikeColor, 1));
+            painter.drawLine(QPointF(topLeft.x(), middle),
+                             QPointF(topLeft.x() + std::min(width, metrics.horizontalAdvance(line)), middle));
+        }
+        y += lineHeight;
+    }
+}
+
+} // namespace halvane

@@ -1,0 +1,283 @@
+#include "ui/in_dive/floating_timer_view.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/scuba_tank_view.h"
+#include "ui/in_dive/task_list_window_controller.h"
+
+#include "support/dive_engine_fixture.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/floating_window.h"
+#include "ui/common/mode_accent.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Phase = FloatingWindowLifecycle::Phase;
+
+namespace {
+
+const PomodoroConfig kPomodoro{25, 5, 15, 4, true};
+
+struct InDiveWindowsTest : testing::Test {
+    InDiveWindowsTest() {
+        taskList = std::make_unique<TaskListWindowController>(
+            TaskListWindowView::Services{*f.engine, f.tasks, f.scheduler,
+                                         TaskExporter::Environment{f.scripts,
+                                                                   f.clock,
+                                                                   [] { return QString(); },
+                                                                   [](const QUrl &) { return true; },
+                                                                   [](const QString &) { return false; },
+                                                                   [](const QString &) {},
+                                                                   {},
+                                                                   true}});
+        timer = std::make_unique<FloatingTimerWindowController>(*f.engine, f.scheduler, [this] {
+            ++taskToggles;
+            taskList->toggleWindow();
+        });
+        f.engine->setFloatingTimer(timer.get());
+    }
+    ~InDiveWindowsTest() override { f.engine->setFloatingTimer(&f.timer); }
+
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture f;
+    std::unique_ptr<TaskListWindowController> taskList;
+    std::unique_ptr<FloatingTimerWindowController> timer;
+    int taskToggles = 0;
+};
+
+DiveMode abyssMode() {
+    DiveMode mode = DiveMode::deepDive();
+    mode.id = QUuid::createUuid();
+    return mode;
+}
+
+} // namespace
+
+TEST_F(InDiveWindowsTest, TimerComesASecondAfterTheStartInTheLowerRightCorner) {
+    f.start(DiveMode::quickDip());
+    EXPECT_EQ(timer->window(), nullptr);
+    f.advance(1);
+    FloatingWindow *window = timer->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const QRect area = available();
+    EXPECT_EQ(window->geometry(), QRect(area.right() + 1 - 140, area.bottom() + 1 - 210, 120, 190));
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::Tool);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(timer->view()->tank()->timeText(), "24:59"); // the dive started a second ago
+
+    // Showing again only raises the same window.
+    timer->show();
+    EXPECT_EQ(timer->window(), window);
+}
+
+TEST_F(InDiveWindowsTest, SurfacingHidesTheTimerAndAShowDuringTheSlideOutKeepsIt) {
+    f.start(DiveMode::quickDip());
+    f.advance(1);
+    timer->hide();
+    EXPECT_EQ(timer->phase(), Phase::hiding);
+    timer->show(); // before the removal task ran
+    f.advance(1);
+    ASSERT_NE(timer->window(), nullptr);
+    EXPECT_TRUE(timer->window()->isVisible());
+    EXPECT_EQ(timer->window()->geometry().topLeft(),
+              QPoint(available().right() + 1 - 140, available().bottom() + 1 - 210));
+
+    f.engine->surface(true);
+    EXPECT_EQ(timer->phase(), Phase::hiding);
+    f.advance(2);
+    EXPECT_EQ(timer->window(), nullptr);
+    EXPECT_EQ(timer->phase(), Phase::hidden);
+}
+
+TEST_F(InDiveWindowsTest, WithoutAScreenTheTimerStandsAtOneHundredOpaque) {
+    timer->setScreenSource([] { return std::nullopt; });
+    timer->show();
+    ASSERT_NE(timer->window(), nullptr);
+    EXPECT_EQ(timer->window()->geometry(), QRect(100, 100, 120, 190));
+    EXPECT_DOUBLE_EQ(timer->window()->windowOpacity(), 1.0);
+    timer->hide();
+    f.scheduler.runDue();
+    EXPECT_EQ(timer->window(), nullptr);
+}
+
+TEST_F(InDiveWindowsTest, HidingSlidesUpAboveTheWindowsCurrentLeftEdge) {
+    timer->show();
+    timer->window()->move(400, 300); // dragged by the user
+    timer->hide();
+    // Immediate motion: the window is tucked above the top of the screen before it is removed.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(timer->window()->geometry(), QRect(400, screen.y() - 20, 30, 50));
+    EXPECT_DOUBLE_EQ(timer->window()->windowOpacity(), 0.0);
+    f.scheduler.runDue();
+    EXPECT_EQ(timer->window(), nullptr);
+}
+
+TEST_F(InDiveWindowsTest, TimerButtonsHideSurfaceAndToggleTheChecklist) {
+    f.start(DiveMode::quickDip(), QStringLiteral("Ship it"), kPomodoro);
+    f.advance(1);
+    FloatingTimerView *view = timer->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->closeButton()->toolTip(), "Hide oxygen bottle");
+    EXPECT_EQ(view->tasksButton()->toolTip(), "Tasks");
+    EXPECT_EQ(view->closeButton()->cursor().shape(), Qt::PointingHandCursor);
+
+    view->tasksButton()->click();
+    EXPECT_EQ(taskToggles, 1);
+    EXPECT_EQ(taskList->phase(), Phase::shown);
+    view->tasksButton()->click();
+    EXPECT_EQ(taskList->phase(), Phase::hiding);
+
+    view->closeButton()->click();
+    f.scheduler.runDue();
+    EXPECT_EQ(timer->window(), nullptr);
+
+    // The main window's oxygen button brings it back; "Surface" ends the dive early.
+    timer->show();
+    timer->view()->surfaceButton()->click();
+    EXPECT_EQ(f.engine->currentSession()->phase, DivePhase::surfacing);
+    f.advance(2);
+    EXPECT_FALSE(f.engine->currentSession().has_value());
+    EXPECT_EQ(timer->window(), nullptr);
+}
+
+TEST_F(InDiveWindowsTest, AWindowManagerCloseHidesThroughTheController) {
+    timer->show();
+    timer->window()->close();
+    EXPECT_EQ(timer->phase(), Phase::hiding);
+    f.scheduler.runDue();
+    EXPECT_EQ(timer->window(), nullptr);
+
+    taskList->showWindow();
+    taskList->window()->close();
+    f.scheduler.runDue();
+    EXPECT_FALSE(taskList->hasWindow());
+}
+
+TEST_F(InDiveWindowsTest, TimerViewFollowsTheDive) {
+    FloatingTimerView idle(*f.engine, {});
+    EXPECT_EQ(idle.tank()->progress(), 1.0);
+    EXPECT_EQ(idle.tank()->timeText(), "--:--");
+    EXPECT_EQ(idle.tank()->accentColor(), theme::cyan(&idle));
+    EXPECT_FALSE(idle.anchorLabel()->isVisibleTo(&idle));
+    EXPECT_FALSE(idle.dots()->isVisibleTo(&idle));
+    EXPECT_TRUE(idle.surfaceButton()->isEnabled());
+
+    f.start(DiveMode::quickDip(),
+            QStringLiteral("An anchor text that is much longer than the seventy points the timer has for it"),
+            kPomodoro);
+    f.advance(5 * 60); // five minutes since the start, the first second under water included
+    FloatingTimerView view(*f.engine, {});
+    view.show();
+    EXPECT_DOUBLE_EQ(view.tank()->progress(), 0.8);
+    EXPECT_EQ(view.tank()->timeText(), "20:00");
+    EXPECT_EQ(view.tank()->accentColor(), modeAccentColor(DiveMode::quickDip(), &view));
+    EXPECT_TRUE(view.anchorLabel()->isVisible());
+    EXPECT_LE(view.anchorLabel()->width(), 70);
+    EXPECT_TRUE(view.anchorLabel()->isElided());
+    EXPECT_TRUE(view.dots()->isVisible());
+    EXPECT_EQ(view.state().cycleDots.size(), 4);
+
+    // Each tick moves it on.
+    f.advance(60);
+    EXPECT_EQ(view.tank()->timeText(), "19:00");
+}
+
+TEST_F(InDiveWindowsTest, TheSurfaceButtonIsDisabledAtAbyssDepth) {
+    f.start(abyssMode());
+    f.advance(1);
+    PlainButton *surface = timer->view()->surfaceButton();
+    EXPECT_FALSE(surface->isEnabled());
+    surface->click();
+    EXPECT_EQ(f.engine->currentSession()->phase, DivePhase::submerged);
+}
+
+TEST(ScubaTankViewTest, LevelColourAndBubbles) {
+    Motion::ImmediateScope immediate;
+    ScubaTankView tank;
+    const QColor accent = theme::withAlpha(theme::blue(), 0.7);
+    tank.setValues(0.4, "9:00", false, accent);
+    EXPECT_EQ(tank.levelColor(), accent);
+    tank.setValues(0.2, "5:00", false, accent);
+    EXPECT_EQ(tank.levelColor(), theme::color(theme::SystemColor::orange, theme::Appearance::dark));
+    tank.setValues(0.19, "4:45", false, accent);
+    EXPECT_EQ(tank.levelColor(), theme::color(theme::SystemColor::red, theme::Appearance::dark));
+    EXPECT_TRUE(tank.bubblesShown());
+    tank.setValues(0.8, "4:00", true, accent);
+    EXPECT_EQ(tank.levelColor(), theme::color(theme::SystemColor::green, theme::Appearance::dark));
+    EXPECT_FALSE(tank.bubblesShown());
+    tank.setValues(0.1, "1:00", false, accent);
+    EXPECT_FALSE(tank.bubblesShown());
+    // Immediate motion keeps the bubbles still.
+    tank.setValues(1.0, "∞", false, accent);
+    tank.show();
+    EXPECT_TRUE(tank.bubblesShown());
+    EXPECT_FALSE(tank.bubblesAnimating());
+}
+
+TEST(ScubaTankViewTest, BubblesRiseOnlyWhileShownAndStartAgainFromTheBottom) {
+    ScubaTankView tank;
+    tank.setValues(1.0, "∞", false, theme::cyan());
+    tank.show();
+    EXPECT_TRUE(tank.bubblesAnimating());
+    tank.setValues(0.05, "0:30", false, theme::cyan());
+    EXPECT_FALSE(tank.bubblesAnimating());
+    tank.setValues(0.5, "5:00", false, theme::cyan());
+    EXPECT_TRUE(tank.bubblesAnimating());
+    tank.hide();
+    EXPECT_FALSE(tank.bubblesAnimating());
+}
+
+TEST_F(InDiveWindowsTest, ChecklistToggleFadesAndAToggleDuringTheFadeOutShowsAgain) {
+    taskList->toggleWindow();
+    FloatingWindow *window = taskList->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
+    EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating)) << "the checklist takes typing";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(window->geometry().center(), available().center());
+    EXPECT_EQ(window->size(), QSize(320, 450));
+
+    taskList->toggleWindow();
+    EXPECT_EQ(taskList->phase(), Phase::hiding);
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 0.0);
+    taskList->toggleWindow(); // during the fade-out
+    EXPECT_EQ(taskList->phase(), Phase::shown);
+    f.scheduler.advance(1);
+    EXPECT_EQ(taskList->window(), window);
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
+
+    // The header's close button hides it like the toggle; the next show builds a new window and view.
+    TaskListWindowView *firstView = taskList->view();
+    taskList->view()->closeButton()->click();
+    f.scheduler.advance(1);
+    EXPECT_FALSE(taskList->hasWindow());
+    taskList->showWindow();
+    EXPECT_NE(taskList->view(), nullptr);
+    EXPECT_NE(taskList->view(), firstView);
+}
+
+TEST_F(InDiveWindowsTest, ChecklistStaysOpenAfterSurfacingAndShowsTheArchive) {
+    f.start(DiveMode::quickDip(), QStringLiteral("Ship it"));
+    f.advance(1);
+    taskList->showWindow();
+    EXPECT_EQ(f.tasks.currentSessionName(), "Ship it");
+    f.tasks.setTasks({TaskItem{QUuid::createUuid(), QStringLiteral("Notes"), false, {}, false}});
+    f.engine->surface(true);
+    f.advance(2);
+    ASSERT_TRUE(taskList->hasWindow());
+    EXPECT_EQ(taskList->view()->tabs().size(), 2);
+    EXPECT_EQ(f.tasks.archivedSessions().first().name, "Ship it");
+}

@@ -1,0 +1,365 @@
+#include "ui/in_dive/export_file_writer.h"
+#include "ui/in_dive/task_export_formats.h"
+#include "ui/in_dive/task_exporter.h"
+
+#include "platform/linux/linux_script_runner.h"
+#include "support/in_memory_script_runner.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <libical/ical.h>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}) {
+    TaskItem t;
+    t.title = std::move(title);
+    t.isCompleted = done;
+    t.subtasks = std::move(subtasks);
+    return t;
+}
+
+SubTask sub(QString title, bool done = false) {
+    SubTask s;
+    s.title = std::move(title);
+    s.isCompleted = done;
+    return s;
+}
+
+// One open task with a done subtask, then a done task without subtasks; titles with the characters that matter.
+const QString kTitle = QStringLiteral("Plan \"Q3\" \\ review");
+QList<TaskItem> checklist() {
+    return {task(QStringLiteral("Call \"Bob\""), false, {sub(QStringLiteral("Agenda & <notes>"), true)}),
+            task(QStringLiteral("Email"), true)};
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(TaskExportFormats, RemindersScriptBytes) {
+    const QString expected =
+        "tell application \"Reminders\"\n"
+        "    set newList to make new list with properties {name:\"Plan \\\"Q3\\\" \\\\ review\"}\n"
+        "tell newList\n"
+        "    set newReminder to make new reminder with properties {name:\"Call \\\"Bob\\\"\", "
+        "completed:false}\n"
+        "    tell newReminder\n"
+        "        make new reminder with properties {name:\"Agenda & <notes>\", completed:true}\n"
+        "    end tell\n"
+        "end tell\n"
+        "tell newList\n"
+        "    set newReminder to make new reminder with properties {name:\"Email\", completed:true}\n"
+        "end tell\n"
+        "end tell";
+    EXPECT_EQ(task_export::remindersScript(kTitle, checklist()), expected);
+    EXPECT_EQ(
+        task_export::remindersScript("T", {}),
+        "tell application \"Reminders\"\n    set newList to make new list with properties {name:\"T\"}\nend tell");
+}
+
+TEST(TaskExportFormats, NotesScriptBytesWithAnEscapedHtmlBody) {
+    const QString body = "# Plan &quot;Q3&quot; \\\\ review\\n\\n"
+                         "\u2610 Call &quot;Bob&quot;\\n"
+                         "    \u2611\uFE0F Agenda &amp; &lt;notes&gt;\\n"
+                         "\u2611\uFE0F Email\\n"
+                         "\\n---\\nExported from Halvane";
+    const QString expected = "tell application \"Notes\"\n"
+                             "    activate\n"
+                             "    tell account \"iCloud\"\n"
+                             "        make new note at folder \"Notes\" with properties {name:\"Plan \\\"Q3\\\" \\\\ "
+                             "review\", body:\"" +
+                             body +
+                             "\"}\n"
+                             "    end tell\n"
+                             "end tell";
+    EXPECT_EQ(task_export::notesScript(kTitle, checklist()), expected);
+    EXPECT_FALSE(task_export::notesScript(kTitle, checklist()).endsWith('\n'));
+    EXPECT_EQ(task_export::escapeHtml("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
+}
+
+TEST(TaskExportFormats, ThingsJsonAndAUrlThatCannotBeSplit) {
+    EXPECT_EQ(
+        task_export::thingsJson("T", {task("t", false, {sub("s", true)}), task("u", true)}),
+        R"([{"type":"project","title":"T","items":[{"type":"to-do","title":"t","completed":false,)"
+        R"("checklist-items":[{"title":"s","completed":true}]},{"type":"to-do","title":"u","completed":true}]}])");
+
+    // Titles that would add parameters or end the value if left as they are.
+    const QList<TaskItem> tricky{task(QStringLiteral("a&data=evil+b c=d#e?f/g"))};
+    const QByteArray url = task_export::thingsUrl(QStringLiteral("Ünïcode ✓"), tricky);
+    ASSERT_TRUE(url.startsWith("things:///add-json?data="));
+    const QByteArray value = url.mid(qsizetype(strlen("things:///add-json?data=")));
+    for (const char c : value)
+        EXPECT_TRUE(QByteArrayView("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%").contains(c))
+            << c;
+    const QUrl parsed = QUrl::fromEncoded(url, QUrl::StrictMode);
+    ASSERT_TRUE(parsed.isValid());
+    EXPECT_EQ(parsed.scheme(), "things");
+    EXPECT_EQ(parsed.toEncoded(), url);
+    const QUrlQuery query(parsed);
+    ASSERT_EQ(query.queryItems().size(), 1);
+    EXPECT_EQ(query.queryItemValue("data", QUrl::FullyDecoded).toUtf8(),
+              task_export::thingsJson(QStringLiteral("Ünïcode ✓"), tricky));
+}
+
+TEST(TaskExportFormats, PlainTextBytes) {
+    EXPECT_EQ(task_export::plainText(kTitle, checklist()),
+              "Plan \"Q3\" \\ review\n\n[ ] Call \"Bob\"\n    [x] Agenda & <notes>\n[x] Email\n");
+}
+
+TEST(TaskExportFormats, MarkdownEscapesMarkup) {
+    EXPECT_EQ(task_export::markdown(QStringLiteral("# Plan *bold*"),
+                                    {task(QStringLiteral("<b>x</b> [link](y)"), false, {sub("a_b", true)})}),
+              "# \\# Plan \\*bold\\*\n\n"
+              "- [ ] \\<b\\>x\\</b\\> \\[link\\](y)\n"
+              "    - [x] a\\_b\n"
+              "\n---\nExported from Halvane\n");
+}
+
+TEST(TaskExportFormats, ICalendarEscapingAndFolding) {
+    EXPECT_EQ(task_export::escapeICalText("a,b;c\\d\ne\r\nf\x01g\th"), "a\\,b\\;c\\\\d\\ne\\nfg\th");
+
+    const QByteArray shortLine(75, 'x');
+    EXPECT_EQ(task_export::foldICalLine(shortLine), shortLine);
+    const QByteArray folded = task_export::foldICalLine(QByteArray(160, 'y'));
+    const QList<QByteArray> parts = folded.split('\n');
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts.at(0), QByteArray(75, 'y') + '\r');
+    EXPECT_EQ(parts.at(1), ' ' + QByteArray(74, 'y') + '\r');
+    EXPECT_EQ(parts.at(2), ' ' + QByteArray(11, 'y'));
+
+    // Multi-byte characters are never cut in half.
+    const QByteArray wide = (QStringLiteral("SUMMARY:") + QString(40, QChar(0x00E9))).toUtf8(); // 8 + 80 octets
+    const QByteArray wideFolded = task_export::foldICalLine(wide);
+    for (const QByteArray &line : wideFolded.split('\n')) {
+        EXPECT_LE(line.size(), 76); // 75 octets and the CR
+        EXPECT_TRUE(QString::fromUtf8(line).toUtf8() == line) << line.toHex().constData();
+    }
+    EXPECT_EQ(QString::fromUtf8(wideFolded).remove(QStringLiteral("\r\n ")).toUtf8(), wide);
+}
+
+TEST(TaskExportFormats, ICalendarIsReadBackByLibical) {
+    int n = 0;
+    const QString longTitle = QStringLiteral("A long task title, with commas; semicolons \\ and an accent é that runs "
+                                             "well past seventy-five octets on its line");
+    const QByteArray ics = task_export::iCalendar(
+        kTitle,
+        {task(longTitle, false, {sub(QStringLiteral("Agenda, first"), true), sub("Second")}), task("Email", true)},
+        QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC),
+        [&] { return QStringLiteral("uid-%1@halvane").arg(++n); });
+    EXPECT_TRUE(ics.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"));
+    EXPECT_TRUE(ics.endsWith("END:VCALENDAR\r\n"));
+    for (const QByteArray &line : ics.split('\n'))
+        EXPECT_LE(line.size(), 76);
+
+    icalcomponent *calendar = icalparser_parse_string(ics.constData());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(icalcomponent_isa(calendar), ICAL_VCALENDAR_COMPONENT);
+    EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+
+    struct Todo {
+        QString uid, summary, parent;
+        icalproperty_status status;
+    };
+    QList<Todo> todos;
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+        Todo todo{QString::fromUtf8(icalcomponent_get_uid(c)),
+                  QString::fromUtf8(icalcomponent_get_summary(c)),
+                  {},
+                  icalcomponent_get_status(c)};
+        if (icalproperty *related = icalcomponent_get_first_property(c, ICAL_RELATEDTO_PROPERTY))
+            todo.parent = QString::fromUtf8(icalproperty_get_relatedto(related));
+        todos.append(todo);
+    }
+    icalcomponent_free(calendar);
+
+    ASSERT_EQ(todos.size(), 4);
+    EXPECT_EQ(todos.at(0).summary, longTitle);
+    EXPECT_EQ(todos.at(0).status, ICAL_STATUS_NEEDSACTION);
+    EXPECT_EQ(todos.at(0).parent, "");
+    EXPECT_EQ(todos.at(1).summary, "Agenda, first");
+    EXPECT_EQ(todos.at(1).status, ICAL_STATUS_COMPLETED);
+    EXPECT_EQ(todos.at(1).parent, todos.at(0).uid);
+    EXPECT_EQ(todos.at(2).parent, todos.at(0).uid);
+    EXPECT_EQ(todos.at(3).summary, "Email");
+    EXPECT_EQ(todos.at(3).status, ICAL_STATUS_COMPLETED);
+    EXPECT_EQ(todos.at(3).parent, "");
+}
+
+TEST(ExportFileWriter, SafeNamesNeverEscapeTheFolder) {
+    const struct {
+        const char *title;
+        const char *name;
+    } cases[] = {{"Focus Session", "Focus Session"},
+                 {"../../etc/passwd", "etc passwd"},
+                 {"..", "Checklist"},
+                 {"   ", "Checklist"},
+                 {".hidden", "hidden"},
+                 {"-rf", "rf"},
+                 {"a/b\\c:d*e?f\"g<h>i|j", "a b c d e f g h i j"},
+                 {"tab\tand\nnewline\x7f", "tab and newline"},
+                 {"Ends with dots...", "Ends with dots"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ExportFileWriter::safeBaseName(QString::fromUtf8(c.title), "Checklist"), c.name) << c.title;
+    EXPECT_EQ(ExportFileWriter::safeBaseName(QString(200, 'x'), "Checklist").size(), 80);
+}
+
+TEST(ExportFileWriter, WritesWholeFilesAndNeverReplacesOne) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Documents");
+    const ExportFileWriter::Result first = ExportFileWriter::save(folder, "Taxes", "md", "one");
+    ASSERT_TRUE(first.path) << first.error.toStdString();
+    EXPECT_EQ(*first.path, folder + "/Taxes.md");
+    const ExportFileWriter::Result second = ExportFileWriter::save(folder, "Taxes", "md", "two");
+    ASSERT_TRUE(second.path);
+    EXPECT_EQ(*second.path, folder + "/Taxes 2.md");
+    EXPECT_EQ(readAll(folder + "/Taxes.md"), "one");
+    EXPECT_EQ(readAll(folder + "/Taxes 2.md"), "two");
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"Taxes 2.md", "Taxes.md"}));
+
+    // A symlink planted under the name is not followed or replaced either.
+    QFile::link(dir.filePath("elsewhere"), folder + "/Link.md");
+    const ExportFileWriter::Result linked = ExportFileWriter::save(folder, "Link", "md", "three");
+    ASSERT_TRUE(linked.path);
+    EXPECT_EQ(*linked.path, folder + "/Link 2.md");
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
+}
+
+TEST(ExportFileWriter, AFolderThatCannotBeWrittenFailsWithAReason) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ExportFileWriter::Result result = ExportFileWriter::save(dir.filePath("file/sub"), "Taxes", "md", "x");
+    EXPECT_FALSE(result.path);
+    EXPECT_FALSE(result.error.isEmpty());
+}
+
+namespace {
+
+struct ExporterTest : testing::Test {
+    TaskExporter exporter(bool linux = true) {
+        return TaskExporter({scripts, clock, [this] { return folder; },
+                             [this](const QUrl &url) {
+                                 opened << url;
+                                 return openSucceeds;
+                             },
+                             [this](const QString &scheme) { return scheme == "things" && thingsInstalled; },
+                             [this](const QString &text) { clipboard = text; },
+                             [this](const QString &message, bool isError) {
+                                 messages << message;
+                                 errors << isError;
+                             },
+                             linux});
+    }
+
+    QTemporaryDir dir;
+    QString folder = dir.filePath("Documents");
+    InMemoryScriptRunner scripts;
+    ManualClock clock;
+    LogCapture log;
+    QList<QUrl> opened;
+    bool openSucceeds = true;
+    bool thingsInstalled = false;
+    QString clipboard;
+    QStringList messages;
+    QList<bool> errors;
+};
+
+QStringList labels(const QList<TaskExporter::Entry> &entries) {
+    QStringList out;
+    for (const auto &e : entries)
+        out << e.label;
+    return out;
+}
+
+} // namespace
+
+TEST_F(ExporterTest, MenuSaysWhatHappensHereAndOffersThingsOnlyWithAHandler) {
+    EXPECT_EQ(labels(exporter().entries()),
+              (QStringList{"Save as Calendar Tasks (.ics)", "Save as Markdown Note (.md)", "Copy as Text"}));
+    thingsInstalled = true;
+    EXPECT_EQ(labels(exporter().entries()), (QStringList{"Save as Calendar Tasks (.ics)", "Save as Markdown Note (.md)",
+                                                         "Things 3", "Copy as Text"}));
+    EXPECT_EQ(labels(exporter(false).entries()),
+              (QStringList{"Apple Reminders", "Apple Notes", "Things 3", "Copy as Text"}));
+}
+
+TEST_F(ExporterTest, ScriptsGoToTheRunnerByteForByte) {
+    exporter(false).exportToReminders(kTitle, checklist());
+    exporter(false).exportToNotes(kTitle, checklist());
+    EXPECT_EQ(scripts.scripts, (QStringList{task_export::remindersScript(kTitle, checklist()),
+                                            task_export::notesScript(kTitle, checklist())}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExporterTest, WithoutTheAppsHereTheCounterpartFilesAreSavedAndOpened) {
+    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning, "Application isn't running.");
+    exporter().exportToReminders(QStringLiteral("Taxes/2026"), checklist());
+    exporter().exportToNotes(QStringLiteral("Taxes/2026"), checklist());
+    EXPECT_EQ(scripts.scripts.size(), 2);
+    const QString ics = folder + "/Taxes 2026.ics";
+    const QString md = folder + "/Taxes 2026.md";
+    EXPECT_TRUE(readAll(ics).startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_EQ(readAll(md), task_export::markdown(QStringLiteral("Taxes/2026"), checklist()));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(ics), QUrl::fromLocalFile(md)}));
+    EXPECT_EQ(messages, (QStringList{"Saved to " + ics, "Saved to " + md}));
+    EXPECT_EQ(errors, (QList<bool>{false, false}));
+    EXPECT_FALSE(log.anyContains("AppleScript error"));
+}
+
+TEST_F(ExporterTest, FailuresTellTheUserOnce) {
+    // A script the application refuses: the log line and one message.
+    scripts.fallback = ScriptOutcome::failure(-1743, "Not authorized to send Apple events to Notes.");
+    exporter(false).exportToNotes(kTitle, checklist());
+    EXPECT_TRUE(
+        log.contains("AppleScript error: {\n    NSAppleScriptErrorMessage = \"Not authorized to send Apple events "
+                     "to Notes.\";\n    NSAppleScriptErrorNumber = -1743;\n}"));
+    EXPECT_EQ(messages, (QStringList{"The export to Notes failed: Not authorized to send Apple events to Notes."}));
+
+    // A file that cannot be saved.
+    messages.clear();
+    errors.clear();
+    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    exporter().exportToReminders(kTitle, checklist());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("The calendar tasks could not be saved."));
+    EXPECT_EQ(errors, (QList<bool>{true}));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Things refused by the desktop.
+    messages.clear();
+    openSucceeds = false;
+    exporter().exportToThings(kTitle, checklist());
+    EXPECT_EQ(messages, (QStringList{"Things could not be opened to take the checklist."}));
+}
+
+TEST_F(ExporterTest, ThingsAndClipboard) {
+    thingsInstalled = true;
+    exporter().exportToThings(kTitle, checklist());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toEncoded(), task_export::thingsUrl(kTitle, checklist()));
+
+    exporter().copyAsText(kTitle, checklist());
+    EXPECT_EQ(clipboard, task_export::plainText(kTitle, checklist()));
+    EXPECT_TRUE(messages.isEmpty());
+}

@@ -1,0 +1,330 @@
+#include "ui/in_dive/archived_task_row_view.h"
+#include "ui/in_dive/focusable_text_field.h"
+#include "ui/in_dive/session_tab.h"
+#include "ui/in_dive/session_tab_drag.h"
+#include "ui/in_dive/subtask_input_field.h"
+#include "ui/in_dive/subtask_row_view.h"
+#include "ui/in_dive/task_export_formats.h"
+#include "ui/in_dive/task_list_window_view.h"
+#include "ui/in_dive/task_row_view.h"
+
+#include "platform/linux/linux_script_runner.h"
+#include "support/dive_engine_fixture.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/hover_feedback.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+TaskItem task(QString title, bool done = false, QList<SubTask> subtasks = {}, bool expanded = false) {
+    TaskItem t;
+    t.title = std::move(title);
+    t.isCompleted = done;
+    t.subtasks = std::move(subtasks);
+    t.isExpanded = expanded;
+    return t;
+}
+
+SubTask sub(QString title, bool done = false) {
+    SubTask s;
+    s.title = std::move(title);
+    s.isCompleted = done;
+    return s;
+}
+
+QStringList titles(const QList<TaskItem> &tasks) {
+    QStringList out;
+    for (const TaskItem &t : tasks)
+        out << t.title;
+    return out;
+}
+
+struct TaskListViewTest : testing::Test {
+    TaskListWindowView &open() {
+        view = std::make_unique<TaskListWindowView>(
+            TaskListWindowView::Services{*f.engine, f.tasks, f.scheduler,
+                                         TaskExporter::Environment{f.scripts,
+                                                                   f.clock,
+                                                                   [this] { return folder; },
+                                                                   [this](const QUrl &url) {
+                                                                       opened << url;
+                                                                       return true;
+                                                                   },
+                                                                   [](const QString &) { return false; },
+                                                                   [this](const QString &text) { clipboard = text; },
+                                                                   {},
+                                                                   true}},
+            [this] { ++closes; });
+        view->show();
+        return *view;
+    }
+    QUuid archive(const QString &name, QList<TaskItem> tasks) {
+        const QUuid id = QUuid::createUuid();
+        f.tasks.startSession(id, name);
+        f.tasks.setTasks(std::move(tasks));
+        f.tasks.archiveCurrentSession();
+        return id;
+    }
+
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture f;
+    // A file stands where the documents folder should be, so no export file can be saved.
+    QTemporaryDir home;
+    QString folder = [this] {
+        QFile blocker(home.filePath("Documents"));
+        blocker.open(QIODevice::WriteOnly);
+        return blocker.fileName();
+    }();
+    QList<QUrl> opened;
+    QString clipboard;
+    int closes = 0;
+    std::unique_ptr<TaskListWindowView> view;
+};
+
+} // namespace
+
+TEST_F(TaskListViewTest, EmptyWindowWithoutADive) {
+    TaskListWindowView &v = open();
+    EXPECT_EQ(v.titleLabel()->text(), "Focus Session");
+    EXPECT_EQ(v.progressBadgeText(), "");
+    EXPECT_FALSE(v.tabStrip()->isVisible());
+    EXPECT_EQ(v.emptyTitle(), "No tasks yet");
+    EXPECT_TRUE(v.newTaskRow()->isVisible());
+    EXPECT_FALSE(v.archivedBar()->isVisible());
+    EXPECT_FALSE(v.exportButton()->isEnabled());
+    EXPECT_FALSE(v.addButton()->isEnabled());
+    EXPECT_EQ(v.newTaskField()->placeholderText(), "Add a task...");
+    EXPECT_EQ(v.newTaskField()->focusPolicy(), Qt::ClickFocus) << "the field waits for a click";
+    v.closeButton()->click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(TaskListViewTest, TypedTasksGoToTheEndWithReturnAndTab) {
+    TaskListWindowView &v = open();
+    QTest::keyClicks(v.newTaskField(), QStringLiteral("  Write intro  "));
+    EXPECT_TRUE(v.addButton()->isEnabled());
+    QTest::keyClick(v.newTaskField(), Qt::Key_Return);
+    QTest::keyClicks(v.newTaskField(), QStringLiteral("Outline"));
+    QTest::keyClick(v.newTaskField(), Qt::Key_Tab);
+    EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Write intro", "Outline"}));
+    EXPECT_EQ(v.newTaskField()->text(), "");
+    EXPECT_EQ(v.taskRows().size(), 2);
+    EXPECT_EQ(v.progressBadgeText(), "0/2");
+    EXPECT_TRUE(v.exportButton()->isEnabled());
+
+    // Three spaces: the plus button is enabled but adds nothing and keeps the spaces.
+    QTest::keyClicks(v.newTaskField(), QStringLiteral("   "));
+    v.addButton()->click();
+    EXPECT_EQ(f.tasks.tasks().size(), 2);
+    EXPECT_EQ(v.newTaskField()->text(), "   ");
+}
+
+TEST_F(TaskListViewTest, RowsToggleEditAndAddSubtasks) {
+    f.tasks.setTasks({task("Pack"), task("Book")});
+    TaskListWindowView &v = open();
+    TaskRowView *row = v.taskRows().first();
+    EXPECT_FALSE(row->showsSubtaskArea());
+
+    // The plus on the main line expands the task and opens the field, which keeps itself open.
+    row->pressAddSubtask();
+    ASSERT_NE(row->subtaskInput(), nullptr);
+    EXPECT_TRUE(f.tasks.tasks().first().isExpanded);
+    QLineEdit *field = row->subtaskInput()->field();
+    QTest::keyClicks(field, QStringLiteral("  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(f.tasks.tasks().first().subtasks.isEmpty());
+    EXPECT_EQ(field->text(), "  ");
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  milk  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("eggs"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(f.tasks.tasks().first().subtasks.size(), 2);
+    EXPECT_EQ(f.tasks.tasks().first().subtasks.at(0).title, "milk");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(row->isAddingSubtask());
+    EXPECT_EQ(row->subtaskRows().size(), 2);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(row->isAddingSubtask());
+    EXPECT_NE(row->addSubtaskButton(), nullptr);
+
+    // Completing the task cascades to its subtasks.
+    row->pressToggle();
+    for (const SubTask &s : f.tasks.tasks().first().subtasks)
+        EXPECT_TRUE(s.isCompleted);
+    EXPECT_EQ(v.progressBadgeText(), "2/3");
+
+    // Title editing: Escape keeps the title, Return commits the trimmed text, blanks are dropped.
+    TaskRowView *second = v.taskRows().at(1);
+    second->beginTitleEditing();
+    ASSERT_NE(second->titleEditor(), nullptr);
+    second->titleEditor()->setText(QStringLiteral("Changed"));
+    QTest::keyClick(second->titleEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(second->isEditingTitle());
+    EXPECT_EQ(second->editTitleText(), "");
+    EXPECT_EQ(f.tasks.tasks().at(1).title, "Book");
+    second->beginTitleEditing();
+    QLineEdit *editor = second->titleEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral(" Book the train "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(f.tasks.tasks().at(1).title, "Book the train");
+    EXPECT_FALSE(second->isEditingTitle());
+
+    // A deleted subtask's row edits nothing else.
+    SubtaskRowView *milk = row->subtaskRows().first();
+    const QUuid milkId = milk->subtask().id;
+    f.tasks.setTasks({[&] {
+                          TaskItem t = f.tasks.tasks().first();
+                          t.subtasks.removeFirst();
+                          return t;
+                      }(),
+                      f.tasks.tasks().at(1)});
+    EXPECT_EQ(row->subtaskRows().size(), 1);
+    EXPECT_NE(row->subtaskRows().first()->subtask().id, milkId);
+
+    // The row's delete button removes the task.
+    row->pressDelete();
+    EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Book the train"}));
+    EXPECT_EQ(v.taskRows().size(), 1);
+}
+
+TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {
+    const QUuid a = archive(QStringLiteral("Taxes"), {task("Receipts", true, {sub("2025"), sub("2024", true)}, true)});
+    TaskListWindowView &v = open();
+    f.tasks.setTasks({task("Mine")});
+    ASSERT_TRUE(v.tabStrip()->isVisible());
+    ASSERT_EQ(v.tabs().size(), 2);
+    EXPECT_EQ(v.tabs().at(0)->model().name, "Current");
+    EXPECT_EQ(v.tabs().at(1)->model().taskCount, 2);
+    EXPECT_FALSE(v.tabs().at(0)->showsCloseButton());
+    EXPECT_FALSE(v.tabs().at(1)->showsCloseButton());
+    v.tabs().at(1)->hover()->setHovered(true);
+    EXPECT_TRUE(v.tabs().at(1)->showsCloseButton());
+
+    v.flow().selectTab(a);
+    EXPECT_EQ(v.titleLabel()->text(), "Taxes");
+    EXPECT_EQ(v.progressBadgeText(), "1/2");
+    ASSERT_EQ(v.archivedRows().size(), 1);
+    EXPECT_FALSE(v.archivedRows().first()->isExpanded()) << "stored expanded, shown folded";
+    EXPECT_TRUE(v.taskRows().isEmpty());
+    EXPECT_TRUE(v.archivedBar()->isVisible());
+    EXPECT_FALSE(v.newTaskRow()->isVisible());
+    EXPECT_TRUE(v.tabs().at(1)->showsCloseButton());
+
+    v.mergeButton()->click();
+    EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Mine", "Receipts"}));
+    EXPECT_FALSE(v.tabStrip()->isVisible());
+    EXPECT_TRUE(v.newTaskRow()->isVisible());
+}
+
+TEST_F(TaskListViewTest, TabDropsMergeOnlyFromOwnTabs) {
+    const QUuid a = archive(QStringLiteral("A"), {task("a1")});
+    const QUuid b = archive(QStringLiteral("B"), {task("b1")});
+    TaskListWindowView &v = open();
+    ASSERT_EQ(v.tabs().size(), 3);
+    SessionTab *tabB = v.tabs().at(1);
+    ASSERT_EQ(v.tabs().at(2)->model().sessionId, a);
+
+    // Sent straight to the tab, the drop has no source: it comes from outside the application.
+    const auto drop = [](SessionTab *target, const QString &text) {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        const bool hovering = target->isDragTarget();
+        QDropEvent dropped(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return std::pair(hovering, dropped.isAccepted());
+    };
+
+    // Text from another application that names a session is refused.
+    const auto [hovered, outside] = drop(tabB, session_tab_drag::payload(a));
+    EXPECT_TRUE(hovered);
+    EXPECT_FALSE(outside);
+    EXPECT_FALSE(tabB->isDragTarget());
+    EXPECT_EQ(f.tasks.archivedSessions().size(), 2);
+
+    // A tab dropped onto itself changes nothing (through the flow, as the drop handler runs it).
+    EXPECT_FALSE(v.flow().dropOnTab(a, {session_tab_drag::payload(a)}, true));
+    EXPECT_TRUE(v.flow().dropOnTab(b, {session_tab_drag::payload(a)}, true));
+    EXPECT_EQ(f.tasks.archivedSessions().size(), 1);
+    EXPECT_EQ(titles(f.tasks.archivedSessions().first().tasks), (QStringList{"b1", "a1"}));
+    EXPECT_EQ(v.tabs().size(), 2);
+}
+
+TEST_F(TaskListViewTest, ExportsUseTheShownChecklistAndAFailureIsShownForAWhile) {
+    const QUuid a = archive(QStringLiteral("Taxes"), {task("Receipts", true)});
+    TaskListWindowView &v = open();
+    f.tasks.setTasks({task("Mine", false, {sub("part", true)})});
+
+    v.runExport(TaskExporter::Target::text);
+    EXPECT_EQ(clipboard, "Focus Session\n\n[ ] Mine\n    [x] part\n");
+    v.flow().selectTab(a);
+    v.runExport(TaskExporter::Target::text);
+    EXPECT_EQ(clipboard, "Taxes\n\n[x] Receipts\n");
+
+    // No Reminders here: the calendar file is tried in a folder that cannot be made.
+    f.scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
+    v.runExport(TaskExporter::Target::reminders);
+    EXPECT_EQ(f.scripts.scripts.last(), task_export::remindersScript("Taxes", {task("Receipts", true)}));
+    EXPECT_TRUE(v.messageLabel()->isVisible());
+    EXPECT_TRUE(v.messageLabel()->text().startsWith("The calendar tasks could not be saved."));
+    EXPECT_TRUE(opened.isEmpty());
+    f.scheduler.advance(TaskListWindowView::messageSeconds);
+    EXPECT_FALSE(v.messageLabel()->isVisible());
+}
+
+TEST(TextFieldBridges, PaddedFieldIsLargerAndFocusedCaretIsCyan) {
+    QLineEdit plain;
+    PaddedTextField padded;
+    for (QLineEdit *field : {&plain, static_cast<QLineEdit *>(&padded)}) {
+        field->setFont(theme::systemFont(14));
+        field->setText(QStringLiteral("Some text"));
+    }
+    EXPECT_EQ(padded.sizeHint(), plain.sizeHint() + QSize(24, 16));
+    EXPECT_EQ(padded.caretColor(), theme::cyanColor());
+}
+
+TEST(TextFieldBridges, FocusableFieldSubmitsEvenWhenEmptyAndLeavesEscape) {
+    FocusableTextField field(QStringLiteral("Add a task..."));
+    QSignalSpy submitted(&field, &FocusableTextField::submitted);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(submitted.count(), 1);
+    QTest::keyClick(&field, Qt::Key_Tab);
+    EXPECT_EQ(submitted.count(), 2);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(submitted.count(), 2);
+}
+
+TEST(TextFieldBridges, SubtaskFieldSwallowsBlankSubmitsAndCancelsOnEscape) {
+    QWidget window;
+    auto *input = new SubtaskInputField(&window);
+    auto *next = new QLineEdit(&window);
+    window.show();
+    QSignalSpy submitted(input, &SubtaskInputField::submitted);
+    QSignalSpy cancelled(input, &SubtaskInputField::cancelled);
+    input->field()->setFocus();
+    QTest::keyClick(input->field(), Qt::Key_Return);
+    QTest::keyClick(input->field(), Qt::Key_Tab);
+    EXPECT_EQ(submitted.count(), 0);
+    EXPECT_EQ(input->text(), "");
+    EXPECT_FALSE(next->hasFocus() && !input->field()->hasFocus());
+    QTest::keyClick(input->field(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(input->field()->placeholderText(), "Add subtask...");
+}

@@ -1,0 +1,147 @@
+#include "gallery.h"
+#include "gallery_environment.h"
+
+#include "session/saved_sessions_store.h"
+#include "session/website_grouping_store.h"
+#include "ui/custom_session/custom_session_view.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+using halvane::CustomSessionFlow;
+using halvane::CustomSessionView;
+using halvane::InstalledApp;
+using halvane::gallery::Environment;
+
+QList<InstalledApp> sampleApps() {
+    return {
+        InstalledApp::make("org.mozilla.firefox", "Firefox", "browser"),
+        InstalledApp::make("org.gnome.Nautilus", "Files", "productivity"),
+        InstalledApp::make("org.gimp.GIMP", "GIMP", "creative"),
+        InstalledApp::make("com.hnc.Discord", "Discord", "communication"),
+        InstalledApp::make("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "productivity"),
+        InstalledApp::make("com.tinyspeck.slackmacgap", "Slack", "communication"),
+        InstalledApp::make("com.spotify.client", "Spotify", "entertainment"),
+        InstalledApp::make("com.valvesoftware.Steam", "Steam", "entertainment"),
+        InstalledApp::make("org.telegram.desktop", "Telegram Desktop", "communication"),
+        InstalledApp::make("org.gnome.Terminal", "Terminal", "developer"),
+        InstalledApp::make("org.mozilla.Thunderbird", "Thunderbird", "communication"),
+        InstalledApp::make("com.visualstudio.code", "Visual Studio Code", "developer"),
+    };
+}
+
+// A form over the shot's own stores, hosted as the popover hosts it (empty anchor, 25 minutes).
+CustomSessionView *makeForm(Environment &env, const QString &anchor = QString()) {
+    auto &groupings = env.make<halvane::WebsiteGroupingStore>(env.defaults());
+    auto &saved = env.make<halvane::SavedSessionsStore>(env.defaults());
+    QList<InstalledApp> apps = sampleApps();
+    std::sort(apps.begin(), apps.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    CustomSessionFlow::Dependencies deps{[apps] { return apps; }, groupings,
+                                         [&saved](const halvane::DiveMode &mode) { return saved.append(mode); }};
+    auto *view = new CustomSessionView({{}, {}, anchor, 25}, deps);
+    view->appear();
+    return view;
+}
+
+// Scrolls once the gallery has shown and laid out the form.
+void scrollLater(CustomSessionView *view, std::function<void(QScrollArea *)> scroll) {
+    QTimer::singleShot(0, view,
+                       [view, scroll] { QTimer::singleShot(0, view, [view, scroll] { scroll(view->scrollArea()); }); });
+}
+
+void addCustomGrouping(Environment &env) {
+    halvane::WebsiteGroupingStore(env.defaults())
+        .saveCustomGroupings({halvane::WebsiteGrouping{QUuid::createUuid(),
+                                                       QStringLiteral("Work chat"),
+                                                       {QStringLiteral("slack.com"), QStringLiteral("teams.live.com")},
+                                                       true}});
+}
+
+const halvane::gallery::Registrar shots{
+    {QStringLiteral("custom_session_top"), [](Environment &env) -> QWidget * { return makeForm(env); }, {.width = 300}},
+    {QStringLiteral("custom_session_scrolled"),
+     [](Environment &env) -> QWidget * {
+         addCustomGrouping(env);
+         auto *view = makeForm(env, QStringLiteral("Write the quarterly report"));
+         view->flow().toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+         view->flow().toggleBlockedApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+         view->flow().toggleGrouping(halvane::WebsiteGrouping::video());
+         scrollLater(view, [](QScrollArea *scroll) {
+             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         });
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_settings"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Deep work on the parser"));
+         CustomSessionFlow &flow = view->flow();
+         flow.setDurationFromSlider(30);
+         flow.selectDepth(halvane::DepthLevel::abyss);
+         flow.setTabLimitFromSlider(4);
+         flow.setAIReactiveFocusEnabled(false);
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_flexible"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Inbox zero"));
+         view->flow().setFlexibleDuration(true);
+         view->flow().selectDepth(halvane::DepthLevel::surface);
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_app_picker"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Write the quarterly report"));
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+         flow.toggleBlockedApp(QStringLiteral("com.spotify.client"));
+         flow.toggleBlockedApp(QStringLiteral("com.valvesoftware.Steam"));
+         flow.toggleAppPicker();
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_app_picker_search"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         view->flow().toggleAppPicker();
+         view->flow().setSearchText(QStringLiteral("T"));
+         view->flow().toggleBlockedApp(QStringLiteral("org.telegram.desktop"));
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_grouping_creator"),
+     [](Environment &env) -> QWidget * {
+         addCustomGrouping(env);
+         auto *view = makeForm(env);
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleGroupingCreator();
+         flow.setNewGroupingName(QStringLiteral("Forums"));
+         flow.setNewGroupingDomains(QStringLiteral("reddit.com, news.ycombinator.com\nlobste.rs,"));
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->groupingCreator(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_save_panel"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Morning Focus"));
+         view->flow().openSaveDialog();
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_save_panel_empty"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         view->flow().openSaveDialog();
+         return view;
+     },
+     {.width = 300}},
+};
+
+} // namespace

@@ -1,0 +1,115 @@
+// The real application with a command pipe, so a script can walk the in-dive windows under Xvfb before every screen
+// that starts a dive exists. Reads one command per line on standard input:
+//   dive <anchor>   start a 25-minute dive with pomodoro cycles of 25/5 minutes
+//   tasks           the checklist toggle (as the running-dive screens' buttons)
+//   timer           show the floating timer again (as the main window's oxygen button)
+//   surface         surface the dive (as the timer's "Surface" button)
+//   point WHAT [N]  prints "x y", the screen point of a checklist control, for xdotool: "field" (new task),
+//                   "add-subtask N" (the plus of row N), "subtask-field N" (the open subtask field of row N)
+//   count           prints "tasks=N subtasks=M archived=K" of the session task store
+//   quit
+#include "app/halvane_app.h"
+#include "session/dive_manager.h"
+#include "session/session_task_storage.h"
+#include "ui/common/theme.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/focusable_text_field.h"
+#include "ui/in_dive/subtask_input_field.h"
+#include "ui/in_dive/task_list_window_controller.h"
+#include "ui/in_dive/task_row_view.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace halvane;
+
+namespace {
+
+void print(const QWidget *widget, const QPoint &local) {
+    const QPoint global = widget->mapToGlobal(local);
+    std::printf("%d %d\n", global.x(), global.y());
+    std::fflush(stdout);
+}
+
+void point(const QString &what) {
+    TaskListWindowView *view = TaskListWindowController::shared().view();
+    if (!view) {
+        std::printf("none\n");
+        std::fflush(stdout);
+        return;
+    }
+    const QString name = what.section(QLatin1Char(' '), 0, 0);
+    const int n = what.section(QLatin1Char(' '), 1).toInt();
+    const QList<TaskRowView *> rows = view->taskRows();
+    if (name == QStringLiteral("field"))
+        print(view->newTaskField(), view->newTaskField()->rect().center());
+    else if (name == QStringLiteral("add-subtask") && n < rows.size())
+        print(rows.at(n), rows.at(n)->addSubtaskRect().center());
+    else if (name == QStringLiteral("subtask-field") && n < rows.size() && rows.at(n)->subtaskInput())
+        print(rows.at(n)->subtaskInput()->field(), rows.at(n)->subtaskInput()->field()->rect().center());
+    else {
+        std::printf("none\n");
+        std::fflush(stdout);
+    }
+}
+
+void count() {
+    const SessionTaskStorage &store = SessionTaskStorage::shared();
+    qsizetype subtasks = 0;
+    for (const TaskItem &task : store.tasks())
+        subtasks += task.subtasks.size();
+    std::printf("tasks=%d subtasks=%d archived=%d\n", int(store.tasks().size()), int(subtasks),
+                int(store.archivedSessions().size()));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halvane"));
+    QApplication::setOrganizationName(QStringLiteral("Halvane"));
+    QApplication::setDesktopFileName(QStringLiteral("halvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    theme::installApplicationLook();
+
+    HalvaneApp halvane;
+    halvane.start();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[1024];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(buffer, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QString command = line.section(QLatin1Char(' '), 0, 0);
+            const QString rest = line.section(QLatin1Char(' '), 1);
+            if (command == QStringLiteral("dive"))
+                halvane.engine().startEditedDive(DiveMode::quickDip(), rest, {}, {}, {},
+                                                 PomodoroConfig{25, 5, 15, 4, true});
+            else if (command == QStringLiteral("tasks"))
+                TaskListWindowController::shared().toggleWindow();
+            else if (command == QStringLiteral("timer"))
+                FloatingTimerWindowController::shared().show();
+            else if (command == QStringLiteral("surface"))
+                halvane.engine().surface(true);
+            else if (command == QStringLiteral("count"))
+                count();
+            else if (command == QStringLiteral("point"))
+                point(rest);
+            else if (command == QStringLiteral("quit"))
+                QApplication::quit();
+        }
+    });
+    return app.exec();
+}
