@@ -201,8 +201,24 @@ void HalvaneApp::showMainWindow() {
         auto *window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(DockPresence::mainWindowTitle);
-        window->setCentralWidget(new DockAppView(s.engine, window));
-        window->resize(520, 640);
+        auto *root = new DockAppView(
+            DockAppView::Dependencies{s.engine,
+                                      s.permissions,
+                                      s.history,
+                                      s.auth,
+                                      s.defaults,
+                                      s.savedSessions,
+                                      s.groupings,
+                                      [&s] { return s.inventory.getInstalledApps(); },
+                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+                                      {},
+                                      [this] { showSettings(); },
+                                      {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                      {}},
+            window);
+        window->setCentralWidget(root);
+        // The window takes its size from the root, which follows the screen it shows.
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
         QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
         menu->addAction(QStringLiteral("About Halvane"), window, [window] {
             QMessageBox::about(window, QStringLiteral("About Halvane"),

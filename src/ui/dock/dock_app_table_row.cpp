@@ -19,6 +19,8 @@ DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::funct
     m_button->setObjectName(QStringLiteral("appRow"));
     m_button->setAccessibleName(name);
     m_button->setCursor(Qt::PointingHandCursor);
+    // As wide as the row gives, never wider: the texts elide.
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_button->setPressedDimming(false);
     const QColor tint = isAllowed ? theme::red(this) : theme::green(this);
     m_button->setCardLook({}, {theme::withAlpha(tint, 0.15)}, 0);

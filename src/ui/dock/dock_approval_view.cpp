@@ -1,17 +1,17 @@
 #include "ui/dock/dock_approval_view.h"
 
+#include "ui/common/card.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/dock/dock_app_table_row.h"
 #include "ui/dock/dock_blocked_domains_section.h"
 #include "ui/dock/dock_scroll_area.h"
-#include "ui/common/card.h"
-#include "ui/common/divider.h"
-#include "ui/common/symbol_image.h"
-#include "ui/common/text_field.h"
 #include "ui/dock/dock_widgets.h"
 #include "ui/dock/dock_wrapped_label.h"
 
@@ -148,8 +148,9 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
     m_search->setCornerRadius(8);
-    m_clearSearch = m_search->addAction(
-        SymbolImage::icon(QStringLiteral("xmark.circle.fill"), theme::secondary(this), 28), QLineEdit::TrailingPosition);
+    m_clearSearch =
+        m_search->addAction(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), theme::secondary(this), 28),
+                            QLineEdit::TrailingPosition);
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
     m_clearSearch->setToolTip(QStringLiteral("Clear"));
     m_clearSearch->setVisible(false);
@@ -266,8 +267,8 @@ void DockApprovalView::rebuildColumns() {
     const auto fill = [this](QVBoxLayout *column, const QList<InstalledApp> &apps, bool allowed) {
         clearColumn(column);
         if (apps.isEmpty()) {
-            auto *empty = new ElidedLabel(DockApprovalModel::emptyColumnText(m_model.searchText()),
-                                          theme::TextStyle::caption);
+            auto *empty =
+                new ElidedLabel(DockApprovalModel::emptyColumnText(m_model.searchText()), theme::TextStyle::caption);
             empty->setObjectName(QStringLiteral("placeholder"));
             empty->setHierarchy(theme::Hierarchy::tertiary);
             empty->setAlignment(Qt::AlignCenter);

@@ -25,8 +25,7 @@ class DockBlockedDomainsSection final : public QWidget {
 public:
     DockBlockedDomainsSection(Binding<QStringList> blockedDomains, QList<WebsiteGrouping> groupings,
                               std::function<bool(const WebsiteGrouping &)> isGroupingActive,
-                              std::function<void(const WebsiteGrouping &)> onToggleGrouping,
-                              QWidget *parent = nullptr);
+                              std::function<void(const WebsiteGrouping &)> onToggleGrouping, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
     void toggleExpanded();

@@ -6,8 +6,8 @@
 
 namespace halvane {
 
-DockCircleSymbol::DockCircleSymbol(const QString &symbol, const QColor &symbolColor, const QColor &fill,
-                                   qreal diameter, qreal symbolPointSize, QWidget *parent)
+DockCircleSymbol::DockCircleSymbol(const QString &symbol, const QColor &symbolColor, const QColor &fill, qreal diameter,
+                                   qreal symbolPointSize, QWidget *parent)
     : QWidget(parent), m_symbol(symbol), m_symbolColor(symbolColor), m_fill(fill), m_diameter(diameter),
       m_pointSize(symbolPointSize) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -44,6 +44,8 @@ DockCustomModeCard::DockCustomModeCard(std::function<void()> action, QWidget *pa
     m_button->setObjectName(QStringLiteral("customCard"));
     m_button->setAccessibleName(QStringLiteral("Custom Session"));
     m_button->setCursor(Qt::PointingHandCursor);
+    // As wide as the row gives, never wider: the texts elide.
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_button->setCardLook({theme::withAlpha(cyan, 0.03)}, {theme::withAlpha(cyan, 0.08)}, 12);
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(theme::standardPadding, theme::standardPadding - 4, theme::standardPadding,

@@ -25,11 +25,11 @@ DockDiveModeCard::DockDiveModeCard(const DiveMode &mode, std::function<void()> a
     m_button->setObjectName(QStringLiteral("modeCard"));
     m_button->setAccessibleName(mode.name);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setCardLook({theme::withAlpha(theme::primary(this), 0.02),
-                           theme::withAlpha(accent, accent.alphaF() * 0.1)},
-                          {theme::withAlpha(theme::primary(this), 0.05),
-                           theme::withAlpha(accent, accent.alphaF() * 0.3)},
-                          12);
+    // As wide as the row gives, never wider: the texts elide.
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_button->setCardLook(
+        {theme::withAlpha(theme::primary(this), 0.02), theme::withAlpha(accent, accent.alphaF() * 0.1)},
+        {theme::withAlpha(theme::primary(this), 0.05), theme::withAlpha(accent, accent.alphaF() * 0.3)}, 12);
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(theme::standardPadding, theme::standardPadding - 4, theme::standardPadding,
                             theme::standardPadding - 4);

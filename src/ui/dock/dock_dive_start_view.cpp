@@ -266,6 +266,20 @@ void DockDiveStartView::refreshPomodoro() {
     m_pickers->setVisible(config.isEnabled);
 }
 
+void DockDiveStartView::refreshFromBindings() {
+    const QString anchor = m_bindings.anchor.get();
+    if (anchor != m_anchor->toPlainText()) {
+        m_anchor->setPlainText(anchor);
+        m_anchor->moveCursor(QTextCursor::End);
+    }
+    const PomodoroConfig config = m_bindings.pomodoroConfig.get();
+    if (m_switch->isChecked() != config.isEnabled) {
+        const QSignalBlocker block(m_switch);
+        m_switch->setChecked(config.isEnabled);
+    }
+    refreshPomodoro();
+}
+
 void DockDiveStartView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     fitAnchorHeight();

@@ -43,6 +43,9 @@ public:
     QList<InfoBadge *> badges() const { return m_badges; }
     KitButton *reviewButton() const { return m_review; }
 
+    // The root changed the anchor or the pomodoro settings itself: show them.
+    void refreshFromBindings();
+
     // What a picker's menu does when an option is chosen (the menu itself is the platform's).
     void chooseWorkMinutes(qint64 minutes);
     void chooseBreakMinutes(qint64 minutes);

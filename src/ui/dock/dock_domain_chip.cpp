@@ -9,6 +9,9 @@ namespace halvane {
 
 DockDomainChip::DockDomainChip(const QString &domain, std::function<void()> onRemove, QWidget *parent)
     : QWidget(parent), m_domain(domain), m_chip(new Chip(domain, this)) {
+    // Chips keep their whole text: the strip scrolls instead.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_chip);

@@ -17,6 +17,8 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
                                        std::function<void()> onDelete, QWidget *parent)
     : QWidget(parent), m_entry(entry), m_button(new PlainButton(this, HoverFeedback::Transition::easeInOut)) {
     setFixedWidth(cardWidth);
+    // Every card of the row as high as the tallest.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_button);
@@ -25,13 +27,15 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
     m_button->setAccessibleName(entry.task);
     m_button->setToolTip(entry.task);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setCardLook({theme::withAlpha(theme::primary(this), 0.04), theme::withAlpha(theme::cyan(this), 0.2)},
-                          10);
+    // As wide as the row gives, never wider: the texts elide.
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_button->setCardLook({theme::withAlpha(theme::primary(this), 0.04), theme::withAlpha(theme::cyan(this), 0.2)}, 10);
     auto *column = new QVBoxLayout(m_button);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     auto *task = new DockWrappedLabel(entry.task, theme::TextStyle::subheadline, 2);
     task->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
+    task->setPreferredWidth(cardWidth - 24);
     column->addWidget(task);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
@@ -56,9 +60,7 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
         m_deleteSymbol->setSymbolOpacity(0);
         m_delete->hide();
         connect(m_delete, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
-        connect(m_button->hover(), &HoverFeedback::hoveredChanged, this, [this](bool hovered) {
-            showDelete(hovered);
-        });
+        connect(m_button->hover(), &HoverFeedback::hoveredChanged, this, [this](bool hovered) { showDelete(hovered); });
     }
 }
 

@@ -28,6 +28,8 @@ DockSavedSessionCard::DockSavedSessionCard(const DiveMode &session, std::functio
     m_button->setObjectName(QStringLiteral("savedSessionCard"));
     m_button->setAccessibleName(session.name);
     m_button->setCursor(Qt::PointingHandCursor);
+    // As wide as the row gives, never wider: the texts elide.
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_button->setCardLook({theme::withAlpha(cyan, 0.03), theme::withAlpha(cyan, 0.2)},
                           {theme::withAlpha(cyan, 0.08), theme::withAlpha(cyan, 0.2)}, 10);
     auto *row = new QHBoxLayout(m_button);
@@ -96,7 +98,8 @@ void DockSavedSessionCard::confirmDelete() {
     connect(alert, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *clicked) {
         // After the alert has closed: the deletion rebuilds the list this card belongs to.
         if (clicked == remove && m_onDelete)
-            QMetaObject::invokeMethod(this, [this] { m_onDelete(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_onDelete(); }, Qt::QueuedConnection);
     });
     m_alert = alert;
     alert->open();

@@ -13,7 +13,9 @@ namespace {
 // Only the thumb, as a rounded bar in the secondary colour.
 class SlimScrollBar final : public QScrollBar {
 public:
-    explicit SlimScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+    explicit SlimScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
     QSize sizeHint() const override { return {8, 40}; }
 
 protected:

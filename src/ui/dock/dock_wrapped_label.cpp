@@ -53,6 +53,11 @@ void DockWrappedLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void DockWrappedLabel::setPreferredWidth(int width) {
+    m_preferredWidth = width;
+    updateGeometry();
+}
+
 void DockWrappedLabel::setTextOpacity(qreal opacity) {
     m_opacity = opacity;
     update();
@@ -113,7 +118,7 @@ int DockWrappedLabel::heightForWidth(int width) const {
 QSize DockWrappedLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
     const int ideal = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 1;
-    const int width = std::min(ideal, 360);
+    const int width = m_preferredWidth > 0 ? m_preferredWidth : std::min(ideal, 360);
     return {width, heightForWidth(width)};
 }
 

@@ -23,6 +23,8 @@ public:
     // 0: no limit.
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment alignment);
+    // The width the ideal size is measured at (a card of known width); 0: the text's own width, at most 360.
+    void setPreferredWidth(int width);
     qreal textOpacity() const { return m_opacity; }
     void setTextOpacity(qreal opacity);
 
@@ -48,6 +50,7 @@ private:
     int m_maxLines;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     qreal m_opacity = 1.0;
+    int m_preferredWidth = 0;
 };
 
 } // namespace halvane
