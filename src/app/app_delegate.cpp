@@ -1,14 +1,11 @@
 #include "app/app_delegate.h"
 
-#include "platform/linux/x11_window_state.h"
 #include "platform/log.h"
-#include "ui/quick_start/quick_start_view.h"
+#include "ui/quick_start/quick_start_panel.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace halvane {
@@ -33,27 +30,14 @@ void AppDelegate::toggleQuickStartWindow() {
     if (m_quickStartWindow)
         m_quickStartWindow->deleteLater();
 
-    auto *panel = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowTitle(QString());
-    panel->setMinimumSize(panelWidth, panelHeight);
-    panel->setMaximumSize(panelWidth, panelMaxHeight);
-    panel->resize(panelWidth, panelHeight);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<AppDelegate> self(this);
-    layout->addWidget(new QuickStartView(m_engine, [self] {
+    auto *panel = new QuickStartPanel(m_engine, m_quickStartServices, [self] {
         if (self)
             self->closeQuickStartWindow();
-    }));
+    });
     panel->installEventFilter(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        panel->move(area.center() - QPoint(panelWidth / 2, panelHeight / 2));
-    }
+    panel->placeCentred();
     m_quickStartWindow = panel;
-    // Set before mapping, so the window manager puts it on every desktop from the start.
-    X11WindowState::setOnAllDesktops(panel->winId());
     panel->show();
     panel->raise();
     panel->activateWindow();

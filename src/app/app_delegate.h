@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quick_start/quick_start_flow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -24,6 +26,10 @@ public:
     AppDelegate(DiveManager &engine, CallbackHandler oauthCallback, QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // What every new quick start panel reads (the hotkey settings, stores, inventory, account); set once the
+    // application has built them.
+    void setQuickStartServices(QuickStartFlow::Services services) { m_quickStartServices = std::move(services); }
+
     QWidget *quickStartWindow() const { return m_quickStartWindow; }
 
     // Hotkey notification: the toggle runs on a later turn of the event loop.
@@ -42,6 +48,7 @@ private:
 
     DiveManager &m_engine;
     CallbackHandler m_oauthCallback;
+    QuickStartFlow::Services m_quickStartServices;
     QPointer<QWidget> m_quickStartWindow;
 };
 

@@ -181,6 +181,15 @@ void HalvaneApp::start() {
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
+    QuickStartFlow::Services quickStart;
+    quickStart.hotKeys = s.hotKeys.get();
+    quickStart.alwaysAllowed = &s.alwaysAllowed;
+    quickStart.installedApps = [&s] { return s.inventory.getInstalledApps(); };
+    quickStart.loadSavedSessions = [&s] { return s.savedSessions.load(); };
+    quickStart.auth = &s.auth;
+    quickStart.ownBundleID = s.workspace.mainBundleIdentifier();
+    quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
+    s.delegate.setQuickStartServices(std::move(quickStart));
 
     s.tray = std::make_unique<TrayController>(s.engine, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },

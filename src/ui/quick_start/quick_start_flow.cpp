@@ -108,7 +108,7 @@ QString QuickStartFlow::depthCaption(DepthLevel depth) {
 
 QuickStartFlow::QuickStartFlow(DiveManager &engine, Services services, std::function<void()> onDismiss, QObject *parent)
     : QObject(parent), m_engine(engine), m_services(std::move(services)), m_onDismiss(std::move(onDismiss)) {
-    if (m_services.auth)
+    if (m_services.auth && !m_services.analyze)
         m_analyzer = new AITaskAnalyzer(*m_services.auth, this);
 }
 
@@ -498,6 +498,10 @@ void QuickStartFlow::startAIAnalysis() {
         if (self)
             self->applyAnalysisResult(result, alwaysAllowed, installed);
     };
+    if (m_services.analyze) {
+        m_services.analyze(task, installed, done);
+        return;
+    }
     if (m_analyzer) {
         m_analyzer->analyzeTask(task, installed, done);
         return;

@@ -5,6 +5,7 @@
 #include "session/depth_level.h"
 #include "session/dive_mode.h"
 #include "session/session_state.h"
+#include "session/website_grouping.h"
 #include "ui/quick_start/session_duration.h"
 
 #include <QObject>
@@ -44,6 +45,10 @@ public:
         QStringList domains;
     };
 
+    using AnalysisResult = AITaskAnalyzer::AnalysisResult;
+    using AnalysisDone = std::function<void(std::optional<AnalysisResult>)>;
+    using Analyze = std::function<void(const QString &task, const QList<InstalledApp> &apps, AnalysisDone done)>;
+
     // What the panel reads from the application; each may be absent (tests, the gallery).
     struct Services {
         // `useAIByDefault` and `autoDiveAfterAI`; absent: analysis by default, no automatic dive.
@@ -56,11 +61,13 @@ public:
         std::function<std::optional<QList<DiveMode>>()> loadSavedSessions;
         // For the panel's own analyser; absent: every analysis fails and the fallback applies.
         AuthManager *auth = nullptr;
+        // Replaces the panel's own analyser when set (pictures, benchmarks); answers once, later.
+        Analyze analyze;
         // Halvane's own identifier, allowed with the allow list and never blocked.
         std::optional<QString> ownBundleID;
+        // The user's own website groupings for the approval screen; nullopt when nothing readable is stored.
+        std::function<std::optional<QList<WebsiteGrouping>>()> loadCustomGroupings;
     };
-
-    using AnalysisResult = AITaskAnalyzer::AnalysisResult;
 
     static constexpr int panelWidth = 420;
     static constexpr int approvalHeight = 560;
@@ -88,6 +95,7 @@ public:
     ~QuickStartFlow() override;
 
     DiveManager &engine() const { return m_engine; }
+    const Services &services() const { return m_services; }
 
     // Form state.
     const QString &goal() const { return m_goal; }
