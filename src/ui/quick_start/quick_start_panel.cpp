@@ -14,7 +14,7 @@ namespace halvane {
 
 QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services services,
                                  std::function<void()> onDismiss, QWidget *parent)
-    : FloatingWindow(theme::Material::panel, cornerRadius, Kind::panel, parent) {
+    : FloatingWindow(theme::Material::panel, panelCornerRadius, Kind::panel, parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("quickStartPanel"));
     setWindowTitle(QStringLiteral("Quick Focus"));

@@ -17,7 +17,7 @@ class QuickStartPanel final : public FloatingWindow {
     Q_OBJECT
     Q_PROPERTY(int shownHeight READ height WRITE setShownHeight)
 public:
-    static constexpr qreal cornerRadius = 16;
+    static constexpr qreal panelCornerRadius = 16;
 
     QuickStartPanel(DiveManager &engine, QuickStartFlow::Services services, std::function<void()> onDismiss,
                     QWidget *parent = nullptr);
