@@ -2,9 +2,11 @@
 
 #include "platform/log.h"
 #include "ui/quick_start/quick_start_panel.h"
+#include "ui/quick_start/quick_start_view.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +43,16 @@ void AppDelegate::toggleQuickStartWindow() {
     panel->show();
     panel->raise();
     panel->activateWindow();
+    // Lay the panel out while the window manager maps it, so its first expose only paints.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void AppDelegate::warmUpQuickStart() {
+    QuickStartPanel panel(m_engine, m_quickStartServices, {});
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    panel.view()->render(&image);
 }
 
 void AppDelegate::closeQuickStartWindow() {

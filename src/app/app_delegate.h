@@ -29,6 +29,9 @@ public:
     // What every new quick start panel reads (the hotkey settings, stores, inventory, account); set once the
     // application has built them.
     void setQuickStartServices(QuickStartFlow::Services services) { m_quickStartServices = std::move(services); }
+    // Builds and paints one panel off screen and drops it, so the first hotkey press does not pay the one-time
+    // set-up of its fonts, glyphs and styles.
+    void warmUpQuickStart();
 
     QWidget *quickStartWindow() const { return m_quickStartWindow; }
 

@@ -46,6 +46,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -190,6 +191,7 @@ void HalvaneApp::start() {
     quickStart.ownBundleID = s.workspace.mainBundleIdentifier();
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
+    QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
 
     s.tray = std::make_unique<TrayController>(s.engine, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },

@@ -380,14 +380,20 @@ QSet<QString> QuickStartFlow::alwaysAllowedNow() const {
     return m_services.alwaysAllowed ? m_services.alwaysAllowed->alwaysAllowedBundleIDs() : QSet<QString>{};
 }
 
-void QuickStartFlow::handleAppear() {
+void QuickStartFlow::handleAppear(bool readInstalledApps) {
     setUseAI(m_services.hotKeys ? m_services.hotKeys->useAIByDefault() : true);
+    if (readInstalledApps)
+        loadAvailableApps();
+    loadSavedSessions();
+    emit changed();
+}
+
+void QuickStartFlow::loadAvailableApps() {
     QList<InstalledApp> apps = installedAppsNow();
     std::stable_sort(apps.begin(), apps.end(),
                      [](const InstalledApp &a, const InstalledApp &b) { return a.name < b.name; });
     m_availableApps = apps;
     emit availableAppsChanged();
-    loadSavedSessions();
     emit changed();
 }
 

@@ -174,7 +174,10 @@ public:
     QString reactiveFocusCaption() const;
 
     // Actions.
-    void handleAppear();
+    // The hotkey setting decides the mode, the installed applications and the saved sessions are read. A caller
+    // that paints first passes false and calls loadAvailableApps itself right after.
+    void handleAppear(bool readInstalledApps = true);
+    void loadAvailableApps();
     void loadSavedSessions();
     // "Dive In": nothing unless `canStart`; the button is disabled meanwhile while an analysis runs.
     void startSession();

@@ -41,6 +41,8 @@ void QuickStartPanel::placeCentred() {
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void QuickStartPanel::paintEvent(QPaintEvent *) {}
+
 void QuickStartPanel::applyHeight(int height) {
     // A change while one runs replaces it.
     Motion::animate(this, "shownHeight", height, MotionCurve::easeInOut(0.25));

@@ -29,6 +29,10 @@ public:
     // One step of a height change.
     void setShownHeight(int height);
 
+protected:
+    // The view paints the panel's backdrop over the whole window; the window paints nothing under it.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void applyHeight(int height);
 

@@ -629,6 +629,11 @@ void QuickStartView::showApproval(bool show) {
 // Painting and appearing
 
 void QuickStartView::paintEvent(QPaintEvent *) {
+    if (m_appsPending) {
+        m_appsPending = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_flow->loadAvailableApps(); }, Qt::QueuedConnection);
+    }
     QPainter painter(this);
     const QRectF area(rect());
     theme::paintPanelBackdrop(painter, area, panelRadius,
@@ -645,7 +650,15 @@ void QuickStartView::paintEvent(QPaintEvent *) {
 
 void QuickStartView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    appear();
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    // The mode and the saved sessions decide the height: read now. The application list is read after the first
+    // paint (a few hundred desktop entries take longer than showing the panel).
+    m_flow->handleAppear(false);
+    m_appsPending = true;
+    update();
+    scheduleGoalFocus();
 }
 
 void QuickStartView::appear() {
@@ -653,6 +666,10 @@ void QuickStartView::appear() {
         return;
     m_appeared = true;
     m_flow->handleAppear();
+    scheduleGoalFocus();
+}
+
+void QuickStartView::scheduleGoalFocus() {
     QPointer<QuickStartFlow> flow(m_flow);
     Motion::after(this, 0.1, [flow] {
         if (flow)

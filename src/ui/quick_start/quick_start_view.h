@@ -3,6 +3,7 @@
 #include "ui/quick_start/quick_start_flow.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,7 +43,8 @@ public:
 
     QuickStartFlow &flow() { return *m_flow; }
 
-    // What the view runs when it first comes on screen (also callable before showing, once).
+    // What the view runs when it first comes on screen, all at once (callable before showing, once). Shown by the
+    // panel, it reads the installed applications right after its first paint instead, so the panel shows at once.
     void appear();
 
     // Parts, for tests and the walk-through.
@@ -88,6 +90,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void scheduleGoalFocus();
     QWidget *buildHeader();
     QWidget *buildForm();
     QWidget *buildFooter();
@@ -108,6 +111,9 @@ private:
 
     QuickStartFlow *m_flow;
     bool m_appeared = false;
+    bool m_appsPending = false;
+    QPixmap m_backdrop; // the gradient at the current size and glow, drawn once
+    QColor m_backdropGlow;
     int m_lastHeight = -1;
 
     QVBoxLayout *m_root = nullptr;

@@ -53,7 +53,8 @@ struct Harness {
         };
         panel = new QuickStartPanel(*f.dive.engine, services, [this] { ++f.dismissed; });
         panel->show();
-        QApplication::processEvents();
+        // The application list is read right after the first paint.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !panel->view()->flow().availableApps().isEmpty(); }));
     }
     ~Harness() { delete panel.data(); }
 
@@ -457,4 +458,30 @@ TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
     EXPECT_EQ(h.f.session()->mode.name, QStringLiteral("AI Focus"));
     EXPECT_TRUE(h.f.dive.engine->appBlocker().blockedBundleIDs().contains(QStringLiteral("org.gnome.TextEditor")));
     EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartPanelWindow, OpeningTakesTheModeAndSavedSessionsAtOnceAndTheAppListRightAfterTheFirstPaint) {
+    Motion::ImmediateScope immediate;
+    QuickStartFixture f{QuickStartFixture::Options{.withAccount = false}};
+    f.hotKeys.setUseAIByDefault(false);
+    f.savedStore.save({savedSession("One", 25, 0, 0)});
+    int reads = 0;
+    QuickStartFlow::Services services;
+    services.hotKeys = &f.hotKeys;
+    services.installedApps = [&] {
+        ++reads;
+        return f.installed;
+    };
+    services.loadSavedSessions = [&] { return f.savedStore.load(); };
+    QuickStartPanel panel(*f.dive.engine, services, [] {});
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    panel.show();
+    // Before any paint: manual mode and the saved sessions already size the window.
+    EXPECT_FALSE(panel.view()->flow().useAI());
+    EXPECT_EQ(panel.height(), 600); // 580 + 96, within the window's limit
+    EXPECT_EQ(reads, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }));
+    EXPECT_EQ(panel.view()->flow().availableApps().size(), f.installed.size());
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 1); // once per opening
 }
