@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "platform/linux/x11_window_state.h"
 #include "platform/log.h"
 #include "ui/quick_start/quick_start_panel.h"
 #include "ui/quick_start/quick_start_view.h"
@@ -43,6 +44,8 @@ void AppDelegate::toggleQuickStartWindow() {
     panel->show();
     panel->raise();
     panel->activateWindow();
+    // The hotkey's key press reached our own grab, not Qt: ask as the user's agent so the panel gets the keys.
+    X11WindowState::activate(panel->winId());
     // Lay the panel out while the window manager maps it, so its first expose only paints.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }

@@ -103,6 +103,15 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
             m_goal->moveCursor(QTextCursor::End);
         }
     });
+    connect(m_flow, &QuickStartFlow::showAdvancedOptionsChanged, this, [this] {
+        if (!m_flow->showAdvancedOptions())
+            return;
+        // The card opens below the fold: bring it into view once the panel has grown and laid it out.
+        Motion::after(this, 0.3, [this] {
+            if (m_advancedCard->isVisible())
+                m_scroll->ensureWidgetVisible(m_advancedCard, 0, 12);
+        });
+    });
     connect(m_flow, &QuickStartFlow::showingApprovalChanged, this, [this] { showApproval(m_flow->showingApproval()); });
 
     refreshListMode();
