@@ -1,5 +1,6 @@
 // Whole-process measurement of the app blocker on this machine: how long a blocked program lives from its start to
-// its exit, and what the active blocker costs in CPU while about 300 processes run.
+// its exit, launched directly and by a shell that execs it later, at random moments; and what the active blocker
+// costs in CPU while about 300 processes run.
 #include "blocking/app_blocker.h"
 #include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,13 +72,58 @@ double percentile(QList<double> values, double p) {
     return values.at(index);
 }
 
+double realtimeMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Lifetimes {
+    QList<double> ms;
+    int timeouts = 0;
+};
+
+// Runs one launch and waits up to 5 s for its end. `startedAt` gives the moment the blocked program itself began
+// (the exec), in CLOCK_REALTIME milliseconds, once the launch has ended.
+void launchOnce(const QString &program, const QStringList &args, Lifetimes &out,
+                const std::function<double(QProcess &, double)> &startedAt) {
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    const double start = realtimeMs();
+    p.start(program, args);
+    loop.exec();
+    const double end = realtimeMs();
+    if (p.state() != QProcess::NotRunning) {
+        ++out.timeouts;
+        p.kill();
+        p.waitForFinished();
+        return;
+    }
+    out.ms << end - startedAt(p, start);
+}
+
+bool report(const char *what, const Lifetimes &l, double p50Target, double p95Target) {
+    std::printf("  %s: %d quit, %d not quit within 5 s\n", what, static_cast<int>(l.ms.size()), l.timeouts);
+    if (l.ms.isEmpty())
+        return false;
+    const double p50 = percentile(l.ms, 0.50), p95 = percentile(l.ms, 0.95);
+    std::printf("    lifetime: p50 %.1f ms (target < %.0f), p95 %.1f ms (target < %.0f), max %.1f ms\n", p50, p50Target,
+                p95, p95Target, *std::max_element(l.ms.cbegin(), l.ms.cend()));
+    return l.timeouts == 0 && p50 < p50Target && p95 < p95Target;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int launches = 50;
+    const int directLaunches = 60;
+    const int execLaunches = 25;
+    const int pollOnlyLaunches = 20;
     const int targetProcesses = 300;
     const int idleSeconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    QRandomGenerator random(20240611); // random phases against the watcher's tick, the same in every run
 
     test::DesktopAppSandbox sandbox(QStringLiteral(BLOCKABLE_APP));
     const QString distraction =
@@ -115,30 +163,41 @@ int main(int argc, char **argv) {
     blocker.onAppBlocked = [&](const QString &) { ++blocked; };
     Log::setSink([](const QString &) {});
     blocker.activate({QStringLiteral("org.example.Distraction")});
+    spin(300);
 
-    QList<double> lifetimes;
-    int timeouts = 0;
-    for (int i = 0; i < launches; ++i) {
-        QProcess p;
-        QEventLoop loop;
-        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
-        clock.start();
-        p.start(distraction);
-        loop.exec();
-        if (p.state() != QProcess::NotRunning) {
-            ++timeouts;
-            p.kill();
-            p.waitForFinished();
-        } else {
-            lifetimes << static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        }
-        spin(60 + (i * 37) % 180); // launches at varying phases of the watcher
+    // Started directly, at a random moment: it lives from the start of the launch.
+    Lifetimes direct;
+    for (int i = 0; i < directLaunches; ++i) {
+        spin(100 + random.bounded(400));
+        launchOnce(distraction, {}, direct, [](QProcess &, double start) { return start; });
     }
 
+    // A shell that waits a random while, then execs the blocked program in its own process (as wrapper scripts and
+    // "sh -c" desktop entries do): it lives from the exec, which the shell stamps just before.
+    Lifetimes execd;
+    for (int i = 0; i < execLaunches; ++i) {
+        spin(random.bounded(250));
+        const QString wait = QString::number(0.2 + random.bounded(1500) / 1000.0, 'f', 3);
+        launchOnce(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("sleep %1; date +%s%N; exec \"$0\"").arg(wait), distraction},
+                   execd, [](QProcess &p, double start) {
+                       bool ok = false;
+                       const double ns = p.readAllStandardOutput().split('\n').value(0).toDouble(&ok);
+                       return ok ? ns / 1e6 : start;
+                   });
+    }
+
+    // The poll alone, as for a program the executable watch does not cover.
+    workspace.setUrgentApplications({});
+    Lifetimes pollOnly;
+    for (int i = 0; i < pollOnlyLaunches; ++i) {
+        spin(100 + random.bounded(400));
+        launchOnce(distraction, {}, pollOnly, [](QProcess &, double start) { return start; });
+    }
+    workspace.setUrgentApplications({QStringLiteral("org.example.Distraction")});
+
     topUp();
-    spin(500);
+    spin(3500); // past the youth of the processes just started
     const int running = processCount();
     const qint64 forks0 = forksSinceBoot();
     const double cpu0 = cpuSeconds();
@@ -151,24 +210,36 @@ int main(int argc, char **argv) {
     blocker.deactivate();
     Log::setSink({});
 
+    // The floor on this machine: the same wake-ups (4 Hz and 0.5 Hz) with no work at all.
+    double floorShare = 0;
+    {
+        QtScheduler idle;
+        idle.every(ProcWorkspace::watchInterval, [] {});
+        idle.every(AppBlocker::pollInterval, [] {});
+        const double floor0 = cpuSeconds();
+        QElapsedTimer floorWall;
+        floorWall.start();
+        spin(idleSeconds * 1000);
+        floorShare = (cpuSeconds() - floor0) / (static_cast<double>(floorWall.nsecsElapsed()) / 1e9) * 100.0;
+    }
+
     for (pid_t pid : background) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
 
-    std::printf("app_blocker_bench: %d launches of a blocked program (%d quit, %d not quit within 5 s)\n", launches,
-                static_cast<int>(lifetimes.size()), timeouts);
-    if (!lifetimes.isEmpty())
-        std::printf("  start to exit: p50 %.1f ms (target < 300), p95 %.1f ms (target < 600), max %.1f ms\n",
-                    percentile(lifetimes, 0.50), percentile(lifetimes, 0.95),
-                    *std::max_element(lifetimes.cbegin(), lifetimes.cend()));
-    std::printf("  active blocker CPU with %d processes running: %.3f %% of one core over %d s (target < 0.5 %%)\n",
+    std::printf("app_blocker_bench: launches of a blocked program at random moments\n");
+    bool ok = report("started directly", direct, 20, 100);
+    ok = report("exec'd by a shell after 0.2-1.7 s", execd, 20, 100) && ok;
+    report("started directly, poll alone (no executable watch; for comparison)", pollOnly, 300, 600);
+    std::printf("  active blocker CPU with %d processes running: %.3f %% of one core over %d s (target < 0.3 %%)\n",
                 running, cpuShare, idleSeconds);
-    std::printf("  (machine-wide %.0f new processes/threads per second meanwhile; load average %s)\n", forkRate,
-                qPrintable(loadAverage()));
-    std::printf("  onAppBlocked calls: %d\n", blocked);
-    const bool ok = timeouts == 0 && !lifetimes.isEmpty() && percentile(lifetimes, 0.5) < 300 &&
-                    percentile(lifetimes, 0.95) < 600 && cpuShare < 0.5;
+    std::printf(
+        "  (of which the bare wake-ups, an empty 4 Hz and 0.5 Hz timer, cost %.3f %% here; machine-wide %.0f new\n"
+        "   processes/threads per second meanwhile, each looked at; load average %s)\n",
+        floorShare, forkRate, qPrintable(loadAverage()));
+    std::printf("  onAppBlocked calls: %d of %d launches\n", blocked, directLaunches + execLaunches + pollOnlyLaunches);
+    ok = ok && cpuShare < 0.3;
     std::printf("  %s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 1;
 }

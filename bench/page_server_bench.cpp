@@ -1,6 +1,7 @@
-// Load on the local page server: 10,000 requests from 16 concurrent clients, once alone and once while 200 idle
-// connections stay open. Prints p50/p99 latency and requests per second; exits non-zero when a request was refused,
-// failed or stalled, or when an idle connection was dropped during the run.
+// Load on the local page server: 10,000 requests from 16 concurrent clients, once alone, once while 200 idle
+// connections stay open (under the cap: none of them may be dropped) and once while 300 are opened (beyond the cap:
+// the longest idle make way, and no request waits for them). Prints p50/p99 latency and requests per second; exits
+// non-zero when a request was refused, failed or stalled, or when an idle connection under the cap was dropped.
 #include "blocking/blocked_page_server.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
@@ -35,6 +36,7 @@ double threadCpuSeconds() {
 constexpr int kRequests = 10000;
 constexpr int kClients = 16;
 constexpr int kIdle = 200;
+constexpr int kIdleBeyondCap = 300;
 
 int connectTo(quint16 port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -102,7 +104,9 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     opener.join();
     QElapsedTimer wait;
     wait.start();
-    while (server.openConnections() < idleCount && wait.elapsed() < 5000)
+    const int cap = BlockedPageServer::Options{}.maxConnections;
+    const bool beyondCap = idleCount > cap;
+    while (server.openConnections() < std::min(idleCount, cap) && wait.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const int idleAccepted = server.openConnections();
 
@@ -158,9 +162,11 @@ bool run(const char *title, BlockedPageServer &server, int idleCount) {
     std::printf("  throughput %.0f req/s (%.2f s); server thread CPU %.1f us per request\n", all.size() / seconds,
                 seconds, serverCpu * 1e6 / kRequests);
     if (idleCount > 0)
-        std::printf("  idle connections: %d opened, %d accepted, %d still open after the run\n", idleCount,
-                    idleAccepted, idleOpen);
-    const bool ok = failures == 0 && at(0.99) < 5.0 && idleOpen == idleCount && idleAccepted >= idleCount;
+        std::printf("  idle connections: %d opened, %d held by the server (cap %d), %d still open after the run\n",
+                    idleCount, idleAccepted, cap, idleOpen);
+    // Beyond the cap the idle ones make way for the requests; under it none may be dropped.
+    const bool idleOk = beyondCap ? idleAccepted == cap : idleOpen == idleCount && idleAccepted >= idleCount;
+    const bool ok = failures == 0 && at(0.99) < 5.0 && idleOk;
     std::printf("  %s\n", ok ? "targets met (p99 < 5 ms, nothing refused or stalled)" : "TARGETS MISSED");
     std::fflush(stdout);
 
@@ -186,5 +192,7 @@ int main(int argc, char **argv) {
     const bool alone = run("page server: 10,000 requests, 16 clients", server, 0);
     const bool withIdle =
         run("page server: 10,000 requests, 16 clients, 200 idle connections held open", server, kIdle);
-    return alone && withIdle ? 0 : 1;
+    const bool beyondCap = run("page server: 10,000 requests, 16 clients, 300 idle connections opened (beyond the cap)",
+                               server, kIdleBeyondCap);
+    return alone && withIdle && beyondCap ? 0 : 1;
 }

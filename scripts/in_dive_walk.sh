@@ -122,6 +122,23 @@ shot 3_checklist
 counted=$(ask count)
 echo "     $counted"
 check "two tasks and two subtasks were typed in" test "$counted" = "tasks=2 subtasks=2 archived=0"
+# The exports: the menu, the clipboard text, the calendar file in the documents folder.
+read -r x y <<<"$(ask point export)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.5
+shot 3_export_menu
+xdotool key Escape
+sleep 0.2
+say copy
+sleep 0.3
+clip=$(xclip -o -selection clipboard 2>/dev/null || true)
+printf '     clipboard: %q\n' "$clip"
+check "copy as text puts the checklist on the clipboard" \
+  test "$clip" = "$(printf 'Write the quarterly report\n\n[ ] Draft the outline\n[ ] Collect the figures\n    [ ] North region\n    [ ] South region')"
+say save
+sleep 0.5
+check "the calendar file is saved in the documents folder" test -s "$HOME/Documents/Write the quarterly report.ics"
+
 # 4. Surfacing: the timer leaves, the open checklist shows the dive's archived tab.
 say "surface"
 sleep 1.8

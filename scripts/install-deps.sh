@@ -8,7 +8,7 @@ packages=(
   libgl-dev libxkbcommon-dev libxcb1-dev libxcb-keysyms1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils xclip xcompmgr
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils xclip xcompmgr
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
 )

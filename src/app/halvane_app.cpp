@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/dock_presence.h"
 #include "app/tray_controller.h"
+#include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
@@ -16,6 +17,7 @@
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
+#include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
@@ -27,6 +29,7 @@
 #include "platform/updater.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
+#include "session/floating_timer_presenter.h"
 #include "session/focus_pattern_storage.h"
 #include "session/saved_sessions_store.h"
 #include "session/session_task_storage.h"
@@ -35,6 +38,10 @@
 #include "ui/dock/dock_app_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/popover/custom_session_screen.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/popover_flow.h"
+#include "ui/popover/popover_window.h"
 #include "ui/settings/settings_view.h"
 
 #include <QApplication>
@@ -45,6 +52,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,7 +88,14 @@ struct HalvaneApp::Services {
                         pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
+    LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
+                                AutostartEntries::defaultDirectory()};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
+    // The popover lives as long as the application: closing it keeps what the user typed, and an analysis that is
+    // still running lands in it.
+    std::unique_ptr<AITaskAnalyzer> popoverAnalyzer;
+    std::unique_ptr<PopoverFlow> popoverFlow;
+    std::unique_ptr<PopoverWindow> popover;
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
@@ -193,7 +208,25 @@ void HalvaneApp::start() {
     s.delegate.setQuickStartServices(std::move(quickStart));
     QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
 
-    s.tray = std::make_unique<TrayController>(s.engine, *s.updater,
+    s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
+    s.popoverFlow = std::make_unique<PopoverFlow>(
+        PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
+                                  PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    // The custom session form, built each time the popover switches to it.
+    auto customSession =
+        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
+    MenuBarView::Context context{s.savedSessions,
+                                 s.defaults,
+                                 [this] {
+                                     m_services->popover->hide();
+                                     showSettings();
+                                 },
+                                 [] { QApplication::quit(); },
+                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                 std::move(customSession)};
+    s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
+    s.popover->prepare();
+    s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
                                               TrayController::Actions{[this] { showMainWindow(); },
                                                                       [this] { showSettings(); },
                                                                       [] { QApplication::quit(); }});
@@ -253,15 +286,25 @@ void HalvaneApp::showMainWindow() {
 
 void HalvaneApp::showSettings() {
     Services &s = *m_services;
-    if (!m_settingsWindow) {
+    if (!m_settingsWindow && s.hotKeys) {
         auto *window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Halvane Settings"));
         auto *layout = new QVBoxLayout(window);
-        layout->addWidget(new SettingsView(s.engine, s.defaults, window));
-        window->resize(480, 360);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
+                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
+                                           window));
         m_settingsWindow = window;
+        // First shown in the middle of the screen, whole, wherever other windows stand.
+        window->adjustSize();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
     }
+    if (!m_settingsWindow)
+        return;
+    // In front each time, also while the program runs from the tray only.
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

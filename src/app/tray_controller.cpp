@@ -4,26 +4,21 @@
 #include "platform/updater.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
-#include "ui/menubar/menu_bar_view.h"
+#include "ui/popover/popover_window.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace halvane {
 
 namespace {
-constexpr int popoverWidth = 340;
-constexpr int popoverHeight = 420;
 constexpr int trayWatchMs = 5000;
 } // namespace
 
-TrayController::TrayController(DiveManager &engine, Updater &updater, Actions actions, QObject *parent)
-    : QObject(parent), m_engine(engine), m_actions(std::move(actions)) {
+TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent)
+    : QObject(parent), m_actions(std::move(actions)), m_popover(&popover) {
     m_menu = new QMenu;
     m_menu->addAction(QStringLiteral("Open Halvane"), this, [this] {
         if (m_actions.openMainWindow)
@@ -57,7 +52,6 @@ TrayController::TrayController(DiveManager &engine, Updater &updater, Actions ac
 }
 
 TrayController::~TrayController() {
-    delete m_popover.data();
     delete m_menu;
 }
 
@@ -82,26 +76,15 @@ void TrayController::checkTray() {
     m_trayWatch->start();
 }
 
+QRect TrayController::iconGeometry() const {
+    return m_icon->geometry();
+}
+
 void TrayController::togglePopover() {
-    if (m_popover && m_popover->isVisible()) {
-        m_popover->close();
+    if (!m_popover)
         return;
-    }
-    auto *popover = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(popover);
-    layout->addWidget(new MenuBarView(m_engine, popover));
-    popover->resize(popoverWidth, popoverHeight);
     // The icon's place is only known once the tray has embedded it, so read it now, at the click.
-    const QRect icon = m_icon->geometry();
-    if (icon.isValid()) {
-        popover->move(icon.right() - popoverWidth + 1, icon.bottom() + 1);
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        popover->move(area.right() - popoverWidth, area.top());
-    }
-    m_popover = popover;
-    popover->show();
+    m_popover->toggleUnder(iconGeometry());
 }
 
 } // namespace halvane

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -12,12 +13,12 @@ class QWidget;
 
 namespace halvane {
 
-class DiveManager;
+class PopoverWindow;
 class Updater;
 
-// The menu-bar extra: a tray icon whose click opens the popover (a frameless popup under the icon) and whose
-// context menu opens the main window, the settings, the update command and quit. Some desktops have no tray, or get
-// one later: the icon appears as soon as a tray does.
+// The menu-bar extra: a tray icon whose click opens or closes the one popover window (a frameless popup under the
+// icon, kept for the life of the application) and whose context menu opens the main window, the settings, the update
+// command and quit. Some desktops have no tray, or get one later: the icon appears as soon as a tray does.
 class TrayController final : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +28,13 @@ public:
         std::function<void()> quit;
     };
 
-    TrayController(DiveManager &engine, Updater &updater, Actions actions, QObject *parent = nullptr);
+    TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent = nullptr);
     ~TrayController() override;
 
     bool isTrayAvailable() const;
-    QWidget *popover() const { return m_popover; }
+    PopoverWindow *popover() const { return m_popover; }
+    // Where the popover opens: the icon once the tray has embedded it.
+    QRect iconGeometry() const;
     QMenu *contextMenu() const { return m_menu; }
     void togglePopover();
 
@@ -41,12 +44,11 @@ Q_SIGNALS:
 private:
     void checkTray();
 
-    DiveManager &m_engine;
     Actions m_actions;
     QSystemTrayIcon *m_icon = nullptr;
     QMenu *m_menu = nullptr;
     QTimer *m_trayWatch = nullptr;
-    QPointer<QWidget> m_popover;
+    QPointer<PopoverWindow> m_popover;
     bool m_reportedMissing = false;
 };
 

@@ -1,5 +1,6 @@
 #include "blocking/app_blocker.h"
 
+#include "blocking/blocking_settings.h"
 #include "platform/log.h"
 #include "platform/quit_scripts.h"
 
@@ -9,6 +10,7 @@
 
 namespace halvane {
 
+// The same keys as BlockingSettings' (spelt out: statics of two files have no defined order of initialisation).
 const QString AppBlocker::alwaysAllowedAppsKey = QStringLiteral("alwaysAllowedApps");
 const QString AppBlocker::alwaysAllowMicrosoftOfficeKey = QStringLiteral("alwaysAllowMicrosoftOffice");
 const QStringList AppBlocker::microsoftOfficeBundleIDs = {
@@ -22,16 +24,6 @@ namespace {
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString trimSpacesAndTabs(const QString &s) {
-    qsizetype begin = 0, end = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(s.at(begin)))
-        ++begin;
-    while (end > begin && blank(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 const QString halvaneMark = QStringLiteral("Halvane");
@@ -50,6 +42,7 @@ AppBlocker::~AppBlocker() {
         m_scheduler.cancel(*m_pollingTimer);
     if (m_workspaceObserver) {
         QObject::disconnect(*m_workspaceObserver);
+        m_workspace.setUrgentApplications({});
         m_workspace.endWatchingLaunches();
     }
 }
@@ -75,6 +68,8 @@ void AppBlocker::activate(const QStringList &bundleIDs) {
     checkRunningApps();
 
     m_workspaceObserver = connect(&m_workspace, &Workspace::applicationLaunched, this, &AppBlocker::handleAppLaunch);
+    // Launches of the blocked apps are told as they happen where the platform can, not only at its next look.
+    m_workspace.setUrgentApplications(m_blockedBundleIDs);
     m_workspace.beginWatchingLaunches();
     QPointer<AppBlocker> self(this);
     m_pollingTimer = m_scheduler.every(pollInterval, [self] {
@@ -92,6 +87,7 @@ void AppBlocker::deactivate() {
     if (m_workspaceObserver) {
         QObject::disconnect(*m_workspaceObserver);
         m_workspaceObserver.reset();
+        m_workspace.setUrgentApplications({});
         m_workspace.endWatchingLaunches();
     }
     if (m_pollingTimer) {
@@ -149,11 +145,10 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
     const QString &bundleID = *app.bundleIdentifier;
     if (const auto own = m_workspace.mainBundleIdentifier(); own && *own == bundleID)
         return false;
-    const QString allowed = m_defaults.stringValue(alwaysAllowedAppsKey).value;
-    for (const QString &piece : allowed.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (trimSpacesAndTabs(piece) == bundleID)
-            return false;
-    if (m_defaults.boolOr(alwaysAllowMicrosoftOfficeKey, true) && microsoftOfficeBundleIDs.contains(bundleID))
+    // Read afresh at every decision, the same way the settings screen reads it.
+    if (BlockingSettings::alwaysAllowedApps(m_defaults).contains(bundleID))
+        return false;
+    if (BlockingSettings::alwaysAllowMicrosoftOffice(m_defaults) && microsoftOfficeBundleIDs.contains(bundleID))
         return false;
     return m_blockedBundleIDs.contains(bundleID);
 }

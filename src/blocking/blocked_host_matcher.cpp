@@ -38,8 +38,10 @@ std::optional<QString> BlockedHostMatcher::hostForMatching(const QString &urlTex
         const qsizetype portStart = authority.indexOf(QLatin1Char(':'));
         host = portStart < 0 ? authority : authority.left(portStart);
     }
-    // Percent-encoded or otherwise rewritten hosts fall back to the parsed form.
-    if (host.isEmpty() || host.toLower() != url.host())
+    // The text's own spelling stands when it is the parsed host in either form: Unicode, or punycode ("xn--..."),
+    // which is never turned into Unicode. Percent-encoded or otherwise rewritten hosts fall back to the parsed form.
+    const QString lower = host.toLower();
+    if (host.isEmpty() || (lower != url.host(QUrl::FullyDecoded) && lower != url.host(QUrl::FullyEncoded)))
         host = url.host();
 
     if (host.startsWith(QLatin1String("www.")))

@@ -50,8 +50,9 @@ void BlockedPageServer::start() {
 
 void BlockedPageServer::acceptPending() {
     while (m_listener->hasPendingConnections()) {
-        if (m_connections.size() >= m_options.maxConnections) {
-            // Leave the rest in the listen queue; they are taken as soon as a slot frees.
+        // Idle peers must not keep a browser's request waiting: the longest-idle silent one makes way.
+        if (m_connections.size() >= m_options.maxConnections && !makeRoom()) {
+            // Every slot is answering a request: leave the rest in the listen queue until a slot frees.
             m_listener->pauseAccepting();
             if (!m_atLimit)
                 Log::line(QStringLiteral("⚠️ BlockedPageServer at its limit of %1 connections; new ones wait")
@@ -64,6 +65,8 @@ void BlockedPageServer::acceptPending() {
             return;
         Connection connection;
         connection.arrivalSweep = m_sweeps;
+        connection.arrival = ++m_arrivals;
+        m_silent.insert(connection.arrival, socket);
         if (!m_sweepTimer)
             m_sweepTimer =
                 m_scheduler.every(m_options.connectionTimeoutSeconds / kSweepsPerTimeout, [this]() { sweep(); });
@@ -95,6 +98,7 @@ void BlockedPageServer::handleReceive(QTcpSocket *socket) {
     if (response.isEmpty())
         return;
     it->answered = true;
+    m_silent.remove(it->arrival);
     socket->write(response);
     // Hand it to the kernel now rather than on a later turn of the event loop; the page fits its send buffer.
     socket->flush();
@@ -107,9 +111,12 @@ void BlockedPageServer::drop(QTcpSocket *socket) {
     const auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    m_silent.remove(it->arrival);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+    if (m_connections.isEmpty())
+        m_makingRoom = false;
     if (m_atLimit && m_connections.size() < m_options.maxConnections) {
         m_atLimit = false;
         if (m_isRunning) {
@@ -117,6 +124,19 @@ void BlockedPageServer::drop(QTcpSocket *socket) {
             acceptPending();
         }
     }
+}
+
+bool BlockedPageServer::makeRoom() {
+    if (m_silent.isEmpty())
+        return false;
+    if (!m_makingRoom)
+        Log::line(QStringLiteral("⚠️ BlockedPageServer at its limit of %1 connections; the longest idle make way")
+                      .arg(m_options.maxConnections));
+    m_makingRoom = true;
+    QTcpSocket *oldest = m_silent.first();
+    oldest->abort();
+    drop(oldest);
+    return true;
 }
 
 void BlockedPageServer::sweep() {

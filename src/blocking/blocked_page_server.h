@@ -5,6 +5,7 @@
 #include "platform/shared_instance.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 
 class QTcpServer;
@@ -18,7 +19,8 @@ class BlockedPageServer final : public QObject, public SharedInstance<BlockedPag
     Q_OBJECT
 public:
     struct Options {
-        // Connections served at once; beyond it new ones wait in the listen queue until one closes.
+        // Connections served at once. At the cap a new one takes the place of the longest-idle connection that
+        // has sent nothing yet; only when every one has sent its request do new ones wait in the listen queue.
         int maxConnections = 256;
         // A connection not answered and closed within this time (to a fifth of it) is dropped, so a silent or
         // non-reading peer never holds a slot for long.
@@ -52,6 +54,7 @@ public:
 private:
     struct Connection {
         quint64 arrivalSweep = 0;
+        quint64 arrival = 0; // order of arrival
         bool answered = false;
     };
     // One coarse timer for all connections rather than one each: it runs only while connections are open.
@@ -60,6 +63,8 @@ private:
     void acceptPending();
     void handleReceive(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
+    // Drops the longest-idle connection that has sent nothing; false when there is none.
+    bool makeRoom();
     void sweep();
 
     Scheduler &m_scheduler;
@@ -72,6 +77,9 @@ private:
     quint64 m_sweeps = 0;
     BlockedPageState m_state;
     QHash<QTcpSocket *, Connection> m_connections;
+    QMap<quint64, QTcpSocket *> m_silent; // connections that have sent nothing, by arrival: the oldest first
+    quint64 m_arrivals = 0;
+    bool m_makingRoom = false; // logged once while connections stay open
 };
 
 } // namespace halvane

@@ -82,6 +82,7 @@ void PermissionsManager::openAccessibilitySettings() {
 void PermissionsManager::startPermissionPolling() {
     if (m_permissionTimer)
         m_scheduler.cancel(*m_permissionTimer);
+    m_pollLogged = false;
     QPointer<PermissionsManager> self(this);
     m_permissionTimer = m_scheduler.every(pollInterval, [self] {
         if (self)
@@ -90,8 +91,13 @@ void PermissionsManager::startPermissionPolling() {
 }
 
 void PermissionsManager::recheckAccessibility() {
+    const bool before = m_hasAccessibilityPermission;
     setHasAccessibilityPermission(m_accessibility.isProcessTrusted());
     setHasCheckedPermissions(true);
+    // Where trust can never arrive the poll runs for ever: report the first answer of a run and then changes only.
+    if (m_pollLogged && before == m_hasAccessibilityPermission)
+        return;
+    m_pollLogged = true;
     Log::line(QStringLiteral("📋 Permissions check:"));
     Log::line(QStringLiteral("   Accessibility: ") + boolText(m_hasAccessibilityPermission));
 }

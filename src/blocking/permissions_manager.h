@@ -74,6 +74,7 @@ private:
     bool m_hasCompletedAppSetup = false;
     std::optional<Scheduler::TaskId> m_permissionTimer;
     std::optional<Scheduler::TaskId> m_fallback;
+    bool m_pollLogged = false;
 };
 
 } // namespace halvane

@@ -132,7 +132,7 @@ void GlobalHotKeyManager::setHotKey(HotKeyKey key) {
 // A session-wide grab names one combination, so a new shortcut moves the grab; the monitor itself stays.
 void GlobalHotKeyManager::shortcutChanged() {
     Q_EMIT displayStringChanged();
-    if (m_eventMonitor)
+    if (m_eventMonitor && !m_recording)
         m_keys.grab(chord());
 }
 
@@ -150,7 +150,8 @@ void GlobalHotKeyManager::startMonitoring() {
     if (m_eventMonitor)
         return;
     Log::line(QStringLiteral("✅ Starting global hotkey monitoring: ") + displayString());
-    if (m_keys.grab(chord()))
+    // While recording, the grab waits for the end of the recording.
+    if (m_recording || m_keys.grab(chord()))
         m_eventMonitor = m_nextToken++;
     // Without a session-wide monitor a later start comes back here: keep a single local monitor.
     if (!m_localMonitor && m_keys.installLocalMonitor())
@@ -169,7 +170,23 @@ void GlobalHotKeyManager::stopMonitoring() {
     Log::line(QStringLiteral("🔓 Global hotkey monitoring stopped"));
 }
 
+void GlobalHotKeyManager::setRecording(bool recording) {
+    if (m_recording == recording)
+        return;
+    m_recording = recording;
+    if (!m_eventMonitor)
+        return;
+    if (recording) {
+        m_keys.ungrab();
+    } else if (!m_keys.grab(chord())) {
+        Log::line(QStringLiteral("⚠️ Hotkey not available system-wide: ") + displayString());
+        m_eventMonitor.reset();
+    }
+}
+
 void GlobalHotKeyManager::onKeyPressed(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (m_recording)
+        return;
     const auto key = HotKeyKey::fromQtKey(qtKey);
     if (!key)
         return; // outside the 31 keys: never matches

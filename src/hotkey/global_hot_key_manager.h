@@ -65,6 +65,11 @@ public:
     void stopMonitoring();
     void saveConfig();
 
+    // While the settings record a new shortcut the current one must arrive there as a key press: the session-wide
+    // grab is released and no press matches until recording ends; then the grab returns for the shortcut as it is.
+    void setRecording(bool recording);
+    bool isRecording() const { return m_recording; }
+
     // One key-down event: the virtual key code and the event's modifier-flag bits.
     void handleKeyEvent(quint16 keyCode, quint64 modifierFlags);
 
@@ -98,6 +103,7 @@ private:
     std::optional<quint64> m_eventMonitor;
     std::optional<quint64> m_localMonitor;
     quint64 m_nextToken = 1;
+    bool m_recording = false;
 };
 
 } // namespace halvane

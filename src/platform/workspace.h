@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -58,6 +59,9 @@ public:
     // Launch notifications are delivered while at least one watcher is registered.
     virtual void beginWatchingLaunches() = 0;
     virtual void endWatchingLaunches() = 0;
+    // The applications whose launches matter most right now (the dive's blocked ones): while launches are watched,
+    // a workspace that can tell of their launches as they happen does so, instead of at its next look. Empty: none.
+    virtual void setUrgentApplications(const QSet<QString> &bundleIdentifiers) { Q_UNUSED(bundleIdentifiers); }
 
 Q_SIGNALS:
     void applicationLaunched(const halvane::RunningApp &app);

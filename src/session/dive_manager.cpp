@@ -4,6 +4,7 @@
 #include "backend/backend_client.h"
 #include "blocking/app_blocker.h"
 #include "blocking/blocked_page_server.h"
+#include "blocking/blocking_settings.h"
 #include "blocking/chrome_controller.h"
 #include "blocking/safari_controller.h"
 #include "platform/activity_inhibitor.h"
@@ -23,6 +24,7 @@
 namespace halvane {
 
 const QString DiveManager::brownNoiseEnabledKey = QStringLiteral("brownNoiseEnabled");
+const QString DiveManager::audioEnabledKey = QStringLiteral("audioEnabled");
 
 namespace {
 
@@ -140,7 +142,7 @@ void DiveManager::setIsAudioPlaying(bool playing) {
 }
 
 bool DiveManager::brownNoiseEnabled() const {
-    return m_deps.defaults.boolOr(brownNoiseEnabledKey, false);
+    return m_deps.defaults.boolOr(brownNoiseEnabledKey, false) && m_deps.defaults.boolOr(audioEnabledKey, true);
 }
 
 void DiveManager::playBrownNoise() {
@@ -180,7 +182,8 @@ void DiveManager::startEditedDive(const DiveMode &mode, const QString &anchor, c
     beginDive(mode, blockedApps, blockedDomains);
 }
 
-void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps, const QStringList &blockedDomains) {
+void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps, const QStringList &diveDomains) {
+    const QStringList blockedDomains = BlockingSettings::withDefaultBlockedDomains(diveDomains, m_deps.defaults);
     if (!m_deps.activity.isActive()) {
         m_deps.activity.begin(QStringLiteral("Focus session active - monitoring and blocking distractions"));
         Log::line(QStringLiteral("🔋 App Nap prevention started"));

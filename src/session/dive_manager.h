@@ -72,12 +72,16 @@ public:
     static constexpr double completionDelay = 1.0;
     static constexpr double tickInterval = 1.0;
     static const QString brownNoiseEnabledKey;
+    // The Audio tab's "Enable ambient audio" (absent reads true): off, no dive starts brown noise by itself.
+    static const QString audioEnabledKey;
 
     explicit DiveManager(Dependencies dependencies, QObject *parent = nullptr);
     ~DiveManager() override;
 
     // The floating timer window; the application sets the real one once its window exists.
     void setFloatingTimer(FloatingTimerPresenter *presenter);
+    // The one set, or one that shows nothing; screens use it to bring the timer forward.
+    FloatingTimerPresenter &floatingTimer() const { return *m_floatingTimer; }
 
     const std::optional<SessionState> &currentSession() const { return m_currentSession; }
     const QList<DiveMode> &diveModes() const { return m_diveModes; }
@@ -129,6 +133,7 @@ private:
     void setCurrentSession(std::optional<SessionState> session);
     void setIsAudioPlaying(bool playing);
     void playBrownNoise();
+    // Brown noise starts with a dive and after a break only when both settings allow it.
     bool brownNoiseEnabled() const;
     // Runs `work` on the main thread later, unless the engine is gone by then.
     void later(double seconds, std::function<void()> work);

@@ -1,11 +1,14 @@
 #include "app/app_delegate.h"
 #include "app/dock_presence.h"
 #include "app/single_instance.h"
+#include "blocking/permissions_manager.h"
 #include "support/dive_engine_fixture.h"
 #include "support/qt_printers.h"
 #include "ui/common/dive_status_view.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/quick_start/quick_start_view.h"
-#include "ui/settings/settings_view.h"
+#include "ui/settings/general_settings_model.h"
+#include "ui/settings/general_settings_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,14 +127,19 @@ TEST(DockPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     EXPECT_TRUE(main.isVisible());
 }
 
-TEST(DockPresenceTest, TheSettingsToggleWritesTheSetting) {
+TEST(DockPresenceTest, TheSettingsToggleMakesTheProgramTrayOnlyAtOnce) {
     DiveEngineFixture dive;
-    SettingsView view(*dive.engine, dive.defaults);
+    PermissionsManager permissions(dive.accessibility, dive.defaults, dive.scheduler, [] { return nullptr; });
+    GeneralSettingsModel model(dive.defaults, permissions, nullptr);
+    GeneralSettingsView view(model);
+    DockPresence dock(dive.defaults);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
-    view.showInDockToggle()->setChecked(false);
-    EXPECT_FALSE(dive.defaults.boolOr(SettingsView::showInDockKey, true));
-    dive.defaults.setValue(SettingsView::showInDockKey, true);
+    view.showInDockToggle()->click();
+    EXPECT_FALSE(dive.defaults.boolOr(DockPresence::showInDockKey, true));
+    EXPECT_FALSE(dock.isRegular());
+    dive.defaults.setValue(DockPresence::showInDockKey, true);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
+    EXPECT_TRUE(dock.isRegular());
 }
 
 TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {

@@ -51,6 +51,22 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
     EXPECT_EQ(allowed->state(), QProcess::Running);
 }
 
+TEST_F(AppBlockerLiveTest, QuitsABlockedAppThatAShellExecsLater) {
+    QStringList reported;
+    blocker.onAppBlocked = [&](const QString &name) { reported << name; };
+    blocker.activate({QStringLiteral("org.example.Distraction")});
+    // As a wrapper script or an "sh -c" desktop entry starts it: the process was a shell when first seen.
+    QProcess *launch =
+        start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1.5; exec \"$0\""), distraction});
+    QTest::qWait(1000);
+    EXPECT_EQ(launch->state(), QProcess::Running);
+    EXPECT_TRUE(reported.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launch->state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(launch->exitStatus(), QProcess::CrashExit); // ended by the quit, not by itself
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
+}
+
 TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {
     QProcess *stubborn = start(distraction, {QStringLiteral("--ignore-term")});
     ASSERT_TRUE(stubborn->waitForReadyRead(5000));                 // SIGTERM is ignored from here on

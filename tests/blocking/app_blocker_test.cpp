@@ -102,6 +102,16 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
              d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.SLACKMACGAP, ,com.tinyspeck"));
          },
          true},
+        {"11 other horizontal spaces are trimmed as the settings screen trims them",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("\u00a0com.tinyspeck.slackmacgap\u3000"));
+         },
+         false},
+        {"11 line breaks are not white space of the list",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(AppBlocker::alwaysAllowedAppsKey, QStringLiteral("com.tinyspeck.slackmacgap\n"));
+         },
+         true},
         {"11 wrong type counts as empty",
          [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) { d.setValue(AppBlocker::alwaysAllowedAppsKey, true); },
          true},
@@ -162,14 +172,17 @@ TEST_F(AppBlockerTest, ActivationDropsOwnIdentifierAndIgnoresASecondCall) {
     EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
     EXPECT_TRUE(blocker.isActive());
     EXPECT_EQ(workspace.watchers, 1);
+    EXPECT_EQ(workspace.urgentApplications, QSet<QString>{slack}); // their launches told as they happen
 
     blocker.activate({discord});
     EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
     EXPECT_EQ(workspace.watchers, 1);
+    EXPECT_EQ(workspace.urgentApplications, QSet<QString>{slack});
 
     blocker.deactivate();
     EXPECT_EQ(log.lines().last(), QStringLiteral("✅ AppBlocker deactivated. Blocked 0 app launches."));
     EXPECT_EQ(workspace.watchers, 0);
+    EXPECT_TRUE(workspace.urgentApplications.isEmpty());
     EXPECT_TRUE(blocker.blockedBundleIDs().isEmpty());
     log.clear();
     blocker.deactivate();

@@ -1,5 +1,6 @@
 #include "blocking/apple_event_descriptor.h"
 #include "blocking/blocked_host_matcher.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ class HostMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(HostMatching, JudgesTheTabByItsHostAlone) {
     const BlockedHostMatcher matcher({QStringLiteral("example.com"), QStringLiteral("www.blocked.org"),
-                                      QStringLiteral("news.site.net"), QStringLiteral("example.com")},
+                                      QStringLiteral("news.site.net"), QStringLiteral("example.com"),
+                                      QStringLiteral("xn--bcher-kva.de")},
                                      QStringLiteral("https://focus.example.com/landing?from=halvane"));
     const MatchCase &c = GetParam();
     const QString url = QString::fromUtf8(c.url);
@@ -53,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://WWW.example.com/", "WWW.example.com", true},
         MatchCase{"https://Www.blocked.org/", "Www.blocked.org", false},
         MatchCase{"https://EXAMPLE.COM/", "EXAMPLE.COM", false},
+        // Punycode hosts stay as written, never turned into Unicode: a blocked punycode domain catches its own tabs.
+        MatchCase{"https://xn--bcher-kva.de/", "xn--bcher-kva.de", true},
+        MatchCase{"https://www.shop.xn--bcher-kva.de/kasse", "shop.xn--bcher-kva.de", true},
+        MatchCase{"https://xn--80ak6aa92e.com/", "xn--80ak6aa92e.com", false},
+        MatchCase{"https://bücher.de/", "bücher.de", false},
         // The landing prefix (before "?") protects any URL starting with it, whatever its host.
         MatchCase{"https://focus.example.com/landing?from=halvane", "focus.example.com", false},
         MatchCase{"https://focus.example.com/landing-two", "focus.example.com", false},

@@ -120,24 +120,40 @@ protected:
     CappedPageServer() : PageServer({2, 10.0}) {}
 };
 
-TEST_F(CappedPageServer, ConnectionsBeyondTheCapWaitForAFreeSlot) {
-    Client first(server.port()), second(server.port());
+TEST_F(CappedPageServer, IdleAndSlowPeersNeverKeepARequestWaiting) {
+    // A slow peer (one byte, then nothing) is answered at once and holds no slot.
+    Client slow(server.port());
+    ASSERT_TRUE(slow.waitConnected());
+    slow.send("G");
+    ASSERT_TRUE(slow.waitClosed());
+    EXPECT_TRUE(slow.received().startsWith("HTTP/1.1 200 OK\r\n"));
+
+    // Silent peers fill the cap; each new one takes the place of the longest idle.
+    ASSERT_TRUE(waitOpen(0));
+    Client first(server.port());
     ASSERT_TRUE(first.waitConnected());
+    ASSERT_TRUE(waitOpen(1));
+    Client second(server.port());
     ASSERT_TRUE(second.waitConnected());
     ASSERT_TRUE(waitOpen(2));
-
     Client third(server.port());
-    ASSERT_TRUE(third.waitConnected()) << "the kernel queues it";
-    third.send("GET / HTTP/1.1\r\n\r\n");
-    QTest::qWait(100);
-    EXPECT_TRUE(third.received().isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ BlockedPageServer at its limit of 2 connections; new ones wait")));
-
-    scheduler.advance(10.1); // the two silent peers time out
-    ASSERT_TRUE(third.waitClosed());
-    EXPECT_TRUE(third.received().startsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_TRUE(first.waitClosed());
+    ASSERT_TRUE(third.waitConnected());
+    ASSERT_TRUE(first.waitClosed()) << "the longest idle makes way";
     EXPECT_TRUE(first.received().isEmpty());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("⚠️ BlockedPageServer at its limit of 2 connections; the longest idle make way")));
+
+    // A browser's request at the cap is served at once, with no time passing, while the newest idle peer stays.
+    const QByteArray page = fetch("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(second.waitClosed()) << "the longest idle at that moment made way";
+    EXPECT_TRUE(second.received().isEmpty());
+    QTest::qWait(100);
+    EXPECT_EQ(server.openConnections(), 1);
+    EXPECT_TRUE(third.received().isEmpty());
+    EXPECT_EQ(log.lines().count(
+                  QStringLiteral("⚠️ BlockedPageServer at its limit of 2 connections; the longest idle make way")),
+              1);
 }
 
 } // namespace

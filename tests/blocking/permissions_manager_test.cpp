@@ -104,6 +104,32 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
     EXPECT_FALSE(manager->hasAutomationPermission());
 }
 
+// Where trust can never arrive (no X11 session) the poll goes on for ever: it reports its first answer and then
+// only a change, not two lines a second.
+TEST_F(PermissionsTest, AnEndlessPollLogsOnlyItsFirstAnswerAndChanges) {
+    auto manager = make();
+    manager->requestAccessibilityPermission();
+    scheduler.advance(0.5);
+    log.clear();
+    scheduler.advance(60);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: false")));
+    EXPECT_TRUE(manager->permissionTimer().has_value());
+
+    // A new request starts a new run, whose first answer is reported again.
+    manager->requestAccessibilityPermission();
+    log.clear();
+    scheduler.advance(30);
+    EXPECT_EQ(log.lines().count(QStringLiteral("   Accessibility: false")), 1);
+
+    log.clear();
+    accessibility.trusted = true;
+    scheduler.advance(1);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
+                            QStringLiteral("✅ Accessibility permission granted!")));
+}
+
 TEST_F(PermissionsTest, GrantDoesNotStartADisabledOrRunningHotkey) {
     defaults.setValue(GlobalHotKeyManager::enabledKey, false);
     hotKeys = std::make_unique<GlobalHotKeyManager>(defaults, accessibility, keys, scheduler);

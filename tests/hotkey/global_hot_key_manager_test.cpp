@@ -203,6 +203,41 @@ TEST_F(HotKeyTest, RecordingSavesThreeTimesAndMovesTheGrab) {
     EXPECT_EQ(reloaded.displayString(), QStringLiteral("⌘ + K"));
 }
 
+TEST_F(HotKeyTest, RecordingReleasesTheGrabAndMatchesNothingUntilItEnds) {
+    auto manager = make();
+    QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+    manager->setRecording(true);
+    EXPECT_FALSE(keys.grabbed.has_value());
+    EXPECT_TRUE(manager->eventMonitor().has_value()); // still monitoring, only the grab is lent out
+    keys.press(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 0);
+    manager->setModifier1(HotKeyModifier::control);
+    manager->setModifier2(HotKeyModifier::option);
+    manager->setHotKey(HotKeyKey::j);
+    EXPECT_FALSE(keys.grabbed.has_value()); // a new shortcut waits for the end, too
+    manager->setRecording(false);
+    ASSERT_TRUE(keys.grabbed.has_value());
+    EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_J, Qt::ControlModifier | Qt::AltModifier}));
+    keys.press(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 1);
+
+    // Switched on while recording: the grab comes at the end. Taken by another program then: reported, not held.
+    manager->setIsEnabled(false);
+    manager->setRecording(true);
+    manager->setIsEnabled(true);
+    EXPECT_FALSE(keys.grabbed.has_value());
+    keys.grabSucceeds = false;
+    log.clear();
+    manager->setRecording(false);
+    EXPECT_FALSE(manager->eventMonitor().has_value());
+    EXPECT_TRUE(log.contains("⚠️ Hotkey not available system-wide: ⌃ + ⌥ + J"));
+    keys.grabSucceeds = true;
+    manager->startMonitoring(); // as the permissions poll would
+    EXPECT_TRUE(keys.grabbed.has_value());
+}
+
 TEST_F(HotKeyTest, NoSecondLocalMonitorWhenTheGlobalOneIsMissing) {
     keys.grabSucceeds = false;
     auto manager = make();

@@ -2,6 +2,7 @@
 #include "platform/linux/desktop_entry_index.h"
 #include "platform/linux/proc_workspace.h"
 #include "support/desktop_app_sandbox.h"
+#include "support/manual_clock.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -117,6 +118,93 @@ TEST_F(ProcWorkspaceTest, WatcherAnnouncesOnlyNewLaunches) {
     start(bin);
     QTest::qWait(400);
     EXPECT_EQ(launched.count(), 1);
+}
+
+// A shell that waits, then execs the app in its own process, as wrapper scripts and "sh -c" desktop entries do: the
+// shell's pid was first seen running the shell, and must be named again once it runs the app.
+struct ExecLaunch {
+    const char *name;
+    double waitSeconds; // before the exec: within the shell's youth, or past it
+    bool urgent;        // the app's executable watched for opens, or the poll alone
+};
+
+void PrintTo(const ExecLaunch &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ProcWorkspaceExecTest : public ProcWorkspaceTest, public ::testing::WithParamInterface<ExecLaunch> {};
+
+TEST_P(ProcWorkspaceExecTest, AnnouncesAProcessThatExecsIntoAnAppLater) {
+    const ExecLaunch &c = GetParam();
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    if (c.urgent)
+        ws.setUrgentApplications({QStringLiteral("org.example.Video")});
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *shell =
+        start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("echo waiting; sleep %1; exec \"$0\"").arg(c.waitSeconds), bin});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->canReadLine(); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(launched.count(), 0); // a shell is not an app
+    // After the exec: at once with the watch; by the young launchers' look or the full listing's catch-up without.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 12000));
+    QTest::qWait(300);
+    ASSERT_EQ(launched.count(), 1);
+    const auto app = launched.at(0).at(0).value<RunningApp>();
+    EXPECT_EQ(app.pid, shell->processId());
+    EXPECT_EQ(app.bundleIdentifier, QStringLiteral("org.example.Video"));
+    EXPECT_EQ(app.executablePath, QFileInfo(bin).canonicalFilePath());
+    const auto listed = findApp(ws, shell->processId());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->localizedName, QStringLiteral("Video"));
+    ws.endWatchingLaunches();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, ProcWorkspaceExecTest,
+                         ::testing::Values(ExecLaunch{"YoungShellWatched", 1.5, true},
+                                           ExecLaunch{"YoungShellPollAlone", 1.5, false},
+                                           ExecLaunch{"OldShellWatched", 3.5, true},
+                                           ExecLaunch{"OldShellCaughtUpByTheFullListing", 3.5, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    const QString other = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    // Time only moves when the test moves it, never as far as the poll's first tick: only the watch can tell.
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setUrgentApplications({QStringLiteral("org.example.Game")});
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *game = start(bin);
+    double moved = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (moved < 0.15) { // the looks that follow an open are due within this, the poll's first tick is not
+                manual.advance(0.005);
+                moved += 0.005;
+            }
+            return launched.count() >= 1;
+        },
+        3000));
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, game->processId());
+
+    // An app that is not urgent waits for the poll.
+    QProcess *notes = start(other);
+    QTest::qWait(500);
+    EXPECT_EQ(launched.count(), 1);
+    manual.advance(ProcWorkspace::watchInterval);
+    ASSERT_EQ(launched.count(), 2);
+    EXPECT_EQ(launched.at(1).at(0).value<RunningApp>().pid, notes->processId());
+
+    // Not after the watching ends.
+    ws.endWatchingLaunches();
+    start(bin);
+    QTest::qWait(300);
+    EXPECT_EQ(launched.count(), 2);
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {

@@ -301,6 +301,61 @@ TEST(DiveManagerTest, BrownNoiseFollowsTheSettingAndTheVolume) {
     EXPECT_TRUE(e.log.contains("🔇 Audio faded out"));
 }
 
+TEST(DiveManagerTest, AmbientAudioSwitchedOffKeepsEveryDiveSilent) {
+    DiveEngineFixture e;
+    e.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    e.defaults.setValue(DiveManager::audioEnabledKey, false);
+    e.start(DiveMode::floatMode(), QStringLiteral("Thesis"), PomodoroConfig{1, 1, 1, 2, true});
+    EXPECT_FALSE(e.engine->isAudioPlaying());
+    e.advance(1);
+    EXPECT_TRUE(e.log.contains("✅ Submerged! Focus mode active."));
+    EXPECT_FALSE(e.log.anyContains("Brown noise playing"));
+    e.advance(60); // work period over
+    e.advance(60); // break over: work resumes, still silent
+    EXPECT_TRUE(e.log.contains("🍅 Break over! Starting work session 2/2"));
+    EXPECT_FALSE(e.engine->isAudioPlaying());
+    EXPECT_FALSE(e.audio.isRunning());
+
+    // Switched back on: the next work period plays again.
+    e.defaults.setValue(DiveManager::audioEnabledKey, true);
+    e.advance(60);
+    e.advance(60);
+    EXPECT_TRUE(e.engine->isAudioPlaying());
+}
+
+TEST(DiveManagerTest, DefaultBlockedDomainsJoinEveryDiveOnce) {
+    {
+        SCOPED_TRACE("absent setting: the eight default sites");
+        DiveEngineFixture e;
+        e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {}, {QStringLiteral("YouTube.com")},
+                                  kNoPomodoro);
+        const QSet<QString> domains = e.engine->safariController().blockedDomains();
+        EXPECT_EQ(domains.size(), 8); // youtube.com is already there, in another letter case
+        EXPECT_TRUE(domains.contains("YouTube.com"));
+        EXPECT_TRUE(domains.contains("netflix.com"));
+        EXPECT_FALSE(domains.contains("youtube.com"));
+    }
+    {
+        SCOPED_TRACE("edited setting");
+        DiveEngineFixture e;
+        e.defaults.setValue(QStringLiteral("defaultBlockedDomains"),
+                            QStringLiteral(",reddit.com, ,\ttwitch.tv , REDDIT.com,example.org"));
+        e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {},
+                                  {QStringLiteral("example.org"), QStringLiteral("news.site")}, kNoPomodoro);
+        const QSet<QString> expected{"example.org", "news.site", "reddit.com", "twitch.tv"};
+        EXPECT_EQ(e.engine->chromeController().blockedDomains(), expected);
+        EXPECT_EQ(e.engine->safariController().blockedDomains(), expected);
+    }
+    {
+        SCOPED_TRACE("emptied setting adds nothing");
+        DiveEngineFixture e;
+        e.defaults.setValue(QStringLiteral("defaultBlockedDomains"), QString());
+        e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {}, {QStringLiteral("a.com")},
+                                  kNoPomodoro);
+        EXPECT_EQ(e.engine->safariController().blockedDomains(), QSet<QString>{"a.com"});
+    }
+}
+
 TEST(DiveManagerTest, ChecklistChainAndDriftReachTheSummary) {
     DiveEngineFixture e;
     TaskItem outline{QUuid::createUuid(),

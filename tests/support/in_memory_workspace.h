@@ -31,6 +31,9 @@ public:
     std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
     void beginWatchingLaunches() override { ++watchers; }
     void endWatchingLaunches() override { --watchers; }
+    void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override {
+        urgentApplications = bundleIdentifiers;
+    }
 
     // Adds a running app without a launch notification (already running, or launched unseen).
     void add(const RunningApp &app) {
@@ -63,6 +66,7 @@ public:
     QList<qint32> terminateCalls;
     QList<qint32> forceTerminateCalls;
     int watchers = 0;
+    QSet<QString> urgentApplications;
 
 private:
     QList<RunningApp> m_apps;

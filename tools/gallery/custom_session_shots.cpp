@@ -1,9 +1,16 @@
 #include "gallery.h"
 #include "gallery_environment.h"
 
+#include "blocking/permissions_manager.h"
 #include "session/saved_sessions_store.h"
+#include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/custom_session/custom_session_view.h"
+#include "ui/popover/custom_session_screen.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/popover_flow.h"
+#include "ui/popover/popover_window.h"
+#include "ui/popover/surface_view.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,7 +67,112 @@ void addCustomGrouping(Environment &env) {
                                                        true}});
 }
 
+// The popover with the form as the application hosts it, over the shot's engine and stores; an analysis answers only
+// when the shot says so.
+struct Popover {
+    explicit Popover(Environment &env)
+        : env(env), permissions(env.fixture().accessibility, env.defaults(), env.scheduler(),
+                                [] { return static_cast<halvane::GlobalHotKeyManager *>(nullptr); }),
+          history(env.defaults()), groupings(env.defaults()), saved(env.defaults()),
+          flow({env.engine(), permissions, history, [this] { return apps; },
+                [this](const QString &, const QList<InstalledApp> &, halvane::PopoverFlow::AnalysisDone done) {
+                    pending = std::move(done);
+                }}) {
+        std::sort(apps.begin(), apps.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    }
+
+    halvane::PopoverWindow *window() {
+        auto *root = new halvane::MenuBarView(
+            flow, {saved, env.defaults(), {}, {}, {}, halvane::customSessionScreen(dependencies())});
+        auto *window = new halvane::PopoverWindow(root);
+        window->setScreenArea(QRect(0, 32, 1280, 768));
+        window->fitToContent();
+        return window;
+    }
+    CustomSessionFlow::Dependencies dependencies() {
+        return {[this] { return apps; }, groupings,
+                [this](const halvane::DiveMode &mode) { return saved.append(mode); }};
+    }
+    CustomSessionView *form(halvane::PopoverWindow *window) {
+        return static_cast<halvane::MenuBarView *>(window->content())->screenAs<CustomSessionView>();
+    }
+
+    Environment &env;
+    QList<InstalledApp> apps = sampleApps();
+    halvane::PermissionsManager permissions;
+    halvane::TaskHistoryManager history;
+    halvane::WebsiteGroupingStore groupings;
+    halvane::SavedSessionsStore saved;
+    halvane::PopoverFlow flow;
+    halvane::PopoverFlow::AnalysisDone pending;
+};
+
+Popover &popoverOf(Environment &env) {
+    env.fixture().accessibility.trusted = true;
+    return env.make<Popover>(env);
+}
+
+// A form opened from the picker, filled in: an anchor, two applications and one more site.
+CustomSessionView *filledForm(Popover &popover, halvane::PopoverWindow *window) {
+    popover.flow.setShowingCustomSession(true);
+    CustomSessionView *view = popover.form(window);
+    CustomSessionFlow &form = view->flow();
+    form.setAnchor(QStringLiteral("Write the quarterly report"));
+    form.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+    form.toggleBlockedApp(QStringLiteral("com.valvesoftware.Steam"));
+    form.setNewDomain(QStringLiteral("news.ycombinator.com"));
+    form.addDomain();
+    return view;
+}
+
+const halvane::gallery::ShotOptions inPopover{.desktop = true, .margin = 24};
+
 const halvane::gallery::Registrar shots{
+    {QStringLiteral("popover_custom_session"),
+     [](Environment &env) -> QWidget * {
+         Popover &popover = popoverOf(env);
+         auto *window = popover.window();
+         popover.flow.setShowingCustomSession(true);
+         return window;
+     },
+     inPopover},
+    {QStringLiteral("popover_custom_session_saved_in_picker"),
+     [](Environment &env) -> QWidget * {
+         Popover &popover = popoverOf(env);
+         auto *window = popover.window();
+         CustomSessionFlow &form = filledForm(popover, window)->flow();
+         form.openSaveDialog();
+         form.setSavedSessionName(QStringLiteral("Quarterly report"));
+         form.saveReusableSession();
+         form.cancel();
+         return window;
+     },
+     inPopover},
+    {QStringLiteral("popover_custom_session_approval_manual"),
+     [](Environment &env) -> QWidget * {
+         Popover &popover = popoverOf(env);
+         auto *window = popover.window();
+         CustomSessionFlow &form = filledForm(popover, window)->flow();
+         form.setAIReactiveFocusEnabled(false);
+         form.startCustomSession();
+         return window;
+     },
+     inPopover},
+    {QStringLiteral("popover_custom_session_approval_analysed"),
+     [](Environment &env) -> QWidget * {
+         Popover &popover = popoverOf(env);
+         auto *window = popover.window();
+         filledForm(popover, window)->flow().startCustomSession();
+         halvane::PopoverFlow::AnalysisResult result;
+         result.allowedApps = {QStringLiteral("com.hnc.Discord"), QStringLiteral("org.libreoffice.LibreOffice.writer"),
+                               QStringLiteral("org.mozilla.firefox"), QStringLiteral("org.gnome.Nautilus")};
+         result.blockedDomains = {QStringLiteral("news.ycombinator.com"), QStringLiteral("linkedin.com")};
+         result.reasoning = QStringLiteral("Writing needs the word processor, files and the browser for sources.");
+         popover.pending(result);
+         return window;
+     },
+     inPopover},
+
     {QStringLiteral("custom_session_top"), [](Environment &env) -> QWidget * { return makeForm(env); }, {.width = 300}},
     {QStringLiteral("custom_session_scrolled"),
      [](Environment &env) -> QWidget * {

@@ -9,7 +9,7 @@
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
-#include "support/in_memory_secret_store.h"
+#include "support/signed_in_account.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/plain_button.h"
 #include "ui/dock/dock_app_view.h"
@@ -20,10 +20,6 @@
 #include "ui/dock/dock_saved_session_card.h"
 #include "ui/dock/dock_surface_view.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -53,34 +49,14 @@ QList<InstalledApp> sampleApps() {
 // permissions tracker, the stores over the shot's defaults, and an analysis the shot answers itself.
 struct DockWorld {
     explicit DockWorld(Environment &env, bool signedIn = true, bool setupDone = true)
-        : client(BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon")}, secrets,
-                 env.clock(), env.scheduler()),
-          auth(client), history(env.defaults()), saved(env.defaults()), groupings(env.defaults()) {
+        : account(env.clock(), env.scheduler(), signedIn), history(env.defaults()), saved(env.defaults()),
+          groupings(env.defaults()) {
         env.fixture().accessibility.trusted = true;
         permissions = std::make_unique<PermissionsManager>(env.fixture().accessibility, env.defaults(), env.scheduler(),
                                                            [] { return nullptr; });
         if (setupDone) {
             permissions->setHasAutomationPermission(true);
             permissions->setHasCompletedAppSetup(true);
-        }
-        if (signedIn) {
-            const qint64 expires = env.clock().now().toSecsSinceEpoch() + 3600;
-            const QJsonObject session{
-                {QStringLiteral("access_token"), QStringLiteral("a")},
-                {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                {QStringLiteral("expires_in"), 3600},
-                {QStringLiteral("expires_at"), static_cast<double>(expires)},
-                {QStringLiteral("refresh_token"), QStringLiteral("r")},
-                {QStringLiteral("user"),
-                 QJsonObject{{QStringLiteral("id"), QStringLiteral("8f14e45f-ceea-467f-a0e6-1e2d3c4b5a69")},
-                             {QStringLiteral("email"), QStringLiteral("diver@example.org")}}}};
-            secrets.set(QStringLiteral("session"), QJsonDocument(session).toJson());
-            bool done = false;
-            auth.checkSession([&done] { done = true; });
-            QElapsedTimer wait;
-            wait.start();
-            while (!done && wait.elapsed() < 3000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
 
@@ -89,7 +65,7 @@ struct DockWorld {
             DockAppView::Dependencies{env.engine(),
                                       *permissions,
                                       history,
-                                      auth,
+                                      account.auth,
                                       env.defaults(),
                                       saved,
                                       groupings,
@@ -152,9 +128,7 @@ struct DockWorld {
         saved.save({writing, reading});
     }
 
-    test::InMemorySecretStore secrets;
-    BackendClient client;
-    AuthManager auth;
+    test::SignedInAccount account;
     std::unique_ptr<PermissionsManager> permissions;
     TaskHistoryManager history;
     SavedSessionsStore saved;

@@ -5,12 +5,16 @@
 //   timer           show the floating timer again (as the main window's oxygen button)
 //   surface         surface the dive (as the timer's "Surface" button)
 //   point WHAT [N]  prints "x y", the screen point of a checklist control, for xdotool: "field" (new task),
-//                   "add-subtask N" (the plus of row N), "subtask-field N" (the open subtask field of row N)
+//                   "add-subtask N" (the plus of row N), "subtask-field N" (the open subtask field of row N),
+//                   "export" (the export menu's button)
+//   copy            the checklist's "Copy as Text"
+//   save            the checklist's Reminders entry (here: the calendar file)
 //   count           prints "tasks=N subtasks=M archived=K" of the session task store
 //   quit
 #include "app/halvane_app.h"
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/theme.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/focusable_text_field.h"
@@ -49,6 +53,8 @@ void point(const QString &what) {
     const QList<TaskRowView *> rows = view->taskRows();
     if (name == QStringLiteral("field"))
         print(view->newTaskField(), view->newTaskField()->rect().center());
+    else if (name == QStringLiteral("export"))
+        print(view->exportButton(), view->exportButton()->rect().center());
     else if (name == QStringLiteral("add-subtask") && n < rows.size())
         print(rows.at(n), rows.at(n)->addSubtaskRect().center());
     else if (name == QStringLiteral("subtask-field") && n < rows.size() && rows.at(n)->subtaskInput())
@@ -103,6 +109,10 @@ int main(int argc, char **argv) {
                 FloatingTimerWindowController::shared().show();
             else if (command == QStringLiteral("surface"))
                 halvane.engine().surface(true);
+            else if (command == QStringLiteral("copy") && TaskListWindowController::shared().view())
+                TaskListWindowController::shared().view()->runExport(TaskExporter::Target::text);
+            else if (command == QStringLiteral("save") && TaskListWindowController::shared().view())
+                TaskListWindowController::shared().view()->runExport(TaskExporter::Target::reminders);
             else if (command == QStringLiteral("count"))
                 count();
             else if (command == QStringLiteral("point"))

@@ -181,8 +181,10 @@ const DesktopEntryIndex::Entry *DesktopEntryIndex::byId(const QString &id) const
 
 const DesktopEntryIndex::Entry *DesktopEntryIndex::byExecutable(const QString &canonicalPath) const {
     qsizetype i = m_byExecutable.value(canonicalPath, -1);
-    if (i < 0)
-        i = m_byDir.value(QFileInfo(canonicalPath).absolutePath(), -1);
+    if (i < 0) {
+        const qsizetype slash = canonicalPath.lastIndexOf(QLatin1Char('/'));
+        i = m_byDir.value(slash > 0 ? canonicalPath.left(slash) : QStringLiteral("/"), -1);
+    }
     return i < 0 ? nullptr : &m_entries.at(i);
 }
 

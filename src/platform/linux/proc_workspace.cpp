@@ -1,20 +1,26 @@
 #include "platform/linux/proc_workspace.h"
 
 #include "platform/linux/app_aliases.h"
+#include "platform/log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace halvane {
 
@@ -89,10 +95,29 @@ bool isSessionExecutable(const QString &name) {
     return names.contains(name);
 }
 
+// The last path component, without the cost of a QFileInfo.
+QString fileNameOf(const QString &path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 bool isInterpreter(const QString &name) {
     return name.startsWith(QLatin1String("python")) || name.startsWith(QLatin1String("perl")) ||
            name == QLatin1String("sh") || name == QLatin1String("bash") || name == QLatin1String("dash") ||
            name == QLatin1String("node") || name.startsWith(QLatin1String("ruby")) || name == QLatin1String("gjs");
+}
+
+// Programs that start another program by exec'ing it, after a while or at once: shells running a wrapper script or
+// an "sh -c" desktop entry, and the usual launchers.
+bool mayExecAnApp(const QString &name) {
+    static const QSet<QString> launchers = {
+        QStringLiteral("env"),         QStringLiteral("flatpak"),     QStringLiteral("snap"),
+        QStringLiteral("xdg-open"),    QStringLiteral("gio"),         QStringLiteral("gtk-launch"),
+        QStringLiteral("kioclient"),   QStringLiteral("kioclient5"),  QStringLiteral("exo-open"),
+        QStringLiteral("setsid"),      QStringLiteral("nohup"),       QStringLiteral("timeout"),
+        QStringLiteral("systemd-run"), QStringLiteral("dbus-launch"), QStringLiteral("zsh"),
+        QStringLiteral("fish"),        QStringLiteral("ksh"),         QStringLiteral("busybox"),
+    };
+    return isInterpreter(name) || launchers.contains(name);
 }
 
 // Reads a small /proc file relative to the /proc dir fd; empty on any failure.
@@ -135,20 +160,36 @@ struct Stat {
     quint64 startTime = 0;
 };
 
-// Fields of /proc/<pid>/stat; the command name may hold spaces and parentheses, so parse after the last ')'.
+// Fields of /proc/<pid>/stat; the command name may hold spaces and parentheses, so parse after the last ')'. Read for
+// every new process: no allocation beyond the name.
 bool parseStat(const QByteArray &raw, Stat &out) {
     const qsizetype open = raw.indexOf('(');
     const qsizetype close = raw.lastIndexOf(')');
-    if (open < 0 || close < open)
+    if (open < 0 || close < open || close + 2 >= raw.size())
         return false;
-    out.comm = QString::fromUtf8(raw.mid(open + 1, close - open - 1));
-    const QList<QByteArray> fields = raw.mid(close + 2).split(' ');
-    if (fields.size() < 20 || fields.at(0).isEmpty())
-        return false;
+    out.comm = QString::fromUtf8(raw.constData() + open + 1, close - open - 1);
+    // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time.
+    const char *at = raw.constData() + close + 2;
+    const char *const end = raw.constData() + raw.size();
+    auto number = [end](const char *from, bool &ok) {
+        quint64 value = 0;
+        ok = from < end && *from >= '0' && *from <= '9';
+        for (; from < end && *from >= '0' && *from <= '9'; ++from)
+            value = value * 10 + static_cast<quint64>(*from - '0');
+        return value;
+    };
+    out.state = *at;
     bool ok1 = false, ok2 = false;
-    out.state = fields.at(0).at(0);
-    out.ppid = fields.at(1).toInt(&ok1);
-    out.startTime = fields.at(19).toULongLong(&ok2);
+    for (int field = 0; at < end && field < 20; ++field) {
+        if (field == 1)
+            out.ppid = static_cast<qint32>(number(at, ok1));
+        else if (field == 19)
+            out.startTime = number(at, ok2);
+        at = static_cast<const char *>(std::memchr(at, ' ', static_cast<size_t>(end - at)));
+        if (!at)
+            break;
+        ++at;
+    }
     return ok1 && ok2;
 }
 
@@ -189,13 +230,9 @@ QStringList cgroupAppIds(const QByteArray &cgroup) {
 }
 
 // The pid most recently handed out by the kernel (last field of /proc/loadavg); -1 when unreadable.
-qint32 lastPid(int procFd) {
+qint32 lastPid(int loadavgFd) {
     char buf[128];
-    const int fd = ::openat(procFd, "loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+    const ssize_t n = ::pread(loadavgFd, buf, sizeof buf - 1, 0); // read afresh from the start each time
     if (n <= 0)
         return -1;
     buf[n] = 0;
@@ -203,21 +240,46 @@ qint32 lastPid(int procFd) {
     return space ? static_cast<qint32>(std::strtol(space + 1, nullptr, 10)) : -1;
 }
 
-// From /proc/<pid>/status: whether the pid is a process (threads take pids too, but only a thread group leader is
-// a process) and its effective uid. False when the pid is gone.
-bool readStatus(int procFd, qint32 pid, bool &isProcess, uint &uid) {
-    const QByteArray status = readProcFile(procFd, pid, "status", 2048);
+// Whether the pid is a process: threads take pids too, but only a thread group leader is a process. False when the
+// pid is gone.
+bool isProcessLeader(int procFd, qint32 pid) {
+    const QByteArray status = readProcFile(procFd, pid, "status", 1024);
     const qsizetype tgid = status.indexOf("\nTgid:");
-    const qsizetype uids = status.indexOf("\nUid:");
-    if (tgid < 0 || uids < 0)
+    if (tgid < 0)
         return false;
-    auto field = [&status](qsizetype at, int index) {
-        const qsizetype end = status.indexOf('\n', at + 1);
-        return status.mid(at + 1, end - at - 1).split(':').value(1).simplified().split(' ').value(index);
-    };
-    isProcess = field(tgid, 0).toInt() == pid;
-    uid = field(uids, 1).toUInt();
-    return true;
+    const qsizetype end = status.indexOf('\n', tgid + 1);
+    return status.mid(tgid + 6, end - tgid - 6).trimmed().toInt() == pid;
+}
+
+enum class StatRead { gone, foreign, read };
+
+// The stat of a new process, read only when the process is this user's: the owner of its /proc files is the
+// process's effective user (root for one that may not be inspected). One open, stat, read and close.
+StatRead readOwnStat(int procFd, qint32 pid, uint uid, Stat &out) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return StatRead::gone;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != uid) {
+        ::close(fd);
+        return StatRead::foreign;
+    }
+    // The whole line comes in one read.
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0 || !parseStat(QByteArray::fromRawData(buf, n), out))
+        return StatRead::gone;
+    return StatRead::read;
+}
+
+// Seconds since boot, the clock /proc start times count in.
+double secondsSinceBoot() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 int pidfdOpen(qint32 pid) {
@@ -241,25 +303,33 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier, 
     connect(&m_entryWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_indexDirty = true; });
 
     m_ownExe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Kept open: each look then costs one read of the last pid, not an open and a close.
+    m_procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_loadavgFd = m_procFd < 0 ? -1 : ::openat(m_procFd, "loadavg", O_RDONLY | O_CLOEXEC);
+    m_listFd = m_procFd < 0 ? -1 : ::openat(m_procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     qint32 pid = m_ownPid;
-    for (int depth = 0; procFd >= 0 && depth < 64; ++depth) {
+    for (int depth = 0; m_procFd >= 0 && depth < 64; ++depth) {
         Stat st;
-        if (!readStat(procFd, pid, st) || st.ppid <= 0)
+        if (!readStat(m_procFd, pid, st) || st.ppid <= 0)
             break;
         pid = st.ppid;
         m_ancestors.insert(pid);
     }
-    if (procFd >= 0)
-        ::close(procFd);
 }
 
 ProcWorkspace::~ProcWorkspace() {
+    disarmUrgentWatches();
     if (m_watchTask)
         m_scheduler.cancel(m_watchTask);
     for (const Process &p : std::as_const(m_processes))
         if (p.pidfd >= 0)
             ::close(p.pidfd);
+    if (m_loadavgFd >= 0)
+        ::close(m_loadavgFd);
+    if (m_listFd >= 0)
+        ::close(m_listFd);
+    if (m_procFd >= 0)
+        ::close(m_procFd);
 }
 
 std::optional<QString> ProcWorkspace::mainBundleIdentifier() const {
@@ -277,7 +347,12 @@ void ProcWorkspace::beginWatchingLaunches() {
         return;
     if (!m_scanned)
         refresh(false);
-    m_watchTask = m_scheduler.every(watchInterval, [this] { update(true); });
+    m_watchTask = m_scheduler.every(watchInterval, [this] {
+        if (m_urgentDirty)
+            armUrgentWatches();
+        update(true);
+    });
+    armUrgentWatches();
 }
 
 void ProcWorkspace::endWatchingLaunches() {
@@ -285,14 +360,34 @@ void ProcWorkspace::endWatchingLaunches() {
         return;
     m_scheduler.cancel(m_watchTask);
     m_watchTask = 0;
+    disarmUrgentWatches();
+}
+
+void ProcWorkspace::setUrgentApplications(const QSet<QString> &bundleIdentifiers) {
+    if (bundleIdentifiers == m_urgentIds)
+        return;
+    m_urgentIds = bundleIdentifiers;
+    armUrgentWatches();
 }
 
 QList<RunningApp> ProcWorkspace::runningApplications() {
     update(m_watchers > 0);
+    QList<qint32> candidates;
+    std::vector<pollfd> fds;
+    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
+        if (it->isMain && it->pidfd >= 0) {
+            candidates.append(it.key());
+            fds.push_back(pollfd{it->pidfd, POLLIN, 0});
+        }
+    }
+    // One poll for all of them: a pidfd turns readable when its process exits.
+    if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0)
+        for (pollfd &fd : fds)
+            fd.revents = 0;
     QList<qint32> pids;
-    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
-        if (it->isMain && it->pidfd >= 0 && !pidfdExited(it->pidfd))
-            pids.append(it.key());
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        if (!(fds[static_cast<size_t>(i)].revents & POLLIN))
+            pids.append(candidates.at(i));
     std::sort(pids.begin(), pids.end());
     QList<RunningApp> apps;
     apps.reserve(pids.size());
@@ -341,11 +436,8 @@ int ProcWorkspace::openPidfd(qint32 pid, quint64 startTime) const {
         return -1;
     // The pidfd pins the process; if the pid already named another process when it was opened, the start time
     // tells.
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Stat st;
-    const bool same = procFd >= 0 && readStat(procFd, pid, st) && st.startTime == startTime;
-    if (procFd >= 0)
-        ::close(procFd);
+    const bool same = m_procFd >= 0 && readStat(m_procFd, pid, st) && st.startTime == startTime;
     if (!same) {
         ::close(fd);
         return -1;
@@ -363,26 +455,22 @@ void ProcWorkspace::forget(qint32 pid) {
     m_processes.erase(it);
 }
 
-bool ProcWorkspace::readProcess(int procFd, qint32 pid, Process &out) const {
-    Stat st;
-    if (!readStat(procFd, pid, st) || st.state == 'Z')
-        return false;
-    out.startTime = st.startTime;
-    out.ppid = st.ppid;
-    out.comm = st.comm;
-    out.exe = readExe(procFd, pid);
-    return !out.exe.isEmpty();
-}
-
 const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, const Process &p) const {
     if (const auto *e = m_index.byExecutable(p.exe))
         return e;
-    const QString exeName = QFileInfo(p.exe).fileName();
+    const QString exeName = fileNameOf(p.exe);
     if (isInterpreter(exeName)) {
         // A script app: the interpreter runs the entry's program, named by the first argument.
         const QList<QByteArray> args = readProcFile(procFd, pid, "cmdline", 4096).split('\0');
         if (args.size() > 1 && args.at(1).startsWith('/')) {
-            const QString script = QFileInfo(QString::fromLocal8Bit(args.at(1))).canonicalFilePath();
+            const QString path = QString::fromLocal8Bit(args.at(1));
+            auto cached = m_canonicalScripts.find(path);
+            if (cached == m_canonicalScripts.end()) {
+                if (m_canonicalScripts.size() >= 512)
+                    m_canonicalScripts.clear();
+                cached = m_canonicalScripts.insert(path, QFileInfo(path).canonicalFilePath());
+            }
+            const QString &script = *cached;
             if (const auto *e = script.isEmpty() ? nullptr : m_index.byExecutable(script))
                 return e;
         }
@@ -403,7 +491,7 @@ const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, 
 
 bool ProcWorkspace::isProtected(qint32 pid, const Process &p) const {
     return pid == m_ownPid || m_ancestors.contains(pid) || (!m_ownExe.isEmpty() && p.exe == m_ownExe) ||
-           isSessionExecutable(QFileInfo(p.exe).fileName());
+           isSessionExecutable(fileNameOf(p.exe));
 }
 
 RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
@@ -422,17 +510,18 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     return app;
 }
 
-void ProcWorkspace::update(bool announce) {
+double ProcWorkspace::ageOf(const Process &p, double now) const {
+    static const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return now - static_cast<double>(p.startTime) / ticksPerSecond;
+}
+
+void ProcWorkspace::update(bool announce, Recheck which) {
     if (!m_scanned || m_lastPid < 0 || m_indexDirty || m_sinceScan.elapsed() >= fullScanIntervalMs) {
         refresh(announce);
         return;
     }
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
-        return;
-    const qint32 last = lastPid(procFd);
+    const qint32 last = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
     if (last < m_lastPid || last - m_lastPid > maxProbedPids) {
-        ::close(procFd);
         refresh(announce);
         return;
     }
@@ -440,23 +529,72 @@ void ProcWorkspace::update(bool announce) {
     for (qint32 pid = m_lastPid + 1; pid <= last; ++pid) {
         // Handed out again since the last look: whatever we remember under this pid has gone.
         forget(pid);
-        fresh.append(pid);
+    }
+    if (last > m_lastPid && !listNewProcesses(m_lastPid + 1, last, fresh)) {
+        for (qint32 pid = m_lastPid + 1; pid <= last; ++pid)
+            fresh.append(pid);
     }
     m_lastPid = last;
-    recheckYoung(procFd, fresh);
-    admit(procFd, fresh, announce);
-    ::close(procFd);
+    recheck(m_procFd, which, fresh);
+    admit(m_procFd, fresh, announce);
 }
 
-void ProcWorkspace::recheckYoung(int procFd, QList<qint32> &fresh) {
-    // A process seen between fork and exec shows its parent's program; look again while it is young.
-    const QList<qint32> young(m_young.cbegin(), m_young.cend());
-    for (qint32 pid : young) {
+bool ProcWorkspace::listNewProcesses(qint32 first, qint32 last, QList<qint32> &out) {
+    if (m_pidOffsetBase < 0 || m_listFd < 0 || ::lseek(m_listFd, m_pidOffsetBase + first, SEEK_SET) < 0)
+        return false;
+    // Small reads: the kernel builds every entry that fits, and the ones past the last pid are not wanted.
+    alignas(8) char buf[512];
+    QList<qint32> found;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, m_listFd, buf, sizeof buf);
+        if (n < 0)
+            return false;
+        bool done = n == 0;
+        for (long at = 0; at < n && !done;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(buf + at);
+            at += d->d_reclen;
+            if (d->d_name[0] < '1' || d->d_name[0] > '9')
+                continue;
+            const auto pid = static_cast<qint32>(std::strtol(d->d_name, nullptr, 10));
+            done = pid > last; // created after the last pid was read: the next look takes it
+            if (!done && pid >= first)
+                found.append(pid);
+        }
+        if (done) {
+            out.append(found);
+            return true;
+        }
+    }
+}
+
+void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
+    QList<qint32> pids;
+    if (which == Recheck::young) {
+        pids = QList<qint32>(m_young.cbegin(), m_young.cend());
+    } else {
+        pids.reserve(m_processes.size());
+        for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
+            if (it->isOwn && (which == Recheck::all || it->isLauncher))
+                pids.append(it.key());
+    }
+    const double now = secondsSinceBoot();
+    for (qint32 pid : std::as_const(pids)) {
         const auto p = m_processes.find(pid);
-        if (p == m_processes.end() || --p->youngTicks <= 0) {
+        if (p == m_processes.end()) {
             m_young.remove(pid);
             continue;
         }
+        if (which == Recheck::young) {
+            const double age = ageOf(*p, now);
+            if (age >= youngSeconds) {
+                m_young.remove(pid);
+                continue;
+            }
+            if (now < p->recheckAt)
+                continue;
+            p->recheckAt = now + std::max(firstRecheckSeconds, age);
+        }
+        // Gone (or no longer readable) leaves it as it was; a changed program means it exec'd: read it anew.
         const QString exe = readExe(procFd, pid);
         if (!exe.isEmpty() && exe != p->exe) {
             forget(pid);
@@ -469,17 +607,22 @@ void ProcWorkspace::refresh(bool announce) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
+        // The programs to watch may have changed: set at the next tick, never inside an inotify event.
+        m_urgentDirty = !m_urgentIds.isEmpty();
     }
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int procFd = m_procFd;
     if (procFd < 0)
         return;
-    DIR *dir = ::fdopendir(::dup(procFd));
+    // A description of its own, so that the listing's offset is not shared.
+    const int listing = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (!dir) {
-        ::close(procFd);
+        if (listing >= 0)
+            ::close(listing);
         return;
     }
     // Read before listing: a process created after this has a higher pid and is found by the next tick.
-    m_lastPid = lastPid(procFd);
+    m_lastPid = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
     // Between listings a pid could in theory be reused; after a long gap, check that each remembered pid still
     // names the same process.
     const bool verify = m_scanned && m_sinceScan.elapsed() > 2 * fullScanIntervalMs;
@@ -487,10 +630,22 @@ void ProcWorkspace::refresh(bool announce) {
     QSet<qint32> present;
     present.reserve(m_processes.size() + 64);
     QList<qint32> fresh;
+    // Each entry's offset names the next entry: the same base plus pid for every process, or listing from an offset
+    // is not to be trusted.
+    qint64 base = -1, previousOffset = -1;
+    bool consistent = true;
     while (dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] < '1' || d->d_name[0] > '9')
+        if (d->d_name[0] < '1' || d->d_name[0] > '9') {
+            previousOffset = -1;
             continue;
+        }
         const qint32 pid = static_cast<qint32>(std::strtol(d->d_name, nullptr, 10));
+        if (previousOffset >= 0) {
+            if (base < 0)
+                base = previousOffset - pid;
+            consistent = consistent && previousOffset - pid == base;
+        }
+        previousOffset = static_cast<qint64>(d->d_off);
         present.insert(pid);
         const auto it = m_processes.constFind(pid);
         if (it == m_processes.cend()) {
@@ -504,6 +659,7 @@ void ProcWorkspace::refresh(bool announce) {
         }
     }
     ::closedir(dir);
+    m_pidOffsetBase = consistent && base > 0 ? base : -1;
 
     for (auto it = m_processes.begin(); it != m_processes.end();) {
         if (!present.contains(it.key())) {
@@ -515,9 +671,11 @@ void ProcWorkspace::refresh(bool announce) {
             ++it;
         }
     }
-    recheckYoung(procFd, fresh);
+    // The catch-up: any process of this user, however old, that exec'd into an app since it was read.
+    m_canonicalScripts.clear();
+    if (m_scanned)
+        recheck(procFd, Recheck::all, fresh);
     admit(procFd, fresh, announce);
-    ::close(procFd);
     m_scanned = true;
     m_sinceScan.start();
 }
@@ -526,21 +684,39 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
     QList<qint32> admitted;
     admitted.reserve(fresh.size());
     for (qint32 pid : fresh) {
-        bool isProcess = false;
-        uint uid = 0;
-        if (!readStatus(procFd, pid, isProcess, uid) || !isProcess)
-            continue; // gone already, or a thread
+        Stat st;
+        const StatRead read = readOwnStat(procFd, pid, m_uid, st);
+        if (read == StatRead::gone)
+            continue; // gone already
         Process p;
-        // Other users' processes are remembered as such and never read again.
-        if (uid == m_uid && readProcess(procFd, pid, p)) {
+        if (read == StatRead::read && st.state != 'Z') {
+            p.startTime = st.startTime;
+            p.ppid = st.ppid;
+            p.comm = st.comm;
+            p.exe = readExe(procFd, pid);
+        }
+        // Other users' processes (and ones that cannot be read) are remembered as such and never read again.
+        if (!p.exe.isEmpty()) {
+            p.isOwn = true;
             if (const auto *entry = identify(procFd, pid, p)) {
+                // Threads take pids too and show their process's program; only the process itself counts.
+                if (!isProcessLeader(procFd, pid))
+                    continue;
                 p.entryId = entry->id;
-            } else if (const auto parent = m_processes.constFind(p.ppid);
-                       parent != m_processes.cend() && parent->exe == p.exe) {
-                // Still running its parent's program: it may be between fork and exec.
-                p.youngTicks = 4;
-                m_young.insert(pid);
+                if (m_urgentIds.contains(AppAliases::identifierOf(entry->id)))
+                    m_urgentFound = true;
+            } else {
+                // Between fork and exec, or a launcher that may exec the app in a moment or much later.
+                const auto parent = m_processes.constFind(p.ppid);
+                p.isLauncher =
+                    (parent != m_processes.cend() && parent->exe == p.exe) || mayExecAnApp(fileNameOf(p.exe));
+                if (const double now = secondsSinceBoot(), age = ageOf(p, now); p.isLauncher && age < youngSeconds) {
+                    p.recheckAt = now + std::max(firstRecheckSeconds - age, age);
+                    m_young.insert(pid);
+                }
             }
+            if (m_urgentPrograms.contains(p.exe))
+                m_urgentFound = true;
         }
         m_processes.insert(pid, p);
         admitted.append(pid);
@@ -562,6 +738,95 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
     }
     for (const RunningApp &app : std::as_const(launched))
         Q_EMIT applicationLaunched(app);
+}
+
+void ProcWorkspace::armUrgentWatches() {
+    disarmUrgentWatches();
+    m_urgentDirty = false;
+    if (m_watchers == 0 || m_urgentIds.isEmpty())
+        return;
+    QSet<QString> programs;
+    for (const DesktopEntryIndex::Entry &e : m_index.entries())
+        if (e.isApplication && !e.program.isEmpty() && m_urgentIds.contains(AppAliases::identifierOf(e.id)))
+            programs.insert(e.program);
+    if (programs.isEmpty())
+        return;
+    m_inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotifyFd < 0) {
+        static bool logged = false;
+        if (!logged)
+            Log::line(QStringLiteral("ProcWorkspace: no inotify (%1); launches are found by the poll alone")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        logged = true;
+        return;
+    }
+    // An exec opens the program file; a replaced or removed file needs its watch set anew.
+    for (const QString &program : std::as_const(programs))
+        if (::inotify_add_watch(m_inotifyFd, QFile::encodeName(program).constData(),
+                                IN_OPEN | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) >= 0)
+            m_urgentPrograms.insert(program);
+    m_inotifyNotifier = new QSocketNotifier(m_inotifyFd, QSocketNotifier::Read, this);
+    connect(m_inotifyNotifier, &QSocketNotifier::activated, this, [this] { readUrgentEvents(); });
+}
+
+void ProcWorkspace::disarmUrgentWatches() {
+    if (m_urgentTask)
+        m_scheduler.cancel(m_urgentTask);
+    m_urgentTask = 0;
+    m_urgentStep = -1;
+    m_urgentPrograms.clear();
+    if (m_inotifyNotifier) {
+        // May run inside the notifier's own signal.
+        m_inotifyNotifier->setEnabled(false);
+        m_inotifyNotifier->deleteLater();
+        m_inotifyNotifier = nullptr;
+    }
+    if (m_inotifyFd >= 0)
+        ::close(m_inotifyFd);
+    m_inotifyFd = -1;
+}
+
+void ProcWorkspace::readUrgentEvents() {
+    bool opened = false;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_inotifyFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buf + at);
+            if (event->mask & IN_OPEN)
+                opened = true;
+            if (event->mask & (IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                m_urgentDirty = true; // set anew at the next look
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    // One series of looks at a time; an open that led nowhere (a read of the file, not an exec) holds off the next.
+    if (!opened || m_urgentStep >= 0 || (m_urgentHoldOff.isValid() && m_urgentHoldOff.elapsed() < fruitlessHoldOffMs))
+        return;
+    m_urgentHoldOff.invalidate();
+    m_urgentStep = 0;
+    urgentLook();
+}
+
+void ProcWorkspace::urgentLook() {
+    m_urgentTask = 0;
+    m_urgentFound = false;
+    // The exec'ing process may be of any age: every program of this user is read again at the first and the last
+    // look, the launchers' at each.
+    const bool everyProcess = m_urgentStep == 0 || m_urgentStep + 1 == static_cast<int>(std::size(urgentLookDelays));
+    update(true, everyProcess ? Recheck::all : Recheck::launchers);
+    if (m_urgentStep < 0)
+        return; // the watches were set anew meanwhile
+    const auto step = static_cast<std::size_t>(++m_urgentStep);
+    if (m_urgentFound || step >= std::size(urgentLookDelays)) {
+        if (!m_urgentFound)
+            m_urgentHoldOff.start();
+        m_urgentStep = -1;
+        return;
+    }
+    m_urgentTask = m_scheduler.after(urgentLookDelays[step], [this] { urgentLook(); });
 }
 
 } // namespace halvane

@@ -8,13 +8,17 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSet>
+#include <QSocketNotifier>
 
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
 // watcher while someone watches: four times a second it reads the last pid the kernel handed out and looks only at
-// the pids created since; the whole /proc listing is read only every 10 s, to forget processes that ended (apps
-// themselves are followed through their pidfds).
+// the processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing),
+// and at young launchers that may still exec into an app; the whole /proc listing is read
+// every 10 s, to forget processes that ended and to catch older ones that exec'd into an app (apps themselves are
+// followed through their pidfds). The executables of the urgent applications are watched with inotify: an exec opens
+// the file, and the watcher looks at once.
 // Signals go through pidfds checked against the process start time, so a reused pid is never hit.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
@@ -23,6 +27,15 @@ public:
     static constexpr qint64 fullScanIntervalMs = 10000;
     // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
     static constexpr qint32 maxProbedPids = 256;
+    // A launcher this young (or a fork that has not exec'd yet) is looked at again: launchers and wrappers exec the
+    // app. First after a quarter second, then each time its age has doubled (the urgent watches see an exec of a
+    // blocked app's own program at once, whatever the age).
+    static constexpr double youngSeconds = 3.0;
+    static constexpr double firstRecheckSeconds = 0.25;
+    // After an urgent executable is opened: looks at these delays, until one finds a process running it.
+    static constexpr double urgentLookDelays[] = {0.0, 0.002, 0.008, 0.025, 0.08};
+    // An open that led to no process holds off the next urgent looks this long (the poll still runs).
+    static constexpr qint64 fruitlessHoldOffMs = 1000;
 
     ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier = QStringLiteral("halvane"),
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
@@ -38,6 +51,7 @@ public:
     QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override;
     void beginWatchingLaunches() override;
     void endWatchingLaunches() override;
+    void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override;
 
 private:
     struct Process {
@@ -45,24 +59,37 @@ private:
         qint32 ppid = 0;
         QString exe;
         QString comm;
-        QString entryId; // empty: not an application's process
+        QString entryId;         // empty: not an application's process
+        bool isOwn = false;      // this user's, and readable: it may exec into an app later
+        bool isLauncher = false; // a shell or launcher, or a fork that has not exec'd yet: likely to exec
+        double recheckAt = 0;    // while young: when to read its program again, in seconds since boot
         bool isMain = false;
         int pidfd = -1;
-        int youngTicks = 0; // not yet an app: looked at again for a few ticks, it may still exec
     };
+    // Whose programs to read again: young launchers (each tick), all launchers, or every process of this user (the
+    // full listing's catch-up, and when a blocked app's program was opened).
+    enum class Recheck { young, launchers, all };
 
     void refresh(bool announce);
     // The incremental look when possible, else the full listing.
-    void update(bool announce);
-    void recheckYoung(int procFd, QList<qint32> &fresh);
+    void update(bool announce, Recheck recheck = Recheck::young);
+    // Known processes whose executable changed since they were read (they exec'd) are read again as new.
+    void recheck(int procFd, Recheck which, QList<qint32> &fresh);
+    // The processes (threads and pids already gone are never listed) with pids from first to last, from the /proc
+    // listing read from the offset of the first; false when that cannot be done here.
+    bool listNewProcesses(qint32 first, qint32 last, QList<qint32> &out);
     void admit(int procFd, const QList<qint32> &fresh, bool announce);
-    bool readProcess(int procFd, qint32 pid, Process &out) const;
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
     bool isProtected(qint32 pid, const Process &p) const;
+    double ageOf(const Process &p, double now) const;
     int openPidfd(qint32 pid, quint64 startTime) const;
     bool signal(const RunningApp &app, int sig);
     void forget(qint32 pid);
+    void armUrgentWatches();
+    void disarmUrgentWatches();
+    void readUrgentEvents();
+    void urgentLook();
 
     Scheduler &m_scheduler;
     QString m_ownBundleIdentifier;
@@ -72,14 +99,29 @@ private:
     qint32 m_ownPid;
     QString m_ownExe;
     QSet<qint32> m_ancestors;
+    int m_procFd = -1;
+    int m_loadavgFd = -1;
+    int m_listFd = -1;
+    qint64 m_pidOffsetBase = -1; // /proc lists a process at this base plus its pid; -1: unknown, probe each pid
     uint m_uid;
     QHash<qint32, Process> m_processes;
     QSet<qint32> m_young;
+    mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing
     qint32 m_lastPid = -1;
     bool m_scanned = false;
     QElapsedTimer m_sinceScan;
     int m_watchers = 0;
     Scheduler::TaskId m_watchTask = 0;
+
+    QSet<QString> m_urgentIds;
+    QSet<QString> m_urgentPrograms;
+    int m_inotifyFd = -1;
+    QSocketNotifier *m_inotifyNotifier = nullptr;
+    bool m_urgentDirty = false;
+    bool m_urgentFound = false; // a look admitted a process running an urgent executable
+    int m_urgentStep = -1;      // the next urgent look, or -1 when none is under way
+    Scheduler::TaskId m_urgentTask = 0;
+    QElapsedTimer m_urgentHoldOff;
 };
 
 } // namespace halvane

@@ -68,6 +68,7 @@ const QHash<QString, char16_t> &table() {
         {"clock.badge.checkmark.fill", 0xe858},              // alarm_on
         {"clock.fill", 0xe924},                              // watch_later
         {"command", 0xeae7},                                 // keyboard_command_key
+        {"compass", 0xe87a},                                 // explore
         {"crown.fill", 0xe7af},                              // workspace_premium
         {"cup.and.saucer", 0xefef},                          // coffee
         {"cup.and.saucer.fill", 0xefef},                     // coffee

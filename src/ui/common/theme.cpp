@@ -19,6 +19,12 @@ QColor surfaceWater() {
 QColor accent() {
     return QColor(0x4F, 0xD1, 0xC5);
 }
+QColor oceanDark() {
+    return QColor::fromRgbF(0.04f, 0.09f, 0.15f);
+}
+QColor oceanMid() {
+    return QColor::fromRgbF(0.1f, 0.23f, 0.36f);
+}
 
 // Appearance
 
@@ -233,6 +239,14 @@ QColor gray(const QWidget *widget) {
 
 QColor cyanColor() {
     return QColor(70, 212, 211);
+}
+
+QColor nightWaterTop() {
+    return QColor(12, 25, 41);
+}
+
+QColor nightWaterBottom() {
+    return QColor(8, 18, 32);
 }
 
 qreal opacity(Hierarchy level) {

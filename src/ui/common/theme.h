@@ -17,6 +17,9 @@ namespace halvane::theme {
 QColor deepWater();
 QColor surfaceWater();
 QColor accent();
+// The analysing screens' water: the dark background and the lighter card on it.
+QColor oceanDark();
+QColor oceanMid();
 
 // Light or dark desktop. A widget's appearance follows its palette, so a subtree can be dark on a light desktop
 // (the in-dive windows always are).
@@ -71,6 +74,10 @@ QColor brown(const QWidget *widget = nullptr);
 QColor gray(const QWidget *widget = nullptr);
 // The cyan of the quick start panel, the in-dive windows and the sign-in screen: sRGB (70, 212, 211).
 QColor cyanColor();
+// The night-water gradient behind the sign-in screen and the account tab: sRGB (12, 25, 41) at the top to
+// (8, 18, 32) at the bottom.
+QColor nightWaterTop();
+QColor nightWaterBottom();
 
 // Hierarchical styles: the text colour of the appearance at falling opacity.
 enum class Hierarchy { primary, secondary, tertiary, quaternary };

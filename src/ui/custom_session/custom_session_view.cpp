@@ -1,23 +1,25 @@
 #include "ui/custom_session/custom_session_view.h"
 
+#include "ui/common/card.h"
 #include "ui/common/chip.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/grouping_button.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/custom_session/app_picker_list.h"
-#include "ui/custom_session/rounded_panel.h"
 #include "ui/custom_session/slim_scroll_bar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,14 +96,6 @@ QColor primaryAt(const QWidget *widget, qreal alpha) {
     return theme::withAlpha(theme::primary(widget), alpha);
 }
 
-RoundedPanel::Paint primaryFill(qreal alpha) {
-    return [alpha](const QWidget *widget) { return primaryAt(widget, alpha); };
-}
-
-RoundedPanel::Paint cyanFill(qreal alpha) {
-    return [alpha](const QWidget *widget) { return theme::withAlpha(theme::cyan(widget), alpha); };
-}
-
 QVBoxLayout *column(QWidget *owner, int spacing, const QMargins &margins = {}) {
     auto *layout = new QVBoxLayout(owner);
     layout->setContentsMargins(margins);
@@ -116,17 +110,16 @@ QHBoxLayout *row(int spacing) {
     return layout;
 }
 
-// A single-line field without chrome: the panel behind it draws its surface.
-QLineEdit *plainField(const QString &placeholder, TextStyle style) {
-    auto *field = new QLineEdit;
-    field->setFrame(false);
-    field->setPlaceholderText(placeholder);
-    field->setFont(theme::font(style));
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+// A single-line field of the form: the kit's field on the form's quiet surface (see refreshColors).
+TextField *formField(const QString &placeholder, TextStyle style, qreal radius) {
+    auto *field = new TextField(placeholder);
+    field->setTextStyle(style);
+    field->setCornerRadius(radius);
     return field;
 }
 
-void styleField(QWidget *field) {
+// The creator's multi-line field draws no surface of its own: the card behind it does.
+void styleTextEdit(QWidget *field) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, theme::primary(field));
@@ -168,14 +161,6 @@ QWidget *heading(const QString &symbol, const QString &text, TextStyle style, QF
     layout->addWidget(label);
     layout->addStretch();
     return box;
-}
-
-// A field in its rounded surface.
-RoundedPanel *fieldPanel(QWidget *field, qreal radius, int padding) {
-    auto *panel = new RoundedPanel(primaryFill(0.05), radius);
-    auto *layout = column(panel, 0, QMargins(padding, padding, padding, padding));
-    layout->addWidget(field);
-    return panel;
 }
 
 Chip *toolChip(const QString &symbol, const QString &text) {
@@ -251,12 +236,7 @@ CustomSessionView::CustomSessionView(Host host, Dependencies dependencies, QWidg
                                  buildAIReactiveFocus(), buildBlockedApps(), buildBlockedWebsites()};
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            divider->setFixedHeight(1);
-            m_dividers.append(divider);
-            sections->addWidget(divider);
+            sections->addWidget(new Divider);
         }
         sections->addWidget(parts.at(i));
     }
@@ -272,18 +252,19 @@ CustomSessionView::CustomSessionView(Host host, Dependencies dependencies, QWidg
     layout->addWidget(m_scroll, 1);
     // A section opening or closing changes what the scrolling part asks for, and so the host's size.
     m_content->installEventFilter(this);
+    m_durationSlider->installEventFilter(this);
+    m_tabSlider->installEventFilter(this);
+    m_groupingDomains->installEventFilter(this);
 
-    auto *footerDivider = new QFrame;
-    footerDivider->setFrameShape(QFrame::HLine);
-    footerDivider->setFrameShadow(QFrame::Plain);
-    footerDivider->setFixedHeight(1);
-    m_dividers.append(footerDivider);
-    layout->addWidget(footerDivider);
+    layout->addWidget(new Divider);
     layout->addWidget(buildFooter());
 
     connectFlow();
     refreshAll();
 }
+
+CustomSessionView::CustomSessionView(Host host, QWidget *parent)
+    : CustomSessionView(std::move(host), Dependencies::shared(), parent) {}
 
 CustomSessionView::~CustomSessionView() = default;
 
@@ -306,6 +287,14 @@ void CustomSessionView::showEvent(QShowEvent *event) {
 bool CustomSessionView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         m_scroll->updateGeometry();
+    // A wheel turned over a slider scrolls the form; it never moves the slider by accident.
+    if ((watched == m_durationSlider || watched == m_tabSlider) && event->type() == QEvent::Wheel) {
+        QCoreApplication::sendEvent(m_scroll->verticalScrollBar(), event);
+        return true;
+    }
+    // The multi-line field shows keyboard focus the way the kit's single-line fields do.
+    if (watched == m_groupingDomains && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshDomainsFieldFocus();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -344,12 +333,11 @@ QWidget *CustomSessionView::buildSessionName() {
     auto *section = new QWidget;
     auto *layout = column(section, 4);
     layout->addWidget(heading(QString(), QStringLiteral("Session Name"), TextStyle::caption2, QFont::Normal));
-    m_anchorField = plainField(QStringLiteral("e.g., Deep Work, Morning Focus, Code Review"), TextStyle::caption);
+    m_anchorField = formField(QStringLiteral("e.g., Deep Work, Morning Focus, Code Review"), TextStyle::caption, 6);
     m_anchorField->setObjectName(QStringLiteral("sessionNameField"));
     connect(m_anchorField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setAnchor(text); });
-    auto *panel = fieldPanel(m_anchorField, 6, 8);
-    m_fieldPanels.append(panel);
-    layout->addWidget(panel);
+    m_fields.append(m_anchorField);
+    layout->addWidget(m_anchorField);
     return section;
 }
 
@@ -424,8 +412,9 @@ QWidget *CustomSessionView::buildDepth() {
         card->setObjectName(QStringLiteral("depthCard_") + rawValue(depth));
         card->setAccessibleName(displayName(depth));
         auto *content = column(card, 2, QMargins(4, 8, 4, 8));
+        // The glyph a little larger than the subheadline text, so the card's picture reads at a glance.
         auto *symbol = new SymbolView(CustomSessionFlow::depthSymbol(depth), QColor(),
-                                      theme::pixelSize(TextStyle::subheadline) + 2);
+                                      theme::pixelSize(TextStyle::subheadline) + 4);
         auto *title = new ElidedLabel(displayName(depth), TextStyle::caption2);
         title->setAlignment(Qt::AlignCenter);
         content->addWidget(symbol, 0, Qt::AlignHCenter);
@@ -518,15 +507,14 @@ QWidget *CustomSessionView::buildBlockedApps() {
     m_appChipArea->setLayout(m_appChipFlow);
     layout->addWidget(m_appChipArea);
 
-    m_picker = new RoundedPanel(primaryFill(0.03), 6);
+    m_picker = new Card(QColor(), 6);
     m_picker->setObjectName(QStringLiteral("appPicker"));
     auto *picker = column(m_picker, 6, QMargins(8, 8, 8, 8));
-    m_searchField = plainField(QStringLiteral("Search apps..."), TextStyle::caption);
+    m_searchField = formField(QStringLiteral("Search apps..."), TextStyle::caption, 4);
     m_searchField->setObjectName(QStringLiteral("appSearchField"));
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setSearchText(text); });
-    auto *searchPanel = fieldPanel(m_searchField, 4, 6);
-    m_fieldPanels.append(searchPanel);
-    picker->addWidget(searchPanel);
+    m_fields.append(m_searchField);
+    picker->addWidget(m_searchField);
     m_pickerScroll = new CappedScrollArea(150);
     setupScrollArea(m_pickerScroll);
     m_pickerList = new AppPickerList;
@@ -571,16 +559,15 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     groupsLayout->addWidget(groupArea);
     layout->addWidget(groups);
 
-    m_creator = new RoundedPanel(cyanFill(0.05), 6);
+    m_creator = new Card(QColor(), 6);
     m_creator->setObjectName(QStringLiteral("groupingCreator"));
     auto *creator = column(m_creator, 6, QMargins(8, 8, 8, 8));
-    m_groupingName = plainField(QStringLiteral("Group name"), TextStyle::caption);
+    m_groupingName = formField(QStringLiteral("Group name"), TextStyle::caption, 4);
     m_groupingName->setObjectName(QStringLiteral("groupingNameField"));
     connect(m_groupingName, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_flow->setNewGroupingName(text); });
-    auto *namePanel = fieldPanel(m_groupingName, 4, 6);
-    m_fieldPanels.append(namePanel);
-    creator->addWidget(namePanel);
+    m_fields.append(m_groupingName);
+    creator->addWidget(m_groupingName);
     m_groupingDomains = new QPlainTextEdit;
     m_groupingDomains->setObjectName(QStringLiteral("groupingDomainsField"));
     m_groupingDomains->setFrameShape(QFrame::NoFrame);
@@ -602,9 +589,9 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
         const int lineHeight = QFontMetrics(m_groupingDomains->font()).lineSpacing();
         m_groupingDomains->setFixedHeight(3 * lineHeight + 4);
     }
-    auto *domainsPanel = fieldPanel(m_groupingDomains, 4, 6);
-    m_fieldPanels.append(domainsPanel);
-    creator->addWidget(domainsPanel);
+    m_groupingDomainsPanel = new Card(QColor(), 4);
+    column(m_groupingDomainsPanel, 0, QMargins(8, 6, 8, 6))->addWidget(m_groupingDomains);
+    creator->addWidget(m_groupingDomainsPanel);
     auto *buttons = row(6);
     m_cancelCreator = new KitButton(QStringLiteral("Cancel"), ButtonStyle::plain);
     m_cancelCreator->setObjectName(QStringLiteral("cancelGroupingButton"));
@@ -620,12 +607,7 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     creator->addLayout(buttons);
     layout->addWidget(m_creator);
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    m_dividers.append(divider);
-    layout->addWidget(divider);
+    layout->addWidget(new Divider);
 
     m_individual = new QWidget;
     auto *individual = column(m_individual, 6);
@@ -639,12 +621,12 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     individual->addWidget(domainArea);
     layout->addWidget(m_individual);
 
-    auto *addRow = new RoundedPanel(primaryFill(0.05), 4);
-    m_fieldPanels.append(addRow);
+    auto *addRow = new Card(QColor(), 4);
     auto *add = row(6);
     add->setContentsMargins(6, 6, 6, 6);
     addRow->setLayout(add);
-    m_domainField = plainField(QStringLiteral("Add individual domain (e.g., example.com)"), TextStyle::caption2);
+    m_domainField = formField(QStringLiteral("Add individual domain (e.g., example.com)"), TextStyle::caption2, 4);
+    m_domainField->setLook(TextField::Look::plain);
     m_domainField->setObjectName(QStringLiteral("domainField"));
     connect(m_domainField, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow->setNewDomain(text); });
     add->addWidget(m_domainField, 1);
@@ -698,9 +680,8 @@ QWidget *CustomSessionView::buildFooter() {
     buttons->addWidget(m_main, 1);
     layout->addLayout(buttons);
 
-    m_savePanel = new RoundedPanel(cyanFill(0.05), 8);
+    m_savePanel = new Card(QColor(), 8);
     m_savePanel->setObjectName(QStringLiteral("savePanel"));
-    m_savePanel->setStroke(cyanFill(0.2));
     auto *panel = column(m_savePanel, 10, QMargins(10, 10, 10, 10));
     auto *title = row(6);
     m_saveSymbol = new SymbolView(QStringLiteral("bookmark.fill"), QColor(), theme::pixelSize(TextStyle::caption));
@@ -712,13 +693,12 @@ QWidget *CustomSessionView::buildFooter() {
     panel->addLayout(title);
     panel->addWidget(wrappingText(QStringLiteral("This session will appear in your main menu for quick access."),
                                   TextStyle::caption2, theme::Hierarchy::secondary));
-    m_saveName = plainField(QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption);
+    m_saveName = formField(QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption, 6);
     m_saveName->setObjectName(QStringLiteral("saveNameField"));
     connect(m_saveName, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_flow->setSavedSessionName(text); });
-    auto *namePanel = fieldPanel(m_saveName, 6, 8);
-    m_fieldPanels.append(namePanel);
-    panel->addWidget(namePanel);
+    m_fields.append(m_saveName);
+    panel->addWidget(m_saveName);
     auto *actions = row(6);
     m_cancelSave = new KitButton(QStringLiteral("Cancel"), ButtonStyle::plain);
     m_cancelSave->setObjectName(QStringLiteral("cancelSaveButton"));
@@ -778,13 +758,18 @@ void CustomSessionView::refreshAll() {
 
 void CustomSessionView::refreshColors() {
     const QColor cyan = theme::cyan(this);
-    for (QFrame *divider : std::as_const(m_dividers))
-        theme::setTextColor(divider, primaryAt(this, 0.12));
-    for (QWidget *field : {static_cast<QWidget *>(m_anchorField), static_cast<QWidget *>(m_searchField),
-                           static_cast<QWidget *>(m_groupingName), static_cast<QWidget *>(m_groupingDomains),
-                           static_cast<QWidget *>(m_domainField), static_cast<QWidget *>(m_saveName)}) {
-        styleField(field);
+    // The fields sit on the form's quiet surface; their hairline shows the tint only while focused.
+    for (TextField *field : std::as_const(m_fields)) {
+        field->setColors(primaryAt(this, 0.05), QColor(Qt::transparent));
+        field->setTint(cyan);
     }
+    m_domainField->setTint(cyan);
+    styleTextEdit(m_groupingDomains);
+    refreshDomainsFieldFocus();
+    m_picker->setFill(primaryAt(this, 0.03));
+    m_creator->setFill(theme::withAlpha(cyan, 0.05));
+    m_savePanel->setFill(theme::withAlpha(cyan, 0.05));
+    m_savePanel->setStroke(theme::withAlpha(cyan, 0.2));
     styleSlider(m_durationSlider);
     styleSlider(m_tabSlider);
     m_back->setContentColor(theme::secondary(this));
@@ -811,6 +796,12 @@ void CustomSessionView::refreshColors() {
     refreshApps();
     refreshDomains();
     refreshFooter();
+}
+
+void CustomSessionView::refreshDomainsFieldFocus() {
+    m_groupingDomainsPanel->setStroke(m_groupingDomains->hasFocus() ? theme::withAlpha(theme::cyan(this), 0.85)
+                                                                    : QColor(Qt::transparent),
+                                      m_groupingDomains->hasFocus() ? 1.5 : 1);
 }
 
 void CustomSessionView::refreshAnchor() {
@@ -996,8 +987,21 @@ void CustomSessionView::refreshFooter() {
 void CustomSessionView::revealLater(QWidget *widget) {
     QPointer<QWidget> target(widget);
     QTimer::singleShot(0, this, [this, target] {
-        if (target && target->isVisible())
-            m_scroll->ensureWidgetVisible(target, 0, 8);
+        if (!target || !target->isVisible())
+            return;
+        // The panel that just opened must have its place in the content, and the content its new height, before
+        // the scroll position can reach it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QLayout *layout = m_content->layout())
+            layout->activate();
+        const int width = m_scroll->viewport()->width();
+        const int height =
+            m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+        if (m_content->height() < height) {
+            m_content->resize(width, height);
+            m_content->layout()->activate();
+        }
+        m_scroll->ensureWidgetVisible(target, 0, 8);
     });
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "ui/common/card.h"
+#include "ui/common/text_field.h"
 #include "ui/custom_session/custom_session_flow.h"
-#include "ui/custom_session/rounded_panel.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
 class QSlider;
@@ -41,6 +40,9 @@ public:
     // The scrolling part asks for its content's height up to this many pixels; the host may give it less.
     static constexpr int defaultScrollHeight = 440;
 
+    // Over the application's inventory, custom groupings and saved sessions.
+    explicit CustomSessionView(Host host, QWidget *parent = nullptr);
+    // Over the given ones (tests, the gallery).
     CustomSessionView(Host host, Dependencies dependencies, QWidget *parent = nullptr);
     ~CustomSessionView() override;
 
@@ -53,7 +55,7 @@ public:
     // Parts, for hosts, tests and the gallery.
     QScrollArea *scrollArea() const { return m_scroll; }
     KitButton *backButton() const { return m_back; }
-    QLineEdit *anchorField() const { return m_anchorField; }
+    TextField *anchorField() const { return m_anchorField; }
     ToggleSwitch *flexibleSwitch() const { return m_flexible; }
     QSlider *durationSlider() const { return m_durationSlider; }
     ElidedLabel *durationLabel() const { return m_durationLabel; }
@@ -67,27 +69,27 @@ public:
     Chip *appPickerButton() const { return m_pickerButton; }
     ElidedLabel *noAppsLabel() const { return m_noApps; }
     QList<Chip *> appChips() const;
-    RoundedPanel *appPicker() const { return m_picker; }
-    QLineEdit *appSearchField() const { return m_searchField; }
+    Card *appPicker() const { return m_picker; }
+    TextField *appSearchField() const { return m_searchField; }
     AppPickerList *appPickerList() const { return m_pickerList; }
     Chip *newGroupButton() const { return m_newGroup; }
     QList<GroupingButton *> groupingButtons() const;
-    RoundedPanel *groupingCreator() const { return m_creator; }
-    QLineEdit *groupingNameField() const { return m_groupingName; }
+    Card *groupingCreator() const { return m_creator; }
+    TextField *groupingNameField() const { return m_groupingName; }
     QPlainTextEdit *groupingDomainsField() const { return m_groupingDomains; }
     KitButton *createGroupingButton() const { return m_create; }
     KitButton *cancelGroupingButton() const { return m_cancelCreator; }
     QWidget *individualDomains() const { return m_individual; }
     ElidedLabel *individualDomainsHeading() const { return m_individualHeading; }
     QList<Chip *> domainChips() const;
-    QLineEdit *domainField() const { return m_domainField; }
+    TextField *domainField() const { return m_domainField; }
     KitButton *addDomainButton() const { return m_addDomain; }
     KitButton *saveButton() const { return m_save; }
     KitButton *mainButton() const { return m_main; }
     ElidedLabel *mainButtonLabel() const { return m_mainTitle; }
     SymbolView *mainButtonSparkles() const { return m_mainSparkles; }
-    RoundedPanel *savePanel() const { return m_savePanel; }
-    QLineEdit *saveNameField() const { return m_saveName; }
+    Card *savePanel() const { return m_savePanel; }
+    TextField *saveNameField() const { return m_saveName; }
     KitButton *saveSessionButton() const { return m_saveSession; }
     KitButton *cancelSaveButton() const { return m_cancelSave; }
 
@@ -123,6 +125,7 @@ private:
     void refreshSaveDialog();
     void refreshFooter();
     void refreshColors();
+    void refreshDomainsFieldFocus();
     // Keeps a panel that just opened inside the scrolling part in view.
     void revealLater(QWidget *widget);
 
@@ -132,12 +135,12 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QList<QFrame *> m_dividers;
     KitButton *m_back = nullptr;
     SymbolView *m_headerSymbol = nullptr;
 
-    QLineEdit *m_anchorField = nullptr;
-    QList<RoundedPanel *> m_fieldPanels;
+    TextField *m_anchorField = nullptr;
+    // The single-line fields on the form's quiet surface.
+    QList<TextField *> m_fields;
 
     ToggleSwitch *m_flexible = nullptr;
     ElidedLabel *m_flexibleLabel = nullptr;
@@ -161,22 +164,23 @@ private:
     ElidedLabel *m_noApps = nullptr;
     QWidget *m_appChipArea = nullptr;
     FlowLayout *m_appChipFlow = nullptr;
-    RoundedPanel *m_picker = nullptr;
-    QLineEdit *m_searchField = nullptr;
+    Card *m_picker = nullptr;
+    TextField *m_searchField = nullptr;
     QScrollArea *m_pickerScroll = nullptr;
     AppPickerList *m_pickerList = nullptr;
 
     Chip *m_newGroup = nullptr;
     FlowLayout *m_groupingFlow = nullptr;
-    RoundedPanel *m_creator = nullptr;
-    QLineEdit *m_groupingName = nullptr;
+    Card *m_creator = nullptr;
+    TextField *m_groupingName = nullptr;
     QPlainTextEdit *m_groupingDomains = nullptr;
+    Card *m_groupingDomainsPanel = nullptr;
     KitButton *m_create = nullptr;
     KitButton *m_cancelCreator = nullptr;
     QWidget *m_individual = nullptr;
     ElidedLabel *m_individualHeading = nullptr;
     FlowLayout *m_domainFlow = nullptr;
-    QLineEdit *m_domainField = nullptr;
+    TextField *m_domainField = nullptr;
     KitButton *m_addDomain = nullptr;
 
     KitButton *m_save = nullptr;
@@ -184,9 +188,9 @@ private:
     SymbolView *m_mainSparkles = nullptr;
     ElidedLabel *m_mainTitle = nullptr;
     SymbolView *m_mainArrow = nullptr;
-    RoundedPanel *m_savePanel = nullptr;
+    Card *m_savePanel = nullptr;
     SymbolView *m_saveSymbol = nullptr;
-    QLineEdit *m_saveName = nullptr;
+    TextField *m_saveName = nullptr;
     KitButton *m_saveSession = nullptr;
     KitButton *m_cancelSave = nullptr;
 

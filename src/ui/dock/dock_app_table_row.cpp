@@ -1,47 +1,90 @@
 #include "ui/dock/dock_app_table_row.h"
 
-#include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
-#include "ui/common/plain_button.h"
-#include "ui/common/symbol_view.h"
+#include "ui/common/symbol_image.h"
+#include "ui/common/theme.h"
 
-#include <QHBoxLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
 
 namespace halvane {
 
+namespace {
+
+constexpr int padH = 10;
+constexpr int padV = 7;
+constexpr int gap = 4;
+
+qreal arrowBox() {
+    return theme::pixelSize(theme::TextStyle::caption2) * 1.3;
+}
+
+} // namespace
+
 DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_name(name), m_isAllowed(isAllowed), m_button(new PlainButton(this)),
-      m_arrow(new SymbolView(isAllowed ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left"), QColor(),
-                             theme::pixelSize(theme::TextStyle::caption2))) {
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_button);
-    m_button->setObjectName(QStringLiteral("appRow"));
-    m_button->setAccessibleName(name);
-    m_button->setCursor(Qt::PointingHandCursor);
-    // As wide as the row gives, never wider: the texts elide.
-    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_button->setPressedDimming(false);
-    const QColor tint = isAllowed ? theme::red(this) : theme::green(this);
-    m_button->setCardLook({}, {theme::withAlpha(tint, 0.15)}, 0);
-    auto *row = new QHBoxLayout(m_button);
-    row->setContentsMargins(10, 7, 10, 7);
-    row->setSpacing(4);
-    auto *label = new ElidedLabel(name, theme::TextStyle::caption);
-    row->addWidget(label, 1);
-    m_arrow->setHierarchy(theme::Hierarchy::tertiary);
-    m_arrow->setSymbolOpacity(0);
-    row->addWidget(m_arrow);
-    connect(m_button->hover(), &HoverFeedback::hoveredChanged, this,
-            [this](bool hovered) { m_arrow->setSymbolOpacity(hovered ? 1.0 : 0.0); });
-    connect(m_button, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+    : QAbstractButton(parent), m_name(name), m_isAllowed(isAllowed), m_hover(new HoverFeedback(this)) {
+    setObjectName(QStringLiteral("appRow"));
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::font(theme::TextStyle::caption));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
     });
 }
 
+QString DockAppTableRow::arrowSymbol() const {
+    return m_isAllowed ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left");
+}
+
 bool DockAppTableRow::isHovered() const {
-    return m_button->isHovered();
+    return m_hover->isHovered();
+}
+
+qreal DockAppTableRow::arrowOpacity() const {
+    return m_hover->isHovered() ? 1.0 : 0.0;
+}
+
+QColor DockAppTableRow::hoverFill() const {
+    return theme::withAlpha(m_isAllowed ? theme::red(this) : theme::green(this), 0.15);
+}
+
+QSize DockAppTableRow::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const int text = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_name)));
+    const int height = static_cast<int>(std::ceil(std::max(metrics.height(), arrowBox()))) + 2 * padV;
+    return {text + 2 * padH + gap + static_cast<int>(std::ceil(arrowBox())), height};
+}
+
+QSize DockAppTableRow::minimumSizeHint() const {
+    return {2 * padH + gap + static_cast<int>(std::ceil(arrowBox())), sizeHint().height()};
+}
+
+void DockAppTableRow::resizeEvent(QResizeEvent *event) {
+    m_shown.clear();
+    QAbstractButton::resizeEvent(event);
+}
+
+void DockAppTableRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (m_hover->isHovered())
+        painter.fillRect(rect(), hoverFill());
+    const qreal box = arrowBox();
+    const QRectF textRect(padH, 0, width() - 2 * padH - gap - box, height());
+    if (m_shown.isEmpty())
+        m_shown = QFontMetricsF(font()).elidedText(m_name, Qt::ElideRight, textRect.width());
+    painter.setFont(font());
+    painter.setPen(theme::primary(this));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
+    if (m_hover->isHovered()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolImage::paint(painter, QRectF(width() - padH - box, (height() - box) / 2, box, box), arrowSymbol(),
+                           theme::tertiary(this));
+    }
 }
 
 } // namespace halvane

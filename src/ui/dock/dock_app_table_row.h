@@ -1,32 +1,41 @@
 #pragma once
 
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <functional>
 
 namespace halvane {
 
-class PlainButton;
-class SymbolView;
+class HoverFeedback;
 
-// One application in the allowed or blocked column. Under the pointer it tints in the colour of the column it would
-// move to and shows the arrow that way; a click hands it across.
-class DockAppTableRow final : public QWidget {
+// One application in the allowed or blocked column, painted as one widget (a column may hold hundreds). Under the
+// pointer it tints in the colour of the column it would move to and shows the arrow that way; a click hands it across.
+class DockAppTableRow final : public QAbstractButton {
     Q_OBJECT
 public:
     DockAppTableRow(const QString &name, bool isAllowed, std::function<void()> onTap, QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
     bool isAllowed() const { return m_isAllowed; }
-    PlainButton *button() const { return m_button; }
-    SymbolView *arrow() const { return m_arrow; }
+    QString arrowSymbol() const;
+    HoverFeedback *hover() const { return m_hover; }
     bool isHovered() const;
+    // The arrow's opacity: 1 under the pointer, 0 otherwise.
+    qreal arrowOpacity() const;
+    QColor hoverFill() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_name;
     bool m_isAllowed;
-    PlainButton *m_button;
-    SymbolView *m_arrow;
+    HoverFeedback *m_hover;
+    QString m_shown; // the name elided to the current width
 };
 
 } // namespace halvane

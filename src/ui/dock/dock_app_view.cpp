@@ -18,7 +18,7 @@
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_surface_view.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -61,6 +61,9 @@ bool DockAppView::showsHeader() const {
 
 void DockAppView::showScreen(DockFlow::Screen screen) {
     if (m_screen) {
+        // Focus leaving with the old screen would land on the next button and ring it.
+        if (m_screen->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         m_screen->hide();
         // It may be the sender of the click that got us here.
         m_screen->deleteLater();
@@ -170,7 +173,7 @@ QWidget *DockAppView::buildScreen(DockFlow::Screen screen) {
 }
 
 int DockAppView::screenCap() const {
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     return screen ? std::max(DockFlow::signInHeight, screen->availableGeometry().height() - 80) : 900;
 }
 

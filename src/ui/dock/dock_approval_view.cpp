@@ -91,7 +91,7 @@ DockApprovalView::DockApprovalView(const DiveMode &mode, const QString &task, Do
     auto *scroll = new DockScrollArea(Qt::Vertical, this);
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    scroll->setWidget(content);
+    scroll->setContent(content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, theme::standardPadding, 0, 0);
     column->setSpacing(12);
@@ -248,7 +248,7 @@ QWidget *DockApprovalView::buildColumns() {
         column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        scroll->setWidget(content);
+        scroll->setContent(content);
         // The tint fills the column also below its last row.
         auto *box = new Card(theme::withAlpha(tint, 0.03), 0);
         auto *inner = new QVBoxLayout(box);
@@ -362,7 +362,7 @@ void DockApprovalView::tapAllowedRow(int index) {
         if (auto *row = qobject_cast<DockAppTableRow *>(m_allowedColumn->itemAt(i)->widget()))
             rows.append(row);
     if (index >= 0 && index < rows.size())
-        rows.at(index)->button()->click();
+        rows.at(index)->click();
 }
 
 void DockApprovalView::tapBlockedRow(int index) {
@@ -371,7 +371,7 @@ void DockApprovalView::tapBlockedRow(int index) {
         if (auto *row = qobject_cast<DockAppTableRow *>(m_blockedColumn->itemAt(i)->widget()))
             rows.append(row);
     if (index >= 0 && index < rows.size())
-        rows.at(index)->button()->click();
+        rows.at(index)->click();
 }
 
 } // namespace halvane

@@ -94,7 +94,7 @@ DockBlockedDomainsSection::DockBlockedDomainsSection(Binding<QStringList> blocke
     auto *chips = new QHBoxLayout(m_chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(4);
-    strip->setWidget(m_chipRow);
+    strip->setContent(m_chipRow);
     m_chipStrip = strip;
     body->addWidget(m_chipStrip);
     m_body->hide();

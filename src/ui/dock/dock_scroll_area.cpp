@@ -52,6 +52,11 @@ DockScrollArea::DockScrollArea(Qt::Orientation orientation, QWidget *parent)
     }
 }
 
+void DockScrollArea::setContent(QWidget *content) {
+    setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
 QSize DockScrollArea::sizeHint() const {
     // As large as the content wants, so a window that sizes to its content shows it whole where it can.
     if (QWidget *content = widget()) {

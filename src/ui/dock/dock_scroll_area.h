@@ -11,6 +11,9 @@ class DockScrollArea final : public QScrollArea {
 public:
     explicit DockScrollArea(Qt::Orientation orientation = Qt::Vertical, QWidget *parent = nullptr);
 
+    // setWidget() that keeps the content see-through (QScrollArea would make it fill its background).
+    void setContent(QWidget *content);
+
     Qt::Orientation orientation() const { return m_orientation; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -47,7 +47,7 @@ DockSurfaceView::DockSurfaceView(DiveManager &engine, DockSurfaceModel &model, C
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, theme::standardPadding, 0, theme::standardPadding);
     column->setSpacing(20);
-    scroll->setWidget(content);
+    scroll->setContent(content);
 
     // Recent sessions
     m_recentBlock = new QWidget(content);
@@ -73,7 +73,7 @@ DockSurfaceView::DockSurfaceView(DiveManager &engine, DockSurfaceModel &model, C
     m_recentRow = new QHBoxLayout(cards);
     m_recentRow->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     m_recentRow->setSpacing(10);
-    strip->setWidget(cards);
+    strip->setContent(cards);
     recent->addWidget(strip);
     column->addWidget(m_recentBlock);
 

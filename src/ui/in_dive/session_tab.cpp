@@ -46,6 +46,7 @@ SessionTab::SessionTab(Model model, Actions actions, QWidget *parent)
     : QWidget(parent), m_model(std::move(model)), m_actions(std::move(actions)),
       m_hover(new HoverFeedback(this, HoverFeedback::Transition::instant)) {
     setAcceptDrops(true);
+    setMouseTracking(true);
     connect(m_hover, &HoverFeedback::hoveredChanged, this, [this] {
         updateGeometry();
         update();
@@ -135,6 +136,11 @@ void SessionTab::mousePressEvent(QMouseEvent *event) {
 }
 
 void SessionTab::mouseMoveEvent(QMouseEvent *event) {
+    // Only the close button shows the pointing hand.
+    if (showsCloseButton() && closeRect().contains(event->position().toPoint()))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     if (!m_pressAt || !(event->buttons() & Qt::LeftButton) || !session_tab_drag::canDrag(m_model.sessionId))
         return;
     if ((event->position().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())

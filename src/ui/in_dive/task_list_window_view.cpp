@@ -2,7 +2,9 @@
 
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
+#include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
@@ -27,12 +29,8 @@ using namespace in_dive_colors;
 namespace {
 
 QWidget *divider() {
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colors = line->palette();
-    colors.setColor(QPalette::Window, white(0.1));
-    line->setPalette(colors);
+    auto *line = new Divider(Qt::Horizontal);
+    line->setColor(white(0.1));
     return line;
 }
 
@@ -107,6 +105,8 @@ TaskListWindowView::TaskListWindowView(Services services, std::function<void()> 
     });
     m_flow.appear();
     sync();
+    // Rows that arrive after the window opened grow into place.
+    m_revealNewRows = true;
 }
 
 TaskListWindowView::~TaskListWindowView() {
@@ -365,6 +365,8 @@ void TaskListWindowView::syncRows() {
             if (!row) {
                 row = new TaskRowView(m_flow, task);
                 m_rows.insert(task.id, row);
+                if (m_revealNewRows)
+                    reveal(row);
             } else {
                 row->setTask(task);
             }
@@ -413,6 +415,23 @@ void TaskListWindowView::syncRows() {
     }
 }
 
+void TaskListWindowView::reveal(QWidget *row) {
+    const int height = row->sizeHint().height();
+    row->setMaximumHeight(0);
+    QPointer<QWidget> guard(row);
+    Motion::animateValue(
+        row, 0, height, MotionCurve::easeOut(rowSeconds),
+        [guard](qreal h) {
+            if (guard)
+                guard->setMaximumHeight(qRound(h));
+        },
+        0,
+        [guard] {
+            if (guard)
+                guard->setMaximumHeight(QWIDGETSIZE_MAX);
+        });
+}
+
 void TaskListWindowView::syncBottom() {
     const TaskListFlow::BottomArea area = m_flow.bottomArea();
     m_newTaskRow->setVisible(area == TaskListFlow::BottomArea::newTaskRow);
@@ -456,6 +475,7 @@ void TaskListWindowView::runExport(TaskExporter::Target target) {
 
 void TaskListWindowView::showExportMenu() {
     QMenu menu(this);
+    theme::applyAppearance(&menu, theme::Appearance::dark);
     for (const TaskExporter::Entry &entry : m_exporter->entries()) {
         if (entry.target == TaskExporter::Target::text)
             menu.addSeparator();

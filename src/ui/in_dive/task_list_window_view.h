@@ -49,6 +49,8 @@ public:
 
     static constexpr QSize panelSize{320, 450};
     static constexpr double messageSeconds = 6.0;
+    // Checklist changes run in short ease-outs.
+    static constexpr double rowSeconds = 0.2;
 
     TaskListFlow &flow() { return m_flow; }
     TaskExporter &exporter() { return *m_exporter; }
@@ -90,6 +92,7 @@ private:
     void syncBottom();
     void showExportMenu();
     void retireTabs();
+    void reveal(QWidget *row);
 
     Services m_services;
     std::function<void()> m_onClose;
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<TaskExporter> m_exporter;
     std::optional<Scheduler::TaskId> m_messageTimer;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool m_revealNewRows = false;
 
     ElidedLabel *m_title = nullptr;
     QWidget *m_badge = nullptr;

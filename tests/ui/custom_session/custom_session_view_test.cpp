@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,27 @@ TEST_F(CustomSessionViewTest, TheFooterStaysInViewWhenTheHostIsShort) {
     EXPECT_GT(v.scrollArea()->verticalScrollBar()->maximum(), 0);
     // Asked for its own size, it wants no more than the preferred scrolling height plus header and footer.
     EXPECT_LT(v.sizeHint().height(), CustomSessionView::defaultScrollHeight + 140);
+}
+
+TEST_F(CustomSessionViewTest, AWheelOverASliderScrollsTheFormAndLeavesTheSliderAlone) {
+    CustomSessionView &v = make();
+    v.resize(300, 360);
+    QApplication::processEvents();
+    QScrollBar *scroll = v.scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    for (QSlider *slider : {v.durationSlider(), v.tabLimitSlider()}) {
+        scroll->setValue(0);
+        const int before = slider->value();
+        const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+        QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+        EXPECT_EQ(slider->value(), before) << slider->objectName().toStdString();
+        EXPECT_GT(scroll->value(), 0) << slider->objectName().toStdString();
+    }
+    EXPECT_EQ(fx.analyzed.size(), 0);
+    EXPECT_EQ(v.flow().durationMinutes(), 25);
+    EXPECT_EQ(v.flow().tabLimit(), 10);
 }
 
 } // namespace

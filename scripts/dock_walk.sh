@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Walks the main window of the real application under Xvfb with the local backend, clicking and typing with xdotool,
+# and saves a picture of each screen: sign-up through the sign-in screen, the first-run setup, home, a mode, the
+# anchor, the analysis, the review (an app moved, the blocked sites opened), Dive In, the running dive, Surface, the
+# summary and Done. Exits non-zero when a check fails.
+# Usage: scripts/dock_walk.sh   (display :110 unless HALVANE_DISPLAY is set)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# A private session bus with an unlocked throwaway keyring, as on a desktop where the user is logged in: the app keeps
+# its session there instead of a keyring prompt taking the keyboard.
+if [ -z "${HALVANE_WALK_BUS:-}" ]; then
+  export HALVANE_WALK_BUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+build=${HALVANE_BUILD_DIR:-build}
+display=${HALVANE_DISPLAY:-:110}
+out=$(realpath -m "$build/screenshots")
+ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend >/dev/null
+mkdir -p "$out"
+
+work=$(mktemp -d)
+export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+
+failures=0
+check() { # check "what" command...
+  local what=$1; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+shot() { import -window root "$out/dock_walk_$1.png"; echo "     picture $out/dock_walk_$1.png"; }
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+# The local backend, as scripts/run.sh starts it, writing the app's configuration.
+config="$XDG_CONFIG_HOME/halvane/config.json"
+"$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$config" >"$work/backend.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$work/backend.log" && break; sleep 0.1; done
+check "local backend listens" grep -q '^listening on' "$work/backend.log"
+
+mkfifo "$work/commands"
+"$build/tools/dock_walk/halvane_dock_walk" <"$work/commands" >"$work/answers" 2>"$work/log" & pids+=($!)
+exec 3>"$work/commands"
+say() { echo "$*" >&3; }
+ask() { # ask "point ..." → prints the answer line
+  local before; before=$(wc -l <"$work/answers")
+  say "$*"
+  for _ in $(seq 50); do
+    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
+    sleep 0.05
+  done
+  tail -n 1 "$work/answers"
+}
+click() { # click NAME [N]
+  local at; at=$(ask point "$@")
+  if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi
+  read -r x y <<<"$at"
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.35
+}
+wait_screen() { # wait_screen NAME [seconds]
+  for _ in $(seq $((${2:-5} * 10))); do
+    [ "$(ask screen)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+sleep 2 # the application starts; its main window comes up
+
+# 1. The sign-in screen, 420 by 560.
+check "the window opens on the sign-in screen" wait_screen signIn
+check "behind the gate the content is 420x560" test "$(ask size)" = "420 560"
+shot 01_sign_in
+
+# 2. Sign up with e-mail and password.
+check "continue with e-mail" click continueWithEmailButton
+check "switch to creating an account" click modeSwitchButton
+check "focus the e-mail field" click emailField
+xdotool type --delay 15 "diver$RANDOM@example.org"
+check "focus the password field" click passwordField
+xdotool type --delay 15 "a long enough password"
+sleep 0.3
+shot 02_sign_up_form
+check "create the account" click submitButton
+for _ in $(seq 60); do
+  s=$(ask screen)
+  [ "$s" = permissions ] || [ "$s" = surface ] && break
+  sleep 0.1
+done
+echo "     after sign-up: $(ask screen)"
+
+# 3. The first-run setup (a placeholder until the onboarding screen exists).
+if [ "$(ask screen)" = permissions ]; then
+  shot 03_setup
+  check "finish the setup" click finishSetupButton
+fi
+check "home after signing up" wait_screen surface
+check "signed in and set up, the content is 420x680" test "$(ask size)" = "420 680"
+shot 04_home
+
+# 4. A mode, then the anchor.
+check "choose Quick Dip" click modeCard 1
+check "the dive start screen" wait_screen diveStart
+sleep 0.3
+xdotool type --delay 15 "Write the quarterly report"
+shot 05_dive_start
+
+# 5. Review Setup: the analysis, then the review.
+check "review the setup" click reviewSetupButton
+shot 06_analyzing
+check "the review opens after the analysis" wait_screen approval 10
+sleep 0.3
+shot 07_review
+check "move the first allowed app to the blocked side" click appRow 0
+check "open the blocked sites" click blockedSitesHeader
+check "focus the domain field" click domainField
+xdotool type --delay 15 "News.Example.com"
+xdotool key Return
+sleep 0.4
+shot 08_review_sites
+
+# 6. Dive In: the running dive; the floating timer comes a second later.
+check "dive in" click diveInButton
+check "the running dive" wait_screen activeDive
+sleep 2.2
+shot 09_active_dive
+check "show the task list" click taskListButton
+sleep 0.8
+shot 10_task_list
+check "hide the task list" click taskListButton
+
+# 7. Surface: the summary a second later; Done: home with the dive as a recent session.
+check "surface" click surfaceButton
+check "the summary" wait_screen summary 5
+sleep 1.2
+shot 11_summary
+check "done" click doneButton
+check "home again" wait_screen surface
+sleep 0.4
+shot 12_home_again
+check "the dive is the first recent session" test "$(ask point recentCard 0)" != none
+
+say "quit"
+sleep 0.3
+grep -E "Starting edited dive|Submerged|Surfacing|❌|⚠️" "$work/log" | head -n 8 || true
+echo "$failures failed checks"
+exit $((failures > 0))

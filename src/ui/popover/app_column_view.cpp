@@ -1,0 +1,102 @@
+#include "ui/popover/app_column_view.h"
+
+#include "ui/common/theme.h"
+#include "ui/popover/app_table_row.h"
+#include "ui/popover/thin_scroll_bar.h"
+
+#include <QHoverEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace halvane {
+
+AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledApp &)> onTap, QWidget *parent)
+    : QListView(parent), m_isAllowed(isAllowed), m_onTap(std::move(onTap)) {
+    setModel(&m_model);
+    setItemDelegate(new AppTableRow(this, isAllowed));
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_Hover);
+    ThinScrollBar::install(this);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() >= 0 && index.row() < m_apps.size() && m_onTap)
+            m_onTap(m_apps.at(index.row()));
+    });
+}
+
+void AppColumnView::setApps(const QList<InstalledApp> &apps, const QString &emptyText) {
+    m_apps = apps;
+    m_emptyText = emptyText;
+    m_hovered = -1;
+    m_model.clear();
+    QList<QStandardItem *> items;
+    items.reserve(apps.size());
+    for (const InstalledApp &app : apps) {
+        auto *item = new QStandardItem(app.name);
+        item->setEditable(false);
+        items.append(item);
+    }
+    m_model.invisibleRootItem()->appendRows(items);
+    viewport()->update();
+}
+
+QStringList AppColumnView::names() const {
+    QStringList list;
+    for (const InstalledApp &app : m_apps)
+        list.append(app.name);
+    return list;
+}
+
+QRect AppColumnView::rowRect(const QString &name) const {
+    for (int row = 0; row < m_apps.size(); ++row) {
+        if (m_apps.at(row).name == name)
+            return visualRect(m_model.index(row, 0));
+    }
+    return {};
+}
+
+void AppColumnView::setHoveredRow(int row) {
+    if (row == m_hovered)
+        return;
+    m_hovered = row;
+    viewport()->update();
+}
+
+bool AppColumnView::viewportEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        setHoveredRow(indexAt(static_cast<QHoverEvent *>(event)->position().toPoint()).row());
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        setHoveredRow(-1);
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void AppColumnView::paintEvent(QPaintEvent *event) {
+    if (!m_apps.isEmpty()) {
+        QListView::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setFont(theme::font(theme::TextStyle::caption));
+    painter.setPen(theme::tertiary(this));
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(QRect(0, 8, viewport()->width(), metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                     m_emptyText);
+}
+
+} // namespace halvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "backend/installed_app.h"
+
+#include <QListView>
+#include <QStandardItemModel>
+
+#include <functional>
+
+namespace halvane {
+
+// One column of the review screen's applications: the filtered list drawn row by row without a widget per row (a
+// machine may list hundreds), the empty text when nothing is listed, and a click that hands the application on.
+class AppColumnView final : public QListView {
+    Q_OBJECT
+public:
+    AppColumnView(bool isAllowed, std::function<void(const InstalledApp &)> onTap, QWidget *parent = nullptr);
+
+    // The applications as the column shows them, and the text for an empty column.
+    void setApps(const QList<InstalledApp> &apps, const QString &emptyText);
+    const QList<InstalledApp> &apps() const { return m_apps; }
+    QStringList names() const;
+    QString emptyText() const { return m_apps.isEmpty() ? m_emptyText : QString(); }
+    // Where the row of `name` is, in viewport coordinates (invalid when it is not listed).
+    QRect rowRect(const QString &name) const;
+
+    int hoveredRow() const { return m_hovered; }
+    void setHoveredRow(int row);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    bool m_isAllowed;
+    std::function<void(const InstalledApp &)> m_onTap;
+    QStandardItemModel m_model;
+    QList<InstalledApp> m_apps;
+    QString m_emptyText;
+    int m_hovered = -1;
+};
+
+} // namespace halvane

@@ -1,0 +1,30 @@
+#include "ui/popover/blocked_domains_rules.h"
+
+#include "session/typed_text.h"
+
+namespace halvane {
+
+bool BlockedDomainsRules::canAdd(const QString &typed) {
+    return !typed::name(typed).isEmpty();
+}
+
+bool BlockedDomainsRules::add(QStringList &domains, const QString &typed) {
+    const QString domain = typed::domain(typed);
+    if (domain.isEmpty() || domains.contains(domain))
+        return false;
+    domains.append(domain);
+    return true;
+}
+
+void BlockedDomainsRules::remove(QStringList &domains, const QString &domain) {
+    domains.removeAll(domain);
+}
+
+QString BlockedDomainsRules::collapsedSummary(const QStringList &domains) {
+    QString text = domains.mid(0, 3).join(QStringLiteral(", "));
+    if (domains.size() > 3)
+        text += QStringLiteral("...");
+    return text;
+}
+
+} // namespace halvane

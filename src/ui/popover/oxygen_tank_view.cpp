@@ -1,0 +1,166 @@
+#include "ui/popover/oxygen_tank_view.h"
+
+#include "session/dive_mode.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/motion.h"
+#include "ui/common/theme.h"
+#include "ui/popover/bubbles_overlay.h"
+#include "ui/popover/popover_tone_color.h"
+#include "ui/popover/tank_shape.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace halvane {
+
+namespace {
+
+constexpr qreal frameHeight = 56;
+
+QFont timeFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::title3)));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor,
+                               QWidget *parent)
+    : QWidget(parent), m_progress(progress), m_onBreak(isOnBreak), m_accent(accentColor),
+      m_pulse(OxygenTankRules(progress, isOnBreak).isLow()) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_canvas = new QWidget(this);
+    m_canvas->setFixedSize(static_cast<int>(OxygenTankRules::tankWidth), static_cast<int>(frameHeight));
+    m_canvas->installEventFilter(this);
+    row->addWidget(m_canvas, 0, Qt::AlignVCenter);
+    // 20 by 40, bottom-centred in the 50-high stack and moved 5 up.
+    m_bubbles = new BubblesOverlay(m_canvas);
+    const int stackTop = static_cast<int>((frameHeight - OxygenTankRules::tankHeight) / 2);
+    m_bubbles->setGeometry(2, stackTop + 5, 20, 40);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    m_time = new QLabel(this);
+    m_time->setTextFormat(Qt::PlainText);
+    m_time->setFont(timeFont());
+    texts->addWidget(m_time);
+    m_caption = new ElidedLabel(QString(), theme::TextStyle::caption2, this);
+    m_caption->setHierarchy(theme::Hierarchy::secondary);
+    texts->addWidget(m_caption);
+    row->addLayout(texts);
+
+    setValues(progress, timeText, isOnBreak, accentColor);
+}
+
+void OxygenTankView::setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor) {
+    m_progress = progress;
+    m_onBreak = isOnBreak;
+    m_accent = accentColor;
+    const OxygenTankRules rules(progress, isOnBreak);
+    if (m_time->text() != timeText)
+        m_time->setText(timeText);
+    theme::setTextColor(m_time, statusColor());
+    m_caption->setText(rules.caption());
+    m_bubbles->setVisible(rules.showsBubbles());
+    if (m_pulse.update(rules.isLow()))
+        applyPulse();
+    m_canvas->update();
+}
+
+void OxygenTankView::applyPulse() {
+    delete m_pulseLoop;
+    m_pulseLoop = nullptr;
+    m_pulsePhase = 1.0;
+    if (!m_pulse.isPulsing() || Motion::immediate())
+        return;
+    // 0.5 -> 1 -> 0.5, 0.8 s each way, eased, for ever.
+    m_pulseLoop = new QVariantAnimation(this);
+    m_pulseLoop->setStartValue(0.0);
+    m_pulseLoop->setEndValue(2.0);
+    m_pulseLoop->setDuration(1600);
+    m_pulseLoop->setLoopCount(-1);
+    connect(m_pulseLoop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal t = value.toReal();
+        const qreal half = t <= 1 ? t : 2 - t;
+        m_pulsePhase = 0.5 + 0.5 * MotionCurve::easeInOut(0.8).valueAt(half);
+        m_canvas->update();
+    });
+    m_pulseLoop->start();
+}
+
+QString OxygenTankView::timeText() const {
+    return m_time->text();
+}
+
+QString OxygenTankView::caption() const {
+    return m_caption->text();
+}
+
+QColor OxygenTankView::statusColor() const {
+    DiveMode none;
+    const PopoverTone tone = OxygenTankRules(m_progress, m_onBreak).statusTone();
+    return tone == PopoverTone::modeAccent ? m_accent : toneColor(tone, none, this);
+}
+
+bool OxygenTankView::showsBubbles() const {
+    return !m_bubbles->isHidden();
+}
+
+double OxygenTankView::outlineOpacity() const {
+    const OxygenTankRules rules(m_progress, m_onBreak);
+    if (!rules.isLow())
+        return 1.0;
+    return m_pulse.isPulsing() ? m_pulsePhase : 0.5;
+}
+
+bool OxygenTankView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_canvas && event->type() == QEvent::Paint) {
+        paintTank(m_canvas);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OxygenTankView::paintTank(QWidget *canvas) {
+    const OxygenTankRules rules(m_progress, m_onBreak);
+    const QSizeF tank(OxygenTankRules::tankWidth, OxygenTankRules::tankHeight);
+    const QColor status = statusColor();
+    QPainter painter(canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, (frameHeight - tank.height()) / 2);
+    const QPainterPath outline = TankShape::path(tank);
+
+    // Back outline.
+    painter.strokePath(outline, QPen(theme::withAlpha(theme::secondary(this), 0.3), 2));
+
+    // Fill: the whole outline squeezed to the air's height, at the bottom, clipped to the tank's frame.
+    const qreal fillHeight = rules.fillHeight();
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), tank));
+    painter.translate(0, tank.height() - fillHeight);
+    painter.fillPath(TankShape::path({tank.width(), fillHeight}), theme::withAlpha(status, 0.8));
+    painter.restore();
+
+    // Status outline.
+    painter.save();
+    painter.setOpacity(outlineOpacity());
+    painter.strokePath(outline, QPen(status, rules.outlineWidth()));
+    painter.restore();
+
+    // Plate, 19 to 25 below the top, centred.
+    const QRectF plate((tank.width() - 8) / 2, tank.height() - 6 - 25, 8, 6);
+    painter.fillPath(theme::continuousRoundedRect(plate, 2), theme::withAlpha(theme::secondary(this), 0.5));
+}
+
+} // namespace halvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/popover/oxygen_tank_rules.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace halvane {
+
+class BubblesOverlay;
+class ElidedLabel;
+
+// The oxygen tank gauge: a drawn tank filled to the air left, its colour and outline warning as the air runs low,
+// bubbles rising while there is air, green on a break; the remaining time beside it. Updated in place each second:
+// the pulse and the bubbles carry on across updates.
+class OxygenTankView final : public QWidget {
+    Q_OBJECT
+public:
+    OxygenTankView(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor,
+                   QWidget *parent = nullptr);
+
+    void setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor);
+
+    double progress() const { return m_progress; }
+    bool isOnBreak() const { return m_onBreak; }
+    bool isPulsing() const { return m_pulse.isPulsing(); }
+    QString timeText() const;
+    QString caption() const;
+    QColor statusColor() const;
+    bool showsBubbles() const;
+    // The status outline's opacity now (swinging while pulsing).
+    double outlineOpacity() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void paintTank(QWidget *canvas);
+    void applyPulse();
+
+    double m_progress;
+    bool m_onBreak;
+    QColor m_accent;
+    TankPulse m_pulse;
+    double m_pulsePhase = 1.0; // outline opacity factor while pulsing, 0.5 .. 1
+    QWidget *m_canvas;
+    BubblesOverlay *m_bubbles;
+    QLabel *m_time;
+    ElidedLabel *m_caption;
+    QVariantAnimation *m_pulseLoop = nullptr;
+};
+
+} // namespace halvane

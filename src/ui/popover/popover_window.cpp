@@ -1,0 +1,139 @@
+#include "ui/popover/popover_window.h"
+
+#include "ui/popover/thin_scroll_bar.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace halvane {
+
+PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
+    : FloatingWindow(theme::Material::popover, cornerRadius, Kind::popup, parent), m_content(content) {
+    setObjectName(QStringLiteral("halvanePopover"));
+    setWindowTitle(QStringLiteral("Halvane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // The window sizes the content itself, at its height for the width, so nothing stretches it.
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The window paints the material; the scroll area and the screens lie on it transparently.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    ThinScrollBar::install(m_scroll);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll);
+    // Any change of the content's layout (a new screen, a section opening) refits the window.
+    content->installEventFilter(this);
+    setFixedWidth(popoverWidth);
+}
+
+QRect PopoverWindow::availableArea() const {
+    if (m_screenArea.isValid())
+        return m_screenArea;
+    QScreen *screen = nullptr;
+    if (m_anchor.isValid())
+        screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+int PopoverWindow::contentHeight(int width) const {
+    // Fonts and styles settle when a widget is polished; measure after that.
+    m_content->ensurePolished();
+    if (m_content->hasHeightForWidth())
+        return m_content->heightForWidth(width);
+    return m_content->sizeHint().height();
+}
+
+void PopoverWindow::fitToContent() {
+    const QRect area = availableArea();
+    // Below the icon when the tray is at the top, above it when the tray is at the bottom.
+    const bool above = m_anchor.isValid() && m_anchor.center().y() > area.center().y();
+    int room = area.height();
+    if (m_anchor.isValid())
+        room = above ? m_anchor.top() - area.top() : area.bottom() - m_anchor.bottom();
+    room = std::max(room, 120);
+    const int wanted = contentHeight();
+    const int height = std::min(wanted, room);
+    // A scroll bar only when the screen is taller than the room, and then the content is as wide as what is left.
+    const bool scrolls = wanted > room;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int contentWidth = popoverWidth - (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    m_content->resize(contentWidth, scrolls ? contentHeight(contentWidth) : wanted);
+    setFixedHeight(std::max(height, 1));
+
+    int x = area.right() - popoverWidth + 1;
+    int y = area.top();
+    if (m_anchor.isValid()) {
+        x = m_anchor.right() - popoverWidth + 1;
+        y = above ? m_anchor.top() - height : m_anchor.bottom() + 1;
+    }
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - popoverWidth + 1));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height + 1));
+    move(x, y);
+}
+
+void PopoverWindow::prepare() {
+    fitToContent();
+    winId();
+    // One picture of the content off screen loads the fonts and symbols the first open would otherwise wait for.
+    QPixmap warm(size());
+    warm.fill(Qt::transparent);
+    render(&warm);
+}
+
+void PopoverWindow::showUnder(const QRect &anchor) {
+    m_anchor = anchor;
+    fitToContent();
+    m_scroll->verticalScrollBar()->setValue(0);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverWindow::toggleUnder(const QRect &anchor) {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    // A click on the icon while the popup is open first closes the popup (a click outside it); the same click then
+    // reaches the icon and must not open it again.
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < reopenGuardMs)
+        return;
+    showUnder(anchor);
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event) {
+    m_sinceHidden.start();
+    FloatingWindow::hideEvent(event);
+}
+
+bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
+        fitToContent();
+    return FloatingWindow::eventFilter(watched, event);
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    FloatingWindow::keyPressEvent(event);
+}
+
+} // namespace halvane

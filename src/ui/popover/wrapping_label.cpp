@@ -1,0 +1,156 @@
+#include "ui/popover/wrapping_label.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace halvane {
+
+WrappingLabel::WrappingLabel(const QString &text, theme::TextStyle style, QWidget *parent)
+    : QWidget(parent), m_text(text), m_font(theme::font(style)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFont(m_font);
+}
+
+void WrappingLabel::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void WrappingLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {
+    m_font = theme::font(style, weight);
+    setFont(m_font);
+    updateGeometry();
+    update();
+}
+
+void WrappingLabel::setHierarchy(theme::Hierarchy level) {
+    m_level = level;
+    m_color = QColor();
+    update();
+}
+
+void WrappingLabel::setColor(const QColor &color) {
+    m_color = color;
+    update();
+}
+
+QColor WrappingLabel::shownColor() const {
+    return m_color.isValid() ? m_color : theme::label(m_level, this);
+}
+
+void WrappingLabel::setMaximumLines(int lines) {
+    m_maxLines = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+void WrappingLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void WrappingLabel::setTextOpacity(qreal opacity) {
+    m_opacity = opacity;
+    update();
+}
+
+QStringList WrappingLabel::linesFor(int width) const {
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0)
+        return lines;
+    bool cut = false;
+    // Each paragraph wraps on its own; line breaks in the text are kept.
+    for (const QString &paragraph : m_text.split(QLatin1Char('\n'))) {
+        if (m_maxLines > 0 && lines.size() == m_maxLines) {
+            cut = true;
+            break;
+        }
+        if (paragraph.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (m_maxLines > 0 && lines.size() == m_maxLines) {
+                cut = true;
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        if (cut)
+            break;
+    }
+    if (cut) {
+        const QFontMetrics metrics(m_font);
+        const QString last = lines.constLast().trimmed() + QStringLiteral("\u2026");
+        lines.last() =
+            metrics.horizontalAdvance(last) <= width ? last : metrics.elidedText(last, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    const int count = std::max<qsizetype>(1, linesFor(width).size());
+    return QFontMetrics(m_font).lineSpacing() * count;
+}
+
+QSize WrappingLabel::sizeHint() const {
+    // The widest paragraph on one line (rounded up, so it does not wrap at its own width), at most a popover's row.
+    const QFontMetricsF metrics(m_font);
+    qreal natural = 0;
+    for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
+        natural = std::max(natural, metrics.horizontalAdvance(paragraph));
+    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, 268);
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    return {20, QFontMetrics(m_font).lineSpacing()};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setFont(m_font);
+    painter.setOpacity(m_opacity);
+    painter.setPen(shownColor());
+    const QFontMetrics metrics(m_font);
+    const QStringList lines = linesFor(width());
+    const int total = metrics.lineSpacing() * static_cast<int>(lines.size());
+    int y = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        y = (height() - total) / 2;
+    for (const QString &line : lines) {
+        const QString shown = line.endsWith(QLatin1Char(' ')) ? line.trimmed() : line;
+        int x = 0;
+        const int advance = metrics.horizontalAdvance(shown);
+        if (m_alignment & Qt::AlignHCenter)
+            x = (width() - advance) / 2;
+        else if (m_alignment & Qt::AlignRight)
+            x = width() - advance;
+        painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+        y += metrics.lineSpacing();
+    }
+}
+
+void WrappingLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace halvane

@@ -1,0 +1,178 @@
+#include "ui/settings/always_allow_app_picker_model.h"
+
+#include "blocking/blocking_settings.h"
+#include "blocking/comma_list.h"
+#include "platform/linux/desktop_entry_file.h"
+#include "platform/log.h"
+#include "platform/user_defaults.h"
+#include "platform/workspace.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <optional>
+
+namespace halvane {
+
+namespace {
+
+const QString desktopSuffix = QStringLiteral(".desktop");
+const QString halvaneMark = QStringLiteral("Halvane");
+
+struct ScannedEntry {
+    QString bundleID;
+    QString name;
+};
+
+// One desktop entry as the picker sees it: nothing for entries that are no application or are hidden from menus
+// (those are passed over silently, like other files of the folder).
+enum class EntryRead { app, skipped, unreadable };
+
+EntryRead readEntry(const Workspace &workspace, const QDir &dir, const QString &fileName, ScannedEntry &out) {
+    const auto entry = DesktopEntryFile::read(dir.filePath(fileName));
+    if (!entry)
+        return EntryRead::unreadable;
+    if (!entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")) ||
+        entry->isTrue(QStringLiteral("NoDisplay")))
+        return EntryRead::skipped;
+    out.bundleID = workspace.bundleIdentifierForDesktopEntry(fileName);
+    out.name = entry->localizedValue(QStringLiteral("Name"), QLocale().name()).value_or(QString());
+    if (out.name.trimmed().isEmpty())
+        out.name = QString(fileName).remove(desktopSuffix);
+    return out.bundleID.isEmpty() ? EntryRead::unreadable : EntryRead::app;
+}
+
+bool isOwn(const Workspace &workspace, const QString &bundleID) {
+    const std::optional<QString> own = workspace.mainBundleIdentifier();
+    return own && *own == bundleID;
+}
+
+} // namespace
+
+AlwaysAllowAppPickerModel::AlwaysAllowAppPickerModel(UserDefaults &defaults, Workspace &workspace,
+                                                     QStringList applicationDirs, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_workspace(workspace), m_applicationDirs(std::move(applicationDirs)) {
+    connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == BlockingSettings::alwaysAllowedAppsKey)
+            Q_EMIT allowedChanged();
+    });
+}
+
+void AlwaysAllowAppPickerModel::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void AlwaysAllowAppPickerModel::prepareForShowing() {
+    setSearchText(QString());
+    loadInstalledApps();
+}
+
+void AlwaysAllowAppPickerModel::loadInstalledApps() {
+    QList<InstalledAppInfo> apps;
+    QSet<QString> seen;
+    for (const RunningApp &running : m_workspace.runningApplications()) {
+        if (!running.bundleIdentifier || !running.localizedName ||
+            running.activationPolicy == ActivationPolicy::prohibited)
+            continue;
+        const QString &bundleID = *running.bundleIdentifier;
+        const QString &name = *running.localizedName;
+        if (isOwn(m_workspace, bundleID) || name.contains(halvaneMark) || seen.contains(bundleID) ||
+            !CommaList::isStorableEntry(bundleID))
+            continue;
+        seen.insert(bundleID);
+        apps.append({bundleID, name, bundleID});
+        Log::line(QStringLiteral("📱 Running app: %1 (%2)").arg(name, bundleID));
+    }
+    for (const QString &dir : m_applicationDirs)
+        scanDirectory(dir, apps, seen);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(apps.begin(), apps.end(), [&](const InstalledAppInfo &a, const InstalledAppInfo &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    m_installedApps = std::move(apps);
+    Log::line(QStringLiteral("📱 Loaded %1 total apps").arg(m_installedApps.size()));
+    Q_EMIT installedAppsChanged();
+}
+
+void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<InstalledAppInfo> &apps,
+                                              QSet<QString> &seen) const {
+    const QDir dir(path);
+    if (!QFileInfo(path).isDir() || !QFileInfo(path).isReadable()) {
+        Log::line(QStringLiteral("📁 Cannot read directory: ") + path);
+        return;
+    }
+    QStringList entries = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    entries.removeIf([](const QString &name) { return !name.endsWith(desktopSuffix); });
+    Log::line(QStringLiteral("📁 Scanning %1: %2 apps found").arg(path).arg(entries.size()));
+    for (const QString &fileName : std::as_const(entries)) {
+        ScannedEntry scanned;
+        switch (readEntry(m_workspace, dir, fileName, scanned)) {
+        case EntryRead::unreadable:
+            Log::line(QStringLiteral("⚠️ Cannot read desktop entry for: ") + fileName);
+            continue;
+        case EntryRead::skipped:
+            continue;
+        case EntryRead::app:
+            break;
+        }
+        if (isOwn(m_workspace, scanned.bundleID) || fileName.contains(halvaneMark) ||
+            scanned.name.contains(halvaneMark) || seen.contains(scanned.bundleID) ||
+            !CommaList::isStorableEntry(scanned.bundleID))
+            continue;
+        seen.insert(scanned.bundleID);
+        apps.append({scanned.bundleID, scanned.name, scanned.bundleID});
+    }
+}
+
+QList<AlwaysAllowAppPickerModel::InstalledAppInfo> AlwaysAllowAppPickerModel::filteredApps() const {
+    if (m_searchText.isEmpty())
+        return m_installedApps;
+    QList<InstalledAppInfo> result;
+    for (const InstalledAppInfo &app : m_installedApps) {
+        if (app.name.contains(m_searchText, Qt::CaseInsensitive) ||
+            app.bundleID.contains(m_searchText, Qt::CaseInsensitive))
+            result.append(app);
+    }
+    return result;
+}
+
+QSet<QString> AlwaysAllowAppPickerModel::allowedBundleIDs() const {
+    const QStringList entries = BlockingSettings::alwaysAllowedApps(m_defaults);
+    return QSet<QString>(entries.cbegin(), entries.cend());
+}
+
+bool AlwaysAllowAppPickerModel::addApp(const QString &bundleID) {
+    if (!CommaList::isStorableEntry(bundleID)) {
+        Log::line(QStringLiteral("⚠️ Cannot allow an app whose identifier holds a comma or control characters"));
+        return false;
+    }
+    const QString text = BlockingSettings::alwaysAllowedAppsText(m_defaults);
+    m_defaults.setValue(BlockingSettings::alwaysAllowedAppsKey,
+                        text.isEmpty() ? bundleID : CommaList::appended(text, bundleID));
+    return true;
+}
+
+QHash<QString, QString> AlwaysAllowAppPickerModel::installedAppNames(const Workspace &workspace,
+                                                                     const QStringList &applicationDirs) {
+    QHash<QString, QString> names;
+    for (const QString &path : applicationDirs) {
+        const QDir dir(path);
+        const QStringList files = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString &fileName : files) {
+            ScannedEntry scanned;
+            if (fileName.endsWith(desktopSuffix) && readEntry(workspace, dir, fileName, scanned) == EntryRead::app &&
+                !names.contains(scanned.bundleID))
+                names.insert(scanned.bundleID, scanned.name);
+        }
+    }
+    return names;
+}
+
+} // namespace halvane

@@ -1,0 +1,110 @@
+#include "ui/settings/blocking_settings_model.h"
+
+#include "blocking/blocking_settings.h"
+#include "blocking/comma_list.h"
+#include "platform/user_defaults.h"
+#include "session/task_history_manager.h"
+#include "session/typed_text.h"
+
+namespace halvane {
+
+const QString BlockingSettingsModel::domainRefusal =
+    QStringLiteral("Add one domain at a time: commas and control characters cannot be stored.");
+
+BlockingSettingsModel::BlockingSettingsModel(UserDefaults &defaults, TaskHistoryManager &history,
+                                             AppNameLookup appNames, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_history(history), m_appNames(std::move(appNames)) {
+    connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == BlockingSettings::alwaysAllowedAppsKey)
+            Q_EMIT alwaysAllowedAppsChanged();
+        else if (key == BlockingSettings::defaultBlockedDomainsKey)
+            Q_EMIT defaultBlockedDomainsChanged();
+        else if (key == BlockingSettings::alwaysAllowMicrosoftOfficeKey)
+            Q_EMIT alwaysAllowMicrosoftOfficeChanged();
+    });
+    connect(&m_history, &TaskHistoryManager::historyChanged, this, &BlockingSettingsModel::historyChanged);
+}
+
+QStringList BlockingSettingsModel::alwaysAllowedApps() const {
+    return BlockingSettings::alwaysAllowedApps(m_defaults);
+}
+
+QStringList BlockingSettingsModel::defaultBlockedDomains() const {
+    return BlockingSettings::defaultBlockedDomains(m_defaults);
+}
+
+bool BlockingSettingsModel::alwaysAllowMicrosoftOffice() const {
+    return BlockingSettings::alwaysAllowMicrosoftOffice(m_defaults);
+}
+
+void BlockingSettingsModel::setAlwaysAllowMicrosoftOffice(bool on) {
+    m_defaults.setValue(BlockingSettings::alwaysAllowMicrosoftOfficeKey, on);
+}
+
+void BlockingSettingsModel::setNewDomain(const QString &text) {
+    if (m_newDomain == text)
+        return;
+    m_newDomain = text;
+    setRefusal(QString());
+    Q_EMIT newDomainChanged();
+}
+
+void BlockingSettingsModel::setRefusal(const QString &text) {
+    if (m_refusal == text)
+        return;
+    m_refusal = text;
+    Q_EMIT refusalChanged();
+}
+
+void BlockingSettingsModel::addDomain() {
+    // As every domain field: a typed address becomes the bare host the blocker matches.
+    const QString domain = typed::domain(CommaList::trimmed(m_newDomain));
+    if (!domain.isEmpty() && !CommaList::isStorableEntry(domain)) {
+        setRefusal(domainRefusal);
+        return;
+    }
+    if (!domain.isEmpty() && !defaultBlockedDomains().contains(domain))
+        m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey,
+                            CommaList::appended(BlockingSettings::defaultBlockedDomainsText(m_defaults), domain));
+    setNewDomain(QString());
+}
+
+void BlockingSettingsModel::removeDomain(const QString &domain) {
+    QStringList domains = defaultBlockedDomains();
+    domains.removeAll(domain);
+    m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey, CommaList::joined(domains));
+}
+
+void BlockingSettingsModel::removeAllowedApp(const QString &bundleID) {
+    QStringList apps = alwaysAllowedApps();
+    apps.removeAll(bundleID);
+    m_defaults.setValue(BlockingSettings::alwaysAllowedAppsKey, CommaList::joined(apps));
+}
+
+qsizetype BlockingSettingsModel::historyCount() const {
+    return m_history.history().size();
+}
+
+QString BlockingSettingsModel::historyCountText() const {
+    return QStringLiteral("%1 saved tasks").arg(historyCount());
+}
+
+void BlockingSettingsModel::clearHistory() {
+    m_history.setHistory({});
+    m_history.saveHistory();
+}
+
+QString BlockingSettingsModel::appDisplayName(const QString &bundleID) const {
+    if (m_appNames) {
+        if (const std::optional<QString> name = m_appNames(bundleID); name && !name->isEmpty())
+            return *name;
+    }
+    return fallbackDisplayName(bundleID);
+}
+
+QString BlockingSettingsModel::fallbackDisplayName(const QString &bundleID) {
+    const QStringList pieces = bundleID.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? bundleID : pieces.last();
+}
+
+} // namespace halvane

@@ -1,0 +1,241 @@
+#include "ui/settings/blocking_settings_view.h"
+
+#include "ui/common/chip.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/flow_layout.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/settings/always_allow_app_picker_model.h"
+#include "ui/settings/blocking_settings_model.h"
+#include "ui/settings/chip_area.h"
+#include "ui/settings/settings_form.h"
+#include "ui/settings/settings_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+const QString BlockingSettingsView::domainPlaceholder = QStringLiteral("Add domain (e.g., example.com)");
+const QString BlockingSettingsView::browserCaption =
+    QStringLiteral("Not available on this system: tabs cannot be steered by scripts here");
+
+namespace {
+
+QWidget *rowColumn(int spacing = 8) {
+    auto *row = new QWidget;
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(SettingsSection::rowMargins());
+    column->setSpacing(spacing);
+    return row;
+}
+
+} // namespace
+
+BlockingSettingsView::BlockingSettingsView(BlockingSettingsModel &model, AlwaysAllowAppPickerModel &picker,
+                                           PickerOpener openPicker, QWidget *parent)
+    : QWidget(parent), m_model(model), m_picker(picker), m_openPicker(std::move(openPicker)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new SettingsForm(this);
+    layout->addWidget(form);
+    form->addWidget(buildAllowedSection());
+    form->addWidget(buildDomainSection());
+    form->addWidget(buildHistorySection());
+    form->addWidget(buildBrowserSection());
+
+    rebuildAllowedChips();
+    rebuildDomainChips();
+    refreshHistory();
+    refreshDomainField();
+    connect(&m_model, &BlockingSettingsModel::alwaysAllowedAppsChanged, this,
+            &BlockingSettingsView::rebuildAllowedChips);
+    connect(&m_model, &BlockingSettingsModel::defaultBlockedDomainsChanged, this,
+            &BlockingSettingsView::rebuildDomainChips);
+    connect(&m_model, &BlockingSettingsModel::alwaysAllowMicrosoftOfficeChanged, this,
+            [this] { m_office->setChecked(m_model.alwaysAllowMicrosoftOffice()); });
+    connect(&m_model, &BlockingSettingsModel::historyChanged, this, &BlockingSettingsView::refreshHistory);
+    connect(&m_model, &BlockingSettingsModel::newDomainChanged, this, &BlockingSettingsView::refreshDomainField);
+    connect(&m_model, &BlockingSettingsModel::refusalChanged, this, &BlockingSettingsView::refreshDomainField);
+}
+
+QWidget *BlockingSettingsView::buildAllowedSection() {
+    auto *section = new SettingsSection(QStringLiteral("Always Allowed Apps"));
+    QWidget *intro = rowColumn();
+    intro->layout()->addWidget(SettingsSection::captionText(
+        QStringLiteral("These apps will never be blocked, regardless of AI suggestions.")));
+    section->addRow(intro);
+    m_office = new ToggleSwitch;
+    m_office->setChecked(m_model.alwaysAllowMicrosoftOffice());
+    section->addRow(SettingsSection::toggleRow(QStringLiteral("Always allow Microsoft Office"), m_office));
+    connect(m_office, &ToggleSwitch::clicked, &m_model, &BlockingSettingsModel::setAlwaysAllowMicrosoftOffice);
+
+    QWidget *apps = rowColumn();
+    m_addApp = new KitButton(QStringLiteral("Add App..."), ButtonStyle::bordered, apps);
+    m_addApp->setSymbol(QStringLiteral("plus.circle"));
+    apps->layout()->addWidget(m_addApp);
+    static_cast<QVBoxLayout *>(apps->layout())->setAlignment(m_addApp, Qt::AlignLeft);
+    m_allowedChips = new ChipArea(60, apps);
+    apps->layout()->addWidget(m_allowedChips);
+    section->addRow(apps);
+    connect(m_addApp, &KitButton::clicked, this, [this] {
+        if (m_openPicker)
+            m_openPicker(m_picker);
+    });
+    return section;
+}
+
+QWidget *BlockingSettingsView::buildDomainSection() {
+    auto *section = new SettingsSection(QStringLiteral("Default Blocked Websites"));
+    QWidget *intro = rowColumn();
+    intro->layout()->addWidget(SettingsSection::captionText(QStringLiteral(
+        "These domains are blocked by default in every dive. AI may add or remove based on your task.")));
+    section->addRow(intro);
+
+    QWidget *entry = rowColumn();
+    auto *line = new QHBoxLayout;
+    line->setSpacing(theme::standardSpacing);
+    m_domainField = new TextField(domainPlaceholder, entry);
+    line->addWidget(m_domainField, 1);
+    m_addDomain = new KitButton(QStringLiteral("Add"), ButtonStyle::bordered, entry);
+    line->addWidget(m_addDomain);
+    static_cast<QVBoxLayout *>(entry->layout())->addLayout(line);
+    m_domainRefusal = new QLabel(entry);
+    m_domainRefusal->setTextFormat(Qt::PlainText);
+    m_domainRefusal->setWordWrap(true);
+    m_domainRefusal->setFont(theme::font(theme::TextStyle::caption));
+    theme::setTextColor(m_domainRefusal, theme::orange(this));
+    entry->layout()->addWidget(m_domainRefusal);
+    m_domainChips = new ChipArea(80, entry);
+    entry->layout()->addWidget(m_domainChips);
+    section->addRow(entry);
+
+    connect(m_domainField, &QLineEdit::textEdited, &m_model, &BlockingSettingsModel::setNewDomain);
+    connect(m_domainField, &QLineEdit::returnPressed, &m_model, &BlockingSettingsModel::addDomain);
+    connect(m_addDomain, &KitButton::clicked, &m_model, &BlockingSettingsModel::addDomain);
+    return section;
+}
+
+QWidget *BlockingSettingsView::buildHistorySection() {
+    auto *section = new SettingsSection(QStringLiteral("Task History"));
+    QWidget *intro = rowColumn();
+    intro->layout()->addWidget(SettingsSection::captionText(
+        QStringLiteral("Your recent tasks and their app configurations are saved for quick re-use.")));
+    section->addRow(intro);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(SettingsSection::rowMargins());
+    m_historyCount = new ElidedLabel(QString(), theme::TextStyle::body, row);
+    m_historyCount->setHierarchy(theme::Hierarchy::secondary);
+    line->addWidget(m_historyCount, 1);
+    m_clearHistory = new KitButton(QStringLiteral("Clear History"), ButtonStyle::plain, row);
+    m_clearHistory->setTint(theme::red(this));
+    line->addWidget(m_clearHistory);
+    section->addRow(row);
+    connect(m_clearHistory, &KitButton::clicked, &m_model, &BlockingSettingsModel::clearHistory);
+    return section;
+}
+
+QWidget *BlockingSettingsView::buildBrowserSection() {
+    auto *section = new SettingsSection(QStringLiteral("Browser Control"));
+    for (const QString &browser : {QStringLiteral("Chrome / Arc"), QStringLiteral("Safari")}) {
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(SettingsSection::rowMargins());
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new ElidedLabel(browser, theme::TextStyle::subheadline, row));
+        auto *caption = new ElidedLabel(browserCaption, theme::TextStyle::caption, row);
+        caption->setHierarchy(theme::Hierarchy::secondary);
+        texts->addWidget(caption);
+        line->addLayout(texts, 1);
+        // No browser takes scripts on this system: the row says so instead of showing a green check.
+        auto *state = new SymbolView(QStringLiteral("minus.circle.fill"), QColor(), 15, row);
+        state->setHierarchy(theme::Hierarchy::tertiary);
+        line->addWidget(state);
+        section->addRow(row);
+    }
+    QWidget *buttonRow = rowColumn();
+    m_automation = new KitButton(QStringLiteral("Open Automation Preferences"), ButtonStyle::bordered, buttonRow);
+    m_automation->setEnabled(false);
+    m_automation->setToolTip(QStringLiteral("This system has no automation settings to open"));
+    buttonRow->layout()->addWidget(m_automation);
+    static_cast<QVBoxLayout *>(buttonRow->layout())->setAlignment(m_automation, Qt::AlignLeft);
+    section->addRow(buttonRow);
+    return section;
+}
+
+void BlockingSettingsView::rebuildAllowedChips() {
+    // The old chips go at the next turn of the event loop (one of them may be sending); hidden at once.
+    for (Chip *chip : std::as_const(m_allowedChipList))
+        chip->hide();
+    m_allowedChips->clear();
+    // Halvane itself comes first and always stays: a drop, the name and a lock, no remove cross.
+    Chip *halvane = makeChip(QStringLiteral("Halvane"), theme::cyan(this), 0.2);
+    halvane->setLeadingSymbol(QStringLiteral("drop.fill"), theme::pixelSize(theme::TextStyle::caption2));
+    halvane->setTrailingSymbol(QStringLiteral("lock.fill"), theme::pixelSize(theme::TextStyle::caption2));
+    halvane->setToolTip(QStringLiteral("Halvane is always allowed"));
+    m_allowedChipList = {halvane};
+    m_allowedChips->addChip(halvane);
+    for (const QString &bundleID : m_model.alwaysAllowedApps()) {
+        Chip *chip = makeChip(m_model.appDisplayName(bundleID), theme::green(this), 0.15);
+        chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
+        m_allowedChipList.append(chip);
+        chip->setToolTip(bundleID);
+        connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
+        m_allowedChips->addChip(chip);
+    }
+}
+
+void BlockingSettingsView::rebuildDomainChips() {
+    for (Chip *chip : std::as_const(m_domainChipList))
+        chip->hide();
+    m_domainChips->clear();
+    m_domainChipList.clear();
+    for (const QString &domain : m_model.defaultBlockedDomains()) {
+        Chip *chip = makeChip(domain, theme::orange(this), 0.15);
+        chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
+        m_domainChipList.append(chip);
+        connect(chip, &Chip::trailingClicked, this, [this, domain] { m_model.removeDomain(domain); });
+        m_domainChips->addChip(chip);
+    }
+    m_domainChips->setVisible(!m_model.defaultBlockedDomains().isEmpty());
+}
+
+Chip *BlockingSettingsView::makeChip(const QString &text, const QColor &color, qreal fillOpacity) {
+    auto *chip = new Chip(text);
+    chip->setTextStyle(theme::TextStyle::caption);
+    chip->setColors(color, theme::withAlpha(color, fillOpacity));
+    chip->setCapsule(true);
+    chip->setPadding(8, 4);
+    chip->setSpacing(4);
+    chip->setBodyClickable(false);
+    return chip;
+}
+
+void BlockingSettingsView::refreshHistory() {
+    m_historyCount->setText(m_model.historyCountText());
+    m_clearHistory->setEnabled(m_model.canClearHistory());
+}
+
+void BlockingSettingsView::refreshDomainField() {
+    if (m_domainField->text() != m_model.newDomain())
+        m_domainField->setText(m_model.newDomain());
+    m_addDomain->setEnabled(m_model.canAddDomain());
+    m_domainRefusal->setText(m_model.refusal());
+    m_domainRefusal->setVisible(!m_model.refusal().isEmpty());
+}
+
+QString BlockingSettingsView::historyText() const {
+    return m_historyCount->text();
+}
+
+QString BlockingSettingsView::domainRefusalText() const {
+    return m_domainRefusal->isHidden() ? QString() : m_domainRefusal->text();
+}
+
+} // namespace halvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+namespace halvane {
+
+class GeneralSettingsModel;
+class KitButton;
+class ToggleSwitch;
+
+// The "General" tab: launch at login, Show in Dock, the loading animation, and Reset Onboarding.
+class GeneralSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit GeneralSettingsView(GeneralSettingsModel &model, QWidget *parent = nullptr);
+
+    ToggleSwitch *launchAtLoginToggle() const { return m_launchAtLogin; }
+    ToggleSwitch *showInDockToggle() const { return m_showInDock; }
+    ToggleSwitch *showLoadingAnimationToggle() const { return m_showLoadingAnimation; }
+    KitButton *resetOnboardingButton() const { return m_reset; }
+
+private:
+    void refresh();
+
+    GeneralSettingsModel &m_model;
+    ToggleSwitch *m_launchAtLogin;
+    ToggleSwitch *m_showInDock;
+    ToggleSwitch *m_showLoadingAnimation;
+    KitButton *m_reset;
+};
+
+} // namespace halvane

@@ -1,0 +1,167 @@
+#include "ui/settings/hot_key_settings_view.h"
+
+#include "hotkey/global_hot_key_manager.h"
+#include "ui/common/card.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/theme.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/settings/hot_key_capture_field.h"
+#include "ui/settings/hot_key_settings_model.h"
+#include "ui/settings/settings_form.h"
+#include "ui/settings/settings_section.h"
+#include "ui/settings/shortcut_recorder.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+QWidget *column(QWidget *parent, int spacing, const QMargins &margins) {
+    auto *widget = new QWidget(parent);
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+} // namespace
+
+HotKeySettingsView::HotKeySettingsView(HotKeySettingsModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_recorder(new ShortcutRecorder(model.hotKeys(), this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildGate());
+    layout->addWidget(buildControls());
+    refresh();
+    connect(&m_model, &HotKeySettingsModel::changed, this, &HotKeySettingsView::refresh);
+    connect(m_recorder, &ShortcutRecorder::isCapturingChanged, this, &HotKeySettingsView::refresh);
+    connect(m_recorder, &ShortcutRecorder::refusalChanged, this, &HotKeySettingsView::refresh);
+}
+
+QWidget *HotKeySettingsView::buildGate() {
+    auto *form = new SettingsForm(this);
+    m_gate = form;
+    SettingsSection *section = form->addSection();
+    QWidget *stack = column(nullptr, 12, {12, 16, 12, 16});
+    auto *stackLayout = static_cast<QVBoxLayout *>(stack->layout());
+    auto *title = new QHBoxLayout;
+    title->setSpacing(theme::standardSpacing);
+    title->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::orange(this), 15, stack));
+    title->addWidget(
+        new ElidedLabel(QStringLiteral("Accessibility Permission Required"), theme::TextStyle::headline, stack), 1);
+    stackLayout->addLayout(title);
+    auto *explanation =
+        new QLabel(QStringLiteral("Hotkey settings require accessibility permission to be enabled first."), stack);
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    theme::setTextStyle(explanation, theme::TextStyle::body, theme::Hierarchy::secondary);
+    stackLayout->addWidget(explanation);
+    m_enableAccessibility =
+        new KitButton(QStringLiteral("Enable Accessibility"), ButtonStyle::borderedProminent, stack);
+    stackLayout->addWidget(m_enableAccessibility, 0, Qt::AlignLeft);
+    section->addRow(stack);
+    connect(m_enableAccessibility, &KitButton::clicked, &m_model, &HotKeySettingsModel::requestAccessibility);
+    return form;
+}
+
+QWidget *HotKeySettingsView::buildControls() {
+    auto *form = new SettingsForm(this);
+    m_controls = form;
+
+    SettingsSection *quick = form->addSection(QStringLiteral("Quick Access"));
+    m_enabled = new ToggleSwitch;
+    QWidget *enabledRow = SettingsSection::toggleRow(QStringLiteral("Enable Global Hotkey"), m_enabled);
+    enabledRow->setToolTip(
+        QStringLiteral("Allows you to quickly open Halvane from anywhere using a keyboard shortcut"));
+    quick->addRow(enabledRow);
+
+    QWidget *shortcutRow = column(nullptr, 8, SettingsSection::rowMargins());
+    auto *shortcutLayout = static_cast<QVBoxLayout *>(shortcutRow->layout());
+    auto *caption = new ElidedLabel(QStringLiteral("Shortcut"), theme::TextStyle::subheadline, shortcutRow);
+    caption->setHierarchy(theme::Hierarchy::secondary);
+    shortcutLayout->addWidget(caption);
+    m_field = new HotKeyCaptureField(*m_recorder, shortcutRow);
+    shortcutLayout->addWidget(m_field);
+    m_hint = new QLabel(shortcutRow);
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setWordWrap(true);
+    m_hint->setFont(theme::font(theme::TextStyle::caption));
+    shortcutLayout->addWidget(m_hint);
+    quick->addRow(shortcutRow);
+
+    m_useAI = new ToggleSwitch;
+    QWidget *useAIRow = SettingsSection::toggleRow(QStringLiteral("Use AI Focus Session by Default"), m_useAI);
+    useAIRow->setToolTip(QStringLiteral("When enabled, hotkey will trigger AI-powered focus session setup"));
+    quick->addRow(useAIRow);
+    m_autoDive = new ToggleSwitch;
+    QWidget *autoDiveRow = SettingsSection::toggleRow(QStringLiteral("Auto-Dive After AI Analysis"), m_autoDive);
+    autoDiveRow->setToolTip(
+        QStringLiteral("Skip the review screen and dive in immediately after AI analysis completes"));
+    quick->addRow(autoDiveRow);
+    quick->setFooter(QStringLiteral("Press the hotkey from anywhere to quickly start a focus session."));
+
+    SettingsSection *test = form->addSection(QStringLiteral("Test"));
+    QWidget *testStack = column(nullptr, 12, {12, 12, 12, 12});
+    auto *testLayout = static_cast<QVBoxLayout *>(testStack->layout());
+    testLayout->addWidget(new ElidedLabel(QStringLiteral("Test Your Hotkey"), theme::TextStyle::headline, testStack));
+    auto *card = new Card(QColor(), 8, testStack); // the primary colour at 5 %
+    auto *cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
+                                theme::standardPadding);
+    cardRow->setSpacing(theme::standardPadding);
+    cardRow->addWidget(new SymbolView(QStringLiteral("keyboard"), theme::cyan(this),
+                                      theme::pixelSize(theme::TextStyle::title2), card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_test = new ElidedLabel(QString(), theme::TextStyle::body, card);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body)));
+    m_test->setFont(mono);
+    texts->addWidget(m_test);
+    auto *anywhere = new ElidedLabel(QStringLiteral("from anywhere to open Halvane"), theme::TextStyle::caption, card);
+    anywhere->setHierarchy(theme::Hierarchy::secondary);
+    texts->addWidget(anywhere);
+    cardRow->addLayout(texts, 1);
+    testLayout->addWidget(card);
+    test->addRow(testStack);
+
+    connect(m_enabled, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setIsEnabled);
+    connect(m_useAI, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setUseAIByDefault);
+    connect(m_autoDive, &ToggleSwitch::clicked, &m_model, &HotKeySettingsModel::setAutoDiveAfterAI);
+    return form;
+}
+
+QString HotKeySettingsView::hintText() const {
+    return m_hint->text();
+}
+
+QString HotKeySettingsView::testText() const {
+    return m_test->text();
+}
+
+void HotKeySettingsView::refresh() {
+    const bool granted = m_model.showsControls();
+    m_gate->setVisible(!granted);
+    m_controls->setVisible(granted);
+    m_enabled->setChecked(m_model.isEnabled());
+    m_useAI->setChecked(m_model.useAIByDefault());
+    m_useAI->setEnabled(m_model.useAIToggleEnabled());
+    m_autoDive->setChecked(m_model.autoDiveAfterAI());
+    m_autoDive->setEnabled(m_model.autoDiveToggleEnabled());
+    m_hint->setText(m_recorder->hintText());
+    const QColor hintColor = !m_recorder->refusal().isEmpty() ? theme::orange(this)
+                             : m_recorder->isCapturing()      ? theme::cyan(this)
+                                                              : theme::secondary(this);
+    theme::setTextColor(m_hint, hintColor);
+    m_test->setText(m_model.testText());
+    m_field->update();
+}
+
+} // namespace halvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace halvane {
+
+class ElidedLabel;
+class HotKeyCaptureField;
+class HotKeySettingsModel;
+class KitButton;
+class ShortcutRecorder;
+class ToggleSwitch;
+
+// The "Hotkeys" tab: behind an accessibility gate, the global hotkey switch, the shortcut recorder, the quick start
+// preferences and a card that tells how to test the shortcut.
+class HotKeySettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HotKeySettingsView(HotKeySettingsModel &model, QWidget *parent = nullptr);
+
+    QWidget *gate() const { return m_gate; }
+    QWidget *controls() const { return m_controls; }
+    KitButton *enableAccessibilityButton() const { return m_enableAccessibility; }
+    ToggleSwitch *enabledToggle() const { return m_enabled; }
+    ToggleSwitch *useAIToggle() const { return m_useAI; }
+    ToggleSwitch *autoDiveToggle() const { return m_autoDive; }
+    HotKeyCaptureField *captureField() const { return m_field; }
+    ShortcutRecorder &recorder() const { return *m_recorder; }
+    QString hintText() const;
+    QString testText() const;
+
+private:
+    QWidget *buildGate();
+    QWidget *buildControls();
+    void refresh();
+
+    HotKeySettingsModel &m_model;
+    ShortcutRecorder *m_recorder;
+    QWidget *m_gate = nullptr;
+    QWidget *m_controls = nullptr;
+    KitButton *m_enableAccessibility = nullptr;
+    ToggleSwitch *m_enabled = nullptr;
+    ToggleSwitch *m_useAI = nullptr;
+    ToggleSwitch *m_autoDive = nullptr;
+    HotKeyCaptureField *m_field = nullptr;
+    QLabel *m_hint = nullptr;
+    ElidedLabel *m_test = nullptr;
+};
+
+} // namespace halvane

@@ -1,0 +1,200 @@
+// One whole dive through the real popover widgets, offscreen, with the manual clock.
+
+#include "popover_fixture.h"
+
+#include "session/saved_sessions_store.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/stat_badge.h"
+#include "ui/popover/active_dive_view.h"
+#include "ui/popover/analyzing_view.h"
+#include "ui/popover/app_column_view.h"
+#include "ui/popover/dive_start_view.h"
+#include "ui/popover/editable_approval_view.h"
+#include "ui/popover/editable_blocked_domains_section.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/oxygen_tank_view.h"
+#include "ui/popover/popover_window.h"
+#include "ui/popover/session_summary_view.h"
+#include "ui/popover/stat_row.h"
+#include "ui/popover/surface_view.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Screen = PopoverFlow::Screen;
+
+namespace {
+
+// The flow fixture with the real root in the popover window, shown offscreen, every animation immediate.
+struct PopoverWidgets : PopoverFixture {
+    PopoverWidgets() {
+        auto *view = new MenuBarView(*flow, {saved,
+                                             defaults,
+                                             [this] { ++settingsOpened; },
+                                             [this] { ++quits; },
+                                             {[this] { ++oxygenShown; }, [this] { ++checklistToggled; }},
+                                             {}});
+        root = view;
+        window = std::make_unique<PopoverWindow>(view);
+        window->showUnder(QRect(900, 0, 24, 24));
+        settle();
+    }
+
+    // Queued steps (a moved row, a removed chip) and the layouts run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <class T> T *screen() const { return root->screenAs<T>(); }
+    static void click(QAbstractButton *button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+    }
+    static PlainButton *byName(const QList<PlainButton *> &buttons, const QString &name) {
+        for (PlainButton *button : buttons) {
+            if (button->accessibleName() == name)
+                return button;
+        }
+        return nullptr;
+    }
+
+    Motion::ImmediateScope immediate;
+    SavedSessionsStore saved{defaults};
+    MenuBarView *root = nullptr;
+    std::unique_ptr<PopoverWindow> window;
+    int settingsOpened = 0;
+    int quits = 0;
+    int oxygenShown = 0;
+    int checklistToggled = 0;
+};
+
+} // namespace
+
+TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
+    PopoverWidgets w;
+
+    // Picker: choose Quick Dip.
+    auto *picker = w.screen<SurfaceView>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->recentSection()->isHidden());
+    w.click(PopoverWidgets::byName(picker->modeCards(), DiveMode::quickDip().name));
+
+    // Anchor entry: the field has the focus flag; type and press Return.
+    auto *entry = w.screen<DiveStartView>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(w.flow->isAnchorFocused());
+    QTest::keyClicks(entry->anchorField(), QStringLiteral("Ship the release notes"));
+    EXPECT_EQ(w.flow->anchor(), QStringLiteral("Ship the release notes"));
+    QTest::keyClick(entry->anchorField(), Qt::Key_Return);
+    PopoverWidgets::settle();
+
+    // Analysing, until the analysis answers (no result: the fallback).
+    auto *analysing = w.screen<AnalyzingView>();
+    ASSERT_NE(analysing, nullptr);
+    EXPECT_EQ(analysing->taskLine(), QStringLiteral("\"Ship the release notes\""));
+    ASSERT_EQ(w.analyses.size(), 1);
+    w.answer(std::nullopt);
+    PopoverWidgets::settle();
+
+    // Approval: move Notes to blocked, open the sites, add " Example.COM ".
+    auto *approval = w.screen<EditableApprovalView>();
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->taskText(), QStringLiteral("Ship the release notes"));
+    EXPECT_EQ(approval->allowedColumn(), (QStringList{QStringLiteral("Notes"), QStringLiteral("Visual Studio Code")}));
+    AppColumnView *allowed = approval->allowedView();
+    QTest::mouseClick(allowed->viewport(), Qt::LeftButton, {}, allowed->rowRect(QStringLiteral("Notes")).center());
+    PopoverWidgets::settle();
+    EXPECT_EQ(approval->allowedColumn(), QStringList{QStringLiteral("Visual Studio Code")});
+    EXPECT_EQ(approval->blockedColumn(), (QStringList{QStringLiteral("Discord"), QStringLiteral("Music"),
+                                                      QStringLiteral("Notes"), QStringLiteral("Slack")}));
+    EXPECT_EQ(approval->allowedHeading(), QStringLiteral("Allowed (1)"));
+    EXPECT_EQ(approval->blockedHeading(), QStringLiteral("Blocked (4)"));
+
+    EditableBlockedDomainsSection *sites = approval->domainsSection();
+    EXPECT_FALSE(sites->isExpanded());
+    w.click(sites->headingButton());
+    EXPECT_TRUE(sites->isExpanded());
+    QTest::keyClicks(sites->entryField(), QStringLiteral(" Example.COM "));
+    QTest::keyClick(sites->entryField(), Qt::Key_Return);
+    PopoverWidgets::settle();
+    EXPECT_EQ(w.flow->blockedDomains().constLast(), QStringLiteral("example.com"));
+    EXPECT_EQ(sites->entryField()->text(), QString());
+    EXPECT_EQ(sites->headingText(), QStringLiteral("Blocked Sites (8)"));
+    EXPECT_EQ(sites->chips().size(), 8);
+
+    // Dive In.
+    w.click(approval->diveButton());
+    auto *dive = w.screen<ActiveDiveView>();
+    ASSERT_NE(dive, nullptr);
+    const SessionState &session = *w.engine->currentSession();
+    EXPECT_EQ(session.anchor, QStringLiteral("Ship the release notes"));
+    EXPECT_EQ(w.history->history().first().blockedBundleIDs,
+              (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
+                           QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("org.gnome.Notes")}));
+    EXPECT_EQ(w.history->history().first().blockedDomains.constLast(), QStringLiteral("example.com"));
+
+    // The running screen follows the ticks in place.
+    OxygenTankView *tank = dive->tank();
+    w.advance(DiveManager::submergeDelay + 4);
+    PopoverWidgets::settle();
+    EXPECT_EQ(w.screen<ActiveDiveView>(), dive);
+    EXPECT_EQ(dive->tank(), tank);
+    EXPECT_EQ(dive->elapsedBadge()->value(), QStringLiteral("0:05"));
+    EXPECT_EQ(tank->timeText(), QStringLiteral("24:55"));
+    EXPECT_EQ(dive->anchorText(), QStringLiteral("Ship the release notes"));
+    w.click(dive->oxygenButton());
+    w.click(dive->checklistButton());
+    EXPECT_EQ(w.oxygenShown, 1);
+    EXPECT_EQ(w.checklistToggled, 1);
+
+    // Surface, and the engine completes the dive a second later.
+    w.click(dive->surfaceButton());
+    w.advance(DiveManager::completionDelay + 0.1);
+    PopoverWidgets::settle();
+    auto *summary = w.screen<SessionSummaryView>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->showStats());
+    EXPECT_EQ(summary->statRows().first()->value(), QStringLiteral("6s"));
+    EXPECT_NE(summary->milestoneCard(), nullptr); // the first dive ever
+    w.click(summary->doneButton());
+    EXPECT_FALSE(w.engine->pendingSessionSummary());
+    EXPECT_FALSE(w.engine->pendingMilestone());
+
+    // The picker again, with the recent chip of this dive.
+    picker = w.screen<SurfaceView>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->recentSection()->isHidden());
+    ASSERT_EQ(picker->recentChips().size(), 1);
+    EXPECT_EQ(picker->recentChips().first()->accessibleName(), QStringLiteral("Ship the release notes"));
+    EXPECT_EQ(w.window->width(), 300);
+}
+
+TEST(PopoverDive, ClosingAndReopeningKeepsTheTypedAnchorAndLetsTheAnalysisLand) {
+    PopoverWidgets w;
+    w.flow->selectMode(DiveMode::floatMode());
+    PopoverWidgets::settle();
+    QTest::keyClicks(w.screen<DiveStartView>()->anchorField(), QStringLiteral("Half typed"));
+    w.window->toggleUnder(QRect(900, 0, 24, 24));
+    EXPECT_FALSE(w.window->isVisible());
+    w.window->showUnder(QRect(900, 0, 24, 24));
+    PopoverWidgets::settle();
+    EXPECT_EQ(w.screen<DiveStartView>()->anchorField()->text(), QStringLiteral("Half typed"));
+
+    w.flow->startAnalysis();
+    w.window->hide();
+    w.answer(std::nullopt); // lands while closed
+    w.window->showUnder(QRect(900, 0, 24, 24));
+    PopoverWidgets::settle();
+    EXPECT_NE(w.screen<EditableApprovalView>(), nullptr);
+}

@@ -1,0 +1,142 @@
+#include "blocking/blocking_settings.h"
+#include "session/task_history_manager.h"
+#include "support/in_memory_user_defaults.h"
+#include "ui/settings/blocking_settings_model.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+const QString domainsKey = QStringLiteral("defaultBlockedDomains");
+const QString appsKey = QStringLiteral("alwaysAllowedApps");
+
+struct BlockingFixture {
+    InMemoryUserDefaults defaults;
+    TaskHistoryManager history{defaults};
+    BlockingSettingsModel model{defaults, history, [](const QString &id) -> std::optional<QString> {
+                                    if (id == QStringLiteral("org.mozilla.firefox"))
+                                        return QStringLiteral("Firefox");
+                                    return std::nullopt;
+                                }};
+    QString storedDomains() const { return defaults.stringValue(domainsKey).value; }
+    void type(const QString &text) {
+        model.setNewDomain(text);
+        model.addDomain();
+    }
+};
+
+TEST(BlockingSettingsModelTest, DefaultsShowTheEightSitesNoAppsAndOfficeAllowed) {
+    BlockingFixture f;
+    EXPECT_EQ(f.model.defaultBlockedDomains(), BlockingSettings::defaultBlockedDomainsDefault());
+    EXPECT_TRUE(f.model.alwaysAllowedApps().isEmpty());
+    EXPECT_TRUE(f.model.alwaysAllowMicrosoftOffice());
+    EXPECT_FALSE(f.model.canAddDomain());
+    EXPECT_EQ(f.model.historyCountText(), "0 saved tasks");
+    EXPECT_FALSE(f.model.canClearHistory());
+    EXPECT_TRUE(f.defaults.keys().isEmpty());
+    f.model.setAlwaysAllowMicrosoftOffice(false);
+    EXPECT_EQ(f.defaults.boolValue("alwaysAllowMicrosoftOffice").value, false);
+}
+
+TEST(BlockingSettingsModelTest, AddingADomainTrimsLowerCasesAppendsAndEmptiesTheField) {
+    BlockingFixture f;
+    f.defaults.setValue(domainsKey, QStringLiteral(" a.com ,,b.com"));
+    QSignalSpy domainsChanged(&f.model, &BlockingSettingsModel::defaultBlockedDomainsChanged);
+    f.model.setNewDomain(QStringLiteral("  \tNews.Example.ORG\u00a0 "));
+    EXPECT_TRUE(f.model.canAddDomain());
+    f.model.addDomain();
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org"); // appended to the text as it stands
+    EXPECT_EQ(f.model.newDomain(), "");
+    EXPECT_EQ(domainsChanged.size(), 1);
+
+    f.type(QStringLiteral("A.COM")); // already listed once lower-cased: nothing stored
+    f.type(QStringLiteral("   "));   // blanks enable "Add" but store nothing
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org");
+    EXPECT_EQ(f.model.newDomain(), "");
+    f.type(QStringLiteral("https://user@Videos.Example.org:8080/watch?v=1")); // the host the blocker matches
+    EXPECT_EQ(f.model.defaultBlockedDomains().last(), "videos.example.org");
+    f.type(QStringLiteral("https://videos.example.org/other")); // the same host again: nothing
+    f.type(QStringLiteral("localhost"));                        // a text without a dot is taken
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org,videos.example.org,localhost");
+    f.type(QStringLiteral("https:///path")); // no host left: nothing, and the field empties
+    EXPECT_EQ(f.storedDomains(), " a.com ,,b.com,news.example.org,videos.example.org,localhost");
+    EXPECT_EQ(f.model.newDomain(), "");
+}
+
+TEST(BlockingSettingsModelTest, AnEntryTheListCannotHoldIsRefusedAndKept) {
+    for (const QString &typed :
+         {QStringLiteral("a.com, b.com"), QStringLiteral("a\nb.com"), QStringLiteral("x\u0007.y")}) {
+        SCOPED_TRACE(typed.toStdString());
+        BlockingFixture f;
+        f.model.setNewDomain(typed);
+        f.model.addDomain();
+        EXPECT_FALSE(f.defaults.contains(domainsKey));
+        EXPECT_EQ(f.model.newDomain(), typed);
+        EXPECT_EQ(f.model.refusal(), BlockingSettingsModel::domainRefusal);
+        f.model.setNewDomain(QStringLiteral("a.com")); // typing again clears the message
+        EXPECT_EQ(f.model.refusal(), "");
+    }
+}
+
+TEST(BlockingSettingsModelTest, RemovingRewritesTheWholeTextAndTheEmptyListTakesALeadingComma) {
+    BlockingFixture f;
+    f.defaults.setValue(domainsKey, QStringLiteral(" x.com , ,y.com,, x.com\t,z.com"));
+    EXPECT_EQ(f.model.defaultBlockedDomains(), (QStringList{"x.com", "", "y.com", "x.com", "z.com"}));
+    f.model.removeDomain(QStringLiteral("x.com")); // both copies go, the blanks too
+    EXPECT_EQ(f.storedDomains(), ",y.com,z.com");
+    f.model.removeDomain(QStringLiteral(""));
+    EXPECT_EQ(f.storedDomains(), "y.com,z.com");
+    f.model.removeDomain(QStringLiteral("y.com"));
+    f.model.removeDomain(QStringLiteral("z.com"));
+    EXPECT_EQ(f.storedDomains(), "");
+    EXPECT_TRUE(f.model.defaultBlockedDomains().isEmpty());
+    f.type(QStringLiteral("reddit.com"));
+    EXPECT_EQ(f.storedDomains(), ",reddit.com");
+    EXPECT_EQ(f.model.defaultBlockedDomains(), QStringList{"reddit.com"});
+
+    f.defaults.setValue(appsKey, QStringLiteral("org.mozilla.firefox, com.a.b ,org.mozilla.firefox"));
+    f.model.removeAllowedApp(QStringLiteral("org.mozilla.firefox"));
+    EXPECT_EQ(f.defaults.stringValue(appsKey).value, "com.a.b");
+    f.model.removeAllowedApp(QStringLiteral("com.a.b"));
+    EXPECT_EQ(f.defaults.stringValue(appsKey).value, "");
+}
+
+TEST(BlockingSettingsModelTest, DisplayNamesOfAllowedApps) {
+    BlockingFixture f;
+    const std::pair<const char *, const char *> cases[] = {
+        {"org.mozilla.firefox", "Firefox"},
+        {"com.tinyspeck.slackmacgap", "slackmacgap"},
+        {"com.example..tool.", "tool"},
+        {"plain", "plain"},
+        {"...", "..."},
+        {"", ""},
+    };
+    for (const auto &[id, name] : cases)
+        EXPECT_EQ(f.model.appDisplayName(QString::fromUtf8(id)), QString::fromUtf8(name)) << id;
+}
+
+TEST(BlockingSettingsModelTest, HistoryIsCountedAndClearedForGood) {
+    BlockingFixture f;
+    QSignalSpy changed(&f.model, &BlockingSettingsModel::historyChanged);
+    TaskHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.task = QStringLiteral("Write");
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    f.history.setHistory({entry});
+    f.history.saveHistory();
+    EXPECT_EQ(f.model.historyCountText(), "1 saved tasks");
+    EXPECT_TRUE(f.model.canClearHistory());
+    f.model.clearHistory();
+    EXPECT_EQ(f.model.historyCount(), 0);
+    EXPECT_FALSE(f.model.canClearHistory());
+    EXPECT_EQ(changed.size(), 2);
+    TaskHistoryManager reloaded(f.defaults);
+    EXPECT_TRUE(reloaded.history().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "backend/backend_fixture.h"
+#include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "platform/linux/launch_at_login.h"
+#include "session/underwater_audio.h"
+#include "support/dive_engine_fixture.h"
+#include "support/fake_global_hotkey.h"
+#include "ui/settings/account_settings_model.h"
+#include "ui/settings/audio_settings_model.h"
+#include "ui/settings/general_settings_model.h"
+#include "ui/settings/hot_key_settings_model.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Response = ScriptedHttpServer::Response;
+
+namespace {
+
+struct GeneralFixture {
+    GeneralFixture() { accessibility.trusted = true; }
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    InMemoryUserDefaults defaults;
+    FakeAccessibility accessibility;
+    LogCapture log;
+    PermissionsManager &permissions() {
+        if (!m_permissions)
+            m_permissions =
+                std::make_unique<PermissionsManager>(accessibility, defaults, scheduler, [] { return nullptr; });
+        return *m_permissions;
+    }
+
+private:
+    std::unique_ptr<PermissionsManager> m_permissions;
+};
+
+TEST(GeneralSettingsModelTest, SwitchDefaultsAndImmediateWrites) {
+    GeneralFixture f;
+    GeneralSettingsModel model(f.defaults, f.permissions(), nullptr);
+    EXPECT_FALSE(model.launchAtLogin());
+    EXPECT_TRUE(model.showInDock());
+    EXPECT_TRUE(model.showLoadingAnimation());
+    QSignalSpy dock(&model, &GeneralSettingsModel::showInDockChanged);
+    const int writes = f.defaults.writeCount();
+    model.setShowInDock(false);
+    model.setShowLoadingAnimation(false);
+    model.setLaunchAtLogin(true);
+    EXPECT_EQ(f.defaults.writeCount(), writes + 3);
+    EXPECT_EQ(f.defaults.boolValue("showInDock").value, false);
+    EXPECT_EQ(f.defaults.boolValue("showLoadingAnimation").value, false);
+    EXPECT_EQ(f.defaults.boolValue("launchAtLogin").value, true);
+    EXPECT_TRUE(model.launchAtLogin());
+    f.defaults.setValue("showInDock", true); // changed elsewhere: the switch follows
+    EXPECT_EQ(dock.size(), 2);
+    EXPECT_TRUE(model.showInDock());
+}
+
+TEST(GeneralSettingsModelTest, LaunchAtLoginShowsWhetherTheEntryIsThere) {
+    GeneralFixture f;
+    QTemporaryDir dir;
+    LaunchAtLogin launch(f.defaults, QStringLiteral("/usr/bin/halvane"), dir.path());
+    GeneralSettingsModel model(f.defaults, f.permissions(), &launch);
+    QSignalSpy changed(&model, &GeneralSettingsModel::launchAtLoginChanged);
+    model.setLaunchAtLogin(true);
+    EXPECT_TRUE(QFile::exists(launch.entryPath()));
+    EXPECT_TRUE(model.launchAtLogin());
+    EXPECT_GE(changed.size(), 1);
+    QFile::remove(launch.entryPath()); // removed with the desktop's own tools
+    EXPECT_FALSE(model.launchAtLogin());
+    model.setLaunchAtLogin(true);
+    EXPECT_TRUE(model.launchAtLogin());
+    model.setLaunchAtLogin(false);
+    EXPECT_FALSE(QFile::exists(launch.entryPath()));
+    EXPECT_FALSE(model.launchAtLogin());
+}
+
+TEST(GeneralSettingsModelTest, ResetOnboardingOnceOrTwiceBringsTheSetupBack) {
+    GeneralFixture f;
+    f.permissions().markAppSetupCompleted();
+    f.permissions().setHasAutomationPermission(true);
+    GeneralSettingsModel model(f.defaults, f.permissions(), nullptr);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        model.resetOnboarding();
+        EXPECT_FALSE(f.permissions().hasCompletedAppSetup());
+        EXPECT_FALSE(f.permissions().hasAutomationPermission());
+        EXPECT_TRUE(f.permissions().hasAccessibilityPermission()); // trust is not touched
+        ASSERT_TRUE(f.defaults.boolValue("hasCompletedAppSetup"));
+        EXPECT_FALSE(f.defaults.boolValue("hasCompletedAppSetup").value);
+    }
+}
+
+TEST(AudioSettingsModelTest, VolumeSymbolThresholds) {
+    const std::pair<double, const char *> cases[] = {
+        {0.0, "speaker.slash"},     {1e-9, "speaker.wave.1"}, {0.32, "speaker.wave.1"},
+        {0.3299, "speaker.wave.1"}, {0.33, "speaker.wave.2"}, {0.5, "speaker.wave.2"},
+        {0.6599, "speaker.wave.2"}, {0.66, "speaker.wave.3"}, {1.0, "speaker.wave.3"},
+    };
+    for (const auto &[volume, symbol] : cases)
+        EXPECT_EQ(AudioSettingsModel::volumeSymbol(volume), QString::fromUtf8(symbol)) << volume;
+}
+
+TEST(AudioSettingsModelTest, SwitchAndVolumeReachTheEngine) {
+    DiveEngineFixture e;
+    AudioSettingsModel model(e.defaults, *e.engine);
+    EXPECT_TRUE(model.audioEnabled());
+    EXPECT_EQ(model.volume(), 0.5);
+    EXPECT_EQ(model.volumeSymbol(), "speaker.wave.2");
+    QSignalSpy volume(&model, &AudioSettingsModel::volumeChanged);
+    e.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    e.start(DiveMode::quickDip());
+    ASSERT_TRUE(e.engine->isAudioPlaying());
+    model.setVolume(0.2); // heard at once while playing
+    EXPECT_FLOAT_EQ(e.engine->audioManager().volume(), 0.2f);
+    EXPECT_EQ(volume.size(), 1);
+    model.setAudioEnabled(false); // hides the volume row; what plays goes on
+    EXPECT_EQ(e.defaults.boolValue(DiveManager::audioEnabledKey).value, false);
+    EXPECT_TRUE(e.engine->isAudioPlaying());
+    EXPECT_EQ(model.volume(), 0.2);
+}
+
+TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
+    GeneralFixture f;
+    f.accessibility.trusted = false;
+    PermissionsManager permissions(f.accessibility, f.defaults, f.scheduler, [] { return nullptr; });
+    FakeGlobalHotkey keys;
+    GlobalHotKeyManager hotKeys(f.defaults, f.accessibility, keys, f.scheduler);
+    HotKeySettingsModel model(hotKeys, permissions);
+    QSignalSpy changed(&model, &HotKeySettingsModel::changed);
+    EXPECT_FALSE(model.showsControls());
+    f.accessibility.trusted = true;
+    model.requestAccessibility();
+    f.scheduler.advance(1); // the tracker's poll sees the grant: the controls appear by themselves
+    EXPECT_TRUE(model.showsControls());
+    EXPECT_GE(changed.size(), 1);
+
+    EXPECT_EQ(model.testText(), "Press ⇧ + ⌥ + F");
+    EXPECT_TRUE(model.useAIToggleEnabled());
+    EXPECT_TRUE(model.autoDiveToggleEnabled());
+    model.setUseAIByDefault(false);
+    EXPECT_TRUE(model.useAIToggleEnabled());
+    EXPECT_FALSE(model.autoDiveToggleEnabled());
+    model.setUseAIByDefault(true);
+    model.setAutoDiveAfterAI(true);
+    model.setIsEnabled(false);
+    EXPECT_FALSE(model.useAIToggleEnabled());
+    EXPECT_FALSE(model.autoDiveToggleEnabled());
+    EXPECT_TRUE(model.useAIByDefault()); // disabling keeps the stored values
+    EXPECT_TRUE(model.autoDiveAfterAI());
+    EXPECT_EQ(f.defaults.boolValue("hotKeyEnabled").value, false);
+    hotKeys.setModifier1(HotKeyModifier::command);
+    hotKeys.setModifier2(std::nullopt);
+    hotKeys.setHotKey(HotKeyKey::k);
+    EXPECT_EQ(model.testText(), "Press ⌘ + K");
+}
+
+TEST(AccountSettingsModelTest, SignedInOnlyWithAUserRecordAndTheAddressOrNoEmail) {
+    BackendFixture f(BackendFixture::withStoredSession(3600));
+    AccountSettingsModel model(*f.auth);
+    ASSERT_TRUE(f.auth->isAuthenticated());
+    EXPECT_TRUE(model.showsSignedIn());
+    EXPECT_EQ(model.emailText(), "diver@example.org");
+
+    BackendFixture without(BackendFixture::withoutBackend());
+    AccountSettingsModel signedOut(*without.auth);
+    EXPECT_FALSE(signedOut.showsSignedIn());
+}
+
+TEST(AccountSettingsModelTest, CancelKeepsTheUserAndConfirmSignsOut) {
+    BackendFixture f(BackendFixture::withStoredSession(3600, {Response::json(204, {})}));
+    AccountSettingsModel model(*f.auth);
+    model.requestSignOut();
+    EXPECT_TRUE(model.showSignOutAlert());
+    model.cancelSignOut();
+    EXPECT_FALSE(model.showSignOutAlert());
+    EXPECT_TRUE(model.showsSignedIn());
+    QSignalSpy shows(&model, &AccountSettingsModel::showsSignedInChanged);
+    model.requestSignOut();
+    model.confirmSignOut();
+    EXPECT_FALSE(model.showSignOutAlert());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.showsSignedIn(); }, 8000));
+    EXPECT_GE(shows.size(), 1);
+    EXPECT_EQ(model.signOutError(), "");
+}
+
+TEST(AccountSettingsModelTest, AFailedSignOutLeavesTheAccountManagersMessage) {
+    BackendFixture f(BackendFixture::withStoredSession(3600, {Response::json(500, {{"msg", "Database unavailable"}})}));
+    AccountSettingsModel model(*f.auth);
+    QSignalSpy error(&model, &AccountSettingsModel::signOutErrorChanged);
+    model.requestSignOut();
+    model.confirmSignOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.size() > 0; }, 8000));
+    ASSERT_TRUE(f.auth->errorMessage());
+    EXPECT_EQ(model.signOutError(), *f.auth->errorMessage());
+    EXPECT_FALSE(model.signOutError().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+#include "hotkey/global_hot_key_manager.h"
+#include "session/underwater_audio.h"
+#include "support/settings_fixture.h"
+#include "ui/common/chip.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/settings/about_view.h"
+#include "ui/settings/account_settings_view.h"
+#include "ui/settings/always_allow_app_picker.h"
+#include "ui/settings/always_allow_app_picker_model.h"
+#include "ui/settings/audio_settings_view.h"
+#include "ui/settings/blocking_settings_view.h"
+#include "ui/settings/general_settings_view.h"
+#include "ui/settings/hot_key_capture_field.h"
+#include "ui/settings/hot_key_settings_view.h"
+#include "ui/settings/settings_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using Response = ScriptedHttpServer::Response;
+
+namespace {
+
+struct ViewFixture {
+    explicit ViewFixture(SettingsFixture::Options options = {}) : settings(dive, options) {
+        view = std::make_unique<SettingsView>(settings.context());
+    }
+    QStringList chipTexts(const QList<Chip *> &chips) const {
+        QStringList texts;
+        for (const Chip *chip : chips)
+            texts << chip->text();
+        return texts;
+    }
+    // Presses a chip's remove cross as a user does.
+    static void removeWith(Chip *chip) {
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->trailingRect().center().toPoint());
+    }
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture dive;
+    SettingsFixture settings;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST(SettingsViewTest, SixTabsInOrderWithGeneralFirstAndAFixedPage) {
+    ViewFixture f;
+    const QList<std::pair<const char *, const char *>> expected{
+        {"General", "gear"},         {"Hotkeys", "keyboard"},      {"Audio", "speaker.wave.2"},
+        {"Blocking", "hand.raised"}, {"Account", "person.circle"}, {"About", "info.circle"},
+    };
+    ASSERT_EQ(SettingsView::tabs().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(SettingsView::tabs().at(i).title, expected.at(i).first);
+        EXPECT_EQ(SettingsView::tabs().at(i).symbol, expected.at(i).second);
+        PlainButton *button = f.view->tabButton(i);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->findChild<ElidedLabel *>()->text(), expected.at(i).first);
+        EXPECT_EQ(button->findChild<SymbolView *>()->symbol(), expected.at(i).second);
+    }
+    EXPECT_EQ(f.view->currentIndex(), 0);
+    EXPECT_EQ(f.view->page(0), f.view->general());
+    EXPECT_EQ(f.view->page(1), f.view->hotKeys());
+    EXPECT_EQ(f.view->page(2), f.view->audio());
+    EXPECT_EQ(f.view->page(3), f.view->blocking());
+    EXPECT_EQ(f.view->page(4), f.view->account());
+    EXPECT_EQ(f.view->page(5), f.view->about());
+    EXPECT_EQ(f.view->pageArea()->size(), QSize(500, 400));
+    EXPECT_EQ(f.view->pageArea()->minimumSize(), QSize(500, 400));
+    EXPECT_EQ(f.view->pageArea()->maximumSize(), QSize(500, 400));
+    f.view->tabButton(3)->click();
+    EXPECT_EQ(f.view->currentIndex(), 3);
+}
+
+TEST(SettingsViewTest, OpeningTheWindowAndEveryTabWritesNothing) {
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture dive;
+    SettingsFixture settings(dive);
+    const int writes = dive.defaults.writeCount();
+    SettingsView view(settings.context());
+    view.show();
+    for (int i = 0; i < SettingsView::tabs().size(); ++i)
+        view.tabButton(i)->click();
+    dive.engine->setAudioVolume(0.8); // followed by the slider, not written back
+    settings.hotKeys->setIsEnabled(true);
+    const int afterHotKeys = dive.defaults.writeCount();
+    EXPECT_EQ(afterHotKeys, writes + 1); // only the service's own write
+    EXPECT_FALSE(dive.defaults.contains("hotKeyUseAIByDefault"));
+    EXPECT_FALSE(dive.defaults.contains("audioEnabled"));
+    EXPECT_FALSE(dive.defaults.contains("showInDock"));
+}
+
+TEST(SettingsViewTest, GeneralSwitchesWriteAtOnceAndFollowChangesElsewhere) {
+    ViewFixture f;
+    GeneralSettingsView *general = f.view->general();
+    EXPECT_FALSE(general->launchAtLoginToggle()->isChecked());
+    EXPECT_TRUE(general->showInDockToggle()->isChecked());
+    EXPECT_TRUE(general->showLoadingAnimationToggle()->isChecked());
+    general->showLoadingAnimationToggle()->click();
+    EXPECT_EQ(f.dive.defaults.boolValue("showLoadingAnimation").value, false);
+    general->launchAtLoginToggle()->click();
+    EXPECT_EQ(f.dive.defaults.boolValue("launchAtLogin").value, true);
+    f.dive.defaults.setValue("showInDock", false);
+    EXPECT_FALSE(general->showInDockToggle()->isChecked());
+
+    f.settings.permissions->markAppSetupCompleted();
+    f.settings.permissions->setHasAutomationPermission(true);
+    general->resetOnboardingButton()->click();
+    general->resetOnboardingButton()->click();
+    EXPECT_FALSE(f.settings.permissions->hasCompletedAppSetup());
+    EXPECT_FALSE(f.settings.permissions->hasAutomationPermission());
+    EXPECT_EQ(f.dive.defaults.boolValue("hasCompletedAppSetup").value, false);
+}
+
+TEST(SettingsViewTest, AudioRowFollowsTheSwitchAndTheSliderDrivesTheEngine) {
+    ViewFixture f;
+    AudioSettingsView *audio = f.view->audio();
+    f.view->setCurrentIndex(2);
+    f.view->show();
+    EXPECT_TRUE(audio->volumeRow()->isVisible());
+    EXPECT_EQ(audio->volumeSlider()->value(), 500);
+    EXPECT_EQ(audio->volumeSymbol()->symbol(), "speaker.wave.2");
+    audio->volumeSlider()->setValue(0);
+    EXPECT_EQ(f.dive.engine->audioVolume(), 0.0);
+    EXPECT_EQ(audio->volumeSymbol()->symbol(), "speaker.slash");
+    audio->volumeSlider()->setValue(320);
+    EXPECT_FLOAT_EQ(f.dive.engine->audioManager().volume(), 0.32f);
+    EXPECT_EQ(audio->volumeSymbol()->symbol(), "speaker.wave.1");
+    f.dive.engine->setAudioVolume(0.66); // changed elsewhere
+    EXPECT_EQ(audio->volumeSlider()->value(), 660);
+    EXPECT_EQ(audio->volumeSymbol()->symbol(), "speaker.wave.3");
+    audio->audioToggle()->click();
+    EXPECT_FALSE(audio->volumeRow()->isVisible());
+    EXPECT_EQ(f.dive.defaults.boolValue("audioEnabled").value, false);
+    EXPECT_EQ(f.dive.engine->audioVolume(), 0.66);
+}
+
+TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
+    ViewFixture f;
+    f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
+    BlockingSettingsView *blocking = f.view->blocking();
+    f.view->setCurrentIndex(3);
+    f.view->show();
+    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), QStringList{"Halvane"});
+    f.removeWith(blocking->allowedChipWidgets().first()); // Halvane stays, whatever is pressed
+    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), QStringList{"Halvane"});
+    EXPECT_FALSE(f.dive.defaults.contains("alwaysAllowedApps"));
+    EXPECT_EQ(blocking->domainChipWidgets().size(), 8);
+    EXPECT_FALSE(blocking->addDomainButton()->isEnabled());
+    EXPECT_EQ(blocking->domainField()->placeholderText(), "Add domain (e.g., example.com)");
+
+    // The picker writes; the tab's chips follow while it is open.
+    f.view->pickerModel().loadInstalledApps();
+    f.view->pickerModel().addApp("org.mozilla.firefox");
+    f.dive.defaults.setValue("alwaysAllowedApps",
+                             QStringLiteral("org.mozilla.firefox,com.example.gone,com.example.gone"));
+    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), (QStringList{"Halvane", "Firefox", "gone", "gone"}));
+    QCoreApplication::processEvents(); // the new chips are laid out
+    f.removeWith(blocking->allowedChipWidgets().at(2));
+    EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.mozilla.firefox");
+
+    QTest::keyClicks(blocking->domainField(), "  News.Site ");
+    EXPECT_TRUE(blocking->addDomainButton()->isEnabled());
+    QTest::keyClick(blocking->domainField(), Qt::Key_Return);
+    EXPECT_EQ(blocking->domainField()->text(), "");
+    EXPECT_EQ(blocking->domainChipWidgets().last()->text(), "news.site");
+    QTest::keyClicks(blocking->domainField(), "https://Video.example/watch?v=1");
+    blocking->addDomainButton()->click();
+    EXPECT_EQ(blocking->domainChipWidgets().last()->text(), "video.example");
+    QTest::keyClicks(blocking->domainField(), "a.com, b.com");
+    blocking->addDomainButton()->click();
+    EXPECT_EQ(blocking->domainField()->text(), "a.com, b.com");
+    EXPECT_FALSE(blocking->domainRefusalText().isEmpty());
+    QCoreApplication::processEvents();
+    f.removeWith(blocking->domainChipWidgets().first());
+    EXPECT_EQ(blocking->domainChipWidgets().size(), 9);
+
+    EXPECT_EQ(blocking->historyText(), "0 saved tasks");
+    EXPECT_FALSE(blocking->clearHistoryButton()->isEnabled());
+    TaskHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.task = QStringLiteral("Write");
+    entry.timestamp = f.dive.clock.now();
+    f.settings.history.setHistory({entry});
+    EXPECT_EQ(blocking->historyText(), "1 saved tasks");
+    blocking->clearHistoryButton()->click();
+    EXPECT_EQ(blocking->historyText(), "0 saved tasks");
+    EXPECT_FALSE(blocking->automationButton()->isEnabled()); // nothing to open on this system
+}
+
+TEST(SettingsViewTest, PickerSheetAddsAndShowsTheCheckAtOnce) {
+    ViewFixture f;
+    f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
+    f.settings.addDesktopApp("org.gnome.Calculator", "Calculator");
+    f.view->show();
+    f.view->blocking()->addAppButton()->click();
+    auto *picker = f.view->window()->findChild<AlwaysAllowAppPicker *>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->size(), QSize(400, 400));
+    EXPECT_EQ(picker->shownBundleIDs(), (QStringList{"org.gnome.Calculator", "org.mozilla.firefox"}));
+    QTest::keyClicks(picker->searchField(), "FIRE");
+    EXPECT_EQ(picker->shownBundleIDs(), QStringList{"org.mozilla.firefox"});
+    ASSERT_TRUE(picker->addButtonFor("org.mozilla.firefox"));
+    picker->addButtonFor("org.mozilla.firefox")->click();
+    EXPECT_FALSE(picker->addButtonFor("org.mozilla.firefox")); // the check instead
+    EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.mozilla.firefox");
+    EXPECT_EQ(f.view->blocking()->allowedChipWidgets().size(), 2);
+    picker->doneButton()->click();
+    QCoreApplication::processEvents();
+    // Reopened: the search starts empty.
+    f.view->blocking()->addAppButton()->click();
+    picker = f.view->window()->findChild<AlwaysAllowAppPicker *>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->searchField()->text(), "");
+    EXPECT_EQ(picker->shownBundleIDs().size(), 2);
+}
+
+TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
+    ViewFixture f;
+    HotKeySettingsView *tab = f.view->hotKeys();
+    f.view->setCurrentIndex(1);
+    f.view->show();
+    EXPECT_TRUE(tab->controls()->isVisible());
+    EXPECT_EQ(tab->testText(), "Press ⇧ + ⌥ + F");
+    EXPECT_EQ(tab->hintText(), "Click to change shortcut");
+    QTest::mouseClick(tab->captureField(), Qt::LeftButton);
+    EXPECT_EQ(tab->captureField()->shownText(), "Press shortcut...");
+    EXPECT_EQ(tab->hintText(), "Press your desired key combination...");
+    EXPECT_FALSE(f.settings.keys.grabbed.has_value());
+    QTest::keyClick(tab->captureField(), Qt::Key_A); // a plain letter: still capturing
+    EXPECT_EQ(tab->captureField()->shownText(), "Press shortcut...");
+    QTest::keyClick(tab->captureField(), Qt::Key_K, Qt::ShiftModifier);
+    EXPECT_NE(tab->hintText().indexOf("Control, Alt or Super"), -1);
+    QTest::keyClick(tab->captureField(), Qt::Key_Escape);
+    EXPECT_EQ(tab->captureField()->shownText(), "⇧ + ⌥ + F");
+
+    QTest::mouseClick(tab->captureField(), Qt::LeftButton);
+    QTest::keyClick(tab->captureField(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(f.settings.hotKeys->displayString(), "⌃ + ⌥ + J");
+    EXPECT_EQ(tab->captureField()->shownText(), "⌃ + ⌥ + J");
+    EXPECT_EQ(tab->testText(), "Press ⌃ + ⌥ + J");
+    ASSERT_TRUE(f.settings.keys.grabbed.has_value());
+    EXPECT_EQ(*f.settings.keys.grabbed, (KeyChord{Qt::Key_J, Qt::ControlModifier | Qt::AltModifier}));
+
+    tab->enabledToggle()->click();
+    EXPECT_FALSE(tab->useAIToggle()->isEnabled());
+    EXPECT_FALSE(tab->autoDiveToggle()->isEnabled());
+    EXPECT_EQ(f.dive.defaults.boolValue("hotKeyEnabled").value, false);
+
+    ViewFixture gated({.accessibilityTrusted = false});
+    gated.view->setCurrentIndex(1);
+    gated.view->show();
+    EXPECT_TRUE(gated.view->hotKeys()->gate()->isVisible());
+    EXPECT_FALSE(gated.view->hotKeys()->controls()->isVisible());
+    gated.dive.accessibility.trusted = true;
+    gated.view->hotKeys()->enableAccessibilityButton()->click();
+    gated.dive.scheduler.advance(1);
+    EXPECT_FALSE(gated.view->hotKeys()->gate()->isVisible());
+    EXPECT_TRUE(gated.view->hotKeys()->controls()->isVisible());
+}
+
+TEST(SettingsViewTest, AccountSignedInSignedOutAndAFailedSignOut) {
+    {
+        ViewFixture f;
+        EXPECT_FALSE(f.view->account()->showsSignedInContent());
+        EXPECT_TRUE(f.view->account()->content()->findChild<QWidget *>("authView"));
+    }
+    {
+        ViewFixture f({.signedIn = true, .email = std::nullopt});
+        EXPECT_TRUE(f.view->account()->showsSignedInContent());
+        EXPECT_EQ(f.view->account()->emailText(), "No email");
+    }
+    ViewFixture f({.signedIn = true});
+    AccountSettingsView *account = f.view->account();
+    f.view->setCurrentIndex(4);
+    f.view->show();
+    EXPECT_EQ(account->emailText(), "diver@example.org");
+    account->signOutButton()->click();
+    ASSERT_TRUE(account->signOutAlert());
+    EXPECT_EQ(account->signOutAlert()->text(), "Sign Out?");
+    EXPECT_EQ(account->signOutAlert()->informativeText(),
+              "Signing out will remove the ability to use Reactive Focus and AI capabilities. Manual configurations "
+              "will still work.");
+    QList<QAbstractButton *> buttons = account->signOutAlert()->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    auto find = [&](const QString &text) {
+        for (QAbstractButton *b : account->signOutAlert()->buttons())
+            if (b->text() == text)
+                return b;
+        return static_cast<QAbstractButton *>(nullptr);
+    };
+    find("Cancel")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(account->showsSignedInContent());
+
+    f.settings.server.enqueue(Response::json(500, {{"msg", "Database unavailable"}}));
+    account->signOutButton()->click();
+    ASSERT_TRUE(account->signOutAlert());
+    find("Sign Out")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account->errorText().isEmpty(); }, 8000));
+    EXPECT_EQ(account->errorText(), f.settings.auth->errorMessage().value_or(QString()));
+    EXPECT_FALSE(account->showsSignedInContent()); // the session ended here all the same
+}
+
+TEST(SettingsViewTest, AboutTexts) {
+    ViewFixture f;
+    QStringList texts;
+    for (const QLabel *label : f.view->about()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Halvane"));
+    EXPECT_TRUE(texts.contains("Version 1.0.0"));
+    EXPECT_TRUE(texts.contains("Pure focus. Pure calm.\nHalvaned in stillness."));
+    EXPECT_TRUE(texts.contains("Made for minds that need a little help diving deep."));
+    EXPECT_TRUE(texts.contains(AboutView::legalNotice));
+    EXPECT_FALSE(f.view->about()->showsIcon()); // no application icon installed in the tests
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The settings window: every tab and the states of its rules.
+
+#include "gallery.h"
+#include "gallery_environment.h"
+
+#include "session/task_history_manager.h"
+#include "support/settings_fixture.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/settings/account_settings_model.h"
+#include "ui/settings/account_settings_view.h"
+#include "ui/settings/always_allow_app_picker.h"
+#include "ui/settings/always_allow_app_picker_model.h"
+#include "ui/settings/blocking_settings_model.h"
+#include "ui/settings/blocking_settings_view.h"
+#include "ui/settings/hot_key_settings_view.h"
+#include "ui/settings/settings_view.h"
+#include "ui/settings/shortcut_recorder.h"
+
+#include "ui/common/text_field.h"
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace halvane;
+using gallery::Environment;
+using test::SettingsFixture;
+
+namespace {
+
+enum Tab { general, hotKeys, audio, blocking, account, about };
+
+SettingsFixture &fixture(Environment &env, SettingsFixture::Options options = {}) {
+    SettingsFixture &f = env.make<SettingsFixture>(env.fixture(), options);
+    f.addDesktopApp(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    f.addDesktopApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator"));
+    f.addDesktopApp(QStringLiteral("com.visualstudio.code"), QStringLiteral("Visual Studio Code"));
+    f.addDesktopApp(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"));
+    f.addDesktopApp(QStringLiteral("org.libreoffice.LibreOffice.writer"), QStringLiteral("LibreOffice Writer"));
+    f.addDesktopApp(QStringLiteral("com.spotify.Client"), QStringLiteral("Spotify"));
+    f.addDesktopApp(QStringLiteral("org.gimp.GIMP"), QStringLiteral("GNU Image Manipulation Program"));
+    return f;
+}
+
+SettingsView *window(Environment &env, Tab tab, SettingsFixture::Options options = {}) {
+    auto *view = new SettingsView(fixture(env, options).context());
+    view->setCurrentIndex(tab);
+    return view;
+}
+
+void addHistory(Environment &env, int count) {
+    auto &history = env.make<TaskHistoryManager>(env.defaults());
+    QList<TaskHistoryEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        TaskHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.task = QStringLiteral("Task %1").arg(i + 1);
+        entry.timestamp = env.clock().now();
+        entries.append(entry);
+    }
+    history.setHistory(entries);
+    history.saveHistory();
+}
+
+void allowSomeApps(Environment &env) {
+    env.defaults().setValue(QStringLiteral("alwaysAllowedApps"),
+                            QStringLiteral("org.mozilla.firefox,com.visualstudio.code,com.example.notinstalled,"
+                                           "org.libreoffice.LibreOffice.writer"));
+}
+
+const gallery::Registrar shots{
+    {QStringLiteral("settings_general"), [](Environment &env) -> QWidget * { return window(env, general); }},
+    {QStringLiteral("settings_general_changed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("showInDock"), false);
+         env.defaults().setValue(QStringLiteral("showLoadingAnimation"), false);
+         env.defaults().setValue(QStringLiteral("launchAtLogin"), true);
+         return window(env, general);
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_hotkeys"), [](Environment &env) -> QWidget * { return window(env, hotKeys); }},
+    {QStringLiteral("settings_hotkeys_gate"),
+     [](Environment &env) -> QWidget * { return window(env, hotKeys, {.accessibilityTrusted = false}); }},
+    {QStringLiteral("settings_hotkeys_disabled"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, hotKeys);
+         view->hotKeys()->enabledToggle()->click();
+         return view;
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_hotkeys_recording"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, hotKeys);
+         view->hotKeys()->recorder().startCapture();
+         return view;
+     }},
+    {QStringLiteral("settings_hotkeys_shift_only_refused"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, hotKeys);
+         view->hotKeys()->recorder().startCapture();
+         view->hotKeys()->recorder().handleKeyPress(Qt::Key_K, Qt::ShiftModifier);
+         return view;
+     }},
+    {QStringLiteral("settings_hotkeys_recorded"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, hotKeys);
+         view->hotKeys()->recorder().startCapture();
+         view->hotKeys()->recorder().handleKeyPress(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+         return view;
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_audio"), [](Environment &env) -> QWidget * { return window(env, audio); }},
+    {QStringLiteral("settings_audio_muted"),
+     [](Environment &env) -> QWidget * {
+         env.engine().setAudioVolume(0);
+         return window(env, audio);
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_audio_off"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("audioEnabled"), false);
+         return window(env, audio);
+     }},
+    {QStringLiteral("settings_blocking"), [](Environment &env) -> QWidget * { return window(env, blocking); }},
+    {QStringLiteral("settings_blocking_filled"),
+     [](Environment &env) -> QWidget * {
+         allowSomeApps(env);
+         addHistory(env, 3);
+         env.defaults().setValue(QStringLiteral("defaultBlockedDomains"),
+                                 QStringLiteral("facebook.com,twitter.com,x.com,instagram.com,tiktok.com,reddit.com,"
+                                                "youtube.com,netflix.com,a-very-long-subdomain.of-a-news-site.example."
+                                                "org,twitch.tv,news.ycombinator.com,linkedin.com"));
+         return window(env, blocking);
+     }},
+    {QStringLiteral("settings_blocking_filled_bottom"),
+     [](Environment &env) -> QWidget * {
+         allowSomeApps(env);
+         addHistory(env, 1);
+         SettingsView *view = window(env, blocking);
+         // The lower sections: the form scrolled to its end once shown and laid out.
+         auto *form = view->blocking()->findChild<QScrollArea *>();
+         QTimer::singleShot(0, form,
+                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+         return view;
+     }},
+    {QStringLiteral("settings_blocking_empty_lists"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("defaultBlockedDomains"), QString());
+         env.defaults().setValue(QStringLiteral("alwaysAllowMicrosoftOffice"), false);
+         return window(env, blocking);
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_blocking_domain_refused"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, blocking);
+         BlockingSettingsView *tab = view->blocking();
+         tab->domainField()->setText(QStringLiteral("a.com, b.com"));
+         Q_EMIT tab->domainField()->textEdited(tab->domainField()->text());
+         Q_EMIT tab->domainField()->returnPressed();
+         return view;
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_picker"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         RunningApp terminal;
+         terminal.pid = 77;
+         terminal.bundleIdentifier = QStringLiteral("org.gnome.Console");
+         terminal.localizedName = QStringLiteral("Console");
+         env.workspace().add(terminal);
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox"));
+         auto &model =
+             env.make<AlwaysAllowAppPickerModel>(env.defaults(), env.workspace(), QStringList{f.applicationsDir()});
+         return new AlwaysAllowAppPicker(model);
+     }},
+    {QStringLiteral("settings_picker_search"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         auto &model =
+             env.make<AlwaysAllowAppPickerModel>(env.defaults(), env.workspace(), QStringList{f.applicationsDir()});
+         auto *picker = new AlwaysAllowAppPicker(model);
+         picker->show();
+         picker->hide();
+         model.setSearchText(QStringLiteral("GNOME"));
+         return picker;
+     },
+     {.dark = false}},
+    {QStringLiteral("settings_account_signed_out"), [](Environment &env) -> QWidget * { return window(env, account); }},
+    {QStringLiteral("settings_account_signed_in"),
+     [](Environment &env) -> QWidget * { return window(env, account, {.signedIn = true}); }},
+    {QStringLiteral("settings_account_no_email"),
+     [](Environment &env) -> QWidget * { return window(env, account, {.signedIn = true, .email = std::nullopt}); },
+     {.dark = false}},
+    {QStringLiteral("settings_account_sign_out_alert"),
+     [](Environment &env) -> QWidget * {
+         // The confirmation is a window of its own over the settings window, which the environment keeps.
+         SettingsView *view = window(env, account, {.signedIn = true});
+         env.make<std::unique_ptr<SettingsView>>(view);
+         view->account()->signOutButton()->click();
+         return view->account()->signOutAlert();
+     }},
+    {QStringLiteral("settings_account_sign_out_failed"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env, {.signedIn = true});
+         f.server.enqueue(test::ScriptedHttpServer::Response::json(
+             500, {{QStringLiteral("msg"), QStringLiteral("Database unavailable")}}));
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(account);
+         view->account()->signOutButton()->click();
+         QMessageBox *alert = view->account()->signOutAlert();
+         alert->buttons().at(1)->click();
+         if (!QTest::qWaitFor([&] { return f.auth->errorMessage().has_value(); }, 5000))
+             return nullptr;
+         return view;
+     }},
+    {QStringLiteral("settings_about"), [](Environment &env) -> QWidget * { return window(env, about); }},
+};
+
+} // namespace
