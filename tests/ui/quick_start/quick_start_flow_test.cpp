@@ -1,6 +1,7 @@
 #include "quick_start_fixture.h"
 
 #include "blocking/app_blocker.h"
+#include "blocking/blocking_settings.h"
 #include "blocking/chrome_controller.h"
 #include "support/qt_printers.h"
 
@@ -470,8 +471,10 @@ TEST(QuickStartFlow, ThePendingDiveTakesTheEditedListsWhileItsModeKeepsTheAnalys
     EXPECT_EQ(f.session()->mode.blockedAppBundleIDs, analysedBlocked);
     EXPECT_FALSE(f.dive.engine->appBlocker().blockedBundleIDs().contains(QStringLiteral("org.mozilla.firefox")));
     EXPECT_EQ(f.dive.engine->appBlocker().blockedBundleIDs(), asSet(ids(blocked)));
+    // The browser blocks the edited domains and, as in every dive, the Blocking tab's default ones.
     EXPECT_EQ(f.dive.engine->chromeController().blockedDomains(),
-              (QSet<QString>{QStringLiteral("reddit.com"), QStringLiteral("chess.com")}));
+              asSet(QStringList{QStringLiteral("reddit.com"), QStringLiteral("chess.com")} +
+                    BlockingSettings::defaultBlockedDomainsDefault()));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Allowed: 2 apps")));
     EXPECT_EQ(f.dismissed, 1);
 }
