@@ -2,7 +2,8 @@
 # Walks the quick start panel of the real application under Xvfb and saves a picture of each state into the gallery
 # folder: the hotkey opens the panel (above others, on every desktop), a typed goal and "Manual" start a dive that
 # closes the panel; then, signed in against the local backend, the hotkey opens a fresh panel whose analysis leads
-# through the embedded approval (a moved app, back, again) into an analysed dive. Every panel height is recorded in
+# through the embedded approval (a moved app, back, again) into an analysed dive; last a saved custom session is
+# started from its card. Every panel height is recorded in
 # build/screenshots/quick_start_walk_heights.txt. Exits non-zero when a check fails.
 # Usage: scripts/quick_start_walk.sh [--compositor]   (display :112 unless HALVANE_DISPLAY is set)
 set -euo pipefail
@@ -209,6 +210,26 @@ check "opened again" wait_for 'panel=open' 20
 xdotool key shift+alt+f
 sleep 0.5
 check "the hotkey closes it" grep -q 'panel=closed' <<<"$(ask state)"
+
+# 7. A saved session: the panel lists it above the goal; one click starts it as stored, named after itself.
+say surface
+check "the analysed dive ended" wait_for 'session=none' 20
+check "a custom session is saved" grep -q 'saved=yes' <<<"$(ask save 45 Thesis chapter)"
+xdotool key shift+alt+f
+check "the hotkey opens a panel with the saved session" wait_for 'panel=open' 20
+sleep 0.5
+record "saved session listed"
+check "one saved session adds 96" grep -q '^saved session listed: 496 ' "$heights"
+shot 13_saved_session
+xdotool type --delay 25 "Ignored goal"
+click saved-card 0
+sleep 0.5
+state=$(ask state)
+echo "     $state"
+check "the saved session started" grep -q 'session=Thesis_chapter' <<<"$state"
+check "its anchor is its name, not the goal" grep -q 'anchor=Thesis chapter$' <<<"$state"
+check "it blocks its own two apps and three sites" grep -q 'blocked=2 domains=3 ' <<<"$state"
+check "the panel closed after the saved session" grep -q 'panel=closed' <<<"$state"
 
 say quit
 echo "heights:"

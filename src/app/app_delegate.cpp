@@ -44,8 +44,13 @@ void AppDelegate::toggleQuickStartWindow() {
     panel->show();
     panel->raise();
     panel->activateWindow();
-    // The hotkey's key press reached our own grab, not Qt: ask as the user's agent so the panel gets the keys.
-    X11WindowState::activate(panel->winId());
+    // The hotkey's key press reached our own grab, not Qt: ask as the user's agent so the panel gets the keys. After
+    // the first paint, since a window manager that handles the request at once holds back the panel's first expose.
+    QPointer<QuickStartPanel> shown(panel);
+    connect(panel->view(), &QuickStartView::firstPainted, this, [shown] {
+        if (shown)
+            X11WindowState::activate(shown->winId());
+    });
     // Lay the panel out while the window manager maps it, so its first expose only paints.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }

@@ -1,11 +1,13 @@
 // The real application with a command pipe, so a script can walk the quick start panel under Xvfb with xdotool.
 // The panel itself is opened by the real hotkey (the script presses it). Reads one command per line on stdin:
 //   point WHAT [N]   prints "x y", the screen point of a panel control: goal, close, duration, ai, manual,
-//                    advanced, dive, search, approval-back, approval-dive, allowed-row N, blocked-row N
+//                    advanced, dive, search, approval-back, approval-dive, allowed-row N, blocked-row N,
+//                    saved-card N
 //   state            prints "panel=open|closed height=H approval=0|1 analyzing=0|1 mode=ai|manual session=NAME|none
 //                    anchor=TEXT blocked=N domains=N"
 //   signup EMAIL PASSWORD   makes an account on the configured backend and signs in; prints "auth=yes|no"
 //   surface          ends the running dive at once
+//   save MINUTES NAME   stores a custom session as the builder saves one (blocks two apps and three sites)
 //   quit
 #include "app/app_delegate.h"
 #include "app/halvane_app.h"
@@ -13,6 +15,7 @@
 #include "blocking/app_blocker.h"
 #include "platform/log.h"
 #include "session/dive_manager.h"
+#include "session/saved_sessions_store.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
@@ -21,6 +24,7 @@
 #include "ui/dock/dock_approval_view.h"
 #include "ui/quick_start/goal_field.h"
 #include "ui/quick_start/mode_button.h"
+#include "ui/quick_start/quick_saved_session_card.h"
 #include "ui/quick_start/quick_start_panel.h"
 #include "ui/quick_start/quick_start_view.h"
 
@@ -100,7 +104,10 @@ void point(HalvaneApp &app, const QString &what) {
         print(row(approval, true, n));
     else if (name == QStringLiteral("blocked-row") && approval)
         print(row(approval, false, n));
-    else
+    else if (name == QStringLiteral("saved-card")) {
+        const QList<QuickSavedSessionCard *> cards = view->findChildren<QuickSavedSessionCard *>();
+        print(n >= 0 && n < cards.size() ? cards.at(n) : nullptr);
+    } else
         reply(QStringLiteral("none"));
 }
 
@@ -178,6 +185,21 @@ int main(int argc, char **argv) {
                         reply(auth.isAuthenticated() ? QStringLiteral("auth=yes") : QStringLiteral("auth=no"));
                     });
                 });
+            } else if (command == QStringLiteral("save")) {
+                DiveMode mode;
+                mode.id = QUuid::createUuid();
+                mode.name = rest.section(QLatin1Char(' '), 1);
+                mode.icon = QStringLiteral("slider.horizontal.3");
+                mode.tagline = QStringLiteral("Custom session");
+                mode.durationMinutes = rest.section(QLatin1Char(' '), 0, 0).toLongLong();
+                mode.tabLimit = 5;
+                mode.depth = DepthLevel::abyss;
+                mode.blockedAppBundleIDs = {QStringLiteral("slack"), QStringLiteral("discord")};
+                mode.blockedDomains = {QStringLiteral("reddit.com"), QStringLiteral("youtube.com"),
+                                       QStringLiteral("news.ycombinator.com")};
+                mode.isCustom = true;
+                reply(SavedSessionsStore::shared().append(mode) ? QStringLiteral("saved=yes")
+                                                                : QStringLiteral("saved=no"));
             } else if (command == QStringLiteral("surface")) {
                 halvane.engine().surface(true);
             } else if (command == QStringLiteral("quit")) {

@@ -641,7 +641,12 @@ void QuickStartView::paintEvent(QPaintEvent *) {
     if (m_appsPending) {
         m_appsPending = false;
         QMetaObject::invokeMethod(
-            this, [this] { m_flow->loadAvailableApps(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                Q_EMIT firstPainted();
+                m_flow->loadAvailableApps();
+            },
+            Qt::QueuedConnection);
     }
     QPainter painter(this);
     const QRectF area(rect());
