@@ -103,10 +103,16 @@ for _ in $(seq 60); do
 done
 echo "     after sign-up: $(ask screen)"
 
-# 3. The first-run setup (a placeholder until the onboarding screen exists).
+# 3. The first-run setup (scripts/onboarding_walk.sh walks it in detail): terms, step 3, the startup review, brown
+# noise and the explanation.
 if [ "$(ask screen)" = permissions ]; then
   shot 03_setup
-  check "finish the setup" click finishSetupButton
+  check "accept the terms" click termsCheckbox
+  check "review startup apps" click setupStep 2
+  for _ in $(seq 50); do [ "$(ask point loginItemRow 0)" != none ] && break; sleep 0.1; done
+  check "save the startup review" click saveAndContinueButton
+  check "complete setup" click completeSetupButton
+  check "let's dive in" click letsDiveInButton
 fi
 check "home after signing up" wait_screen surface
 check "signed in and set up, the content is 420x680" test "$(ask size)" = "420 680"

@@ -23,7 +23,12 @@ fi
 # The app opens "halvane://" sign-in callbacks through this desktop entry.
 apps_dir="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$apps_dir"
-sed "s|^Exec=.*|Exec=$root/$build_dir/src/app/halvane %u|" data/halvane.desktop > "$apps_dir/halvane.desktop"
+# Quoted as desktop entries want it, so a checkout under a path with spaces or quotes still starts.
+exe="$root/$build_dir/src/app/halvane"
+q=${exe//\\/\\\\}; q=${q//\"/\\\"}; q=${q//\`/\\\`}; q=${q//\$/\\\$}; q=${q//\\/\\\\}; q=${q//%/%%}
+while IFS= read -r line; do
+  case $line in Exec=*) printf 'Exec="%s" %%u\n' "$q" ;; *) printf '%s\n' "$line" ;; esac
+done < data/halvane.desktop > "$apps_dir/halvane.desktop"
 command -v update-desktop-database >/dev/null && update-desktop-database "$apps_dir" >/dev/null 2>&1 || true
 
 if [ "${HALVANE_BACKEND:-local}" = local ]; then

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
+#include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
@@ -38,6 +39,8 @@
 #include "ui/dock/dock_app_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/setup_services.h"
 #include "ui/popover/custom_session_screen.h"
 #include "ui/popover/menu_bar_view.h"
 #include "ui/popover/popover_flow.h"
@@ -83,7 +86,10 @@ struct HalvaneApp::Services {
     SavedSessionsStore savedSessions{defaults};
     AppInventory inventory{workspace, scripts};
     std::unique_ptr<GlobalHotKeyManager> hotKeys;
-    PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); }};
+    PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); },
+                                   scripts.canScriptBrowsers() ? PermissionsManager::BrowserScripting::available
+                                                               : PermissionsManager::BrowserScripting::unavailable};
+    DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
     DiveManager engine{{clock, scheduler, defaults, workspace, scripts, accessibility, audioOutput, activity,
                         pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
@@ -101,9 +107,24 @@ struct HalvaneApp::Services {
     XdgSchemeHandlers schemeHandlers;
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
+    SetupServices setup{permissions,
+                        auth,
+                        scripts,
+                        workspace,
+                        launcher,
+                        scheduler,
+                        defaults,
+                        alwaysAllowed,
+                        [this] { return inventory.detectLoginItemApps(); },
+                        [this] { return inventory.getInstalledApps(); },
+                        config.termsURL,
+                        config.privacyURL,
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
+        // The startup review reads the autostart entries directly, so it can match them by desktop file id.
+        inventory.setLoginItemSource([] { return AutostartEntries().entries(); });
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
@@ -116,6 +137,7 @@ struct HalvaneApp::Services {
         AppInventory::setShared(&inventory);
         PermissionsManager::setShared(&permissions);
         DiveManager::setShared(&engine);
+        SetupServices::setShared(&setup);
 
         taskList = std::make_unique<TaskListWindowController>(TaskListWindowView::Services{
             engine, tasks, scheduler,
@@ -138,6 +160,7 @@ struct HalvaneApp::Services {
         engine.setFloatingTimer(floatingTimer.get());
     }
     ~Services() {
+        SetupServices::setShared(nullptr);
         engine.setFloatingTimer(nullptr);
         FloatingTimerWindowController::setShared(nullptr);
         TaskListWindowController::setShared(nullptr);
@@ -258,7 +281,7 @@ void HalvaneApp::showMainWindow() {
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                      {}},
+                                      [] { return new DockPermissionsView; }},
             window);
         window->setCentralWidget(root);
         // The window takes its size from the root, which follows the screen it shows.

@@ -192,14 +192,28 @@ QStringList AppInventory::loginItemNames() {
 
 QList<InstalledApp> AppInventory::detectLoginItemApps() {
     QList<InstalledApp> result;
-    const QStringList names = loginItemNames();
-    if (!names.isEmpty()) {
+    QList<AutostartEntries::Entry> items;
+    if (m_loginItemSource) {
+        items = m_loginItemSource();
+    } else {
+        for (const QString &name : loginItemNames())
+            items.append(AutostartEntries::Entry{QString(), name});
+    }
+    if (!items.isEmpty()) {
         const QList<InstalledApp> installed = scanInstalledApps();
-        for (const QString &name : names) {
-            const QString lowerItem = name.toLower();
-            const auto match = std::find_if(installed.cbegin(), installed.cend(), [&](const InstalledApp &app) {
-                return app.name.toLower().contains(lowerItem);
-            });
+        for (const AutostartEntries::Entry &item : std::as_const(items)) {
+            auto match = installed.cend();
+            if (!item.desktopFileId.isEmpty()) {
+                const QString id = m_workspace.bundleIdentifierForDesktopEntry(item.desktopFileId);
+                match = std::find_if(installed.cbegin(), installed.cend(),
+                                     [&](const InstalledApp &app) { return app.bundleID == id; });
+            }
+            // An empty name is contained in every name and would pick an arbitrary application.
+            const QString lowerItem = item.name.toLower();
+            if (match == installed.cend() && !lowerItem.isEmpty()) {
+                match = std::find_if(installed.cbegin(), installed.cend(),
+                                     [&](const InstalledApp &app) { return app.name.toLower().contains(lowerItem); });
+            }
             if (match != installed.cend())
                 result.append(*match);
         }

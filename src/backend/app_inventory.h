@@ -1,10 +1,13 @@
 #pragma once
 
 #include "backend/installed_app.h"
+#include "platform/linux/autostart_entries.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace halvane {
 
@@ -27,6 +30,12 @@ public:
     QList<InstalledApp> getInstalledApps();
     QList<InstalledApp> detectLoginItemApps();
 
+    // Where the login items come from when they can be read directly (the XDG autostart entries): each is matched to
+    // an installed application by its desktop file id first, then by name. Without a source the login items are
+    // the names the System Events query answers, matched by name.
+    using LoginItemSource = std::function<QList<AutostartEntries::Entry>()>;
+    void setLoginItemSource(LoginItemSource source) { m_loginItemSource = std::move(source); }
+
     // Read in this order: the user's applications dir, the system ones, then the user's and the system's Flatpak
     // exports. An entry in an earlier dir hides one with the same file name in a later dir.
     static QStringList defaultApplicationDirs();
@@ -39,6 +48,7 @@ private:
     Workspace &m_workspace;
     ScriptRunner &m_scripts;
     QStringList m_applicationDirs;
+    LoginItemSource m_loginItemSource;
     static inline AppInventory *s_shared = nullptr;
 };
 

@@ -16,11 +16,13 @@ QString boolText(bool value) {
 } // namespace
 
 PermissionsManager::PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
-                                       std::function<GlobalHotKeyManager *()> hotKeys, QObject *parent)
+                                       std::function<GlobalHotKeyManager *()> hotKeys,
+                                       BrowserScripting browserScripting, QObject *parent)
     : QObject(parent), m_accessibility(accessibility), m_defaults(defaults), m_scheduler(scheduler),
-      m_hotKeys(std::move(hotKeys)) {
+      m_hotKeys(std::move(hotKeys)), m_browserScripting(browserScripting) {
     m_hasAccessibilityPermission = m_accessibility.isProcessTrusted();
-    m_hasAutomationPermission = false;
+    // Never stored: re-derived at every start. Without browser scripting there is nothing to ask for.
+    m_hasAutomationPermission = !browserScriptingAvailable();
     m_hasCheckedPermissions = true;
     if (m_hasAccessibilityPermission) {
         m_hasCompletedAppSetup = m_defaults.boolOr(appSetupCompletedKey, false);
@@ -32,6 +34,9 @@ PermissionsManager::PermissionsManager(Accessibility &accessibility, UserDefault
     Log::line(QStringLiteral("📋 Permissions check:"));
     Log::line(QStringLiteral("   Accessibility: ") + boolText(m_hasAccessibilityPermission));
     Log::line(QStringLiteral("   App setup completed: ") + boolText(m_hasCompletedAppSetup));
+    if (!browserScriptingAvailable())
+        Log::line(
+            QStringLiteral("   Browser scripting: none on this system (tabs are not steered; apps are still quit)"));
 }
 
 PermissionsManager::~PermissionsManager() {

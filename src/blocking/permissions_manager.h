@@ -31,15 +31,25 @@ public:
     static constexpr double pollInterval = 1.0;
     static constexpr double settingsFallbackDelay = 0.5;
 
+    // Whether the system offers browser scripting at all. Where it does not, browser automation has nothing to
+    // grant: the automation flag starts true (tabs are not steered; applications are still quit).
+    enum class BrowserScripting { available, unavailable };
+
     // `hotKeys` finds the hotkey service when trust is granted (it may be created after the tracker).
     PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
-                       std::function<GlobalHotKeyManager *()> hotKeys, QObject *parent = nullptr);
+                       std::function<GlobalHotKeyManager *()> hotKeys, QObject *parent = nullptr)
+        : PermissionsManager(accessibility, defaults, scheduler, std::move(hotKeys), BrowserScripting::available,
+                             parent) {}
+    PermissionsManager(Accessibility &accessibility, UserDefaults &defaults, Scheduler &scheduler,
+                       std::function<GlobalHotKeyManager *()> hotKeys, BrowserScripting browserScripting,
+                       QObject *parent = nullptr);
     ~PermissionsManager() override;
 
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     bool hasAutomationPermission() const { return m_hasAutomationPermission; }
     bool hasCheckedPermissions() const { return m_hasCheckedPermissions; }
     bool hasCompletedAppSetup() const { return m_hasCompletedAppSetup; }
+    bool browserScriptingAvailable() const { return m_browserScripting == BrowserScripting::available; }
     void setHasAccessibilityPermission(bool value);
     void setHasAutomationPermission(bool value);
     void setHasCheckedPermissions(bool value);
@@ -67,6 +77,7 @@ private:
     UserDefaults &m_defaults;
     Scheduler &m_scheduler;
     std::function<GlobalHotKeyManager *()> m_hotKeys;
+    BrowserScripting m_browserScripting;
 
     bool m_hasAccessibilityPermission = false;
     bool m_hasAutomationPermission = false;

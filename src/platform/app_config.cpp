@@ -45,6 +45,16 @@ bool AppConfig::isValidLandingPageURL(const QString &text) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool AppConfig::isValidPageURL(const QString &text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.isSpace())
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
+           url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 AppConfig AppConfig::load(const QString &path) {
     AppConfig config;
     QFile file(path);
@@ -71,6 +81,18 @@ AppConfig AppConfig::load(const QString &path) {
         Log::line(QStringLiteral("⚠️ Configuration %1: landingPageURL \"%2\" refused (needs an absolute http or "
                                  "https address without quotes or backslashes); using %3")
                       .arg(path, landing, config.landingPageURL));
+    }
+    for (auto [key, target] : {std::pair{QStringLiteral("termsURL"), &config.termsURL},
+                               std::pair{QStringLiteral("privacyURL"), &config.privacyURL}}) {
+        QString page;
+        readText(object, key, path, page);
+        if (page.isEmpty())
+            continue;
+        if (isValidPageURL(page))
+            *target = page;
+        else
+            Log::line(QStringLiteral("⚠️ Configuration %1: %2 \"%3\" refused (needs an absolute https address)")
+                          .arg(path, key, Log::printable(page)));
     }
     return config;
 }

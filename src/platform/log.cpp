@@ -51,6 +51,36 @@ void Log::system(const QString &subsystem, const QString &category, Level level,
     syslog(LOG_USER | priority, "%s", message.constData());
 }
 
+QString Log::printable(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\':
+            out.append(QStringLiteral("\\\\"));
+            continue;
+        case u'\n':
+            out.append(QStringLiteral("\\n"));
+            continue;
+        case u'\r':
+            out.append(QStringLiteral("\\r"));
+            continue;
+        case u'\t':
+            out.append(QStringLiteral("\\t"));
+            continue;
+        default:
+            break;
+        }
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            out.append(QStringLiteral("\\u{%1}").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0')));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
 Log::Sink Log::setSink(Sink s) {
     return std::exchange(sink(), std::move(s));
 }

@@ -15,6 +15,10 @@ public:
     using SystemSink = std::function<void(const QString &subsystem, const QString &category, Level, const QString &)>;
 
     static void line(const QString &text);
+    // Outside text (names, error messages) made safe for one log line: control characters (line breaks included)
+    // and the Unicode line and paragraph separators written as escapes, a backslash doubled, so the text can
+    // neither end the line nor forge another.
+    static QString printable(const QString &text);
     static void system(const QString &subsystem, const QString &category, Level level, const QString &text);
 
     // Replaces where lines go; an empty sink restores standard output. Returns the previous sink.

@@ -73,6 +73,9 @@ class ScriptRunner {
 public:
     virtual ~ScriptRunner() = default;
     virtual ScriptOutcome run(const QString &source) = 0;
+    // Whether any browser on this system answers scripts (tab steering, the setup's browser step). False where no
+    // browser can be scripted at all.
+    virtual bool canScriptBrowsers() const { return true; }
 
     // The contents of a script string literal: each backslash and double quote preceded by a backslash.
     static QString escapeForLiteral(const QString &value);

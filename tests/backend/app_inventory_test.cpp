@@ -183,6 +183,27 @@ TEST_F(AppInventoryTest, LoginItemNamesSelectInstalledApps) {
     }
 }
 
+TEST_F(AppInventoryTest, AutostartEntriesMatchByDesktopFileIdThenByName) {
+    app(systemDir, "org.gnome.Software.desktop", "Software");
+    app(systemDir, "a-software-center.desktop", "A Software Center"); // would win a name match
+    app(systemDir, "slack.desktop", "Slack");
+    app(systemDir, "org.example.Notes.desktop", "Notes");
+    workspace.desktopAliases.insert("slack", "com.tinyspeck.slackmacgap");
+    AppInventory withAutostart = inventory();
+    withAutostart.setLoginItemSource([] {
+        return QList<AutostartEntries::Entry>{
+            {"org.gnome.Software.desktop", "Software"},
+            {"slack.desktop", "Slack Autostart"},   // by id, through the alias the workspace gives it
+            {"notes-sync.desktop", "notes"},        // no such id: by name
+            {"unknown.desktop", "Nothing Like It"}, // neither
+            {"empty-name.desktop", ""},             // an empty name matches nothing
+        };
+    });
+    EXPECT_EQ(ids(withAutostart.detectLoginItemApps()),
+              (QStringList{"org.example.Notes", "com.tinyspeck.slackmacgap", "org.gnome.Software"}));
+    EXPECT_TRUE(scripts.sources.isEmpty()); // read directly, not through the query
+}
+
 TEST_F(AppInventoryTest, KnownUtilitiesCountOnlyWhenInstalledAndRunningAsRegularApps) {
     app(systemDir, "com.spotify.client.desktop", "Spotify");
     app(systemDir, "com.dropbox.client.desktop", "Dropbox");

@@ -54,6 +54,25 @@ TEST_F(PermissionsTest, LaunchReadsTheSetupFlagOnlyWhenTrusted) {
     EXPECT_EQ(log.lines().last(), QStringLiteral("✅ App setup completed"));
 }
 
+TEST_F(PermissionsTest, WithoutBrowserScriptingAutomationHoldsAtEveryStart) {
+    defaults.setValue(PermissionsManager::appSetupCompletedKey, true);
+    accessibility.trusted = true;
+    for (int start = 0; start < 2; ++start) {
+        log.clear();
+        PermissionsManager manager(
+            accessibility, defaults, scheduler, [] { return nullptr; },
+            PermissionsManager::BrowserScripting::unavailable);
+        EXPECT_FALSE(manager.browserScriptingAvailable());
+        EXPECT_TRUE(manager.hasAutomationPermission());
+        EXPECT_TRUE(manager.hasCompletedAppSetup());
+        EXPECT_EQ(
+            log.lines().last(),
+            QStringLiteral("   Browser scripting: none on this system (tabs are not steered; apps are still quit)"));
+    }
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasAutomationPermission"))); // never stored
+    EXPECT_TRUE(make()->browserScriptingAvailable());
+}
+
 TEST_F(PermissionsTest, RequestWhileTrustedDoesNothingElse) {
     auto manager = make();
     accessibility.trusted = true;

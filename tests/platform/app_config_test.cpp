@@ -42,12 +42,36 @@ TEST_F(AppConfigFile, RefusesALandingPageThatIsNotAPlainWebAddress) {
                             "https://focus.test/\\\" & do shell script \\\"rm\\\"", "https://focus.test/a\\\\b",
                             "https:///nohost", "https://focus.test/a b", ""}) {
         log.clear();
-        const AppConfig config = loadWith(QByteArray(R"({"landingPageURL": ")") + bad + "\", \"backendAnonKey\": \"k\"}");
+        const AppConfig config =
+            loadWith(QByteArray(R"({"landingPageURL": ")") + bad + "\", \"backendAnonKey\": \"k\"}");
         EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/")) << bad;
         ASSERT_EQ(log.lines().size(), 1) << bad;
         EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("⚠️ Configuration ")));
         EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("landingPageURL")));
         EXPECT_FALSE(log.lines()[0].contains(QStringLiteral("\"k\"")));
+    }
+}
+
+TEST_F(AppConfigFile, TakesTermsAndPrivacyPagesOnlyOverHttps) {
+    const AppConfig none = AppConfig::load(path());
+    EXPECT_EQ(none.termsURL, QString());
+    EXPECT_EQ(none.privacyURL, QString());
+
+    const AppConfig good = loadWith(R"({"termsURL": "https://halvane.test/terms",
+                                        "privacyURL": "HTTPS://halvane.test/privacy"})");
+    EXPECT_EQ(good.termsURL, QStringLiteral("https://halvane.test/terms"));
+    EXPECT_EQ(good.privacyURL, QStringLiteral("HTTPS://halvane.test/privacy"));
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    for (const char *bad : {"http://halvane.test/terms", "file:///etc/passwd", "javascript:alert(1)", "/terms",
+                            "https:///terms", "https://halvane.test/a b", "https://halvane.test/\n\u2028forged"}) {
+        log.clear();
+        const AppConfig config = loadWith(QByteArray(R"({"termsURL": ")") + bad + "\"}");
+        EXPECT_EQ(config.termsURL, QString()) << bad;
+        ASSERT_EQ(log.lines().size(), 1) << bad;
+        EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("termsURL"))) << bad;
+        EXPECT_FALSE(log.lines()[0].contains(QLatin1Char('\n'))) << bad;
+        EXPECT_FALSE(log.lines()[0].contains(QChar(0x2028))) << bad;
     }
 }
 

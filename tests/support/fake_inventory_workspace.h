@@ -2,6 +2,8 @@
 
 #include "platform/workspace.h"
 
+#include <QHash>
+
 namespace halvane::test {
 
 // A workspace whose running applications a test sets; it ends nothing and reports no launches.
@@ -17,6 +19,12 @@ public:
     bool forceTerminate(const RunningApp &) override { return false; }
     qint32 currentProcessId() const override { return 4242; }
     std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    // Desktop entry ids (without ".desktop") that stand for another identifier, as the alias table maps them.
+    QHash<QString, QString> desktopAliases;
+    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override {
+        const QString id = Workspace::bundleIdentifierForDesktopEntry(desktopFileId);
+        return desktopAliases.value(id, id);
+    }
     void beginWatchingLaunches() override {}
     void endWatchingLaunches() override {}
 

@@ -22,6 +22,8 @@ public:
     explicit LinuxScriptRunner(Workspace &workspace) : m_workspace(workspace) {}
 
     ScriptOutcome run(const QString &source) override;
+    // No browser here takes Apple Events.
+    bool canScriptBrowsers() const override { return false; }
     void addHandler(Handler handler) { m_handlers.append(std::move(handler)); }
 
 private:

@@ -26,6 +26,7 @@ const QHash<QString, char16_t> &table() {
         {"app.badge", 0xe5c3},                               // apps
         {"app.badge.checkmark", 0xef40},                     // app_registration
         {"app.badge.fill", 0xe5c3},                          // apps
+        {"app", 0xe5c3},                                     // apps
         {"archivebox", 0xe149},                              // archive
         {"archivebox.fill", 0xe149},                         // archive
         {"arrow.clockwise", 0xe5d5},                         // refresh
@@ -112,6 +113,7 @@ const QHash<QString, char16_t> &table() {
         {"music.note", 0xe405},                              // music_note
         {"newspaper.fill", 0xeb81},                          // newspaper
         {"note.text", 0xe26c},                               // notes
+        {"paintbrush", 0xe3ae},                              // brush
         {"pause.fill", 0xe034},                              // pause
         {"pencil", 0xe3c9},                                  // edit
         {"person.circle", 0xe853},                           // account_circle
@@ -133,6 +135,7 @@ const QHash<QString, char16_t> &table() {
         {"speaker.wave.2.fill", 0xe04d},                     // volume_down
         {"speaker.wave.3", 0xe050},                          // volume_up
         {"speaker.wave.3.fill", 0xe050},                     // volume_up
+        {"square", 0xe835},                                  // check_box_outline_blank
         {"square.and.arrow.down", 0xf090},                   // download
         {"square.and.arrow.up", 0xe6b8},                     // ios_share
         {"square.on.square", 0xe3e0},                        // filter_none

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,20 +52,101 @@ TEST(AutostartEntriesTest, NamesTheEnabledApplicationEntriesInFileOrder) {
     write("h-broken.desktop", "garbage");
     QDir(dir.path()).mkdir("i-folder.desktop");
 
-    const AutostartEntries entries(dir.path());
+    const AutostartEntries entries(QStringList{dir.path()});
     EXPECT_EQ(entries.names(), (QStringList{"Dropbox", "Signal", "f-unnamed"}));
     const ScriptValue value = entries.loginItemNames();
     ASSERT_EQ(value.type, ScriptValue::Type::List);
     ASSERT_EQ(value.items.size(), 3);
     EXPECT_EQ(value.items[1].stringValue(), QStringLiteral("Signal"));
 
-    EXPECT_TRUE(AutostartEntries(dir.filePath("missing")).names().isEmpty());
+    EXPECT_TRUE(AutostartEntries(QStringList{dir.filePath("missing")}).names().isEmpty());
 }
 
-TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheUsersAutostartDir) {
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_previous(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_previous.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_previous);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+};
+
+void writeFile(const QString &path, const QByteArray &contents) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+TEST(AutostartEntriesTest, UsersEntriesReplaceTheSystemsAndTheDesktopDecides) {
+    QTemporaryDir user;
+    QTemporaryDir system;
+    const auto entry = [](const char *name, const char *extra = "") {
+        return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\n" + extra;
+    };
+    writeFile(system.filePath("org.gnome.Software.desktop"), entry("Software"));
+    writeFile(system.filePath("tracker.desktop"), entry("Tracker"));
+    writeFile(user.filePath("tracker.desktop"), entry("Tracker", "Hidden=true\n")); // the user switched it off
+    writeFile(system.filePath("gnome-only.desktop"), entry("GNOME Only", "OnlyShowIn=GNOME;Unity;\n"));
+    writeFile(system.filePath("not-kde.desktop"), entry("Not on KDE", "NotShowIn=KDE;\n"));
+    writeFile(user.filePath("signal.desktop"), entry("Signal", "X-GNOME-Autostart-enabled=true\n"));
+    writeFile(system.filePath("signal.desktop"), entry("System Signal")); // hidden by the user's copy
+
+    const struct {
+        QStringList desktops;
+        QStringList expected;
+    } cases[] = {
+        {{}, {"Not on KDE", "Signal", "Software"}},
+        {{"GNOME"}, {"GNOME Only", "Not on KDE", "Signal", "Software"}},
+        {{"ubuntu", "GNOME"}, {"GNOME Only", "Not on KDE", "Signal", "Software"}},
+        {{"KDE"}, {"Signal", "Software"}},
+        {{"gnome"}, {"Not on KDE", "Signal", "Software"}}, // desktop names are compared exactly
+    };
+    for (const auto &c : cases) {
+        const AutostartEntries entries({user.path(), system.path()}, c.desktops);
+        QStringList names;
+        for (const auto &e : entries.entries())
+            names << e.name;
+        names.sort();
+        EXPECT_EQ(names, c.expected) << c.desktops.join(':').toStdString();
+    }
+    const AutostartEntries gnome({user.path(), system.path()}, {"GNOME"});
+    EXPECT_EQ(gnome.entries().first(), (AutostartEntries::Entry{"gnome-only.desktop", "GNOME Only"}));
+    EXPECT_TRUE(gnome.entries().contains(AutostartEntries::Entry{"org.gnome.Software.desktop", "Software"}));
+}
+
+TEST(AutostartEntriesTest, DefaultDirectoriesFollowTheBaseDirectoryVariables) {
+    const ScopedEnv home("XDG_CONFIG_HOME", "/home/u/.config");
+    {
+        const ScopedEnv dirs("XDG_CONFIG_DIRS", "/etc/xdg/xdg-ubuntu:relative/dir:/etc/xdg");
+        EXPECT_EQ(AutostartEntries::defaultDirectories(),
+                  (QStringList{"/home/u/.config/autostart", "/etc/xdg/xdg-ubuntu/autostart", "/etc/xdg/autostart"}));
+    }
+    {
+        const ScopedEnv dirs("XDG_CONFIG_DIRS", "");
+        EXPECT_EQ(AutostartEntries::defaultDirectories(),
+                  (QStringList{"/home/u/.config/autostart", "/etc/xdg/autostart"}));
+    }
+    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    EXPECT_EQ(AutostartEntries::currentDesktopNames(), (QStringList{"ubuntu", "GNOME"}));
+}
+
+TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheAutostartDirs) {
     QTemporaryDir config;
+    QTemporaryDir systemConfig;
+    const ScopedEnv systemDirs("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig.path()));
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    writeFile(systemConfig.filePath("autostart/dropbox.desktop"), "[Desktop Entry]\nType=Application\nName=Dropbox\n");
     QDir(config.path()).mkpath("autostart");
     QFile file(config.filePath("autostart/signal.desktop"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -74,7 +156,8 @@ TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheUsersAutostartDir)
     const auto answer = AutostartEntries::answerLoginItemsQuery(AutostartEntries::loginItemNamesQuery());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->kind, ScriptOutcome::Kind::Succeeded);
-    EXPECT_EQ(answer->value, ScriptValue::fromList({ScriptValue::fromText("Signal")}));
+    EXPECT_EQ(answer->value,
+              ScriptValue::fromList({ScriptValue::fromText("Dropbox"), ScriptValue::fromText("Signal")}));
     EXPECT_FALSE(AutostartEntries::answerLoginItemsQuery("tell application \"System Events\" to get name"));
 
     if (previous.isNull())

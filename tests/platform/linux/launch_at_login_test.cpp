@@ -72,7 +72,8 @@ TEST(LaunchAtLoginTest, TheEntryFollowsTheSettingWhoeverChangesIt) {
     const auto entry = DesktopEntryFile::read(launch.entryPath());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value("Exec"), "\"/opt/halvane/bin/halvane\"");
-    EXPECT_EQ(AutostartEntries(f.directory).names(), QStringList{"Halvane"}); // a login item like any other
+    // A login item like any other.
+    EXPECT_EQ(AutostartEntries(QStringList{f.directory}).names(), QStringList{"Halvane"});
 
     f.defaults.setValue(LaunchAtLogin::settingKey, true); // again: same file, no change reported
     EXPECT_EQ(changed.size(), 1);

@@ -1,0 +1,125 @@
+#include "ui/onboarding/dock_permissions_view.h"
+
+#include "platform/app_launcher.h"
+#include "platform/workspace.h"
+#include "ui/account/auth_view.h"
+#include "ui/common/theme.h"
+#include "ui/onboarding/brown_noise_preference_view.h"
+#include "ui/onboarding/login_items_setup_view.h"
+#include "ui/onboarding/onboarding_explanation_view.h"
+#include "ui/onboarding/setup_steps_view.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+const SetupServices &sharedServices() {
+    if (!SetupServices::shared())
+        qFatal("The setup screen was made before the application handed in its services");
+    return *SetupServices::shared();
+}
+
+} // namespace
+
+DockPermissionsView::DockPermissionsView(QWidget *parent) : DockPermissionsView(sharedServices(), parent) {}
+
+DockPermissionsView::DockPermissionsView(const SetupServices &services, QWidget *parent)
+    : QWidget(parent), m_flow(std::make_unique<SetupFlow>(services)),
+      m_brownNoise(std::make_unique<BrownNoisePreference>(services.defaults)), m_layout(new QVBoxLayout(this)) {
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_flow.get(), &SetupFlow::screenChanged, this, &DockPermissionsView::showScreen);
+    showScreen(m_flow->screen());
+}
+
+DockPermissionsView::~DockPermissionsView() {
+    // The screens refer to the flow: they go first.
+    delete m_current.data();
+}
+
+QSize DockPermissionsView::sizeHint() const {
+    return QSize(420, QWidget::sizeHint().height());
+}
+
+void DockPermissionsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_flow->appear();
+}
+
+void DockPermissionsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    clipSignIn();
+}
+
+void DockPermissionsView::clipSignIn() {
+    // The sign-in screen shows inside a rounded rectangle.
+    if (m_current && m_flow->screen() == SetupFlow::Screen::signIn && !m_current->size().isEmpty())
+        m_current->setMask(
+            QRegion(theme::continuousRoundedRect(QRectF(m_current->rect()), 16).toFillPolygon().toPolygon()));
+}
+
+void DockPermissionsView::showScreen(SetupFlow::Screen screen) {
+    if (m_current) {
+        // Focus leaving with the old screen would land on the next button and ring it.
+        if (m_current->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
+        // It may be the sender of the click that brought us here.
+        m_current->hide();
+        m_layout->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    const SetupServices &services = m_flow->services();
+    QWidget *next = nullptr;
+    switch (screen) {
+    case SetupFlow::Screen::onboardingExplanation: {
+        auto *view = new OnboardingExplanationView(this);
+        connect(view, &OnboardingExplanationView::completed, m_flow.get(), &SetupFlow::finishOnboarding);
+        next = view;
+        break;
+    }
+    case SetupFlow::Screen::brownNoise: {
+        auto *view = new BrownNoisePreferenceView(*m_brownNoise, this);
+        connect(view, &BrownNoisePreferenceView::completed, m_flow.get(), &SetupFlow::brownNoiseCompleted);
+        next = view;
+        break;
+    }
+    case SetupFlow::Screen::loginItems: {
+        AppLauncher *launcher = &services.launcher;
+        auto *view = new LoginItemsSetupView(
+            LoginItemsSetupModel::Dependencies{services.alwaysAllowed, services.detectLoginItemApps,
+                                               services.installedApps, services.scheduler,
+                                               services.workspace.mainBundleIdentifier().value_or(QString())},
+            [launcher](const QString &bundleID) {
+                const std::optional<AppLocation> location = launcher->locate(bundleID);
+                if (!location || location->icon.isEmpty())
+                    return QIcon();
+                return QFileInfo(location->icon).isAbsolute() ? QIcon(location->icon)
+                                                              : QIcon::fromTheme(location->icon);
+            },
+            this);
+        connect(view, &LoginItemsSetupView::completed, m_flow.get(), &SetupFlow::loginItemsCompleted);
+        next = view;
+        break;
+    }
+    case SetupFlow::Screen::steps:
+        next = new SetupStepsView(*m_flow, this);
+        break;
+    case SetupFlow::Screen::signIn:
+        next = new AuthView(services.auth, this);
+        next->setObjectName(QStringLiteral("setupSignIn"));
+        break;
+    }
+    m_current = next;
+    m_layout->addWidget(next);
+    next->show();
+    clipSignIn();
+}
+
+} // namespace halvane

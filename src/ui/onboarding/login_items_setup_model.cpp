@@ -1,0 +1,175 @@
+#include "ui/onboarding/login_items_setup_model.h"
+
+#include "platform/scheduler.h"
+#include "session/always_allowed_apps_storage.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+// Ascending by name in plain (case-sensitive, locale-free) order, keeping the order of equal names.
+QList<InstalledApp> sortedByName(QList<InstalledApp> apps) {
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const InstalledApp &a, const InstalledApp &b) { return a.name < b.name; });
+    return apps;
+}
+
+} // namespace
+
+QStringList LoginItemsSetupModel::lockedEssentialBundleIDs(const QString &ownBundleIdentifier) {
+    return {QStringLiteral("com.apple.finder"), QStringLiteral("com.apple.systempreferences"),
+            QStringLiteral("com.apple.preferences"),
+            ownBundleIdentifier.isEmpty() ? QStringLiteral("com.halvane.app") : ownBundleIdentifier};
+}
+
+QString LoginItemsSetupModel::categoryIcon(const QString &category) {
+    static const QHash<QString, QString> icons = {
+        {QStringLiteral("communication"), QStringLiteral("bubble.left.and.bubble.right")},
+        {QStringLiteral("entertainment"), QStringLiteral("play.circle")},
+        {QStringLiteral("coding"), QStringLiteral("chevron.left.forwardslash.chevron.right")},
+        {QStringLiteral("design"), QStringLiteral("paintbrush")},
+        {QStringLiteral("writing"), QStringLiteral("doc.text")},
+        {QStringLiteral("browser"), QStringLiteral("globe")},
+        {QStringLiteral("system"), QStringLiteral("gear")},
+    };
+    return icons.value(category, QStringLiteral("app"));
+}
+
+QString LoginItemsSetupModel::categoryTitle(const QString &category) {
+    QString title = category;
+    bool wordStart = true;
+    for (QChar &c : title) {
+        if (c.isSpace()) {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart)
+            c = c.toUpper();
+        wordStart = false;
+    }
+    return title;
+}
+
+LoginItemsSetupModel::LoginItemsSetupModel(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_locked(lockedEssentialBundleIDs(m_deps.ownBundleIdentifier)),
+      m_selected(m_deps.store.alwaysAllowedBundleIDs()) {}
+
+LoginItemsSetupModel::~LoginItemsSetupModel() {
+    if (m_scan)
+        m_deps.scheduler.cancel(*m_scan);
+}
+
+void LoginItemsSetupModel::setSearchText(const QString &text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void LoginItemsSetupModel::loadApps() {
+    if (!m_isLoading) {
+        m_isLoading = true;
+        Q_EMIT loadingChanged();
+    }
+    if (m_scan)
+        m_deps.scheduler.cancel(*m_scan);
+    m_scan = m_deps.scheduler.after(scanDelay, [this] {
+        m_scan.reset();
+        // Login items first, then the whole inventory.
+        const QList<InstalledApp> detected =
+            m_deps.detectLoginItemApps ? m_deps.detectLoginItemApps() : QList<InstalledApp>{};
+        const QList<InstalledApp> installed = m_deps.installedApps ? m_deps.installedApps() : QList<InstalledApp>{};
+        applyLoadedApps(installed, detected);
+    });
+}
+
+void LoginItemsSetupModel::applyLoadedApps(const QList<InstalledApp> &installed, const QList<InstalledApp> &detected) {
+    QList<InstalledApp> essential;
+    for (const InstalledApp &app : installed) {
+        if (m_locked.contains(app.bundleID))
+            essential.append(app);
+    }
+    QList<InstalledApp> startup;
+    for (const InstalledApp &app : detected) {
+        if (!m_locked.contains(app.bundleID))
+            startup.append(app);
+    }
+    m_essentialApps = sortedByName(essential);
+    m_loginItems = sortedByName(startup);
+    m_allInstalledApps = sortedByName(installed);
+    for (const InstalledApp &app : std::as_const(m_essentialApps))
+        m_selected.insert(app.bundleID);
+    for (const InstalledApp &app : std::as_const(m_loginItems))
+        m_selected.insert(app.bundleID);
+    Q_EMIT listsChanged();
+    Q_EMIT selectionChanged();
+    m_isLoading = false;
+    Q_EMIT loadingChanged();
+}
+
+QList<InstalledApp> LoginItemsSetupModel::filteredApps() const {
+    QSet<QString> listed;
+    for (const InstalledApp &app : m_loginItems)
+        listed.insert(app.bundleID);
+    for (const InstalledApp &app : m_essentialApps)
+        listed.insert(app.bundleID);
+    QList<InstalledApp> result;
+    for (const InstalledApp &app : m_allInstalledApps) {
+        if (listed.contains(app.bundleID))
+            continue;
+        if (!m_searchText.isEmpty() && !app.name.contains(m_searchText, Qt::CaseInsensitive))
+            continue;
+        result.append(app);
+    }
+    return result;
+}
+
+QList<InstalledApp> LoginItemsSetupModel::searchResults() const {
+    if (m_searchText.isEmpty())
+        return {};
+    return filteredApps().mid(0, searchLimit);
+}
+
+std::optional<QString> LoginItemsSetupModel::moreResultsLine() const {
+    if (m_searchText.isEmpty())
+        return std::nullopt;
+    const qsizetype count = filteredApps().size();
+    if (count <= searchLimit)
+        return std::nullopt;
+    return QStringLiteral("Showing %1 of %2 results").arg(searchLimit).arg(count);
+}
+
+QString LoginItemsSetupModel::summaryText() const {
+    return QString::number(m_selected.size()) + QStringLiteral(" apps will always be allowed");
+}
+
+QString LoginItemsSetupModel::mainButtonTitle() const {
+    return m_loginItems.isEmpty() ? QStringLiteral("Continue") : QStringLiteral("Save & Continue");
+}
+
+void LoginItemsSetupModel::toggleSelection(const InstalledApp &app) {
+    if (m_selected.contains(app.bundleID))
+        m_selected.remove(app.bundleID);
+    else
+        m_selected.insert(app.bundleID);
+    Q_EMIT selectionChanged();
+}
+
+void LoginItemsSetupModel::saveAndContinue() {
+    for (const QString &id : std::as_const(m_locked))
+        m_selected.insert(id);
+    Q_EMIT selectionChanged();
+    m_deps.store.setAlwaysAllowedBundleIDs(m_selected);
+    m_deps.store.saveAllowedApps();
+    Q_EMIT completed();
+}
+
+void LoginItemsSetupModel::skip() {
+    Q_EMIT completed();
+}
+
+} // namespace halvane

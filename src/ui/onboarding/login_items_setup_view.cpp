@@ -1,0 +1,321 @@
+#include "ui/onboarding/login_items_setup_view.h"
+
+#include "ui/common/card.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/progress_spinner.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/onboarding/onboarding_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+void clearLayout(QVBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies dependencies,
+                                         LoginItemRow::IconLookup iconLookup, QWidget *parent)
+    : QWidget(parent), m_model(std::move(dependencies)), m_iconLookup(std::move(iconLookup)) {
+    setObjectName(QStringLiteral("loginItemsSetup"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, theme::standardPadding, 0, 0);
+    stack->setSpacing(20);
+
+    // Header.
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new SymbolView(QStringLiteral("app.badge.checkmark"), theme::cyan(this), 40, this), 0,
+                      Qt::AlignHCenter);
+    auto *title = new ElidedLabel(QStringLiteral("Always Allowed Apps"), theme::TextStyle::title3, this);
+    title->setTextStyle(theme::TextStyle::title3, QFont::DemiBold);
+    header->addWidget(title, 0, Qt::AlignHCenter);
+    auto *explanation = onboarding::wrappedText(
+        QStringLiteral("Select apps that should always stay accessible during focus sessions. These are typically "
+                       "essential utilities."),
+        theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter, QFont::Normal, this);
+    explanation->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    header->addWidget(explanation);
+    stack->addLayout(header);
+
+    // Loading or the lists.
+    auto *states = new QWidget(this);
+    m_states = new QStackedLayout(states);
+    m_loading = buildLoading();
+    m_lists = buildLists();
+    m_states->addWidget(m_loading);
+    m_states->addWidget(m_lists);
+    stack->addWidget(states, 1);
+
+    // Buttons.
+    auto *buttons = new QVBoxLayout;
+    buttons->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, theme::standardPadding);
+    buttons->setSpacing(12);
+    m_main = new KitButton(QString(), ButtonStyle::borderedProminent, this);
+    m_main->setTint(theme::cyan(this));
+    m_main->setControlSize(ControlSize::large);
+    m_main->setSymbol(QStringLiteral("checkmark"));
+    m_main->setFullWidth(true);
+    m_main->setMinimumHeight(m_main->sizeHint().height() + 10);
+    m_skip = new KitButton(QStringLiteral("Skip for now"), ButtonStyle::plain, this);
+    m_main->setObjectName(QStringLiteral("saveAndContinueButton"));
+    m_skip->setObjectName(QStringLiteral("skipForNowButton"));
+    m_skip->setFont(theme::font(theme::TextStyle::caption));
+    m_skip->setContentColor(theme::secondary(this));
+    buttons->addWidget(m_main);
+    buttons->addWidget(m_skip, 0, Qt::AlignHCenter);
+    stack->addLayout(buttons);
+
+    // Leaving the step replaces it: the click is left first.
+    connect(m_main, &KitButton::clicked, &m_model, &LoginItemsSetupModel::saveAndContinue, Qt::QueuedConnection);
+    connect(m_skip, &KitButton::clicked, &m_model, &LoginItemsSetupModel::skip, Qt::QueuedConnection);
+    connect(&m_model, &LoginItemsSetupModel::completed, this, &LoginItemsSetupView::completed);
+    connect(&m_model, &LoginItemsSetupModel::loadingChanged, this, [this] {
+        m_states->setCurrentWidget(m_model.isLoading() ? m_loading : m_lists);
+        refreshButtons();
+    });
+    connect(&m_model, &LoginItemsSetupModel::listsChanged, this, &LoginItemsSetupView::rebuildLists);
+    connect(&m_model, &LoginItemsSetupModel::selectionChanged, this, &LoginItemsSetupView::refreshSelection);
+    connect(&m_model, &LoginItemsSetupModel::searchTextChanged, this, &LoginItemsSetupView::rebuildResults);
+    refreshButtons();
+    // The setup makes this view each time the step comes on screen: the scan starts with it.
+    m_model.loadApps();
+}
+
+QWidget *LoginItemsSetupView::buildLoading() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(new ProgressSpinner(20, QColor(), page), 0, Qt::AlignHCenter);
+    auto *label = new ElidedLabel(QStringLiteral("Scanning apps..."), theme::TextStyle::body, page);
+    label->setHierarchy(theme::Hierarchy::secondary);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *LoginItemsSetupView::sectionHeader(const QString &symbol, const QString &title, const QColor &color,
+                                            const QString &trailing) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new SymbolView(symbol, color, theme::pixelSize(theme::TextStyle::caption), row));
+    auto *label = new ElidedLabel(title, theme::TextStyle::caption, row);
+    label->setTextStyle(theme::TextStyle::caption, QFont::Medium);
+    label->setColor(color);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    if (!trailing.isEmpty()) {
+        auto *note = new ElidedLabel(trailing, theme::TextStyle::caption2, row);
+        note->setHierarchy(theme::Hierarchy::tertiary);
+        layout->addWidget(note);
+    }
+    return row;
+}
+
+QWidget *LoginItemsSetupView::buildLists() {
+    auto *page = new QWidget(this);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(8);
+
+    auto *content = new QWidget;
+    auto *sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 8, 0, 8);
+    sections->setSpacing(16);
+
+    const auto makeSection = [&](QWidget *&section, QVBoxLayout *&rows, QWidget *header) {
+        section = new QWidget(content);
+        auto *layout = new QVBoxLayout(section);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(header);
+        rows = new QVBoxLayout;
+        rows->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+        rows->setSpacing(8);
+        layout->addLayout(rows);
+        sections->addWidget(section);
+    };
+    makeSection(m_essentialSection, m_essentialRows,
+                sectionHeader(QStringLiteral("lock.fill"), QStringLiteral("Essential Apps"), theme::green(this),
+                              QStringLiteral("Always allowed")));
+    makeSection(m_startupSection, m_startupRows,
+                sectionHeader(QStringLiteral("power"), QStringLiteral("Startup Apps"), theme::cyan(this),
+                              QStringLiteral("Suggested")));
+
+    // All Apps: the search field, then its results.
+    auto *all = new QWidget(content);
+    auto *allLayout = new QVBoxLayout(all);
+    allLayout->setContentsMargins(0, 0, 0, 0);
+    allLayout->setSpacing(8);
+    allLayout->addWidget(sectionHeader(QStringLiteral("magnifyingglass"), QStringLiteral("All Apps"),
+                                       theme::secondary(this), QString()));
+    auto *searchRow = new Card(theme::quaternary(this), 8, all);
+    auto *searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(8, 8, 8, 8);
+    searchLayout->setSpacing(6);
+    auto *glass = new SymbolView(QStringLiteral("magnifyingglass"), QColor(), theme::pixelSize(theme::TextStyle::body),
+                                 searchRow);
+    glass->setHierarchy(theme::Hierarchy::secondary);
+    m_search = new TextField(QStringLiteral("Search for any app..."), searchRow);
+    m_search->setLook(TextField::Look::plain);
+    m_search->setObjectName(QStringLiteral("appSearchField"));
+    // The step opens with no field focused.
+    m_search->setFocusPolicy(Qt::ClickFocus);
+    m_clear = new KitButton(QString(), ButtonStyle::plain, searchRow);
+    m_clear->setSymbol(QStringLiteral("xmark.circle.fill"));
+    m_clear->setContentColor(theme::secondary(this));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setObjectName(QStringLiteral("clearSearchButton"));
+    m_clear->hide();
+    searchLayout->addWidget(glass);
+    searchLayout->addWidget(m_search, 1);
+    searchLayout->addWidget(m_clear);
+    auto *searchPad = new QHBoxLayout;
+    searchPad->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    searchPad->addWidget(searchRow);
+    allLayout->addLayout(searchPad);
+
+    m_searchHint =
+        onboarding::wrappedText(QStringLiteral("Type to search all installed apps"), theme::TextStyle::caption,
+                                theme::tertiary(this), Qt::AlignLeft, QFont::Normal, all);
+    m_searchHint->setContentsMargins(theme::standardPadding, 8, theme::standardPadding, 8);
+    allLayout->addWidget(m_searchHint);
+    m_resultRows = new QVBoxLayout;
+    m_resultRows->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    m_resultRows->setSpacing(8);
+    allLayout->addLayout(m_resultRows);
+    m_moreResults = new ElidedLabel(QString(), theme::TextStyle::caption2, all);
+    m_moreResults->setHierarchy(theme::Hierarchy::tertiary);
+    auto *morePad = new QHBoxLayout;
+    morePad->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    morePad->addWidget(m_moreResults);
+    allLayout->addLayout(morePad);
+    sections->addWidget(all);
+    sections->addStretch(1);
+
+    pageLayout->addWidget(onboarding::verticalScrollArea(content, page), 1);
+
+    auto *summary = new QHBoxLayout;
+    summary->setSpacing(4);
+    summary->addStretch(1);
+    summary->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this),
+                                      theme::pixelSize(theme::TextStyle::caption), page));
+    m_summary = new ElidedLabel(QString(), theme::TextStyle::caption, page);
+    m_summary->setHierarchy(theme::Hierarchy::secondary);
+    summary->addWidget(m_summary);
+    summary->addStretch(1);
+    pageLayout->addLayout(summary);
+
+    connect(m_search, &QLineEdit::textChanged, &m_model, &LoginItemsSetupModel::setSearchText);
+    connect(m_clear, &KitButton::clicked, m_search, &QLineEdit::clear);
+    return page;
+}
+
+LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app, bool locked) {
+    auto *row = new LoginItemRow(app, locked || m_model.isSelected(app.bundleID), locked, m_iconLookup);
+    if (!locked)
+        connect(row, &LoginItemRow::toggled, this, [this, app] { m_model.toggleSelection(app); });
+    return row;
+}
+
+void LoginItemsSetupView::rebuildLists() {
+    clearLayout(m_essentialRows);
+    clearLayout(m_startupRows);
+    m_listRows.clear();
+    for (const InstalledApp &app : m_model.essentialApps()) {
+        LoginItemRow *row = makeRow(app, true);
+        m_essentialRows->addWidget(row);
+        row->show();
+        m_listRows.append(row);
+    }
+    for (const InstalledApp &app : m_model.loginItems()) {
+        LoginItemRow *row = makeRow(app, false);
+        m_startupRows->addWidget(row);
+        row->show();
+        m_listRows.append(row);
+    }
+    m_essentialSection->setVisible(!m_model.essentialApps().isEmpty());
+    m_startupSection->setVisible(!m_model.loginItems().isEmpty());
+    rebuildResults();
+    refreshSelection();
+    refreshButtons();
+}
+
+void LoginItemsSetupView::rebuildResults() {
+    clearLayout(m_resultRows);
+    m_resultRowWidgets.clear();
+    const bool searching = !m_model.searchText().isEmpty();
+    m_clear->setVisible(searching);
+    m_searchHint->setVisible(!searching);
+    for (const InstalledApp &app : m_model.searchResults()) {
+        LoginItemRow *row = makeRow(app, false);
+        m_resultRows->addWidget(row);
+        row->show();
+        m_resultRowWidgets.append(row);
+    }
+    const std::optional<QString> more = m_model.moreResultsLine();
+    m_moreResults->setText(more.value_or(QString()));
+    m_moreResults->setVisible(more.has_value());
+}
+
+void LoginItemsSetupView::refreshSelection() {
+    for (LoginItemRow *row : std::as_const(m_listRows))
+        row->setSelected(row->isLocked() || m_model.isSelected(row->app().bundleID));
+    for (LoginItemRow *row : std::as_const(m_resultRowWidgets))
+        row->setSelected(m_model.isSelected(row->app().bundleID));
+    m_summary->setText(m_model.summaryText());
+}
+
+void LoginItemsSetupView::refreshButtons() {
+    m_main->setText(m_model.mainButtonTitle());
+    m_skip->setVisible(!m_model.isLoading() && m_model.showsSkip());
+}
+
+QSize LoginItemsSetupView::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), preferredHeight);
+}
+
+QList<LoginItemRow *> LoginItemsSetupView::rows() const {
+    return m_listRows + m_resultRowWidgets;
+}
+
+QString LoginItemsSetupView::searchNote() const {
+    if (!m_searchHint->isHidden())
+        return m_searchHint->text();
+    if (!m_moreResults->isHidden())
+        return m_moreResults->text();
+    return QString();
+}
+
+bool LoginItemsSetupView::showsEssentialSection() const {
+    return !m_essentialSection->isHidden();
+}
+
+bool LoginItemsSetupView::showsStartupSection() const {
+    return !m_startupSection->isHidden();
+}
+
+bool LoginItemsSetupView::showsLoadingState() const {
+    return m_states->currentWidget() == m_loading;
+}
+
+} // namespace halvane

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/scheduler.h"
+#include "ui/onboarding/setup_services.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace halvane {
+
+// The first-run setup without widgets: which of its five screens shows, the terms checkbox, the three permission
+// steps with their texts, enabling and hint, the script probes of step 2 with their delays, and the hand-over from
+// one screen to the next. The setup view only shows this state and forwards clicks.
+//
+// Where the system offers no browser scripting (Linux), step 2 asks for nothing: it completes when pressed and says
+// that browser tabs are not steered here while applications are still quit. Finishing setup needs the terms accepted
+// even where the system grants the permissions at once.
+class SetupFlow final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(bool hasAcceptedTerms READ hasAcceptedTerms NOTIFY stepsChanged)
+    Q_PROPERTY(bool showingLoginItemsSetup READ showingLoginItemsSetup NOTIFY screenChanged)
+    Q_PROPERTY(bool showingBrownNoiseSetup READ showingBrownNoiseSetup NOTIFY screenChanged)
+    Q_PROPERTY(bool showingOnboardingExplanation READ showingOnboardingExplanation NOTIFY screenChanged)
+
+public:
+    // In the order the screen selection tries them.
+    enum class Screen { onboardingExplanation, brownNoise, loginItems, steps, signIn };
+    Q_ENUM(Screen)
+
+    // One numbered step button.
+    struct Step {
+        int step = 0;
+        QString title;
+        QString subtitle;
+        bool isCompleted = false;
+        bool isEnabled = false;
+        // A completed step and a step not yet enabled cannot be pressed.
+        bool canPress() const { return isEnabled && !isCompleted; }
+        bool operator==(const Step &) const = default;
+    };
+
+    static constexpr double safariRequestDelay = 1.5;
+    static constexpr double chromeRequestDelay = 3.0;
+    static constexpr double probeAfterLaunchDelay = 2.0;
+    static constexpr double recheckDelay = 1.0;
+
+    static QString safariBundleID() { return QStringLiteral("com.apple.Safari"); }
+    static QString chromeBundleID() { return QStringLiteral("com.google.Chrome"); }
+    static QString safariNameCheck();
+    static QString chromeNameCheck();
+    static QString systemEventsProbe();
+    static QString safariProbe();
+    static QString chromeProbe();
+
+    static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
+    static QString notSteeredSubtitle() {
+        return QStringLiteral("Browser tabs are not steered on this system; apps are still quit");
+    }
+
+    static Screen chooseScreen(bool showingOnboardingExplanation, bool showingBrownNoiseSetup,
+                               bool showingLoginItemsSetup, bool isAuthenticated);
+
+    explicit SetupFlow(const SetupServices &services, QObject *parent = nullptr);
+    ~SetupFlow() override;
+
+    const SetupServices &services() const { return m_services; }
+    Screen screen() const { return m_screen; }
+    bool hasAcceptedTerms() const { return m_hasAcceptedTerms; }
+    bool showingLoginItemsSetup() const { return m_showingLoginItemsSetup; }
+    bool showingBrownNoiseSetup() const { return m_showingBrownNoiseSetup; }
+    bool showingOnboardingExplanation() const { return m_showingOnboardingExplanation; }
+    bool browserScriptingAvailable() const;
+
+    QList<Step> steps() const;
+    Step step(int number) const;
+    // The hint under the steps, when one applies.
+    std::optional<QString> hint() const;
+
+    // The setup screen came into view: the appearance check (it runs again by itself on every change of screen).
+    void appear();
+    void toggleAccepted();
+    void enableAccessibility();
+    void enableBrowserBlocking();
+    void reviewStartupApps();
+    void openSystemSettings();
+    void openTermsAndConditions();
+    void openPrivacyPolicy();
+    void loginItemsCompleted();
+    void brownNoiseCompleted();
+    void finishOnboarding();
+
+Q_SIGNALS:
+    void screenChanged(halvane::SetupFlow::Screen screen);
+    // Anything the steps, their hint or the terms checkbox show has changed.
+    void stepsChanged();
+
+private:
+    enum class Browser { safari, chrome };
+
+    void updateScreen();
+    void checkSafariAutomationOnAppear();
+    void runSystemEventsAutomationScript();
+    void requestAutomation(Browser browser);
+    void runBrowserAutomationScript(Browser browser);
+    void recheckAutomation(Browser browser);
+    void openPage(const QString &url, const QString &what);
+    void schedule(double seconds, std::function<void()> work);
+
+    SetupServices m_services;
+    Screen m_screen = Screen::steps;
+    bool m_showingLoginItemsSetup = false;
+    bool m_showingBrownNoiseSetup = false;
+    bool m_showingOnboardingExplanation = false;
+    bool m_hasAcceptedTerms = false;
+    QList<Scheduler::TaskId> m_pending;
+};
+
+} // namespace halvane

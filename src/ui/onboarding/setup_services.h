@@ -1,0 +1,48 @@
+#pragma once
+
+#include "backend/installed_app.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace halvane {
+
+class AlwaysAllowedAppsStorage;
+class AppLauncher;
+class AuthManager;
+class PermissionsManager;
+class Scheduler;
+class ScriptRunner;
+class UserDefaults;
+class Workspace;
+
+// Everything the first-run setup screens use, handed in once by the application shell (shared()) or built by a test
+// or the gallery over fakes. The main window creates the setup screen without arguments; it reads these.
+struct SetupServices {
+    PermissionsManager &permissions;
+    AuthManager &auth;
+    ScriptRunner &scripts;
+    Workspace &workspace;
+    AppLauncher &launcher;
+    Scheduler &scheduler;
+    UserDefaults &defaults;
+    AlwaysAllowedAppsStorage &alwaysAllowed;
+    // The inventory's two calls, synchronous, each sorted by name.
+    std::function<QList<InstalledApp>()> detectLoginItemApps;
+    std::function<QList<InstalledApp>()> installedApps;
+    // The terms and privacy pages (https only; empty when not configured) and how a page is opened.
+    QString termsURL;
+    QString privacyURL;
+    std::function<bool(const QUrl &)> openUrl;
+
+    static SetupServices *shared() { return s_shared; }
+    static void setShared(SetupServices *services) { s_shared = services; }
+
+private:
+    static inline SetupServices *s_shared = nullptr;
+};
+
+} // namespace halvane

@@ -1,0 +1,145 @@
+#include "ui/onboarding/setup_steps_view.h"
+
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/theme.h"
+#include "ui/onboarding/onboarding_widgets.h"
+#include "ui/onboarding/permission_step_button.h"
+#include "ui/onboarding/setup_flow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+ElidedLabel *termsText(const QString &text, QWidget *parent) {
+    auto *label = new ElidedLabel(text, theme::TextStyle::body, parent);
+    label->setFont(theme::systemFont(13));
+    label->setHierarchy(theme::Hierarchy::secondary);
+    label->setMinimumWidth(label->sizeHint().width());
+    return label;
+}
+
+// A link drawn like the words around it (a label inside a plain button), so the sentence keeps one baseline.
+PlainButton *termsLinkButton(const QString &text, QWidget *parent) {
+    auto *link = new PlainButton(parent);
+    auto *layout = new QHBoxLayout(link);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new ElidedLabel(text, theme::TextStyle::body, link);
+    label->setFont(theme::systemFont(13, QFont::Medium));
+    label->setColor(theme::cyanColor());
+    label->setMinimumWidth(label->sizeHint().width());
+    layout->addWidget(label);
+    link->setAccessibleName(text);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
+}
+
+} // namespace
+
+SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(parent), m_flow(flow) {
+    setObjectName(QStringLiteral("setupSteps"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
+                              theme::standardPadding);
+    stack->setSpacing(24);
+    stack->addStretch(1);
+
+    auto *hand = new SymbolView(QStringLiteral("hand.raised.circle.fill"), QColor(), 50, this);
+    hand->setHierarchy(theme::Hierarchy::secondary);
+    stack->addWidget(hand, 0, Qt::AlignHCenter);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    auto *title = new ElidedLabel(QStringLiteral("Setup Required"), theme::TextStyle::title3, this);
+    title->setTextStyle(theme::TextStyle::title3, QFont::DemiBold);
+    auto *subtitle = new ElidedLabel(QStringLiteral("Complete these steps to enable focus mode."),
+                                     theme::TextStyle::subheadline, this);
+    subtitle->setHierarchy(theme::Hierarchy::secondary);
+    titles->addWidget(title, 0, Qt::AlignHCenter);
+    titles->addWidget(subtitle, 0, Qt::AlignHCenter);
+    stack->addLayout(titles);
+
+    // The terms row.
+    auto *terms = new QHBoxLayout;
+    // The sentence needs the row's whole width in this window's font.
+    terms->setContentsMargins(0, 0, 0, 0);
+    terms->setSpacing(12);
+    m_checkbox = new KitButton(QString(), ButtonStyle::plain, this);
+    m_checkbox->setAccessibleName(QStringLiteral("I accept the Terms & Conditions and Privacy Policy"));
+    m_checkbox->setControlSize(ControlSize::large);
+    m_checkbox->setObjectName(QStringLiteral("termsCheckbox"));
+    terms->addStretch(1);
+    terms->addWidget(m_checkbox, 0, Qt::AlignVCenter);
+    auto *sentence = new QHBoxLayout;
+    sentence->setSpacing(4);
+    m_termsLink = termsLinkButton(QStringLiteral("Terms & Conditions"), this);
+    m_privacyLink = termsLinkButton(QStringLiteral("Privacy Policy"), this);
+    m_termsLink->setObjectName(QStringLiteral("termsLink"));
+    m_privacyLink->setObjectName(QStringLiteral("privacyLink"));
+    sentence->addWidget(termsText(QStringLiteral("I accept the"), this));
+    sentence->addWidget(m_termsLink);
+    sentence->addWidget(termsText(QStringLiteral("and"), this));
+    sentence->addWidget(m_privacyLink);
+    terms->addLayout(sentence);
+    terms->addStretch(1);
+    stack->addLayout(terms);
+
+    auto *steps = new QVBoxLayout;
+    steps->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    steps->setSpacing(16);
+    for (const SetupFlow::Step &step : flow.steps()) {
+        auto *button = new PermissionStepButton(step, this);
+        button->button()->setObjectName(QStringLiteral("setupStep"));
+        m_steps.append(button);
+        steps->addWidget(button);
+    }
+    stack->addLayout(steps);
+
+    m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter,
+                                     QFont::Normal, this);
+    stack->addWidget(m_hint);
+
+    m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
+    m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
+    m_systemSettings->setContentColor(theme::tertiary(this));
+    m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
+    stack->addWidget(m_systemSettings, 0, Qt::AlignHCenter);
+    // In a window taller than the screen, the content stays in the middle.
+    stack->addStretch(1);
+
+    connect(m_checkbox, &KitButton::clicked, &flow, &SetupFlow::toggleAccepted);
+    connect(m_termsLink, &PlainButton::clicked, &flow, &SetupFlow::openTermsAndConditions);
+    connect(m_privacyLink, &PlainButton::clicked, &flow, &SetupFlow::openPrivacyPolicy);
+    connect(m_steps[0], &PermissionStepButton::triggered, &flow, &SetupFlow::enableAccessibility);
+    connect(m_steps[1], &PermissionStepButton::triggered, &flow, &SetupFlow::enableBrowserBlocking);
+    // Step 3 leads to the next screen, which replaces this one: leave the click first.
+    connect(m_steps[2], &PermissionStepButton::triggered, &flow, &SetupFlow::reviewStartupApps, Qt::QueuedConnection);
+    connect(m_systemSettings, &KitButton::clicked, &flow, &SetupFlow::openSystemSettings);
+    connect(&flow, &SetupFlow::stepsChanged, this, &SetupStepsView::refresh);
+    refresh();
+}
+
+QString SetupStepsView::hintText() const {
+    return m_hint->isHidden() ? QString() : m_hint->text();
+}
+
+void SetupStepsView::refresh() {
+    const bool accepted = m_flow.hasAcceptedTerms();
+    m_checkbox->setSymbol(accepted ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
+    m_checkbox->setContentColor(accepted ? theme::cyanColor() : theme::secondary(this));
+    m_checkbox->setTint(accepted ? theme::cyanColor() : theme::secondary(this));
+    const QList<SetupFlow::Step> steps = m_flow.steps();
+    for (qsizetype i = 0; i < m_steps.size() && i < steps.size(); ++i)
+        m_steps[i]->setStep(steps[i]);
+    const std::optional<QString> hint = m_flow.hint();
+    m_hint->setText(hint.value_or(QString()));
+    m_hint->setVisible(hint.has_value());
+}
+
+} // namespace halvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+
+namespace halvane {
+
+class ElidedLabel;
+class KitButton;
+class PermissionStepButton;
+class PlainButton;
+class SetupFlow;
+class SymbolView;
+
+// "Setup Required": the terms row, the three permission steps, the hint and the way to the system settings. It
+// shows the flow's state and forwards clicks.
+class SetupStepsView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupStepsView(SetupFlow &flow, QWidget *parent = nullptr);
+
+    KitButton *termsCheckbox() const { return m_checkbox; }
+    PlainButton *termsLink() const { return m_termsLink; }
+    PlainButton *privacyLink() const { return m_privacyLink; }
+    const QList<PermissionStepButton *> &stepButtons() const { return m_steps; }
+    // Empty while no hint applies.
+    QString hintText() const;
+    KitButton *systemSettingsButton() const { return m_systemSettings; }
+
+private:
+    void refresh();
+
+    SetupFlow &m_flow;
+    KitButton *m_checkbox;
+    PlainButton *m_termsLink;
+    PlainButton *m_privacyLink;
+    QList<PermissionStepButton *> m_steps;
+    QLabel *m_hint;
+    KitButton *m_systemSettings;
+};
+
+} // namespace halvane

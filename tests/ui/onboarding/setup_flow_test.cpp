@@ -1,0 +1,463 @@
+#include "onboarding_fixture.h"
+#include "support/qt_printers.h"
+#include "ui/onboarding/script_probe.h"
+
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+using ::testing::ElementsAre;
+using Screen = SetupFlow::Screen;
+
+namespace {
+
+ScriptOutcome text(const char *value) {
+    return ScriptOutcome::success(ScriptValue::fromText(QString::fromUtf8(value)));
+}
+
+ScriptOutcome refused() {
+    return ScriptOutcome::failure(-1743, QStringLiteral("Not authorized to send Apple events to Safari."));
+}
+
+TEST(SetupFlowRulesTest, TheFirstShownScreenWins) {
+    const struct {
+        bool explanation, brownNoise, loginItems, signedIn;
+        Screen expected;
+    } cases[] = {
+        {true, true, true, false, Screen::onboardingExplanation},
+        {false, true, true, true, Screen::brownNoise},
+        {false, false, true, false, Screen::loginItems},
+        {false, false, false, true, Screen::steps},
+        {false, false, false, false, Screen::signIn},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SetupFlow::chooseScreen(c.explanation, c.brownNoise, c.loginItems, c.signedIn), c.expected);
+}
+
+TEST(SetupFlowRulesTest, ScriptTextsAreExact) {
+    EXPECT_EQ(SetupFlow::safariNameCheck(), QStringLiteral("tell application \"Safari\" to return name"));
+    EXPECT_EQ(SetupFlow::chromeNameCheck(), QStringLiteral("tell application \"Google Chrome\" to return name"));
+    EXPECT_EQ(SetupFlow::systemEventsProbe(),
+              QStringLiteral("tell application \"System Events\"\n    return name of first process\nend tell"));
+    EXPECT_EQ(SetupFlow::safariProbe(), QStringLiteral("tell application \"Safari\"\n    activate\n    return name of "
+                                                       "front window\nend tell"));
+    EXPECT_EQ(SetupFlow::chromeProbe(),
+              QStringLiteral("tell application \"Google Chrome\"\n    activate\n    return title of active tab of "
+                             "front window\nend tell"));
+}
+
+TEST(ScriptProbeTest, ReadsOutcomesAsTheRunnerProgramReportsThem) {
+    InMemoryScriptRunner runner;
+    const struct {
+        ScriptOutcome outcome;
+        bool launched;
+        int status;
+        const char *output;
+    } cases[] = {
+        {text("Front Window"), true, 0, "Front Window\n"},
+        {ScriptOutcome::success(), true, 0, ""},
+        {ScriptOutcome::success(ScriptValue::fromList({ScriptValue::fromText("a"), ScriptValue::fromInteger(3)})), true,
+         0, "a, 3\n"},
+        {ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running.")), true, 1,
+         "execution error: Application isn’t running. (-600)\n"},
+        {ScriptOutcome::failure(std::nullopt), true, 1,
+         "execution error: An error of type -2700 has occurred. (-2700)\n"},
+        {ScriptOutcome::notCreated(), false, 0, ""},
+    };
+    for (const auto &c : cases) {
+        runner.fallback = c.outcome;
+        const ScriptProbe probe = ScriptProbe::run(runner, QStringLiteral("x"));
+        EXPECT_EQ(probe.launched, c.launched) << c.output;
+        EXPECT_EQ(probe.status, c.status) << c.output;
+        EXPECT_EQ(probe.output, QString::fromUtf8(c.output));
+        EXPECT_EQ(probe.launchError.isEmpty(), c.launched);
+    }
+}
+
+TEST(SetupFlowTest, StepsAndHintFollowTheTermsAndTheThreeFlags) {
+    struct Case {
+        bool terms, accessibility, automation, completed;
+        // completed/enabled of steps 1, 2, 3
+        bool s1c, s1e, s2c, s2e, s3c, s3e;
+        std::optional<QString> hint;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false, false, false, false, false,
+         QStringLiteral("Please accept the Terms & Conditions to continue")},
+        {true, false, false, false, false, true, false, false, false, false, QStringLiteral("Complete step 1 first")},
+        // Unticked with accessibility granted: step 2 is enabled anyway; step 3 waits for the terms.
+        {false, true, false, false, true, false, false, true, false, false,
+         QStringLiteral("Please accept the Terms & Conditions to continue")},
+        {false, true, true, false, true, false, true, true, false, false,
+         QStringLiteral("Please accept the Terms & Conditions to continue")},
+        {true, true, false, false, true, true, false, true, false, false,
+         QStringLiteral("Click step 2 - Safari will open and request permission")},
+        {true, true, true, false, true, true, true, true, false, true,
+         QStringLiteral("Review which apps should always be allowed")},
+        {true, true, true, true, true, true, true, true, true, true, std::nullopt},
+        // Setup finished while automation went false: step 3 shows completed, the hint names step 2.
+        {true, true, false, true, true, true, false, true, true, false,
+         QStringLiteral("Click step 2 - Safari will open and request permission")},
+    };
+    OnboardingFixture f;
+    for (const Case &c : cases) {
+        if (f.flow->hasAcceptedTerms() != c.terms)
+            f.flow->toggleAccepted();
+        f.permissions->setHasAccessibilityPermission(c.accessibility);
+        f.permissions->setHasAutomationPermission(c.automation);
+        f.permissions->setHasCompletedAppSetup(c.completed);
+        const auto steps = f.flow->steps();
+        const std::string label = QStringLiteral("%1%2%3%4")
+                                      .arg(c.terms)
+                                      .arg(c.accessibility)
+                                      .arg(c.automation)
+                                      .arg(c.completed)
+                                      .toStdString();
+        EXPECT_EQ(steps[0].isCompleted, c.s1c) << label;
+        EXPECT_EQ(steps[0].isEnabled, c.s1e) << label;
+        EXPECT_EQ(steps[1].isCompleted, c.s2c) << label;
+        EXPECT_EQ(steps[1].isEnabled, c.s2e) << label;
+        EXPECT_EQ(steps[2].isCompleted, c.s3c) << label;
+        EXPECT_EQ(steps[2].isEnabled, c.s3e) << label;
+        EXPECT_EQ(f.flow->hint(), c.hint) << label;
+    }
+}
+
+TEST(SetupFlowTest, StepTextsAndPressability) {
+    OnboardingFixture f({.trusted = false});
+    f.flow->toggleAccepted();
+    EXPECT_THAT(
+        f.flow->steps(),
+        ElementsAre(SetupFlow::Step{1, "Enable Accessibility", "Monitor and block distracting apps", false, true},
+                    SetupFlow::Step{2, "Enable Browser Blocking", "Block distracting websites in Safari & Chrome",
+                                    false, false},
+                    SetupFlow::Step{3, "Review Startup Apps", "Choose apps that stay allowed", false, false}));
+    f.permissions->setHasAccessibilityPermission(true);
+    f.permissions->setHasAutomationPermission(true);
+    const auto steps = f.flow->steps();
+    EXPECT_EQ(steps[0].subtitle, QStringLiteral("Already granted (system permission)"));
+    EXPECT_EQ(steps[1].subtitle, QStringLiteral("Already granted (system permission)"));
+    // A completed step cannot be pressed again.
+    EXPECT_FALSE(steps[0].canPress());
+    EXPECT_FALSE(steps[1].canPress());
+    EXPECT_TRUE(steps[2].canPress());
+    f.flow->enableAccessibility();
+    EXPECT_EQ(f.accessibility.prompts, 0);
+    EXPECT_TRUE(f.log.lines().isEmpty());
+}
+
+TEST(SetupFlowTest, StepsChangeWhenAFlagOrTheCheckboxDoes) {
+    OnboardingFixture f;
+    QSignalSpy changes(f.flow.get(), &SetupFlow::stepsChanged);
+    f.flow->toggleAccepted();
+    f.permissions->setHasAutomationPermission(true);
+    f.permissions->markAppSetupCompleted();
+    EXPECT_EQ(changes.size(), 3);
+}
+
+TEST(SetupFlowTest, StepOneRequestsAccessibilityOnlyWhileEnabled) {
+    OnboardingFixture f({.trusted = false});
+    f.flow->enableAccessibility(); // terms not accepted: disabled
+    EXPECT_EQ(f.accessibility.prompts, 0);
+    f.flow->toggleAccepted();
+    f.flow->enableAccessibility();
+    EXPECT_EQ(f.accessibility.prompts, 1);
+    EXPECT_EQ(f.log.lines().first(), QStringLiteral("🔐 Requesting accessibility permission..."));
+    f.flow->openSystemSettings();
+    EXPECT_EQ(f.accessibility.settingsOpened, 1);
+}
+
+TEST(SetupFlowTest, AppearanceCheckDerivesAutomationFromTheSafariNameCheck) {
+    {
+        OnboardingFixture f({.trusted = false});
+        f.permissions->setHasAutomationPermission(true);
+        f.flow->appear();
+        EXPECT_FALSE(f.permissions->hasAutomationPermission());
+        EXPECT_TRUE(f.scripts.scripts.isEmpty());
+        EXPECT_TRUE(f.log.lines().isEmpty());
+        // Granting accessibility afterwards does not repeat the check.
+        f.permissions->setHasAccessibilityPermission(true);
+        EXPECT_TRUE(f.scripts.scripts.isEmpty());
+    }
+    const struct {
+        ScriptOutcome outcome;
+        bool automation;
+        const char *line;
+    } cases[] = {
+        {text("Safari"), true, "✅ Safari automation already permitted"},
+        {refused(), false, "❌ Safari automation not permitted (status: 1)"},
+        {ScriptOutcome::notCreated(), false, "❌ Safari permission check failed: The script could not be run."},
+    };
+    for (const auto &c : cases) {
+        OnboardingFixture f;
+        f.permissions->setHasAutomationPermission(!c.automation);
+        f.scripts.fallback = c.outcome;
+        f.flow->appear();
+        EXPECT_EQ(f.permissions->hasAutomationPermission(), c.automation) << c.line;
+        EXPECT_EQ(f.scripts.scripts, QStringList{SetupFlow::safariNameCheck()});
+        EXPECT_EQ(f.log.lines(), QStringList{QString::fromUtf8(c.line)});
+    }
+}
+
+TEST(SetupFlowTest, LaunchWithEverythingGrantedLeavesSetupWithoutAUserAction) {
+    OnboardingFixture f({.storedSetupCompleted = true});
+    f.scripts.fallback = text("Safari");
+    EXPECT_FALSE(f.permissions->hasAutomationPermission());
+    f.flow->appear();
+    EXPECT_TRUE(f.permissions->hasAccessibilityPermission() && f.permissions->hasAutomationPermission() &&
+                f.permissions->hasCompletedAppSetup());
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Safari automation already permitted")});
+}
+
+TEST(SetupFlowTest, TheCheckRunsAgainForEveryNewScreen) {
+    OnboardingFixture f;
+    f.scripts.fallback = text("Safari");
+    f.flow->appear();
+    f.flow->toggleAccepted();
+    QSignalSpy screens(f.flow.get(), &SetupFlow::screenChanged);
+    f.flow->reviewStartupApps();
+    f.flow->loginItemsCompleted();
+    f.flow->brownNoiseCompleted();
+    EXPECT_EQ(screens.size(), 3);
+    EXPECT_EQ(f.scripts.scripts.size(), 4);
+    EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 4);
+}
+
+TEST(SetupFlowTest, TheSequenceRunsFromTheStepsToTheFinish) {
+    OnboardingFixture f;
+    f.scripts.fallback = text("Safari");
+    f.flow->appear();
+    EXPECT_EQ(f.flow->screen(), Screen::steps);
+
+    // Both permissions hold at once (as on X11), yet step 3 waits for the terms.
+    f.flow->reviewStartupApps();
+    EXPECT_EQ(f.flow->screen(), Screen::steps);
+    f.flow->toggleAccepted();
+    f.flow->reviewStartupApps();
+    EXPECT_EQ(f.flow->screen(), Screen::loginItems);
+    EXPECT_TRUE(f.flow->showingLoginItemsSetup());
+
+    f.flow->loginItemsCompleted();
+    EXPECT_EQ(f.flow->screen(), Screen::brownNoise);
+    EXPECT_FALSE(f.flow->showingLoginItemsSetup());
+    f.flow->brownNoiseCompleted();
+    EXPECT_EQ(f.flow->screen(), Screen::onboardingExplanation);
+    EXPECT_FALSE(f.permissions->hasCompletedAppSetup()); // no earlier screen marks setup completed
+
+    f.log.clear();
+    f.flow->finishOnboarding();
+    EXPECT_TRUE(f.permissions->hasCompletedAppSetup());
+    EXPECT_EQ(f.defaults.boolValue(QStringLiteral("hasCompletedAppSetup")).value, true);
+    EXPECT_EQ(f.log.lines().first(), QStringLiteral("✅ App setup completed"));
+    EXPECT_EQ(f.flow->screen(), Screen::steps);
+    EXPECT_FALSE(f.flow->hint());
+}
+
+TEST(SetupFlowTest, FinishingNeedsTheTermsAccepted) {
+    OnboardingFixture f;
+    f.flow->finishOnboarding();
+    EXPECT_FALSE(f.permissions->hasCompletedAppSetup());
+    EXPECT_EQ(f.log.lines(),
+              QStringList{QStringLiteral("⚠️ Setup cannot finish before the Terms & Conditions are accepted")});
+}
+
+TEST(SetupFlowTest, AHostThatDropsTheScreenWhenSetupCompletesIsSafe) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.flow->reviewStartupApps();
+    f.flow->loginItemsCompleted();
+    f.flow->brownNoiseCompleted();
+    QObject::connect(f.permissions.get(), &PermissionsManager::hasCompletedAppSetupChanged, f.permissions.get(),
+                     [&f] { f.flow.reset(); });
+    f.flow->finishOnboarding();
+    EXPECT_EQ(f.flow, nullptr);
+    EXPECT_TRUE(f.permissions->hasCompletedAppSetup());
+}
+
+TEST(SetupFlowTest, SigningOutShowsTheSignInScreenOnlyInPlaceOfTheSteps) {
+    OnboardingFixture f;
+    QSignalSpy screens(f.flow.get(), &SetupFlow::screenChanged);
+    f.signOut();
+    EXPECT_EQ(f.flow->screen(), Screen::signIn);
+    ASSERT_EQ(screens.size(), 1);
+
+    OnboardingFixture g;
+    g.flow->toggleAccepted();
+    g.flow->reviewStartupApps();
+    g.flow->loginItemsCompleted();
+    g.signOut();
+    EXPECT_EQ(g.flow->screen(), Screen::brownNoise);
+}
+
+TEST(SetupFlowTest, StepTwoProbesWithTheGivenDelays) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
+    f.launcher.install(SetupFlow::chromeBundleID());
+    f.scripts.whenStartsWith(QStringLiteral("tell application \"System Events\""), text("loginwindow"));
+    f.scripts.whenStartsWith(QStringLiteral("tell application \"Safari\"\n"), text("Bank statement - private"));
+    f.scripts.whenStartsWith(QStringLiteral("tell application \"Google Chrome\"\n"), text("Chrome tab title"));
+
+    f.flow->enableBrowserBlocking();
+    EXPECT_EQ(f.scripts.scripts, QStringList{SetupFlow::systemEventsProbe()});
+    EXPECT_EQ(f.log.lines(), (QStringList{"🔍 System Events automation result - Status: 0, Output length: 12",
+                                          "✅ System Events automation permission granted!"}));
+
+    f.scheduler.advance(1.49);
+    EXPECT_EQ(f.scripts.scripts.size(), 1);
+    f.scheduler.advance(0.01); // 1.5 s: Safari runs, so it is probed at once
+    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::safariProbe());
+    EXPECT_TRUE(f.permissions->hasAutomationPermission());
+    EXPECT_EQ(f.log.lines().mid(2), (QStringList{"🔍 Safari automation result - Status: 0, Output length: 25",
+                                                 "✅ Safari automation permission granted!"}));
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("Bank statement")));
+
+    f.scheduler.advance(1.49);
+    EXPECT_TRUE(f.launcher.opened.isEmpty());
+    f.scheduler.advance(0.01); // 3.0 s: Chrome is not running and gets opened
+    EXPECT_EQ(f.launcher.opened, QStringList{SetupFlow::chromeBundleID()});
+    EXPECT_EQ(f.scripts.scripts.size(), 2);
+
+    f.scheduler.advance(5); // the probe waits for the opening to complete
+    EXPECT_EQ(f.scripts.scripts.size(), 2);
+    f.launcher.finishOpening();
+    f.scheduler.advance(1.99);
+    EXPECT_EQ(f.scripts.scripts.size(), 2);
+    f.scheduler.advance(0.01);
+    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::chromeProbe());
+    EXPECT_EQ(f.log.lines().mid(4), (QStringList{"🔍 Chrome automation result - Status: 0, Output length: 17",
+                                                 "✅ Chrome automation permission granted!"}));
+    EXPECT_EQ(f.scheduler.pendingCount(), 0);
+}
+
+TEST(SetupFlowTest, AFailedBrowserProbeIsRecheckedOnceASecondLater) {
+    for (const bool recheckSucceeds : {true, false}) {
+        OnboardingFixture f;
+        f.flow->toggleAccepted();
+        f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
+        f.scripts.whenStartsWith(SetupFlow::safariProbe(), refused());
+        f.scripts.whenStartsWith(SetupFlow::safariNameCheck(), recheckSucceeds ? text("Safari") : refused());
+        f.scripts.fallback = ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running."));
+
+        f.flow->enableBrowserBlocking();
+        f.scheduler.advance(SetupFlow::safariRequestDelay);
+        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ Safari automation failed - Status: 1")));
+        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ System Events automation failed - Status: 1")));
+        f.scheduler.advance(0.99);
+        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 0);
+        f.scheduler.advance(0.01);
+        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 1);
+        EXPECT_EQ(f.permissions->hasAutomationPermission(), recheckSucceeds);
+        EXPECT_EQ(f.log.contains(QStringLiteral("✅ Safari automation permission confirmed!")), recheckSucceeds);
+        f.scheduler.advance(60); // no further retry; Chrome is not installed and leaves no line
+        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 1);
+        EXPECT_EQ(f.launcher.located, QStringList{SetupFlow::chromeBundleID()});
+        EXPECT_FALSE(f.log.anyContains(QStringLiteral("Chrome")));
+    }
+}
+
+TEST(SetupFlowTest, OnlySafariGrantsTheStep) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
+    f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
+    f.scripts.whenStartsWith(QStringLiteral("tell application \"Google Chrome\""), text("Tab"));
+    f.scripts.fallback = refused();
+    f.flow->enableBrowserBlocking();
+    f.scheduler.advance(10);
+    EXPECT_TRUE(f.log.contains(QStringLiteral("✅ Chrome automation permission granted!")));
+    EXPECT_FALSE(f.permissions->hasAutomationPermission());
+    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 - Safari will open and request permission"));
+    // The step can be pressed again and repeats the whole sequence.
+    const qsizetype before = f.scripts.scripts.size();
+    f.flow->enableBrowserBlocking();
+    EXPECT_EQ(f.scripts.scripts.size(), before + 1);
+    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::systemEventsProbe());
+}
+
+TEST(SetupFlowTest, LaunchAndRunFailuresEndInOneEscapedLineAndNoRecheck) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.launcher.install(SetupFlow::safariBundleID());
+    f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
+    f.scripts.fallback = ScriptOutcome::notCreated();
+    f.flow->enableBrowserBlocking();
+    EXPECT_EQ(f.log.lines(),
+              QStringList{QStringLiteral("❌ Failed to run System Events osascript: The script could not be run.")});
+    f.scheduler.advance(SetupFlow::safariRequestDelay);
+    f.launcher.finishOpening(QStringLiteral("Permission denied\n✅ Safari automation permission granted!"));
+    f.scheduler.advance(SetupFlow::chromeRequestDelay);
+    EXPECT_EQ(f.log.lines().mid(1),
+              (QStringList{"❌ Failed to launch Safari: Permission denied\\n✅ Safari automation permission granted!",
+                           "❌ Failed to run Chrome osascript: The script could not be run."}));
+    f.scheduler.advance(30);
+    EXPECT_EQ(f.log.lines().size(), 3);
+    EXPECT_FALSE(f.permissions->hasAutomationPermission());
+}
+
+TEST(SetupFlowTest, DroppingTheFlowCancelsItsDelayedProbes) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.launcher.install(SetupFlow::safariBundleID());
+    f.flow->enableBrowserBlocking();
+    f.scheduler.advance(SetupFlow::safariRequestDelay);
+    EXPECT_EQ(f.scheduler.pendingCount(), 1);
+    f.flow.reset();
+    EXPECT_EQ(f.scheduler.pendingCount(), 0);
+    f.launcher.finishOpening(); // a late opening of a dropped flow does nothing
+    EXPECT_EQ(f.scheduler.pendingCount(), 0);
+}
+
+TEST(SetupFlowTest, WithoutBrowserScriptingStepTwoSaysSoAndLaunchesNothing) {
+    OnboardingFixture f({.trusted = false, .browserScripting = false});
+    f.launcher.install(SetupFlow::safariBundleID());
+    f.launcher.install(SetupFlow::chromeBundleID());
+    EXPECT_TRUE(f.permissions->hasAutomationPermission()); // as the tracker starts
+    f.flow->appear();                                      // accessibility missing: step 2 waits for step 1
+    EXPECT_FALSE(f.permissions->hasAutomationPermission());
+    f.flow->toggleAccepted();
+    f.permissions->setHasAccessibilityPermission(true);
+    EXPECT_EQ(f.flow->step(2).subtitle,
+              QStringLiteral("Browser tabs are not steered on this system; apps are still quit"));
+    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 to continue"));
+
+    f.flow->enableBrowserBlocking();
+    EXPECT_TRUE(f.permissions->hasAutomationPermission());
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("🌐 No browser scripting on this system: browser tabs are not "
+                                                        "steered, apps are still quit")});
+    f.scheduler.advance(10);
+    EXPECT_TRUE(f.scripts.scripts.isEmpty());
+    EXPECT_TRUE(f.launcher.located.isEmpty());
+    EXPECT_TRUE(f.launcher.opened.isEmpty());
+    EXPECT_TRUE(f.flow->step(2).isCompleted);
+    EXPECT_EQ(f.flow->step(2).subtitle, SetupFlow::notSteeredSubtitle());
+    EXPECT_TRUE(f.flow->step(3).canPress());
+
+    // With accessibility present the appearance check confirms the flag without a script.
+    f.permissions->setHasAutomationPermission(false);
+    f.flow->appear();
+    EXPECT_TRUE(f.permissions->hasAutomationPermission());
+    EXPECT_TRUE(f.scripts.scripts.isEmpty());
+}
+
+TEST(SetupFlowTest, PolicyLinksOpenOnlyHttpsPages) {
+    OnboardingFixture f;
+    f.flow->openTermsAndConditions();
+    f.flow->openPrivacyPolicy();
+    EXPECT_EQ(f.openedPages, (QList<QUrl>{QUrl("https://halvane.test/terms"), QUrl("https://halvane.test/privacy")}));
+    EXPECT_TRUE(f.log.lines().isEmpty());
+
+    for (const char *bad : {"", "http://halvane.test/terms", "file:///etc/passwd", "javascript:alert(1)"}) {
+        f.services->termsURL = QString::fromUtf8(bad);
+        SetupFlow flow(*f.services);
+        f.log.clear();
+        flow.openTermsAndConditions();
+        EXPECT_EQ(f.openedPages.size(), 2) << bad;
+        EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("⚠️ No https address is configured for the Terms & "
+                                                            "Conditions")});
+    }
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "onboarding_fixture.h"
+#include "support/qt_printers.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/onboarding/brown_noise_preference.h"
+#include "ui/onboarding/brown_noise_preference_view.h"
+#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/login_items_setup_view.h"
+#include "ui/onboarding/onboarding_explanation_view.h"
+#include "ui/onboarding/onboarding_widgets.h"
+#include "ui/onboarding/permission_step_button.h"
+#include "ui/onboarding/setup_steps_view.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+template <class T> T *screenAs(DockPermissionsView &view) {
+    return qobject_cast<T *>(view.currentScreen());
+}
+
+void click(QWidget *widget) {
+    // Widgets added to a shown layout appear on the next turn of the event loop.
+    QApplication::processEvents();
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    // Screens leave a click before they hand over.
+    QApplication::processEvents();
+}
+
+TEST(OnboardingTextTest, EmphasisIsBoldWithoutMarkersAndEverythingElseEscaped) {
+    EXPECT_EQ(onboarding::emphasisMarkup("**Surface** keeps <it> & **Deep** too"),
+              QStringLiteral("<b>Surface</b> keeps &lt;it&gt; &amp; <b>Deep</b> too"));
+    EXPECT_EQ(onboarding::emphasisMarkup("plain"), QStringLiteral("plain"));
+    EXPECT_EQ(onboarding::emphasisMarkup("one ** open"), QStringLiteral("one ** open"));
+}
+
+TEST(PermissionStepButtonTest, OnlyAnEnabledOpenStepCanBePressed) {
+    const Motion::ImmediateScope immediate;
+    const struct {
+        bool completed, enabled, pressable, statusShown;
+    } cases[] = {
+        {false, true, true, true}, {false, false, false, false}, {true, true, false, true}, {true, false, false, true}};
+    for (const auto &c : cases) {
+        PermissionStepButton button(SetupFlow::Step{2, "Title", "Subtitle", c.completed, c.enabled});
+        button.resize(380, 70);
+        button.show();
+        int presses = 0;
+        QObject::connect(&button, &PermissionStepButton::triggered, [&] { ++presses; });
+        QTest::mouseClick(button.button(), Qt::LeftButton, {}, button.button()->rect().center());
+        EXPECT_EQ(presses, c.pressable ? 1 : 0);
+        EXPECT_EQ(button.button()->isEnabled(), c.pressable);
+        const auto symbols = button.findChildren<SymbolView *>();
+        const bool checkShown = std::any_of(symbols.cbegin(), symbols.cend(), [](SymbolView *s) {
+            return s->isVisible() && s->symbol() == QStringLiteral("checkmark.circle.fill");
+        });
+        EXPECT_EQ(checkShown, c.completed);
+    }
+}
+
+TEST(SetupStepsViewTest, TheCheckboxEnablesStepOneAndTheHintFollows) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.trusted = false});
+    SetupStepsView view(*f.flow);
+    view.resize(420, 680);
+    view.show();
+    EXPECT_EQ(view.hintText(), QStringLiteral("Please accept the Terms & Conditions to continue"));
+    EXPECT_FALSE(view.stepButtons()[0]->button()->isEnabled());
+    EXPECT_EQ(view.termsCheckbox()->symbol(), QStringLiteral("square"));
+    click(view.termsCheckbox());
+    EXPECT_EQ(view.termsCheckbox()->symbol(), QStringLiteral("checkmark.square.fill"));
+    EXPECT_TRUE(view.stepButtons()[0]->button()->isEnabled());
+    EXPECT_EQ(view.hintText(), QStringLiteral("Complete step 1 first"));
+    click(view.stepButtons()[0]->button());
+    EXPECT_EQ(f.accessibility.prompts, 1);
+    click(view.termsLink());
+    click(view.privacyLink());
+    EXPECT_EQ(f.openedPages.size(), 2);
+    click(view.systemSettingsButton());
+    EXPECT_GE(f.accessibility.settingsOpened, 1);
+}
+
+TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f;
+    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
+                   app("org.gnome.Calculator", "Calculator")};
+    for (const bool withStartup : {true, false}) {
+        f.detected = withStartup ? QList<InstalledApp>{app("org.signal.Signal", "Signal", "communication")}
+                                 : QList<InstalledApp>{};
+        LoginItemsSetupView view({*f.alwaysAllowed, f.services->detectLoginItemApps, f.services->installedApps,
+                                  f.scheduler, QStringLiteral("halvane")},
+                                 {});
+        view.resize(420, 680);
+        view.show();
+        EXPECT_TRUE(view.showsLoadingState());
+        f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+        EXPECT_FALSE(view.showsLoadingState());
+        EXPECT_TRUE(view.showsEssentialSection());
+        EXPECT_EQ(view.showsStartupSection(), withStartup);
+        EXPECT_EQ(view.mainButton()->text(),
+                  withStartup ? QStringLiteral("Save & Continue") : QStringLiteral("Continue"));
+        EXPECT_EQ(view.skipButton()->isVisible(), withStartup);
+        EXPECT_EQ(view.searchNote(), QStringLiteral("Type to search all installed apps"));
+    }
+}
+
+TEST(LoginItemsSetupViewTest, RowsToggleAndLockedRowsStay) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f;
+    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
+                   app("org.gnome.Calculator", "Calculator")};
+    f.detected = {app("org.signal.Signal", "Signal", "communication")};
+    f.launcher.install("org.signal.Signal", QStringLiteral("/nonexistent/icon.png"));
+    LoginItemsSetupView view({*f.alwaysAllowed, f.services->detectLoginItemApps, f.services->installedApps, f.scheduler,
+                              QStringLiteral("halvane")},
+                             [&f](const QString &id) {
+                                 const auto location = f.launcher.locate(id);
+                                 return location ? QIcon(location->icon) : QIcon();
+                             });
+    view.resize(420, 680);
+    view.show();
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    const QList<LoginItemRow *> rows = view.rows();
+    ASSERT_EQ(rows.size(), 2);
+    LoginItemRow *files = rows[0];
+    LoginItemRow *signal = rows[1];
+    EXPECT_TRUE(files->isLocked());
+    EXPECT_TRUE(files->showsBadge());
+    EXPECT_FALSE(signal->hasIcon()); // an icon that cannot be read keeps the placeholder
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed"));
+
+    click(files->button());
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed"));
+    click(signal->button());
+    EXPECT_FALSE(signal->isSelected());
+    EXPECT_FALSE(signal->showsBadge());
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("1 apps will always be allowed"));
+
+    view.searchField()->setText(QStringLiteral("CALC"));
+    ASSERT_EQ(view.rows().size(), 3);
+    EXPECT_EQ(view.rows().last()->app().name, QStringLiteral("Calculator"));
+    EXPECT_TRUE(view.clearSearchButton()->isVisible());
+    click(view.rows().last()->button());
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed"));
+    click(view.clearSearchButton());
+    EXPECT_EQ(view.rows().size(), 2);
+    EXPECT_EQ(view.searchNote(), QStringLiteral("Type to search all installed apps"));
+}
+
+TEST(BrownNoisePreferenceViewTest, TheSwitchWritesAtOnceAndCompleteStoresNothing) {
+    const Motion::ImmediateScope immediate;
+    InMemoryUserDefaults defaults;
+    BrownNoisePreference preference(defaults);
+    BrownNoisePreferenceView view(preference);
+    view.resize(420, 680);
+    view.show();
+    EXPECT_FALSE(view.toggle()->isChecked());
+    EXPECT_EQ(view.speaker()->symbol(), QStringLiteral("speaker.slash"));
+    int completed = 0;
+    QObject::connect(&view, &BrownNoisePreferenceView::completed, [&] { ++completed; });
+    click(view.completeButton());
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("brownNoiseEnabled")));
+    click(view.toggle());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("brownNoiseEnabled")).value, true);
+    EXPECT_EQ(view.speaker()->symbol(), QStringLiteral("speaker.wave.3.fill"));
+    defaults.setValue(QStringLiteral("brownNoiseEnabled"), false); // from elsewhere
+    EXPECT_FALSE(view.toggle()->isChecked());
+}
+
+TEST(DockPermissionsViewTest, AClickThroughFromTheStepsToTheFinish) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.browserScripting = false});
+    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication")};
+    f.detected = {app("org.signal.Signal", "Signal", "communication")};
+    f.alwaysAllowed->setAlwaysAllowedBundleIDs({"org.example.AllowedBefore"});
+    DockPermissionsView view(*f.services);
+    view.resize(420, 680);
+    view.show();
+
+    auto *steps = screenAs<SetupStepsView>(view);
+    ASSERT_TRUE(steps);
+    EXPECT_TRUE(f.permissions->hasAutomationPermission());
+    EXPECT_FALSE(steps->stepButtons()[2]->button()->isEnabled()); // the terms first
+    click(steps->termsCheckbox());
+    click(steps->stepButtons()[2]->button());
+
+    auto *review = screenAs<LoginItemsSetupView>(view);
+    ASSERT_TRUE(review);
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    click(review->mainButton());
+
+    auto *noise = screenAs<BrownNoisePreferenceView>(view);
+    ASSERT_TRUE(noise);
+    QStringList stored = f.defaults.stringListValue(QStringLiteral("alwaysAllowedBundleIDs")).value;
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"com.apple.finder", "com.apple.preferences", "com.apple.systempreferences",
+                                   "com.halvane.focus", "org.example.AllowedBefore", "org.signal.Signal"}));
+    click(noise->toggle());
+    click(noise->completeButton());
+
+    auto *explanation = screenAs<OnboardingExplanationView>(view);
+    ASSERT_TRUE(explanation);
+    EXPECT_FALSE(f.permissions->hasCompletedAppSetup());
+    click(explanation->diveInButton());
+    EXPECT_TRUE(f.permissions->hasCompletedAppSetup());
+    EXPECT_EQ(f.defaults.boolValue(QStringLiteral("brownNoiseEnabled")).value, true);
+    EXPECT_TRUE(screenAs<SetupStepsView>(view));
+}
+
+TEST(DockPermissionsViewTest, SignedOutShowsTheSignInScreen) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.signedIn = false});
+    DockPermissionsView view(*f.services);
+    view.resize(420, 680);
+    view.show();
+    EXPECT_EQ(view.flow().screen(), SetupFlow::Screen::signIn);
+    EXPECT_STREQ(view.currentScreen()->metaObject()->className(), "halvane::AuthView");
+    EXPECT_FALSE(view.currentScreen()->mask().isEmpty());
+}
+
+} // namespace

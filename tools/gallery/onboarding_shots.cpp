@@ -1,0 +1,208 @@
+// The first-run setup: the steps, the startup review, the brown-noise choice and the explanation.
+
+#include "gallery.h"
+#include "gallery_environment.h"
+
+#include "backend/backend_fixture.h"
+#include "blocking/permissions_manager.h"
+#include "session/always_allowed_apps_storage.h"
+#include "support/fake_app_launcher.h"
+#include "ui/common/text_field.h"
+#include "ui/onboarding/brown_noise_preference.h"
+#include "ui/onboarding/brown_noise_preference_view.h"
+#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/login_items_setup_view.h"
+#include "ui/onboarding/onboarding_explanation_view.h"
+
+#include <memory>
+
+using namespace halvane;
+using gallery::Environment;
+
+namespace {
+
+InstalledApp app(const char *bundle, const char *name, const char *category) {
+    return InstalledApp::make(QString::fromUtf8(bundle), QString::fromUtf8(name), QString::fromUtf8(category));
+}
+
+QList<InstalledApp> installedApps() {
+    QList<InstalledApp> apps = {
+        app("org.gnome.Calculator", "Calculator", "productivity"),
+        app("com.dropbox.client", "Dropbox", "productivity"),
+        app("com.apple.finder", "Files", "system"),
+        app("org.mozilla.firefox", "Firefox Web Browser", "browser"),
+        app("org.inkscape.Inkscape", "Inkscape", "design"),
+        app("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "writing"),
+        app("com.apple.systempreferences", "Settings", "system"),
+        app("com.tinyspeck.slackmacgap", "Slack", "communication"),
+        app("com.spotify.client", "Spotify", "entertainment"),
+        app("org.gnome.TextEditor", "Text Editor", "writing"),
+        app("com.microsoft.VSCode", "Visual Studio Code", "coding"),
+    };
+    for (int i = 1; i <= 14; ++i)
+        apps.append(InstalledApp::make(QStringLiteral("org.example.Tool%1").arg(i),
+                                       QStringLiteral("Toolbox Utility %1").arg(i), QStringLiteral("productivity")));
+    return apps;
+}
+
+QList<InstalledApp> startupApps() {
+    return {app("com.dropbox.client", "Dropbox", "productivity"), app("com.apple.finder", "Files", "system"),
+            app("com.tinyspeck.slackmacgap", "Slack", "communication"),
+            app("com.spotify.client", "Spotify", "entertainment")};
+}
+
+// The setup's services over the gallery's fakes: a signed-in account (or not), a permissions tracker with the
+// trust and browser scripting the shot asks for, an inventory of typical Linux apps.
+struct Setup {
+    struct Options {
+        bool signedIn = true;
+        bool trusted = true;
+        bool browserScripting = false; // as on Linux
+        bool startupApps = true;
+    };
+
+    Setup(Environment &env, Options options)
+        : backend(options.signedIn ? test::BackendFixture::withStoredSession(3600) : test::BackendFixture::Options{}) {
+        env.fixture().accessibility.trusted = options.trusted;
+        permissions = std::make_unique<PermissionsManager>(
+            env.fixture().accessibility, env.defaults(), env.scheduler(),
+            [] { return static_cast<GlobalHotKeyManager *>(nullptr); },
+            options.browserScripting ? PermissionsManager::BrowserScripting::available
+                                     : PermissionsManager::BrowserScripting::unavailable);
+        alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
+        detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
+        services = std::make_unique<SetupServices>(
+            SetupServices{*permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher,
+                          env.scheduler(), env.defaults(), *alwaysAllowed, [this] { return detected; },
+                          [] { return installedApps(); }, QStringLiteral("https://halvane.test/terms"),
+                          QStringLiteral("https://halvane.test/privacy"), [](const QUrl &) { return true; }});
+    }
+
+    LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
+        return {*alwaysAllowed, services->detectLoginItemApps, services->installedApps, env.scheduler(),
+                QStringLiteral("halvane")};
+    }
+
+    test::BackendFixture backend;
+    test::FakeAppLauncher launcher;
+    QList<InstalledApp> detected;
+    std::unique_ptr<PermissionsManager> permissions;
+    std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
+    std::unique_ptr<SetupServices> services;
+};
+
+const QSize windowSize(420, 680);
+
+DockPermissionsView *setupScreen(Environment &env, Setup::Options options,
+                                 const std::function<void(SetupFlow &, Setup &)> &walk = {}) {
+    Setup &setup = env.make<Setup>(env, options);
+    auto *view = new DockPermissionsView(*setup.services);
+    if (walk)
+        walk(view->flow(), setup);
+    return view;
+}
+
+LoginItemsSetupView *reviewScreen(Environment &env, Setup::Options options, const QString &search = {}) {
+    Setup &setup = env.make<Setup>(env, options);
+    auto *view = new LoginItemsSetupView(setup.loginItemDependencies(env), {});
+    env.advance(LoginItemsSetupModel::scanDelay);
+    if (!search.isEmpty())
+        view->searchField()->setText(search);
+    return view;
+}
+
+const gallery::Registrar shots{
+    // Linux with X11: accessibility is granted at once, browsers are not scripted; the terms are still needed.
+    {QStringLiteral("onboarding_steps_terms_unticked"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {}, [](SetupFlow &flow, Setup &) { flow.appear(); });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_ready"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {}, [](SetupFlow &flow, Setup &) {
+             flow.appear();
+             flow.toggleAccepted();
+         });
+     },
+     {.size = windowSize}},
+    // Accessibility missing (no global key grabs): step 1 first, step 2 waits.
+    {QStringLiteral("onboarding_steps_untrusted"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.trusted = false}, [](SetupFlow &flow, Setup &) {
+             flow.appear();
+             flow.toggleAccepted();
+         });
+     },
+     {.size = windowSize}},
+    // Browser scripting present and not yet granted: the Safari hint.
+    {QStringLiteral("onboarding_steps_browser_pending"),
+     [](Environment &env) -> QWidget * {
+         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
+         return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &) { flow.toggleAccepted(); });
+     },
+     {.size = windowSize}},
+    // Setup finished while the automation flag went false: step 3 completed, step 2 asked for again.
+    {QStringLiteral("onboarding_steps_setup_done_automation_missing"),
+     [](Environment &env) -> QWidget * {
+         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
+         return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
+             flow.toggleAccepted();
+             setup.permissions->markAppSetupCompleted();
+         });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_sign_in"),
+     [](Environment &env) -> QWidget * { return setupScreen(env, {.signedIn = false}); },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_login_items_loading"),
+     [](Environment &env) -> QWidget * {
+         Setup &setup = env.make<Setup>(env, Setup::Options{});
+         return new LoginItemsSetupView(setup.loginItemDependencies(env), {});
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_login_items_startup"),
+     [](Environment &env) -> QWidget * { return reviewScreen(env, {}); },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_login_items_unticked"),
+     [](Environment &env) -> QWidget * {
+         LoginItemsSetupView *view = reviewScreen(env, {});
+         view->model().toggleSelection(app("com.spotify.client", "Spotify", "entertainment"));
+         return view;
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_login_items_search_many"),
+     [](Environment &env) -> QWidget * { return reviewScreen(env, {.startupApps = false}, QStringLiteral("t")); },
+     {.size = QSize(420, 900)}},
+    {QStringLiteral("onboarding_login_items_search_one"),
+     [](Environment &env) -> QWidget * {
+         LoginItemsSetupView *view = reviewScreen(env, {}, QStringLiteral("writer"));
+         view->model().toggleSelection(app("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "writing"));
+         return view;
+     },
+     {.size = QSize(420, 1000)}},
+    {QStringLiteral("onboarding_login_items_no_startup"),
+     [](Environment &env) -> QWidget * { return reviewScreen(env, {.startupApps = false}); },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_brown_noise_off"),
+     [](Environment &env) -> QWidget * {
+         auto &preference = env.make<BrownNoisePreference>(env.defaults());
+         return new BrownNoisePreferenceView(preference);
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_brown_noise_on"),
+     [](Environment &env) -> QWidget * {
+         auto &preference = env.make<BrownNoisePreference>(env.defaults());
+         preference.setEnabled(true);
+         return new BrownNoisePreferenceView(preference);
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_explanation"),
+     [](Environment &) -> QWidget * { return new OnboardingExplanationView; },
+     {.size = QSize(420, 900)}},
+    {QStringLiteral("onboarding_explanation_scrolled"),
+     [](Environment &) -> QWidget * { return new OnboardingExplanationView; },
+     {.size = windowSize}},
+};
+
+} // namespace
