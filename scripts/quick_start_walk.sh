@@ -58,7 +58,7 @@ shot() { import -window root "$out/quick_start_walk_$1$suffix.png"; echo "     p
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
+XDG_DATA_DIRS=/usr/local/share:/usr/share openbox >"$work/openbox.log" 2>&1 & pids+=($!)
 ((compositor)) && { xcompmgr -n >/dev/null 2>&1 & pids+=($!); }
 sleep 1
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace halvane {
 
@@ -44,13 +45,11 @@ void AppDelegate::toggleQuickStartWindow() {
     panel->show();
     panel->raise();
     panel->activateWindow();
-    // The hotkey's key press reached our own grab, not Qt: ask as the user's agent so the panel gets the keys. After
-    // the first paint, since a window manager that handles the request at once holds back the panel's first expose.
-    QPointer<QuickStartPanel> shown(panel);
-    connect(panel->view(), &QuickStartView::firstPainted, this, [shown] {
-        if (shown)
-            X11WindowState::activate(shown->winId());
-    });
+    // The hotkey's key press reached our own grab, not Qt, so the panel asks to be activated as the user's agent
+    // (eventFilter): once it is first exposed, since a window manager that handles the request before it maps the
+    // panel holds back that expose, and one that gets it earlier than the map may drop it.
+    if (QWindow *window = panel->windowHandle())
+        window->installEventFilter(this);
     // Lay the panel out while the window manager maps it, so its first expose only paints.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
@@ -74,6 +73,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
     // The panel closed by any means (its close button included): forget it so the next hotkey opens a new one.
     if (event->type() == QEvent::Close && watched == m_quickStartWindow.data())
         m_quickStartWindow = nullptr;
+    if (event->type() == QEvent::Expose && m_quickStartWindow && watched == m_quickStartWindow->windowHandle() &&
+        m_quickStartWindow->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        X11WindowState::activate(m_quickStartWindow->winId());
+    }
     return QObject::eventFilter(watched, event);
 }
 

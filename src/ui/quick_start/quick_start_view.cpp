@@ -641,12 +641,7 @@ void QuickStartView::paintEvent(QPaintEvent *) {
     if (m_appsPending) {
         m_appsPending = false;
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                Q_EMIT firstPainted();
-                m_flow->loadAvailableApps();
-            },
-            Qt::QueuedConnection);
+            this, [this] { m_flow->loadAvailableApps(); }, Qt::QueuedConnection);
     }
     QPainter painter(this);
     const QRectF area(rect());

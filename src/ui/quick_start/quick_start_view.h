@@ -84,8 +84,6 @@ public:
 Q_SIGNALS:
     // The height the panel window should take now (400…600).
     void windowHeightChanged(int height);
-    // Once, just after the first paint of a shown view (queued, so the paint pass has ended).
-    void firstPainted();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
