@@ -2,14 +2,15 @@
 
 #include "platform/linux/x11_window_state.h"
 #include "platform/log.h"
+#include "ui/quick_start/quick_start_panel.h"
 #include "ui/quick_start/quick_start_view.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
+#include <QImage>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace halvane {
 
@@ -33,30 +34,32 @@ void AppDelegate::toggleQuickStartWindow() {
     if (m_quickStartWindow)
         m_quickStartWindow->deleteLater();
 
-    auto *panel = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowTitle(QString());
-    panel->setMinimumSize(panelWidth, panelHeight);
-    panel->setMaximumSize(panelWidth, panelMaxHeight);
-    panel->resize(panelWidth, panelHeight);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<AppDelegate> self(this);
-    layout->addWidget(new QuickStartView(m_engine, [self] {
+    auto *panel = new QuickStartPanel(m_engine, m_quickStartServices, [self] {
         if (self)
             self->closeQuickStartWindow();
-    }));
+    });
     panel->installEventFilter(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        panel->move(area.center() - QPoint(panelWidth / 2, panelHeight / 2));
-    }
+    panel->placeCentred();
     m_quickStartWindow = panel;
-    // Set before mapping, so the window manager puts it on every desktop from the start.
-    X11WindowState::setOnAllDesktops(panel->winId());
     panel->show();
     panel->raise();
     panel->activateWindow();
+    // The hotkey's key press reached our own grab, not Qt, so the panel asks to be activated as the user's agent
+    // (eventFilter): once it is first exposed, since a window manager that handles the request before it maps the
+    // panel holds back that expose, and one that gets it earlier than the map may drop it.
+    if (QWindow *window = panel->windowHandle())
+        window->installEventFilter(this);
+    // Lay the panel out while the window manager maps it, so its first expose only paints.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void AppDelegate::warmUpQuickStart() {
+    QuickStartPanel panel(m_engine, m_quickStartServices, {});
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    panel.view()->render(&image);
 }
 
 void AppDelegate::closeQuickStartWindow() {
@@ -70,6 +73,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
     // The panel closed by any means (its close button included): forget it so the next hotkey opens a new one.
     if (event->type() == QEvent::Close && watched == m_quickStartWindow.data())
         m_quickStartWindow = nullptr;
+    if (event->type() == QEvent::Expose && m_quickStartWindow && watched == m_quickStartWindow->windowHandle() &&
+        m_quickStartWindow->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        X11WindowState::activate(m_quickStartWindow->winId());
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/quick_start/quick_start_flow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -24,6 +26,13 @@ public:
     AppDelegate(DiveManager &engine, CallbackHandler oauthCallback, QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // What every new quick start panel reads (the hotkey settings, stores, inventory, account); set once the
+    // application has built them.
+    void setQuickStartServices(QuickStartFlow::Services services) { m_quickStartServices = std::move(services); }
+    // Builds and paints one panel off screen and drops it, so the first hotkey press does not pay the one-time
+    // set-up of its fonts, glyphs and styles.
+    void warmUpQuickStart();
+
     QWidget *quickStartWindow() const { return m_quickStartWindow; }
 
     // Hotkey notification: the toggle runs on a later turn of the event loop.
@@ -42,6 +51,7 @@ private:
 
     DiveManager &m_engine;
     CallbackHandler m_oauthCallback;
+    QuickStartFlow::Services m_quickStartServices;
     QPointer<QWidget> m_quickStartWindow;
 };
 

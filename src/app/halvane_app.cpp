@@ -57,6 +57,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -219,6 +220,16 @@ void HalvaneApp::start() {
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
+    QuickStartFlow::Services quickStart;
+    quickStart.hotKeys = s.hotKeys.get();
+    quickStart.alwaysAllowed = &s.alwaysAllowed;
+    quickStart.installedApps = [&s] { return s.inventory.getInstalledApps(); };
+    quickStart.loadSavedSessions = [&s] { return s.savedSessions.load(); };
+    quickStart.auth = &s.auth;
+    quickStart.ownBundleID = s.workspace.mainBundleIdentifier();
+    quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
+    s.delegate.setQuickStartServices(std::move(quickStart));
+    QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
 
     s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
     s.popoverFlow = std::make_unique<PopoverFlow>(

@@ -66,7 +66,7 @@ TEST(QuickStartPanel, ClosingByItsButtonOrTheViewForgetsThePanel) {
     shell.pressHotkey(); // opens a new one rather than trying to close the old
     ASSERT_TRUE(shell.delegate.quickStartWindow());
 
-    auto *dismiss = shell.delegate.quickStartWindow()->findChild<QPushButton *>("dismissButton");
+    auto *dismiss = shell.delegate.quickStartWindow()->findChild<QAbstractButton *>("dismissButton");
     ASSERT_TRUE(dismiss);
     dismiss->click();
     EXPECT_FALSE(shell.delegate.quickStartWindow());

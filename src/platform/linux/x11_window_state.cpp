@@ -90,4 +90,25 @@ void X11WindowState::keepOffTaskbarAndPager(quintptr windowId) {
     xcb_flush(connection);
 }
 
+void X11WindowState::activate(quintptr windowId) {
+    xcb_connection_t *connection = appConnection();
+    if (!connection || windowId == 0)
+        return;
+    const xcb_atom_t active = atom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (active == XCB_ATOM_NONE || !screen)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(windowId);
+    message.type = active;
+    message.data.data32[0] = 2; // source indication: a pager
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
 } // namespace halvane

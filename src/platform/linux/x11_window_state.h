@@ -15,6 +15,10 @@ public:
     // window that is not mapped yet, right before showing it: the window manager reads the states when it maps the
     // window. Does nothing off X11.
     static void keepOffTaskbarAndPager(quintptr windowId);
+    // Asks the window manager to activate the window (keyboard focus, in front) as a pager does, which focus-stealing
+    // prevention lets through: for a window the user summoned with a global hotkey, whose key press Qt never saw, so
+    // Qt's own request carries an old user time. Does nothing off X11.
+    static void activate(quintptr windowId);
     // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
     // blend. False off X11.
     static bool compositorRunning();

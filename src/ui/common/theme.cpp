@@ -433,4 +433,26 @@ void paintMaterial(QPainter &painter, const QRectF &rect, Material material, App
     painter.restore();
 }
 
+void paintPanelBackdrop(QPainter &painter, const QRectF &rect, qreal radius, const QColor &glow) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(rect, radius);
+    painter.setClipPath(shape);
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0.0, QColor::fromRgbF(0.08f, 0.10f, 0.14f));
+    gradient.setColorAt(0.5, QColor::fromRgbF(0.12f, 0.14f, 0.20f));
+    gradient.setColorAt(1.0, QColor::fromRgbF(0.14f, 0.12f, 0.10f));
+    painter.fillRect(rect, gradient);
+    // A 300-point disc blurred by 80 points: a radial fade that reaches about 40 % further than the disc.
+    const QPointF centre = rect.center() + QPointF(120, -60);
+    const qreal reach = 150 + 80;
+    QRadialGradient light(centre, reach);
+    const QColor solid = withAlpha(glow, 0.08);
+    light.setColorAt(0.0, solid);
+    light.setColorAt(0.45, solid);
+    light.setColorAt(1.0, withAlpha(glow, 0.0));
+    painter.fillRect(rect, light);
+    painter.restore();
+}
+
 } // namespace halvane::theme

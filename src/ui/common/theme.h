@@ -124,5 +124,8 @@ void paintMaterial(QPainter &painter, const QRectF &rect, Material material, App
                    bool translucent = true);
 // Materials that are dark whatever the desktop says.
 bool isAlwaysDark(Material material);
+// The quick start panel's own backdrop, clipped to a continuous rounded rectangle: an opaque diagonal gradient from
+// deep blue to a warm dark, with a soft glow of `glow` (at 8 %) off its upper right.
+void paintPanelBackdrop(QPainter &painter, const QRectF &rect, qreal radius, const QColor &glow);
 
 } // namespace halvane::theme

@@ -1,26 +1,689 @@
 #include "ui/quick_start/quick_start_view.h"
 
-#include "ui/common/dive_status_view.h"
+#include "ui/common/card.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/dock/dock_approval_view.h"
+#include "ui/dock/dock_scroll_area.h"
+#include "ui/quick_start/app_search_row.h"
+#include "ui/quick_start/goal_field.h"
+#include "ui/quick_start/mode_button.h"
+#include "ui/quick_start/quick_advanced_options.h"
+#include "ui/quick_start/quick_block_chip.h"
+#include "ui/quick_start/quick_saved_sessions_section.h"
+#include "ui/quick_start/selected_app_chip.h"
 
-#include <QPushButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace halvane {
 
-QuickStartView::QuickStartView(DiveManager &engine, std::function<void()> onDismiss,
-                               std::function<void(const DiveMode &)> onStartSavedSession, QWidget *parent)
-    : QWidget(parent), m_onDismiss(std::move(onDismiss)), m_onStartSavedSession(std::move(onStartSavedSession)) {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new DiveStatusView(engine, this));
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("dismissButton"));
-    layout->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, &QuickStartView::dismiss);
+namespace {
+
+constexpr qreal panelRadius = 16;
+
+ElidedLabel *captionLabel(const QString &text, QWidget *parent) {
+    auto *label = new ElidedLabel(text, theme::TextStyle::caption, parent);
+    label->setHierarchy(theme::Hierarchy::tertiary);
+    return label;
 }
 
-void QuickStartView::dismiss() {
-    if (m_onDismiss)
-        m_onDismiss();
+QWidget *clearBox(QWidget *parent) {
+    auto *box = new QWidget(parent);
+    box->setAutoFillBackground(false);
+    return box;
+}
+
+} // namespace
+
+QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services services, std::function<void()> onDismiss,
+                               QWidget *parent)
+    : QWidget(parent) {
+    // The panel is dark whatever the desktop says.
+    theme::applyAppearance(this, theme::Appearance::dark);
+    m_flow = new QuickStartFlow(engine, std::move(services), std::move(onDismiss), this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumWidth(QuickStartFlow::panelWidth);
+
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    m_form = clearBox(this);
+    auto *formLayout = new QVBoxLayout(m_form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(0);
+    m_header = buildHeader();
+    formLayout->addWidget(m_header);
+    formLayout->addWidget(buildForm(), 1);
+    m_footer = buildFooter();
+    formLayout->addWidget(m_footer);
+    m_root->addWidget(m_form);
+
+    // Escape closes while the form shows (the shortcut sleeps while the form is hidden).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_form);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_form->isVisible())
+            m_flow->dismiss();
+    });
+
+    connect(m_flow, &QuickStartFlow::changed, this, &QuickStartView::refresh);
+    connect(m_flow, &QuickStartFlow::useAllowListChanged, this, &QuickStartView::refreshListMode);
+    connect(m_flow, &QuickStartFlow::blockedGroupingsChanged, this, &QuickStartView::refreshListMode);
+    connect(m_flow, &QuickStartFlow::appSearchTextChanged, this, &QuickStartView::rebuildResults);
+    connect(m_flow, &QuickStartFlow::availableAppsChanged, this, &QuickStartView::rebuildResults);
+    connect(m_flow, &QuickStartFlow::selectedAppsChanged, this, [this] {
+        rebuildResults();
+        rebuildSelected();
+    });
+    connect(m_flow, &QuickStartFlow::useAllowListChanged, this, [this] {
+        rebuildResults();
+        rebuildSelected();
+    });
+    connect(m_flow, &QuickStartFlow::durationChanged, this,
+            [this] { m_durationLabel->setText(label(m_flow->duration())); });
+    connect(m_flow, &QuickStartFlow::goalChanged, this, [this] {
+        if (m_goal->toPlainText() != m_flow->goal())
+            m_goal->setPlainText(m_flow->goal());
+    });
+    connect(m_flow, &QuickStartFlow::isGoalFocusedChanged, this, [this] {
+        if (m_flow->isGoalFocused() && m_goal->isVisible()) {
+            m_goal->setFocus(Qt::OtherFocusReason);
+            m_goal->moveCursor(QTextCursor::End);
+        }
+    });
+    connect(m_flow, &QuickStartFlow::showAdvancedOptionsChanged, this, [this] {
+        if (!m_flow->showAdvancedOptions())
+            return;
+        // The card opens below the fold: bring it into view once the panel has grown and laid it out.
+        Motion::after(this, 0.3, [this] {
+            if (m_advancedCard->isVisible())
+                m_scroll->ensureWidgetVisible(m_advancedCard, 0, 12);
+        });
+    });
+    connect(m_flow, &QuickStartFlow::showingApprovalChanged, this, [this] { showApproval(m_flow->showingApproval()); });
+
+    refreshListMode();
+    rebuildResults();
+    rebuildSelected();
+    refresh();
+}
+
+QuickStartView::~QuickStartView() = default;
+
+// Header, form and footer
+
+QWidget *QuickStartView::buildHeader() {
+    auto *header = clearBox(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 20, 0);
+    m_close = new PlainButton(header);
+    m_close->setObjectName(QStringLiteral("dismissButton"));
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setFixedSize(28, 28);
+    m_close->setCapsule(true);
+    m_close->setCardLook({theme::withAlpha(Qt::white, 0.1), Qt::transparent}, 14);
+    auto *closeLayout = new QHBoxLayout(m_close);
+    closeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *cross = new SymbolView(QStringLiteral("xmark"), QColor(), 14, m_close);
+    cross->setHierarchy(theme::Hierarchy::secondary);
+    closeLayout->addWidget(cross, 0, Qt::AlignCenter);
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_flow->dismiss(); });
+    row->addWidget(m_close);
+    row->addStretch(1);
+    auto *title = new ElidedLabel(QStringLiteral("Quick Focus"), theme::TextStyle::headline, header);
+    title->setHierarchy(theme::Hierarchy::secondary);
+    title->setMinimumWidth(title->sizeHint().width());
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addSpacing(28); // balances the close button, so the title stays centred
+    return header;
+}
+
+QWidget *QuickStartView::section(const QString &caption, QWidget *body) {
+    auto *box = clearBox(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *title = new ElidedLabel(caption, theme::TextStyle::subheadline, box);
+    title->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
+    title->setHierarchy(theme::Hierarchy::secondary);
+    column->addWidget(title);
+    column->addWidget(body);
+    return box;
+}
+
+QWidget *QuickStartView::buildForm() {
+    m_scroll = new DockScrollArea(Qt::Vertical, this);
+    m_scroll->setObjectName(QStringLiteral("formScroll"));
+    auto *content = clearBox(m_scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 12);
+    column->setSpacing(20);
+
+    m_saved = new QuickSavedSessionsSection(*m_flow, content);
+    m_savedSection = m_saved;
+    column->addWidget(m_saved);
+    column->addWidget(buildGoal());
+    column->addWidget(buildDuration());
+    column->addWidget(buildMode());
+    column->addWidget(buildManual());
+
+    m_advancedCard = new Card(theme::withAlpha(Qt::white, 0.03), 10, content);
+    m_advancedCard->setObjectName(QStringLiteral("advancedCard"));
+    m_advancedCard->setStroke(theme::withAlpha(Qt::white, 0.1));
+    auto *cardLayout = new QVBoxLayout(m_advancedCard);
+    cardLayout->setContentsMargins(12, 12, 12, 12);
+    m_advanced = new QuickAdvancedOptions(*m_flow, m_advancedCard);
+    connect(m_advanced, &QuickAdvancedOptions::submitted, m_flow, &QuickStartFlow::submit);
+    cardLayout->addWidget(m_advanced);
+    column->addWidget(m_advancedCard);
+    column->addStretch(1);
+
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
+    return m_scroll;
+}
+
+QWidget *QuickStartView::buildGoal() {
+    auto *card = new Card(theme::withAlpha(Qt::white, 0.05), 10, this);
+    card->setStroke(theme::withAlpha(Qt::white, 0.15));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 12, 12, 12);
+    m_goal = new GoalField(QStringLiteral("What do you want to focus on?"), card);
+    m_goal->setObjectName(QStringLiteral("goalField"));
+    m_goal->setAccessibleName(QStringLiteral("Goal"));
+    layout->addWidget(m_goal);
+    connect(m_goal, &QPlainTextEdit::textChanged, this, [this] { m_flow->setGoal(m_goal->toPlainText()); });
+    connect(m_goal, &GoalField::submitted, m_flow, &QuickStartFlow::submit);
+    return section(QStringLiteral("Goal"), card);
+}
+
+QWidget *QuickStartView::buildDuration() {
+    m_durationButton = new PlainButton(this);
+    m_durationButton->setObjectName(QStringLiteral("durationMenu"));
+    m_durationButton->setAccessibleName(QStringLiteral("Duration"));
+    m_durationButton->setCardLook({theme::withAlpha(Qt::white, 0.05), Qt::transparent}, 10);
+    auto *row = new QHBoxLayout(m_durationButton);
+    row->setContentsMargins(12, 12, 12, 12);
+    m_durationLabel = new ElidedLabel(label(m_flow->duration()), theme::TextStyle::body, m_durationButton);
+    row->addWidget(m_durationLabel, 1);
+    auto *chevron = new SymbolView(QStringLiteral("chevron.up.chevron.down"), QColor(),
+                                   theme::pixelSize(theme::TextStyle::caption), m_durationButton);
+    chevron->setHierarchy(theme::Hierarchy::secondary);
+    row->addWidget(chevron);
+    connect(m_durationButton, &QAbstractButton::clicked, this, &QuickStartView::chooseDuration);
+    return section(QStringLiteral("Duration"), m_durationButton);
+}
+
+void QuickStartView::chooseDuration() {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("durationChoices"));
+    menu->setFont(theme::font(theme::TextStyle::body));
+    for (const SessionDuration duration : allSessionDurations()) {
+        QAction *action = menu->addAction(label(duration));
+        action->setCheckable(true);
+        action->setChecked(duration == m_flow->duration());
+        connect(action, &QAction::triggered, this, [this, duration] { m_flow->setDuration(duration); });
+    }
+    menu->setMinimumWidth(m_durationButton->width());
+    menu->popup(m_durationButton->mapToGlobal(QPoint(0, m_durationButton->height() + 4)));
+}
+
+QString QuickStartView::durationText() const {
+    return m_durationLabel->text();
+}
+
+QWidget *QuickStartView::buildMode() {
+    auto *box = clearBox(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *switchCard = new Card(theme::withAlpha(Qt::white, 0.05), 10, box);
+    auto *row = new QHBoxLayout(switchCard);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(0);
+    m_aiMode = new ModeButton(QStringLiteral("AI Focus"), switchCard);
+    m_aiMode->setObjectName(QStringLiteral("aiMode"));
+    m_manualMode = new ModeButton(QStringLiteral("Manual"), switchCard);
+    m_manualMode->setObjectName(QStringLiteral("manualMode"));
+    row->addWidget(m_aiMode, 1);
+    row->addWidget(m_manualMode, 1);
+    connect(m_aiMode, &ModeButton::clicked, this, [this] { m_flow->setUseAI(true); });
+    connect(m_manualMode, &ModeButton::clicked, this, [this] { m_flow->setUseAI(false); });
+    column->addWidget(switchCard);
+    m_modeHint = captionLabel(QString(), box);
+    m_modeHint->setObjectName(QStringLiteral("modeHint"));
+    column->addWidget(m_modeHint);
+    return section(QStringLiteral("Mode"), box);
+}
+
+QWidget *QuickStartView::buildManual() {
+    m_manual = clearBox(this);
+    m_manual->setObjectName(QStringLiteral("manualSection"));
+    auto *column = new QVBoxLayout(m_manual);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    // 1. Allow or block
+    m_listRow = new Card(QColor(), 8, m_manual);
+    m_listRow->setObjectName(QStringLiteral("listModeRow"));
+    auto *listLayout = new QHBoxLayout(m_listRow);
+    listLayout->setContentsMargins(10, 8, 10, 8);
+    listLayout->setSpacing(8);
+    m_listSymbol = new SymbolView(QStringLiteral("xmark.shield"), QColor(), theme::pixelSize(theme::TextStyle::caption),
+                                  m_listRow);
+    m_listText = new ElidedLabel(QString(), theme::TextStyle::caption, m_listRow);
+    m_listText->setTextStyle(theme::TextStyle::caption, QFont::Medium);
+    m_listSwitch = new ToggleSwitch(m_listRow);
+    m_listSwitch->setObjectName(QStringLiteral("allowListSwitch"));
+    m_listSwitch->setAccessibleName(QStringLiteral("Allow Only"));
+    m_listSwitch->setControlSize(ControlSize::small);
+    m_listSwitch->setTint(theme::green(this));
+    connect(m_listSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_flow->setUseAllowList(on); });
+    listLayout->addWidget(m_listSymbol);
+    listLayout->addWidget(m_listText, 1);
+    listLayout->addWidget(m_listSwitch);
+    column->addWidget(m_listRow);
+
+    // 2. Sites
+    auto *sites = clearBox(m_manual);
+    auto *sitesColumn = new QVBoxLayout(sites);
+    sitesColumn->setContentsMargins(0, 0, 0, 0);
+    sitesColumn->setSpacing(8);
+    sitesColumn->addWidget(captionLabel(QStringLiteral("Sites"), sites));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    const auto &groups = QuickStartFlow::quickBlockGroups();
+    for (int i = 0; i < groups.size(); ++i) {
+        auto *chip = new QuickBlockChip(groups[i].name, groups[i].icon, sites);
+        const QString name = groups[i].name;
+        connect(chip, &QuickBlockChip::toggled, this, [this, name] { m_flow->toggleGrouping(name); });
+        grid->addWidget(chip, i / 2, i % 2);
+        m_chips.append(chip);
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    sitesColumn->addLayout(grid);
+    column->addWidget(sites);
+
+    // 3. Apps
+    auto *apps = clearBox(m_manual);
+    auto *appsColumn = new QVBoxLayout(apps);
+    appsColumn->setContentsMargins(0, 0, 0, 0);
+    appsColumn->setSpacing(8);
+    appsColumn->addWidget(captionLabel(QStringLiteral("Apps"), apps));
+    appsColumn->addWidget(buildSearchBox());
+    m_results = clearBox(apps);
+    m_results->setObjectName(QStringLiteral("searchResults"));
+    m_resultsLayout = new QVBoxLayout(m_results);
+    m_resultsLayout->setContentsMargins(0, 0, 0, 0);
+    m_resultsLayout->setSpacing(2);
+    appsColumn->addWidget(m_results);
+    m_selectedScroll = new DockScrollArea(Qt::Horizontal, apps);
+    m_selectedScroll->setObjectName(QStringLiteral("selectedApps"));
+    m_selectedScroll->setFixedHeight(28);
+    auto *selected = clearBox(m_selectedScroll);
+    m_selectedLayout = new QHBoxLayout(selected);
+    m_selectedLayout->setContentsMargins(0, 0, 0, 0);
+    m_selectedLayout->setSpacing(6);
+    m_selectedLayout->addStretch(1);
+    m_selectedScroll->setWidget(selected);
+    selected->setAutoFillBackground(false);
+    appsColumn->addWidget(m_selectedScroll);
+    column->addWidget(apps);
+
+    // 4. Hint
+    m_selectionHint = new ElidedLabel(QString(), theme::TextStyle::caption, m_manual);
+    m_selectionHint->setObjectName(QStringLiteral("selectionHint"));
+    m_selectionHint->setColor(theme::orange(this));
+    column->addWidget(m_selectionHint);
+    return m_manual;
+}
+
+QWidget *QuickStartView::buildSearchBox() {
+    auto *box = new Card(theme::withAlpha(Qt::white, 0.05), 8, this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    auto *glass =
+        new SymbolView(QStringLiteral("magnifyingglass"), QColor(), theme::pixelSize(theme::TextStyle::caption), box);
+    glass->setHierarchy(theme::Hierarchy::secondary);
+    row->addWidget(glass);
+    m_search = new TextField(QString(), box);
+    m_search->setObjectName(QStringLiteral("appSearch"));
+    m_search->setAccessibleName(QStringLiteral("Search apps"));
+    m_search->setLook(TextField::Look::plain);
+    m_search->setTextStyle(theme::TextStyle::subheadline);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_flow->setAppSearchText(text); });
+    connect(m_search, &QLineEdit::returnPressed, m_flow, &QuickStartFlow::submit);
+    row->addWidget(m_search, 1);
+    m_clearSearch = new PlainButton(box);
+    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    m_clearSearch->setAccessibleName(QStringLiteral("Clear"));
+    auto *clearLayout = new QHBoxLayout(m_clearSearch);
+    clearLayout->setContentsMargins(0, 0, 0, 0);
+    auto *cross = new SymbolView(QStringLiteral("xmark.circle.fill"), QColor(),
+                                 theme::pixelSize(theme::TextStyle::caption), m_clearSearch);
+    cross->setHierarchy(theme::Hierarchy::secondary);
+    clearLayout->addWidget(cross);
+    connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    row->addWidget(m_clearSearch);
+    return box;
+}
+
+QWidget *QuickStartView::buildFooter() {
+    auto *footer = clearBox(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(12);
+
+    auto *mark = new QHBoxLayout;
+    mark->setSpacing(6);
+    const qreal caption = theme::pixelSize(theme::TextStyle::caption);
+    mark->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::cyan(this), caption, footer));
+    auto *name = captionLabel(QStringLiteral("Halvane"), footer);
+    name->setMinimumWidth(name->sizeHint().width());
+    mark->addWidget(name);
+    row->addLayout(mark);
+
+    m_advancedToggle = new PlainButton(footer);
+    m_advancedToggle->setObjectName(QStringLiteral("advancedToggle"));
+    auto *toggleRow = new QHBoxLayout(m_advancedToggle);
+    toggleRow->setContentsMargins(10, 6, 10, 6);
+    toggleRow->setSpacing(4);
+    m_advancedSymbol = new SymbolView(QStringLiteral("slider.horizontal.3"), QColor(), 10, m_advancedToggle);
+    m_advancedSymbol->setHierarchy(theme::Hierarchy::secondary);
+    m_advancedText = new ElidedLabel(QString(), theme::TextStyle::caption, m_advancedToggle);
+    m_advancedText->setHierarchy(theme::Hierarchy::secondary);
+    toggleRow->addWidget(m_advancedSymbol);
+    toggleRow->addWidget(m_advancedText);
+    connect(m_advancedToggle, &QAbstractButton::clicked, this,
+            [this] { m_flow->setShowAdvancedOptions(!m_flow->showAdvancedOptions()); });
+    row->addWidget(m_advancedToggle);
+    row->addStretch(1);
+
+    m_dive = new PlainButton(footer);
+    m_dive->setObjectName(QStringLiteral("diveInButton"));
+    m_dive->setAccessibleName(QStringLiteral("Dive In"));
+    auto *diveRow = new QHBoxLayout(m_dive);
+    diveRow->setContentsMargins(20, 10, 20, 10);
+    diveRow->setSpacing(6);
+    m_diveSpinner = new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), Qt::white, caption, m_dive);
+    m_diveSymbol = new SymbolView(QStringLiteral("figure.pool.swim"), Qt::white, caption, m_dive);
+    m_diveText = new ElidedLabel(QStringLiteral("Dive In"), theme::TextStyle::body, m_dive);
+    m_diveText->setTextStyle(theme::TextStyle::body, QFont::Medium);
+    m_diveText->setColor(Qt::white);
+    diveRow->addWidget(m_diveSpinner);
+    diveRow->addWidget(m_diveSymbol);
+    diveRow->addWidget(m_diveText);
+    connect(m_dive, &QAbstractButton::clicked, m_flow, &QuickStartFlow::startSession);
+    row->addWidget(m_dive);
+    return footer;
+}
+
+// State to view
+
+QColor QuickStartView::siteAccent() const {
+    return m_flow->useAllowList() ? theme::green(this) : theme::cyan(this);
+}
+
+QColor QuickStartView::appAccent() const {
+    return m_flow->useAllowList() ? theme::green(this) : theme::orange(this);
+}
+
+void QuickStartView::refresh() {
+    const QuickStartFlow &flow = *m_flow;
+    m_aiMode->setSelected(flow.useAI());
+    m_manualMode->setSelected(!flow.useAI());
+    m_modeHint->setText(flow.modeHint());
+    m_manual->setVisible(!flow.useAI());
+    m_advancedCard->setVisible(!flow.useAI() && flow.showAdvancedOptions());
+    m_savedSection->setVisible(!flow.savedSessions().isEmpty());
+    m_clearSearch->setVisible(!flow.appSearchText().isEmpty());
+    const QString hint = flow.blockSelectionHint();
+    m_selectionHint->setText(hint);
+    m_selectionHint->setVisible(!hint.isEmpty());
+
+    m_advancedToggle->setVisible(!flow.useAI());
+    const bool advanced = flow.showAdvancedOptions();
+    m_advancedSymbol->setSymbol(advanced ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3"));
+    m_advancedText->setText(advanced ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
+    m_advancedText->setMinimumWidth(m_advancedText->sizeHint().width());
+    m_advancedToggle->setCardLook(
+        {advanced ? theme::withAlpha(theme::cyan(this), 0.15) : theme::withAlpha(Qt::white, 0.08), Qt::transparent}, 6);
+
+    const bool analyzing = flow.isAnalyzing();
+    const bool ready = flow.canStart() && !analyzing;
+    m_dive->setEnabled(ready);
+    m_diveSpinner->setVisible(analyzing);
+    m_diveSpinner->setRotating(analyzing);
+    m_diveSymbol->setVisible(!analyzing);
+    m_diveText->setText(analyzing ? QStringLiteral("Analyzing...") : QStringLiteral("Dive In"));
+    m_diveText->setMinimumWidth(m_diveText->sizeHint().width());
+    m_dive->setCardLook({ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3), Qt::transparent}, 8);
+
+    const int height = flow.windowHeight();
+    if (height != m_lastHeight) {
+        m_lastHeight = height;
+        emit windowHeightChanged(height);
+    }
+    update();
+}
+
+void QuickStartView::refreshListMode() {
+    const bool allow = m_flow->useAllowList();
+    const QColor tone = allow ? theme::green(this) : theme::orange(this);
+    m_listRow->setFill(theme::withAlpha(tone, 0.1));
+    m_listRow->setStroke(theme::withAlpha(tone, 0.3));
+    m_listSymbol->setSymbol(allow ? QStringLiteral("checkmark.shield") : QStringLiteral("xmark.shield"));
+    m_listSymbol->setColor(appAccent());
+    m_listText->setText(allow ? QStringLiteral("Allow Only") : QStringLiteral("Block Apps"));
+    if (m_listSwitch->isChecked() != allow)
+        m_listSwitch->setChecked(allow);
+    m_search->setPlaceholderText(m_flow->searchPlaceholder());
+    for (QuickBlockChip *chip : m_chips)
+        chip->setSelected(m_flow->isGroupingSelected(chip->name()), siteAccent());
+    update();
+}
+
+void QuickStartView::rebuildResults() {
+    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QuickStartFlow &flow = *m_flow;
+    m_results->setVisible(!flow.appSearchText().isEmpty());
+    if (flow.appSearchText().isEmpty())
+        return;
+    const QList<InstalledApp> found = flow.filteredApps();
+    if (found.isEmpty()) {
+        auto *none = captionLabel(QStringLiteral("No apps found"), m_results);
+        none->setObjectName(QStringLiteral("noAppsFound"));
+        none->setContentsMargins(0, 4, 0, 4);
+        m_resultsLayout->addWidget(none);
+        return;
+    }
+    for (const InstalledApp &app : found) {
+        auto *row = new AppSearchRow(app, flow.isAppSelected(app.bundleID), appAccent(), m_results);
+        const QString id = app.bundleID;
+        connect(row, &AppSearchRow::toggled, this, [this, id] {
+            // The row goes with the rebuild: act after its click has been handled.
+            QMetaObject::invokeMethod(
+                this, [this, id] { m_flow->toggleApp(id); }, Qt::QueuedConnection);
+        });
+        m_resultsLayout->addWidget(row);
+    }
+}
+
+QList<AppSearchRow *> QuickStartView::searchRows() const {
+    return m_results->findChildren<AppSearchRow *>(Qt::FindDirectChildrenOnly);
+}
+
+bool QuickStartView::showsNoAppsFound() const {
+    return m_results->isVisibleTo(m_form) && m_results->findChild<ElidedLabel *>(QStringLiteral("noAppsFound"));
+}
+
+void QuickStartView::rebuildSelected() {
+    QWidget *box = m_selectedScroll->widget();
+    for (SelectedAppChip *chip : box->findChildren<SelectedAppChip *>(Qt::FindDirectChildrenOnly))
+        delete chip;
+    const QList<InstalledApp> entries = m_flow->selectedAppEntries();
+    int at = 0;
+    for (const InstalledApp &app : entries) {
+        auto *chip = new SelectedAppChip(app.bundleID, app.name, appAccent(), box);
+        const QString id = app.bundleID;
+        connect(chip, &SelectedAppChip::removeRequested, this, [this, id] {
+            QMetaObject::invokeMethod(
+                this, [this, id] { m_flow->removeSelectedApp(id); }, Qt::QueuedConnection);
+        });
+        m_selectedLayout->insertWidget(at++, chip);
+    }
+    m_selectedScroll->setVisible(!m_flow->selectedApps().isEmpty());
+}
+
+QList<SelectedAppChip *> QuickStartView::selectedChips() const {
+    return m_selectedScroll->widget()->findChildren<SelectedAppChip *>(Qt::FindDirectChildrenOnly);
+}
+
+QString QuickStartView::modeHintText() const {
+    return m_modeHint->text();
+}
+
+QString QuickStartView::listModeText() const {
+    return m_listText->text();
+}
+
+QString QuickStartView::listModeSymbol() const {
+    return m_listSymbol->symbol();
+}
+
+QString QuickStartView::selectionHintText() const {
+    return m_selectionHint->isHidden() ? QString() : m_selectionHint->text();
+}
+
+QString QuickStartView::advancedToggleText() const {
+    return m_advancedText->text();
+}
+
+QString QuickStartView::diveButtonText() const {
+    return m_diveText->text();
+}
+
+bool QuickStartView::diveButtonShowsSpinner() const {
+    return !m_diveSpinner->isHidden();
+}
+
+// Approval
+
+DockApprovalView *QuickStartView::approvalView() const {
+    return m_approval;
+}
+
+void QuickStartView::showApproval(bool show) {
+    if (m_approval) {
+        m_approval->hide();
+        m_approval->deleteLater();
+        m_approval = nullptr;
+    }
+    const std::optional<DiveMode> &mode = m_flow->pendingMode();
+    if (show && mode) {
+        QuickStartFlow *flow = m_flow;
+        DockApprovalModel::Lists lists{
+            {[flow] { return flow->aiAllowedApps(); },
+             [flow](const QList<InstalledApp> &v) { flow->setAiAllowedApps(v); }},
+            {[flow] { return flow->aiBlockedApps(); },
+             [flow](const QList<InstalledApp> &v) { flow->setAiBlockedApps(v); }},
+            {[flow] { return flow->aiBlockedDomains(); },
+             [flow](const QStringList &v) { flow->setAiBlockedDomains(v); }},
+        };
+        auto groupings = flow->services().loadCustomGroupings;
+        DockApprovalModel::GroupingLoader loader = [groupings]() -> std::optional<QList<WebsiteGrouping>> {
+            return groupings ? groupings() : std::nullopt;
+        };
+        m_approval = new DockApprovalView(
+            *mode, QuickStartFlow::taskText(m_flow->goal()), lists, m_flow->aiReasoning(),
+            [flow] { flow->returnToForm(); }, [flow] { flow->startPendingDive(); }, loader, this);
+        m_approval->setObjectName(QStringLiteral("approval"));
+        // The panel's backdrop shows through: scroll areas fill their content by default.
+        for (QScrollArea *scroll : m_approval->findChildren<QScrollArea *>())
+            if (scroll->widget())
+                scroll->widget()->setAutoFillBackground(false);
+        m_root->addWidget(m_approval);
+        m_form->hide();
+        m_approval->show();
+    } else {
+        m_form->show();
+        if (m_flow->isGoalFocused())
+            m_goal->setFocus(Qt::OtherFocusReason);
+    }
+    refresh();
+}
+
+// Painting and appearing
+
+void QuickStartView::paintEvent(QPaintEvent *) {
+    if (m_appsPending) {
+        m_appsPending = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_flow->loadAvailableApps(); }, Qt::QueuedConnection);
+    }
+    QPainter painter(this);
+    const QRectF area(rect());
+    theme::paintPanelBackdrop(painter, area, panelRadius,
+                              m_flow->useAllowList() ? theme::green(this) : theme::cyan(this));
+    if (m_form->isVisible()) {
+        // The footer's darker band, inside the panel's rounded outline.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(theme::continuousRoundedRect(area, panelRadius));
+        const QRect band = m_footer->geometry().translated(m_form->pos());
+        painter.fillRect(QRectF(area.left(), band.top(), area.width(), area.bottom() - band.top() + 1),
+                         theme::withAlpha(Qt::black, 0.2));
+    }
+}
+
+void QuickStartView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    // The mode and the saved sessions decide the height: read now. The application list is read after the first
+    // paint (a few hundred desktop entries take longer than showing the panel).
+    m_flow->handleAppear(false);
+    m_appsPending = true;
+    update();
+    scheduleGoalFocus();
+}
+
+void QuickStartView::appear() {
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_flow->handleAppear();
+    scheduleGoalFocus();
+}
+
+void QuickStartView::scheduleGoalFocus() {
+    QPointer<QuickStartFlow> flow(m_flow);
+    Motion::after(this, 0.1, [flow] {
+        if (flow)
+            flow->setGoalFocused(true);
+    });
 }
 
 } // namespace halvane

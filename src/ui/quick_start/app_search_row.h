@@ -1,0 +1,39 @@
+#pragma once
+
+#include "backend/installed_app.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace halvane {
+
+class ElidedLabel;
+class PlainButton;
+class SymbolView;
+
+// One application of the panel's search results: a check circle, the name on one line and the category verbatim
+// at the right edge; white at 8 % under the pointer. A tap anywhere toggles it.
+class AppSearchRow final : public QWidget {
+    Q_OBJECT
+public:
+    AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent = nullptr);
+
+    const InstalledApp &app() const { return m_app; }
+    bool isSelected() const { return m_selected; }
+    bool isHovered() const;
+    PlainButton *button() const { return m_button; }
+    ElidedLabel *nameLabel() const { return m_name; }
+    ElidedLabel *categoryLabel() const { return m_category; }
+
+Q_SIGNALS:
+    void toggled();
+
+private:
+    InstalledApp m_app;
+    bool m_selected;
+    PlainButton *m_button;
+    ElidedLabel *m_name;
+    ElidedLabel *m_category;
+};
+
+} // namespace halvane

@@ -1,0 +1,64 @@
+#include "ui/quick_start/quick_start_panel.h"
+
+#include "ui/common/motion.h"
+#include "ui/quick_start/quick_start_view.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace halvane {
+
+QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services services,
+                                 std::function<void()> onDismiss, QWidget *parent)
+    : FloatingWindow(theme::Material::panel, panelCornerRadius, Kind::panel, parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("quickStartPanel"));
+    setWindowTitle(QStringLiteral("Quick Focus"));
+    setMovableByBackground(true);
+    setMinimumSize(QuickStartFlow::panelWidth, QuickStartFlow::minimumWindowHeight);
+    setMaximumSize(QuickStartFlow::panelWidth, QuickStartFlow::maximumWindowHeight);
+    resize(QuickStartFlow::panelWidth, QuickStartFlow::minimumWindowHeight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QuickStartView(engine, std::move(services), std::move(onDismiss), this);
+    layout->addWidget(m_view);
+    connect(m_view, &QuickStartView::windowHeightChanged, this, &QuickStartPanel::applyHeight);
+    // The view asks once while it is built, before this connection: take that height now.
+    resize(QuickStartFlow::panelWidth, m_view->flow().windowHeight());
+}
+
+void QuickStartPanel::placeCentred() {
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void QuickStartPanel::paintEvent(QPaintEvent *) {}
+
+void QuickStartPanel::applyHeight(int height) {
+    // A change while one runs replaces it.
+    Motion::animate(this, "shownHeight", height, MotionCurve::easeInOut(0.25));
+}
+
+void QuickStartPanel::setShownHeight(int height) {
+    if (height == this->height())
+        return;
+    int top = y();
+    // Grow downwards; move up only as far as the screen's bottom edge requires.
+    if (QScreen *panelScreen = screen(); panelScreen && isVisible()) {
+        const QRect area = panelScreen->availableGeometry();
+        if (top + height > area.bottom() + 1)
+            top = std::max(area.top(), area.bottom() + 1 - height);
+    }
+    setGeometry(x(), top, width(), height);
+}
+
+} // namespace halvane

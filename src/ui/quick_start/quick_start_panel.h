@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/common/floating_window.h"
+#include "ui/quick_start/quick_start_flow.h"
+
+#include <functional>
+
+namespace halvane {
+
+class DiveManager;
+class QuickStartView;
+
+// The floating window of the quick start panel: frameless with rounded corners (shaped where no compositor runs),
+// above other windows on every desktop, moved by its background, 420 wide and 400 to 600 high. It takes the height
+// its view asks for, keeping its top edge and staying on the screen.
+class QuickStartPanel final : public FloatingWindow {
+    Q_OBJECT
+    Q_PROPERTY(int shownHeight READ height WRITE setShownHeight)
+public:
+    static constexpr qreal panelCornerRadius = 16;
+
+    QuickStartPanel(DiveManager &engine, QuickStartFlow::Services services, std::function<void()> onDismiss,
+                    QWidget *parent = nullptr);
+
+    QuickStartView *view() const { return m_view; }
+    // Centred on the screen that holds the pointer (the primary one when unknown).
+    void placeCentred();
+
+    // One step of a height change.
+    void setShownHeight(int height);
+
+protected:
+    // The view paints the panel's backdrop over the whole window; the window paints nothing under it.
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyHeight(int height);
+
+    QuickStartView *m_view;
+};
+
+} // namespace halvane

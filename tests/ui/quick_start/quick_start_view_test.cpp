@@ -1,0 +1,487 @@
+#include "quick_start_fixture.h"
+
+#include "blocking/app_blocker.h"
+#include "ui/common/card.h"
+#include "ui/common/chip.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/flow_layout.h"
+#include "ui/common/hover_feedback.h"
+#include "ui/common/motion.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/text_field.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/dock/dock_approval_view.h"
+#include "ui/quick_start/app_search_row.h"
+#include "ui/quick_start/goal_field.h"
+#include "ui/quick_start/mode_button.h"
+#include "ui/quick_start/quick_advanced_options.h"
+#include "ui/quick_start/quick_block_chip.h"
+#include "ui/quick_start/quick_saved_session_card.h"
+#include "ui/quick_start/quick_saved_sessions_section.h"
+#include "ui/quick_start/quick_start_panel.h"
+#include "ui/quick_start/quick_start_view.h"
+#include "ui/quick_start/selected_app_chip.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+// A shown panel over the fixture's services. Analyses answer only when the test says so.
+struct Harness {
+    explicit Harness(QList<DiveMode> saved = {}) {
+        if (!saved.isEmpty())
+            f.savedStore.save(saved);
+        QuickStartFlow::Services services;
+        services.hotKeys = &f.hotKeys;
+        services.alwaysAllowed = &f.alwaysAllowed;
+        services.installedApps = [this] { return f.installed; };
+        services.loadSavedSessions = [this] { return f.savedStore.load(); };
+        services.ownBundleID = QStringLiteral("halvane");
+        services.analyze = [this](const QString &task, const QList<InstalledApp> &, QuickStartFlow::AnalysisDone done) {
+            analysedTasks << task;
+            pending = std::move(done);
+        };
+        panel = new QuickStartPanel(*f.dive.engine, services, [this] { ++f.dismissed; });
+        panel->show();
+        // The application list is read right after the first paint.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !panel->view()->flow().availableApps().isEmpty(); }));
+    }
+    ~Harness() { delete panel.data(); }
+
+    QuickStartView &view() { return *panel->view(); }
+    QuickStartFlow &flow() { return panel->view()->flow(); }
+    void answer(std::optional<AITaskAnalyzer::AnalysisResult> result) {
+        ASSERT_TRUE(pending);
+        auto done = std::move(pending);
+        pending = nullptr;
+        done(std::move(result));
+        QApplication::processEvents();
+    }
+    void typeGoal(const QString &text) {
+        view().goalField()->setFocus();
+        QTest::keyClicks(view().goalField(), text);
+    }
+    QuickBlockChip *chip(const QString &name) {
+        for (QuickBlockChip *c : view().quickBlockChips())
+            if (c->name() == name)
+                return c;
+        return nullptr;
+    }
+
+    Motion::ImmediateScope immediate;
+    QuickStartFixture f{QuickStartFixture::Options{.withAccount = false}};
+    QPointer<QuickStartPanel> panel;
+    QStringList analysedTasks;
+    QuickStartFlow::AnalysisDone pending;
+};
+
+DiveMode savedSession(const char *name, qint64 minutes, int apps, int domains) {
+    DiveMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = QLatin1String(name);
+    mode.icon = QStringLiteral("pencil");
+    mode.durationMinutes = minutes;
+    mode.tabLimit = 6;
+    mode.depth = DepthLevel::surface;
+    for (int i = 0; i < apps; ++i)
+        mode.blockedAppBundleIDs << QStringLiteral("org.example.a%1").arg(i);
+    for (int i = 0; i < domains; ++i)
+        mode.blockedDomains << QStringLiteral("d%1.example").arg(i);
+    mode.isCustom = true;
+    return mode;
+}
+
+QRect inPanel(QWidget *widget, QWidget *panel) {
+    return QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+TEST(QuickStartPanelWindow, IsAFramelessPanelAboveOthersThatTakesTheCountedHeightUpToSixHundred) {
+    Harness h;
+    QuickStartPanel &panel = *h.panel;
+    EXPECT_TRUE(panel.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ((panel.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
+    EXPECT_EQ(panel.cornerRadius(), 16);
+    EXPECT_EQ(panel.minimumSize(), QSize(420, 400));
+    EXPECT_EQ(panel.maximumSize(), QSize(420, 600));
+    EXPECT_EQ(panel.size(), QSize(420, 400)); // AI mode by default
+
+    h.flow().setUseAI(false);
+    EXPECT_EQ(panel.height(), 580);
+    h.flow().setShowAdvancedOptions(true); // counted 860, capped at 850, the window at 600
+    EXPECT_EQ(h.flow().panelHeight(), 850);
+    EXPECT_EQ(panel.height(), 600);
+    h.flow().setUseAI(true);
+    EXPECT_EQ(panel.height(), 400);
+}
+
+TEST(QuickStartPanelWindow, HeaderAndFooterStayWhileTheFormScrollsSoDiveInIsAlwaysReachable) {
+    Harness h;
+    h.typeGoal(QStringLiteral("Essay"));
+    h.flow().setUseAI(false);
+    h.flow().setShowAdvancedOptions(true);
+    h.view().searchField()->setText(QStringLiteral("e"));
+    QApplication::processEvents();
+    QuickStartPanel &panel = *h.panel;
+    ASSERT_EQ(panel.height(), 600);
+
+    QScrollBar *bar = h.view().scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0); // the middle is taller than its room
+    const QRect panelRect = panel.rect();
+    const QRect dive = inPanel(h.view().diveButton(), &panel);
+    const QRect close = inPanel(h.view().closeButton(), &panel);
+    EXPECT_TRUE(panelRect.contains(dive)) << dive.y() << " " << dive.height();
+    EXPECT_TRUE(panelRect.contains(close));
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        EXPECT_EQ(inPanel(h.view().diveButton(), &panel), dive);
+        EXPECT_EQ(inPanel(h.view().closeButton(), &panel), close);
+        EXPECT_TRUE(h.view().diveButton()->isVisible());
+        EXPECT_TRUE(h.view().diveButton()->isEnabled());
+    }
+    h.view().diveButton()->click();
+    EXPECT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartView, CloseButtonAndEscapeDismissWhileTheFormShows) {
+    Harness h;
+    h.view().closeButton()->click();
+    EXPECT_EQ(h.f.dismissed, 1);
+    h.panel->activateWindow();
+    h.view().goalField()->setFocus();
+    QTest::keyClick(h.view().goalField(), Qt::Key_Escape);
+    EXPECT_EQ(h.f.dismissed, 2);
+
+    // On the approval the key does nothing.
+    h.typeGoal(QStringLiteral("Read"));
+    h.flow().startSession();
+    h.answer(std::nullopt);
+    ASSERT_TRUE(h.view().approvalView());
+    QTest::keyClick(h.view().approvalView(), Qt::Key_Escape);
+    EXPECT_EQ(h.f.dismissed, 2);
+}
+
+TEST(QuickStartView, TheGoalTakesFocusAndReturnSubmitsWhileShiftReturnBreaksTheLine) {
+    Harness h;
+    EXPECT_TRUE(h.flow().isGoalFocused());
+    EXPECT_EQ(h.panel->focusWidget(), h.view().goalField());
+    h.flow().setUseAI(false);
+    QTest::keyClicks(h.view().goalField(), QStringLiteral("Line one"));
+    QTest::keyClick(h.view().goalField(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(h.view().goalField(), QStringLiteral("two"));
+    EXPECT_EQ(h.flow().goal(), QStringLiteral("Line one\ntwo"));
+    EXPECT_FALSE(h.f.session());
+    QTest::keyClick(h.view().goalField(), Qt::Key_Return);
+    ASSERT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.session()->anchor, QStringLiteral("Line one\ntwo"));
+    EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartView, DiveInIsEnabledByTheRuleAndShowsTheAnalysisWhileItRuns) {
+    Harness h;
+    PlainButton *dive = h.view().diveButton();
+    EXPECT_FALSE(dive->isEnabled());
+    EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Dive In"));
+    h.typeGoal(QStringLiteral("   "));
+    EXPECT_FALSE(dive->isEnabled());
+    h.typeGoal(QStringLiteral("Plan the week"));
+    EXPECT_TRUE(dive->isEnabled());
+    dive->click();
+    EXPECT_EQ(h.analysedTasks, QStringList{QStringLiteral("   Plan the week")});
+    EXPECT_FALSE(dive->isEnabled());
+    EXPECT_TRUE(h.view().diveButtonShowsSpinner());
+    EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Analyzing..."));
+    // Return in a field while it runs starts nothing more.
+    QTest::keyClick(h.view().goalField(), Qt::Key_Return);
+    EXPECT_EQ(h.analysedTasks.size(), 1);
+    h.answer(std::nullopt);
+    EXPECT_FALSE(h.view().diveButtonShowsSpinner());
+    EXPECT_TRUE(h.view().approvalView());
+    EXPECT_EQ(h.panel->height(), 560);
+}
+
+TEST(QuickStartView, ModeSwitchHidesTheManualPartsAndKeepsThem) {
+    Harness h;
+    EXPECT_TRUE(h.view().aiModeButton()->isSelected());
+    EXPECT_FALSE(h.view().manualSection()->isVisible());
+    EXPECT_FALSE(h.view().advancedToggle()->isVisible());
+    EXPECT_EQ(h.view().modeHintText(), QStringLiteral("AI suggests what to block based on your goal"));
+
+    h.view().manualModeButton()->button()->click();
+    EXPECT_FALSE(h.flow().useAI());
+    EXPECT_TRUE(h.view().manualModeButton()->isSelected());
+    EXPECT_TRUE(h.view().manualSection()->isVisible());
+    EXPECT_EQ(h.view().advancedToggleText(), QStringLiteral("Advanced"));
+    h.view().advancedToggle()->click();
+    EXPECT_EQ(h.view().advancedToggleText(), QStringLiteral("Simple"));
+    EXPECT_TRUE(h.view().advancedCard()->isVisible());
+
+    h.view().aiModeButton()->button()->click();
+    EXPECT_FALSE(h.view().advancedCard()->isVisible());
+    EXPECT_FALSE(h.view().advancedToggle()->isVisible());
+    h.view().manualModeButton()->button()->click();
+    EXPECT_TRUE(h.view().advancedCard()->isVisible());
+}
+
+TEST(QuickStartView, ListModeRowChipsAndHintsFollowTheListMode) {
+    Harness h;
+    h.flow().setUseAI(false);
+    EXPECT_EQ(h.view().listModeText(), QStringLiteral("Block Apps"));
+    EXPECT_EQ(h.view().listModeSymbol(), QStringLiteral("xmark.shield"));
+    EXPECT_TRUE(h.chip(QStringLiteral("Social"))->isSelected());
+    EXPECT_TRUE(h.chip(QStringLiteral("Video"))->isSelected());
+    EXPECT_FALSE(h.chip(QStringLiteral("News"))->isSelected());
+    EXPECT_EQ(h.chip(QStringLiteral("News"))->checkSymbol(), QStringLiteral("circle"));
+
+    h.chip(QStringLiteral("News"))->button()->click();
+    EXPECT_TRUE(h.flow().isGroupingSelected(QStringLiteral("News")));
+    EXPECT_EQ(h.chip(QStringLiteral("News"))->checkSymbol(), QStringLiteral("checkmark.circle.fill"));
+    for (const char *name : {"Social", "Video", "News"})
+        h.chip(QLatin1String(name))->button()->click();
+    EXPECT_EQ(h.view().selectionHintText(), QStringLiteral("Select sites or apps to block"));
+
+    h.view().listModeSwitch()->click();
+    EXPECT_TRUE(h.flow().useAllowList());
+    EXPECT_EQ(h.view().listModeText(), QStringLiteral("Allow Only"));
+    EXPECT_EQ(h.view().listModeSymbol(), QStringLiteral("checkmark.shield"));
+    EXPECT_EQ(h.view().searchField()->placeholderText(), QStringLiteral("Search apps to allow..."));
+    EXPECT_EQ(h.view().selectionHintText(), QStringLiteral("Select at least one app to allow"));
+    EXPECT_EQ(h.view().modeHintText(), QStringLiteral("Only these apps allowed, everything else blocked"));
+}
+
+TEST(QuickStartView, SearchRowsSelectAppsIntoChipsThatTheirCrossRemoves) {
+    Harness h;
+    h.flow().setUseAI(false);
+    EXPECT_TRUE(h.view().searchRows().isEmpty());
+    EXPECT_FALSE(h.view().clearSearchButton()->isVisible());
+    QTest::keyClicks(h.view().searchField(), QStringLiteral("S"));
+    const QList<AppSearchRow *> rows = h.view().searchRows();
+    QStringList names;
+    for (AppSearchRow *row : rows)
+        names << row->app().name;
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Discord"), QStringLiteral("Files"), QStringLiteral("Settings"),
+                           QStringLiteral("Slack"), QStringLiteral("Spotify"), QStringLiteral("Visual Studio Code")}));
+    EXPECT_EQ(rows.constFirst()->categoryLabel()->text(), QStringLiteral("communication"));
+    EXPECT_TRUE(h.view().clearSearchButton()->isVisible());
+
+    rows[3]->button()->click(); // Slack
+    QApplication::processEvents();
+    EXPECT_EQ(h.flow().selectedApps(), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_TRUE(h.view().searchRows()[3]->isSelected());
+    EXPECT_EQ(h.view().searchField()->text(), QStringLiteral("S")); // the search stays
+    ASSERT_EQ(h.view().selectedChips().size(), 1);
+    SelectedAppChip *chip = h.view().selectedChips().constFirst();
+    EXPECT_EQ(chip->chip()->shownText(), QStringLiteral("Slack"));
+
+    // Only the cross removes it.
+    QTest::mouseClick(chip->chip(), Qt::LeftButton, {}, QPoint(4, chip->chip()->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(h.flow().selectedApps().size(), 1);
+    QTest::mouseClick(chip->chip(), Qt::LeftButton, {}, chip->chip()->trailingRect().center().toPoint());
+    QApplication::processEvents();
+    EXPECT_TRUE(h.flow().selectedApps().isEmpty());
+    EXPECT_TRUE(h.view().selectedChips().isEmpty());
+
+    h.view().searchField()->setText(QStringLiteral("photoshop"));
+    EXPECT_TRUE(h.view().showsNoAppsFound());
+    h.view().clearSearchButton()->click();
+    EXPECT_EQ(h.flow().appSearchText(), QString());
+    EXPECT_TRUE(h.view().searchRows().isEmpty());
+}
+
+TEST(QuickStartView, AdvancedOptionsEditTheFlowAndDomainChipsUseTheCompactFlowLayout) {
+    Harness h;
+    h.flow().setUseAI(false);
+    h.flow().setShowAdvancedOptions(true);
+    QuickAdvancedOptions &options = *h.view().advancedOptions();
+    EXPECT_EQ(options.depthCaption(), QStringLiteral("30 second delay to surface"));
+    options.depthButton(DepthLevel::abyss)->click();
+    EXPECT_EQ(h.flow().selectedDepth(), DepthLevel::abyss);
+    EXPECT_EQ(options.depthCaption(), QStringLiteral("Committed dive - no early surfacing"));
+    options.tabLimitSlider()->setValue(7);
+    EXPECT_EQ(h.flow().tabLimit(), 7);
+    EXPECT_EQ(options.tabLimitText(), QStringLiteral("7"));
+    EXPECT_EQ(options.reactiveCaption(), QStringLiteral("Only your manual config used"));
+    options.reactiveSwitch()->click();
+    EXPECT_TRUE(h.flow().aiReactiveFocusEnabled());
+    EXPECT_EQ(options.reactiveCaption(), QStringLiteral("AI suggests additional blocks based on task"));
+
+    EXPECT_FALSE(options.addDomainButton()->isEnabled());
+    EXPECT_FALSE(options.domainChipBox()->isVisible());
+    QTest::keyClicks(options.domainField(), QStringLiteral(" Lichess.ORG "));
+    EXPECT_TRUE(options.addDomainButton()->isEnabled());
+    // Return submits the panel (the goal is empty: nothing starts) and never adds the domain.
+    QTest::keyClick(options.domainField(), Qt::Key_Return);
+    EXPECT_TRUE(h.flow().blockedDomains().isEmpty());
+    options.addDomainButton()->click();
+    EXPECT_EQ(options.chipTexts(), QStringList{QStringLiteral("lichess.org")});
+    EXPECT_EQ(options.domainField()->text(), QString());
+    EXPECT_FALSE(options.addDomainButton()->isEnabled());
+    for (const char *d : {"a.example", "bb.example"}) {
+        h.flow().setNewDomain(QLatin1String(d));
+        h.flow().addDomain();
+    }
+    EXPECT_EQ(options.chipTexts(),
+              (QStringList{QStringLiteral("lichess.org"), QStringLiteral("a.example"), QStringLiteral("bb.example")}));
+
+    FlowLayout *chips = options.domainChips();
+    EXPECT_EQ(chips->reportedWidth(), flow::ReportedWidth::widestRow);
+    EXPECT_EQ(chips->flowSpacing(), 4);
+    QApplication::processEvents();
+    // The chips sit where the compact arrangement puts them for the box's width.
+    QList<QSizeF> sizes;
+    for (int i = 0; i < chips->count(); ++i)
+        sizes << QSizeF(chips->itemAt(i)->sizeHint());
+    const flow::Arrangement expected =
+        flow::arrange(sizes, options.domainChipBox()->width(), 4, flow::ReportedWidth::widestRow);
+    for (int i = 0; i < chips->count(); ++i)
+        EXPECT_EQ(chips->itemAt(i)->geometry().topLeft(), expected.positions[i].toPoint()) << i;
+
+    // Removing a chip by its cross.
+    auto *first = qobject_cast<Chip *>(chips->itemAt(0)->widget());
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->trailingRect().center().toPoint());
+    QApplication::processEvents();
+    EXPECT_EQ(h.flow().blockedDomains(), (QStringList{QStringLiteral("a.example"), QStringLiteral("bb.example")}));
+}
+
+TEST(QuickStartView, SavedSessionCardsShowTheirFactsAndStartAtOnce) {
+    Harness h({savedSession("Deep writing", 45, 2, 3), savedSession("Open", 0, 0, 0)});
+    QuickSavedSessionsSection &section = *h.view().savedSessions();
+    EXPECT_TRUE(section.isVisible());
+    EXPECT_EQ(section.countText(), QStringLiteral("(2)"));
+    EXPECT_EQ(section.chevronSymbol(), QStringLiteral("chevron.up"));
+    ASSERT_EQ(section.cards().size(), 2);
+    EXPECT_EQ(section.cards()[0]->detailTexts(),
+              (QStringList{QStringLiteral("45m"), QStringLiteral("•"), QStringLiteral("5 blocked")}));
+    EXPECT_EQ(section.cards()[1]->detailTexts(), QStringList{QStringLiteral("0m")});
+    EXPECT_EQ(h.panel->height(), 56 + 40 + 400);
+
+    QuickSavedSessionCard *card = section.cards()[0];
+    EXPECT_FALSE(card->showsPlaySymbol());
+    card->button()->hover()->setHovered(true);
+    EXPECT_TRUE(card->showsPlaySymbol());
+    card->button()->hover()->setHovered(false);
+    EXPECT_FALSE(card->showsPlaySymbol());
+
+    section.header()->click();
+    EXPECT_FALSE(section.isGridShown());
+    EXPECT_EQ(section.chevronSymbol(), QStringLiteral("chevron.down"));
+    EXPECT_EQ(h.panel->height(), 432);
+    section.header()->click();
+
+    section.cards()[0]->button()->click();
+    ASSERT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.session()->anchor, QStringLiteral("Deep writing"));
+    EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartView, DurationMenuListsEveryLengthAndSetsTheChoice) {
+    Harness h;
+    EXPECT_EQ(h.view().durationText(), QStringLiteral("1 hour"));
+    h.view().durationButton()->click();
+    QMenu *menu = h.view().findChild<QMenu *>(QStringLiteral("durationChoices"));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("15 minutes"), QStringLiteral("30 minutes"),
+                                   QStringLiteral("45 minutes"), QStringLiteral("1 hour"), QStringLiteral("1.5 hours"),
+                                   QStringLiteral("2 hours"), QStringLiteral("3 hours"), QStringLiteral("4 hours")}));
+    EXPECT_TRUE(menu->actions()[3]->isChecked());
+    menu->actions()[4]->trigger();
+    menu->close();
+    EXPECT_EQ(h.flow().duration(), SessionDuration::ninetyMinutes);
+    EXPECT_EQ(h.view().durationText(), QStringLiteral("1.5 hours"));
+}
+
+TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
+    Harness h;
+    h.typeGoal(QStringLiteral("Write the report"));
+    h.view().diveButton()->click();
+    AITaskAnalyzer::AnalysisResult result;
+    result.allowedApps = {QStringLiteral("com.microsoft.VSCode"), QStringLiteral("org.gnome.TextEditor")};
+    result.blockedDomains = {QStringLiteral("reddit.com")};
+    result.reasoning = QStringLiteral("Writing needs the editor");
+    h.answer(result);
+
+    DockApprovalView *approval = h.view().approvalView();
+    ASSERT_TRUE(approval);
+    EXPECT_FALSE(h.view().form()->isVisible());
+    EXPECT_EQ(approval->taskText(), QStringLiteral("Write the report"));
+    EXPECT_EQ(approval->reasoningText(), QStringLiteral("Writing needs the editor"));
+    EXPECT_EQ(approval->allowedHeader(), QStringLiteral("Allowed (2)"));
+    EXPECT_EQ(approval->footerTexts(),
+              (QStringList{QStringLiteral("60 min"), QStringLiteral("Shallow"), QStringLiteral("10 tabs")}));
+    EXPECT_EQ(h.panel->height(), 560);
+
+    // Moving Text Editor to the blocked column writes into the panel's lists.
+    const QStringList allowed = approval->allowedColumn();
+    ASSERT_EQ(allowed.indexOf(QStringLiteral("Text Editor")), 0);
+    approval->tapAllowedRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(h.flow().aiAllowedApps().size(), 1);
+    EXPECT_EQ(h.flow().aiBlockedApps().constLast().bundleID, QStringLiteral("org.gnome.TextEditor"));
+
+    // Back keeps everything; the form shows again.
+    approval->backButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(h.view().approvalView());
+    EXPECT_TRUE(h.view().form()->isVisible());
+    EXPECT_EQ(h.flow().goal(), QStringLiteral("Write the report"));
+    EXPECT_EQ(h.panel->height(), 400);
+    EXPECT_EQ(h.flow().aiAllowedApps().size(), 1);
+
+    // A new analysis shows the approval again; its Dive In starts the edited dive and closes the panel.
+    h.view().diveButton()->click();
+    h.answer(result);
+    ASSERT_TRUE(h.view().approvalView());
+    h.view().approvalView()->tapAllowedRow(0); // Text Editor again
+    QApplication::processEvents();
+    h.view().approvalView()->diveButton()->click();
+    ASSERT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.session()->mode.name, QStringLiteral("AI Focus"));
+    EXPECT_TRUE(h.f.dive.engine->appBlocker().blockedBundleIDs().contains(QStringLiteral("org.gnome.TextEditor")));
+    EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartPanelWindow, OpeningTakesTheModeAndSavedSessionsAtOnceAndTheAppListRightAfterTheFirstPaint) {
+    Motion::ImmediateScope immediate;
+    QuickStartFixture f{QuickStartFixture::Options{.withAccount = false}};
+    f.hotKeys.setUseAIByDefault(false);
+    f.savedStore.save({savedSession("One", 25, 0, 0)});
+    int reads = 0;
+    QuickStartFlow::Services services;
+    services.hotKeys = &f.hotKeys;
+    services.installedApps = [&] {
+        ++reads;
+        return f.installed;
+    };
+    services.loadSavedSessions = [&] { return f.savedStore.load(); };
+    QuickStartPanel panel(*f.dive.engine, services, [] {});
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    panel.show();
+    // Before any paint: manual mode and the saved sessions already size the window.
+    EXPECT_FALSE(panel.view()->flow().useAI());
+    EXPECT_EQ(panel.height(), 600); // 580 + 96, within the window's limit
+    EXPECT_EQ(reads, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }));
+    EXPECT_EQ(panel.view()->flow().availableApps().size(), f.installed.size());
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 1); // once per opening
+}
