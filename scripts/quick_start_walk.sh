@@ -8,6 +8,7 @@
 # Usage: scripts/quick_start_walk.sh [--compositor]   (display :112 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:112}
 out=$(realpath -m "$build/screenshots")
@@ -16,18 +17,9 @@ compositor=0
 ninja -C "$build" -j3 halvane_quick_start_walk halvane-local-backend >/dev/null
 mkdir -p "$out"
 
-work=$(mktemp -d)
-export DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export XDG_RUNTIME_DIR=$work/run XDG_DATA_DIRS=$work/system
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications" "$XDG_RUNTIME_DIR" "$XDG_DATA_DIRS"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+desktop_folders
+export XDG_DATA_DIRS=$work/system
+mkdir -p "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications" "$XDG_DATA_DIRS"
 
 # A desktop with a few applications the analysis can sort.
 entry() { # entry id name categories
@@ -45,22 +37,13 @@ entry org.gnome.Nautilus Files "System;FileManager;"
 entry org.gnome.Settings Settings "Settings;"
 entry org.libreoffice.LibreOffice.writer "LibreOffice Writer" "Office;WordProcessor;"
 
-failures=0
-check() { # check "what" command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 suffix=""
 ((compositor)) && suffix="_compositor"
 heights="$out/quick_start_walk_heights$suffix.txt"
 : >"$heights"
 shot() { import -window root "$out/quick_start_walk_$1$suffix.png"; echo "     picture $out/quick_start_walk_$1$suffix.png"; }
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_DATA_DIRS=/usr/local/share:/usr/share openbox >"$work/openbox.log" 2>&1 & pids+=($!)
-((compositor)) && { xcompmgr -n >/dev/null 2>&1 & pids+=($!); }
-sleep 1
+if ((compositor)); then desktop_start "$display" --compositor; else desktop_start "$display"; fi
 
 backend_log=$work/backend.log
 "$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$XDG_CONFIG_HOME/halvane/config.json" \
@@ -69,19 +52,7 @@ backend=$!
 for _ in $(seq 100); do grep -q '^listening on' "$backend_log" && break; sleep 0.1; done
 check "local backend listens" grep -q '^listening on' "$backend_log"
 
-mkfifo "$work/commands"
-"$build/tools/quick_start_walk/halvane_quick_start_walk" <"$work/commands" >"$work/answers" 2>"$work/log" & pids+=($!)
-exec 3>"$work/commands"
-say() { echo "$*" >&3; }
-ask() { # ask "state" → prints the answer line
-  local before; before=$(wc -l <"$work/answers")
-  say "$*"
-  for _ in $(seq 100); do
-    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  tail -n 1 "$work/answers"
-}
+walk_driver "$build/tools/quick_start_walk/halvane_quick_start_walk"
 click() { # click WHAT [N]
   local x y
   read -r x y <<<"$(ask point "$@")"

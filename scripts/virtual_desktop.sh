@@ -1,4 +1,4 @@
-# Sourced by the scripts that drive Halvane on a virtual screen (walks, settings, screenshot): throw-away user
+# Sourced by the scripts that drive Halvane on a virtual screen (the walks, settings, screenshot): throw-away user
 # folders, Xvfb with openbox and, when asked, a tray host, a compositor and a private session bus with an unlocked
 # keyring; everything started here ends with the script. Not run on its own.
 #
@@ -48,7 +48,8 @@ desktop_start() {
   shift
   desktop_spawn Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  desktop_spawn openbox
+  # Openbox reads its own data from the system folders, whatever the walk sets for the application.
+  XDG_DATA_DIRS=/usr/local/share:/usr/share desktop_spawn openbox
   for option in "$@"; do
     case $option in
     --tray) desktop_spawn trayer --edge top --align right --widthtype request --height 32 ;;
@@ -69,7 +70,7 @@ ask() { # ask "point ..." → prints the answer line
   local before
   before=$(wc -l <"$work/answers")
   say "$*"
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
     sleep 0.05
   done
