@@ -52,7 +52,8 @@ QStringList DockFlow::resultDomains(const AnalysisResult &result) {
     return SetupProposal::resultDomains(result);
 }
 
-DockFlow::DockFlow(Dependencies dependencies, QObject *parent) : QObject(parent), m_deps(std::move(dependencies)) {
+DockFlow::DockFlow(Dependencies dependencies, QObject *parent)
+    : DiveSetupState(parent), m_deps(std::move(dependencies)) {
     m_hadSession = m_deps.engine.currentSession().has_value();
     m_screen = chooseScreen(switchInput());
     m_frame = frame();
@@ -73,38 +74,18 @@ DockFlow::SwitchInput DockFlow::switchInput() const {
     in.hasAccessibilityPermission = m_deps.permissions.hasAccessibilityPermission();
     in.hasAutomationPermission = m_deps.permissions.hasAutomationPermission();
     in.hasCompletedAppSetup = m_deps.permissions.hasCompletedAppSetup();
-    in.showingCustomSession = m_showingCustomSession;
+    in.showingCustomSession = showingCustomSession();
     in.hasPendingSummary = m_deps.engine.pendingSessionSummary().has_value();
     in.hasCurrentSession = m_deps.engine.currentSession().has_value();
-    in.isAnalyzing = m_isAnalyzing;
-    in.showingApproval = m_showingApproval;
-    in.hasSelectedMode = m_selectedMode.has_value();
+    in.isAnalyzing = isAnalyzing();
+    in.showingApproval = showingApproval();
+    in.hasSelectedMode = selectedMode().has_value();
     return in;
 }
 
 // Switch
 
-DockFlow::Batch::Batch(DockFlow &flow) : m_flow(&flow) {
-    ++flow.m_batchDepth;
-}
-
-DockFlow::Batch::~Batch() {
-    if (!m_flow)
-        return;
-    if (--m_flow->m_batchDepth == 0 && m_flow->m_evaluationWanted)
-        m_flow->evaluate();
-}
-
-void DockFlow::requestEvaluation() {
-    if (m_batchDepth > 0) {
-        m_evaluationWanted = true;
-        return;
-    }
-    evaluate();
-}
-
-void DockFlow::evaluate() {
-    m_evaluationWanted = false;
+void DockFlow::evaluateScreen() {
     const SwitchInput in = switchInput();
     const Frame frame = frameFor(in);
     const Screen screen = chooseScreen(in);
@@ -130,111 +111,12 @@ void DockFlow::engineSessionChanged() {
 
 // Fields
 
-void DockFlow::setAnchor(const QString &anchor) {
-    if (anchor == m_anchor)
-        return;
-    m_anchor = anchor;
-    emit anchorChanged();
-}
-
-void DockFlow::setAllowedApps(const QList<InstalledApp> &apps) {
-    if (apps == m_allowedApps)
-        return;
-    m_allowedApps = apps;
-    emit appsChanged();
-}
-
-void DockFlow::setBlockedApps(const QList<InstalledApp> &apps) {
-    if (apps == m_blockedApps)
-        return;
-    m_blockedApps = apps;
-    emit appsChanged();
-}
-
-void DockFlow::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {
-    if (allowed == m_allowedApps && blocked == m_blockedApps)
-        return;
-    m_allowedApps = std::move(allowed);
-    m_blockedApps = std::move(blocked);
-    emit appsChanged();
-}
-
 void DockFlow::propose(SetupProposal proposal) {
     Batch batch(*this);
     setApps(std::move(proposal.allowedApps), std::move(proposal.blockedApps));
     setBlockedDomains(proposal.blockedDomains);
     setAiReasoning(std::move(proposal.aiReasoning));
     setPendingAnchorChain(std::move(proposal.anchorChain));
-}
-
-void DockFlow::setBlockedDomains(const QStringList &domains) {
-    if (domains == m_blockedDomains)
-        return;
-    m_blockedDomains = domains;
-    emit blockedDomainsChanged();
-}
-
-void DockFlow::setPomodoroConfig(const PomodoroConfig &config) {
-    if (config == m_pomodoroConfig)
-        return;
-    m_pomodoroConfig = config;
-    emit pomodoroConfigChanged();
-}
-
-void DockFlow::setAnchorFocused(bool focused) {
-    if (focused == m_isAnchorFocused)
-        return;
-    m_isAnchorFocused = focused;
-    emit isAnchorFocusedChanged();
-}
-
-void DockFlow::setSelectedMode(std::optional<DiveMode> mode) {
-    // Modes compare by id alone; a changed record under the same id is still a change for the screens.
-    const bool same = mode.has_value() == m_selectedMode.has_value() &&
-                      (!mode || (mode->id == m_selectedMode->id && mode->toJson() == m_selectedMode->toJson()));
-    if (same)
-        return;
-    m_selectedMode = std::move(mode);
-    emit selectedModeChanged();
-    requestEvaluation();
-}
-
-void DockFlow::setShowingApproval(bool showing) {
-    if (showing == m_showingApproval)
-        return;
-    m_showingApproval = showing;
-    emit showingApprovalChanged();
-    requestEvaluation();
-}
-
-void DockFlow::setIsAnalyzing(bool analyzing) {
-    if (analyzing == m_isAnalyzing)
-        return;
-    m_isAnalyzing = analyzing;
-    emit isAnalyzingChanged();
-    requestEvaluation();
-}
-
-void DockFlow::setAiReasoning(std::optional<QString> reasoning) {
-    if (reasoning == m_aiReasoning)
-        return;
-    m_aiReasoning = std::move(reasoning);
-    emit aiReasoningChanged();
-}
-
-void DockFlow::setPendingAnchorChain(std::optional<AnchorChain> chain) {
-    if (chain == m_pendingAnchorChain)
-        return;
-    m_pendingAnchorChain = std::move(chain);
-    emit pendingAnchorChainChanged();
-}
-
-void DockFlow::setShowingCustomSession(bool showing) {
-    if (showing == m_showingCustomSession)
-        return;
-    m_showingCustomSession = showing;
-    emit showingCustomSessionChanged();
-    requestEvaluation();
 }
 
 void DockFlow::setCustomSessionInitialDuration(int minutes) {
@@ -382,7 +264,7 @@ void DockFlow::applyCustomAnalysisResult(const std::optional<AnalysisResult> &re
         SetupProposal::fromCustomAnalysis(result, installed, userBlockedIDs, alwaysAllowed, userBlockedDomains, goal));
     if (result)
         Log::line(QStringLiteral("🔗 Custom session anchor chain created with %1 steps")
-                      .arg(m_pendingAnchorChain ? m_pendingAnchorChain->steps.size() : 0));
+                      .arg(pendingAnchorChain() ? pendingAnchorChain()->steps.size() : 0));
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
@@ -402,15 +284,15 @@ void DockFlow::backFromApproval() {
 void DockFlow::startDive(const DiveMode &mode) {
     Batch batch(*this);
     const QString goal = goalText();
-    const TaskHistoryEntry entry = SetupProposal::historyEntry(goal, m_allowedApps, m_blockedApps, m_blockedDomains,
+    const TaskHistoryEntry entry = SetupProposal::historyEntry(goal, allowedApps(), blockedApps(), blockedDomains(),
                                                                mode, m_deps.engine.clock().now());
     // Recorded before the engine is asked to start.
     m_deps.history.addEntry(entry);
 
     m_deps.engine.startEditedDive(mode, goal, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
-                                  m_pomodoroConfig);
-    if (m_pendingAnchorChain)
-        m_deps.engine.setCurrentAnchorChain(m_pendingAnchorChain);
+                                  pomodoroConfig());
+    if (pendingAnchorChain())
+        m_deps.engine.setCurrentAnchorChain(pendingAnchorChain());
     resetState();
 }
 

@@ -6,6 +6,7 @@
 #include "session/dive_mode.h"
 #include "session/session_state.h"
 #include "session/task_history_entry.h"
+#include "ui/common/dive_setup_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,25 +31,11 @@ struct SetupProposal;
 //
 // An analysis belongs to the flow state that asked for it: when the user leaves that state (back, cancel, another
 // mode, the dive started, or a dive started from another window) before the answer arrives, the answer is dropped.
-class DockFlow final : public QObject {
+class DockFlow final : public DiveSetupState {
     Q_OBJECT
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(std::optional<halvane::DiveMode> selectedMode READ selectedMode NOTIFY selectedModeChanged)
-    Q_PROPERTY(QString anchor READ anchor WRITE setAnchor NOTIFY anchorChanged)
-    Q_PROPERTY(bool showingApproval READ showingApproval NOTIFY showingApprovalChanged)
-    Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY isAnalyzingChanged)
-    Q_PROPERTY(QList<halvane::InstalledApp> allowedApps READ allowedApps WRITE setAllowedApps NOTIFY appsChanged)
-    Q_PROPERTY(QList<halvane::InstalledApp> blockedApps READ blockedApps WRITE setBlockedApps NOTIFY appsChanged)
-    Q_PROPERTY(QStringList blockedDomains READ blockedDomains WRITE setBlockedDomains NOTIFY blockedDomainsChanged)
-    Q_PROPERTY(std::optional<QString> aiReasoning READ aiReasoning NOTIFY aiReasoningChanged)
-    Q_PROPERTY(
-        halvane::PomodoroConfig pomodoroConfig READ pomodoroConfig WRITE setPomodoroConfig NOTIFY pomodoroConfigChanged)
-    Q_PROPERTY(
-        std::optional<halvane::AnchorChain> pendingAnchorChain READ pendingAnchorChain NOTIFY pendingAnchorChainChanged)
-    Q_PROPERTY(bool showingCustomSession READ showingCustomSession NOTIFY showingCustomSessionChanged)
     Q_PROPERTY(
         int customSessionInitialDuration READ customSessionInitialDuration NOTIFY customSessionInitialDurationChanged)
-    Q_PROPERTY(bool isAnchorFocused READ isAnchorFocused WRITE setAnchorFocused NOTIFY isAnchorFocusedChanged)
 
 public:
     // What the window shows: the sign-in screen, or one screen of the flow in the order the switch tries them.
@@ -109,7 +96,6 @@ public:
     static constexpr int contentHeight = 680;
     static Frame frameFor(const SwitchInput &input);
 
-    static PomodoroConfig initialPomodoroConfig() { return PomodoroConfig{25, 5, 15, 4, false}; }
     static constexpr int initialCustomDuration = 25;
     // The anchor, or "Focus session" when it is empty (blanks count as text).
     static QString goalText(const QString &anchor);
@@ -125,30 +111,10 @@ public:
     SwitchInput switchInput() const;
     Frame frame() const { return frameFor(switchInput()); }
 
-    const std::optional<DiveMode> &selectedMode() const { return m_selectedMode; }
-    const QString &anchor() const { return m_anchor; }
-    bool showingApproval() const { return m_showingApproval; }
-    bool isAnalyzing() const { return m_isAnalyzing; }
-    const QList<InstalledApp> &allowedApps() const { return m_allowedApps; }
-    const QList<InstalledApp> &blockedApps() const { return m_blockedApps; }
-    const QStringList &blockedDomains() const { return m_blockedDomains; }
-    const std::optional<QString> &aiReasoning() const { return m_aiReasoning; }
-    const PomodoroConfig &pomodoroConfig() const { return m_pomodoroConfig; }
-    const std::optional<AnchorChain> &pendingAnchorChain() const { return m_pendingAnchorChain; }
-    bool showingCustomSession() const { return m_showingCustomSession; }
     int customSessionInitialDuration() const { return m_customSessionInitialDuration; }
-    bool isAnchorFocused() const { return m_isAnchorFocused; }
-    QString goalText() const { return goalText(m_anchor); }
+    QString goalText() const { return goalText(anchor()); }
     // The task text the approval screen shows.
     QString approvalTask() const { return goalText(); }
-
-    // Two-way bindings of the screens.
-    void setAnchor(const QString &anchor);
-    void setAllowedApps(const QList<InstalledApp> &apps);
-    void setBlockedApps(const QList<InstalledApp> &apps);
-    void setBlockedDomains(const QStringList &domains);
-    void setPomodoroConfig(const PomodoroConfig &config);
-    void setAnchorFocused(bool focused);
 
     // The screens' callbacks.
     void selectMode(const DiveMode &mode);
@@ -175,47 +141,18 @@ public:
     // Whether an analysis asked for by the current flow state is still awaited.
     bool hasPendingAnalysis() const { return m_pendingAnalysis.has_value(); }
 
-    // Holds the switch while an operation changes several values; the last one to end evaluates it once.
-    class Batch {
-    public:
-        explicit Batch(DockFlow &flow);
-        ~Batch();
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
-
-    private:
-        QPointer<DockFlow> m_flow;
-    };
+    using Batch = DiveSetupState::Batch;
 
 Q_SIGNALS:
     // Only when the switch picks another screen.
     void screenChanged(halvane::DockFlow::Screen screen);
     // Only when the window's frame changes.
     void frameChanged();
-    void selectedModeChanged();
-    void anchorChanged();
-    void showingApprovalChanged();
-    void isAnalyzingChanged();
-    void appsChanged();
-    void blockedDomainsChanged();
-    void aiReasoningChanged();
-    void pomodoroConfigChanged();
-    void pendingAnchorChainChanged();
-    void showingCustomSessionChanged();
     void customSessionInitialDurationChanged();
-    void isAnchorFocusedChanged();
 
 private:
-    void evaluate();
-    void requestEvaluation();
-    void setSelectedMode(std::optional<DiveMode> mode);
-    void setShowingApproval(bool showing);
-    void setIsAnalyzing(bool analyzing);
-    void setAiReasoning(std::optional<QString> reasoning);
-    void setPendingAnchorChain(std::optional<AnchorChain> chain);
-    void setShowingCustomSession(bool showing);
+    void evaluateScreen() override;
     void setCustomSessionInitialDuration(int minutes);
-    void setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked);
     // The proposal's lists, reasoning and chain; the caller then shows the approval.
     void propose(SetupProposal proposal);
     // Read afresh by every operation that needs them.
@@ -231,25 +168,11 @@ private:
     Dependencies m_deps;
     Screen m_screen = Screen::signIn;
     Frame m_frame;
-    int m_batchDepth = 0;
-    bool m_evaluationWanted = false;
     bool m_hadSession = false;
     std::optional<quint64> m_pendingAnalysis;
     quint64 m_analysisCounter = 0;
 
-    std::optional<DiveMode> m_selectedMode;
-    QString m_anchor;
-    bool m_showingApproval = false;
-    bool m_isAnalyzing = false;
-    QList<InstalledApp> m_allowedApps;
-    QList<InstalledApp> m_blockedApps;
-    QStringList m_blockedDomains;
-    std::optional<QString> m_aiReasoning;
-    PomodoroConfig m_pomodoroConfig = initialPomodoroConfig();
-    std::optional<AnchorChain> m_pendingAnchorChain;
-    bool m_showingCustomSession = false;
     int m_customSessionInitialDuration = initialCustomDuration;
-    bool m_isAnchorFocused = false;
 };
 
 } // namespace halvane

@@ -39,7 +39,7 @@ PopoverFlow::Analyze PopoverFlow::analyzerFunction(AITaskAnalyzer &analyzer) {
 }
 
 PopoverFlow::PopoverFlow(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {
+    : DiveSetupState(parent), m_deps(std::move(dependencies)) {
     connect(&m_deps.permissions, &PermissionsManager::hasAccessibilityPermissionChanged, this,
             &PopoverFlow::requestEvaluation);
     connect(&m_deps.engine, &DiveManager::pendingSessionSummaryChanged, this, &PopoverFlow::requestEvaluation);
@@ -51,129 +51,20 @@ PopoverFlow::PopoverFlow(Dependencies dependencies, QObject *parent)
 
 PopoverFlow::~PopoverFlow() = default;
 
-PopoverFlow::Batch::Batch(PopoverFlow &flow) : m_flow(&flow) {
-    ++flow.m_batchDepth;
-}
-
-PopoverFlow::Batch::~Batch() {
-    if (!m_flow)
-        return;
-    if (--m_flow->m_batchDepth == 0 && m_flow->m_evaluationWanted)
-        m_flow->evaluateScreen();
-}
-
-void PopoverFlow::requestEvaluation() {
-    if (m_batchDepth > 0) {
-        m_evaluationWanted = true;
-        return;
-    }
-    evaluateScreen();
-}
-
 void PopoverFlow::evaluateScreen() {
-    m_evaluationWanted = false;
     const Screen next =
-        chooseScreen({m_deps.permissions.hasAccessibilityPermission(), m_showingCustomSession,
+        chooseScreen({m_deps.permissions.hasAccessibilityPermission(), showingCustomSession(),
                       m_deps.engine.pendingSessionSummary().has_value(), m_deps.engine.currentSession().has_value(),
-                      m_isAnalyzing, m_showingApproval, m_selectedMode.has_value()});
+                      isAnalyzing(), showingApproval(), selectedMode().has_value()});
     if (next == m_screen)
         return;
     m_screen = next;
     Q_EMIT screenChanged(next);
 }
 
-// Bindings and private setters: each announces a change and asks for the switch.
-
-void PopoverFlow::setAnchor(const QString &anchor) {
-    if (m_anchor == anchor)
-        return;
-    m_anchor = anchor;
-    Q_EMIT anchorChanged();
-}
-
-void PopoverFlow::setAllowedApps(const QList<InstalledApp> &apps) {
-    if (m_allowedApps == apps)
-        return;
-    m_allowedApps = apps;
-    Q_EMIT appsChanged();
-}
-
-void PopoverFlow::setBlockedApps(const QList<InstalledApp> &apps) {
-    if (m_blockedApps == apps)
-        return;
-    m_blockedApps = apps;
-    Q_EMIT appsChanged();
-}
-
-void PopoverFlow::setBlockedDomains(const QStringList &domains) {
-    if (m_blockedDomains == domains)
-        return;
-    m_blockedDomains = domains;
-    Q_EMIT blockedDomainsChanged();
-}
-
-void PopoverFlow::setPomodoroConfig(const PomodoroConfig &config) {
-    if (m_pomodoroConfig == config)
-        return;
-    m_pomodoroConfig = config;
-    Q_EMIT pomodoroConfigChanged();
-}
-
-void PopoverFlow::setAnchorFocused(bool focused) {
-    if (m_isAnchorFocused == focused)
-        return;
-    m_isAnchorFocused = focused;
-    Q_EMIT isAnchorFocusedChanged();
-}
-
-void PopoverFlow::setSelectedMode(std::optional<DiveMode> mode) {
-    // Modes compare by id alone; a changed mode with the same id must still reach the screens.
-    const bool same = m_selectedMode.has_value() == mode.has_value() &&
-                      (!mode || (m_selectedMode->id == mode->id && m_selectedMode->toJson() == mode->toJson()));
-    if (same)
-        return;
-    m_selectedMode = std::move(mode);
-    Q_EMIT selectedModeChanged();
-    requestEvaluation();
-}
-
-void PopoverFlow::setShowingApproval(bool showing) {
-    if (m_showingApproval == showing)
-        return;
-    m_showingApproval = showing;
-    Q_EMIT showingApprovalChanged();
-    requestEvaluation();
-}
-
-void PopoverFlow::setIsAnalyzing(bool analyzing) {
-    if (m_isAnalyzing == analyzing)
-        return;
-    m_isAnalyzing = analyzing;
-    Q_EMIT isAnalyzingChanged();
-    requestEvaluation();
-}
-
-void PopoverFlow::setAiReasoning(std::optional<QString> reasoning) {
-    if (m_aiReasoning == reasoning)
-        return;
-    m_aiReasoning = std::move(reasoning);
-    Q_EMIT aiReasoningChanged();
-}
-
-void PopoverFlow::setPendingAnchorChain(std::optional<AnchorChain> chain) {
-    if (m_pendingAnchorChain == chain)
-        return;
-    m_pendingAnchorChain = std::move(chain);
-    Q_EMIT pendingAnchorChainChanged();
-}
-
 void PopoverFlow::setShowingCustomSession(bool showing) {
     Batch batch(*this);
-    if (m_showingCustomSession == showing)
-        return;
-    m_showingCustomSession = showing;
-    Q_EMIT showingCustomSessionChanged();
-    requestEvaluation();
+    DiveSetupState::setShowingCustomSession(showing);
 }
 
 // Small handlers
@@ -236,7 +127,7 @@ void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &resul
         Log::line(QStringLiteral("⚠️ AI analysis failed, using fallback"));
     propose(SetupProposal::fromAnalysis(result, apps, {}, task));
     if (result)
-        Log::line(QStringLiteral("🔗 Anchor chain created with %1 steps").arg(m_pendingAnchorChain->steps.size()));
+        Log::line(QStringLiteral("🔗 Anchor chain created with %1 steps").arg(pendingAnchorChain()->steps.size()));
     setIsAnalyzing(false);
     setShowingApproval(true);
 }
@@ -271,18 +162,18 @@ void PopoverFlow::startDive(const DiveMode &mode) {
     const QString task = taskText();
     DiveManager &engine = m_deps.engine;
     const TaskHistoryEntry entry =
-        SetupProposal::historyEntry(task, m_allowedApps, m_blockedApps, m_blockedDomains, mode, engine.clock().now());
+        SetupProposal::historyEntry(task, allowedApps(), blockedApps(), blockedDomains(), mode, engine.clock().now());
     const std::optional<QUuid> runningBefore =
         engine.currentSession() ? std::optional<QUuid>(engine.currentSession()->id) : std::nullopt;
     engine.startEditedDive(mode, task, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
-                           m_pomodoroConfig);
+                           pomodoroConfig());
     const bool started = engine.currentSession() && (!runningBefore || engine.currentSession()->id != *runningBefore);
 
     // A refused start (a dive already runs) keeps that dive's chain and records no dive that never ran.
     if (started) {
         m_deps.history.addEntry(entry);
-        if (m_pendingAnchorChain)
-            engine.setCurrentAnchorChain(m_pendingAnchorChain);
+        if (pendingAnchorChain())
+            engine.setCurrentAnchorChain(pendingAnchorChain());
     }
     resetState();
 }
@@ -292,11 +183,7 @@ void PopoverFlow::resetState() {
     setSelectedMode(std::nullopt);
     setAnchor(QString());
     setShowingApproval(false);
-    if (m_showingCustomSession) {
-        m_showingCustomSession = false;
-        Q_EMIT showingCustomSessionChanged();
-        requestEvaluation();
-    }
+    DiveSetupState::setShowingCustomSession(false);
     setAllowedApps({});
     setBlockedApps({});
     setBlockedDomains({});

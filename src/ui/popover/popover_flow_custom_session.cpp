@@ -60,7 +60,7 @@ void PopoverFlow::applyCustomSessionResult(const std::optional<AnalysisResult> &
     propose(SetupProposal::fromCustomAnalysis(result, apps, userBlocked, {}, userDomains, task));
     if (result)
         Log::line(QStringLiteral("🔗 Custom session anchor chain created with %1 steps")
-                      .arg(m_pendingAnchorChain->steps.size()));
+                      .arg(pendingAnchorChain()->steps.size()));
     setIsAnalyzing(false);
     setShowingApproval(true);
 }

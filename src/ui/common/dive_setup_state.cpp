@@ -1,0 +1,134 @@
+#include "ui/common/dive_setup_state.h"
+
+namespace halvane {
+
+DiveSetupState::DiveSetupState(QObject *parent) : QObject(parent) {}
+
+DiveSetupState::~DiveSetupState() = default;
+
+DiveSetupState::Batch::Batch(DiveSetupState &state) : m_state(&state) {
+    ++state.m_batchDepth;
+}
+
+DiveSetupState::Batch::~Batch() {
+    if (!m_state)
+        return;
+    if (--m_state->m_batchDepth == 0 && m_state->m_evaluationWanted)
+        m_state->evaluateNow();
+}
+
+void DiveSetupState::requestEvaluation() {
+    if (m_batchDepth > 0) {
+        m_evaluationWanted = true;
+        return;
+    }
+    evaluateNow();
+}
+
+void DiveSetupState::evaluateNow() {
+    m_evaluationWanted = false;
+    evaluateScreen();
+}
+
+// Bindings and setters: each announces a change; those the switch reads also ask for it.
+
+void DiveSetupState::setAnchor(const QString &anchor) {
+    if (m_anchor == anchor)
+        return;
+    m_anchor = anchor;
+    Q_EMIT anchorChanged();
+}
+
+void DiveSetupState::setAllowedApps(const QList<InstalledApp> &apps) {
+    if (m_allowedApps == apps)
+        return;
+    m_allowedApps = apps;
+    Q_EMIT appsChanged();
+}
+
+void DiveSetupState::setBlockedApps(const QList<InstalledApp> &apps) {
+    if (m_blockedApps == apps)
+        return;
+    m_blockedApps = apps;
+    Q_EMIT appsChanged();
+}
+
+void DiveSetupState::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {
+    if (allowed == m_allowedApps && blocked == m_blockedApps)
+        return;
+    m_allowedApps = std::move(allowed);
+    m_blockedApps = std::move(blocked);
+    Q_EMIT appsChanged();
+}
+
+void DiveSetupState::setBlockedDomains(const QStringList &domains) {
+    if (m_blockedDomains == domains)
+        return;
+    m_blockedDomains = domains;
+    Q_EMIT blockedDomainsChanged();
+}
+
+void DiveSetupState::setPomodoroConfig(const PomodoroConfig &config) {
+    if (m_pomodoroConfig == config)
+        return;
+    m_pomodoroConfig = config;
+    Q_EMIT pomodoroConfigChanged();
+}
+
+void DiveSetupState::setAnchorFocused(bool focused) {
+    if (m_isAnchorFocused == focused)
+        return;
+    m_isAnchorFocused = focused;
+    Q_EMIT isAnchorFocusedChanged();
+}
+
+void DiveSetupState::setSelectedMode(std::optional<DiveMode> mode) {
+    // Modes compare by id alone; a changed mode with the same id must still reach the screens.
+    const bool same = m_selectedMode.has_value() == mode.has_value() &&
+                      (!mode || (m_selectedMode->id == mode->id && m_selectedMode->toJson() == mode->toJson()));
+    if (same)
+        return;
+    m_selectedMode = std::move(mode);
+    Q_EMIT selectedModeChanged();
+    requestEvaluation();
+}
+
+void DiveSetupState::setShowingApproval(bool showing) {
+    if (m_showingApproval == showing)
+        return;
+    m_showingApproval = showing;
+    Q_EMIT showingApprovalChanged();
+    requestEvaluation();
+}
+
+void DiveSetupState::setIsAnalyzing(bool analyzing) {
+    if (m_isAnalyzing == analyzing)
+        return;
+    m_isAnalyzing = analyzing;
+    Q_EMIT isAnalyzingChanged();
+    requestEvaluation();
+}
+
+void DiveSetupState::setAiReasoning(std::optional<QString> reasoning) {
+    if (m_aiReasoning == reasoning)
+        return;
+    m_aiReasoning = std::move(reasoning);
+    Q_EMIT aiReasoningChanged();
+}
+
+void DiveSetupState::setPendingAnchorChain(std::optional<AnchorChain> chain) {
+    if (m_pendingAnchorChain == chain)
+        return;
+    m_pendingAnchorChain = std::move(chain);
+    Q_EMIT pendingAnchorChainChanged();
+}
+
+void DiveSetupState::setShowingCustomSession(bool showing) {
+    if (m_showingCustomSession == showing)
+        return;
+    m_showingCustomSession = showing;
+    Q_EMIT showingCustomSessionChanged();
+    requestEvaluation();
+}
+
+} // namespace halvane
