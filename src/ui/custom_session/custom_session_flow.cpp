@@ -1,5 +1,7 @@
 #include "ui/custom_session/custom_session_flow.h"
 
+#include "ui/common/mode_accent.h"
+
 #include "backend/app_inventory.h"
 #include "session/saved_sessions_store.h"
 #include "session/typed_text.h"
@@ -56,15 +58,7 @@ qint64 CustomSessionFlow::tabLimitFromSlider(double value) {
 }
 
 QString CustomSessionFlow::depthSymbol(DepthLevel depth) {
-    switch (depth) {
-    case DepthLevel::surface:
-        return QStringLiteral("water.waves");
-    case DepthLevel::shallow:
-        return QStringLiteral("figure.pool.swim");
-    case DepthLevel::abyss:
-        return QStringLiteral("water.waves.and.arrow.down");
-    }
-    return {};
+    return halvane::depthSymbol(depth);
 }
 
 QString CustomSessionFlow::depthDescription(DepthLevel depth) {

@@ -7,6 +7,7 @@
 #include "ui/common/flow_layout.h"
 #include "ui/common/grouping_button.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
@@ -296,18 +297,6 @@ template <typename T> QList<T *> widgetsOf(const QLayout *layout) {
             widgets.append(widget);
     }
     return widgets;
-}
-
-QColor depthColor(DepthLevel depth, const QWidget *widget) {
-    switch (depth) {
-    case DepthLevel::surface:
-        return theme::cyan(widget);
-    case DepthLevel::shallow:
-        return theme::blue(widget);
-    case DepthLevel::abyss:
-        return theme::indigo(widget);
-    }
-    return theme::cyan(widget);
 }
 
 // Sliders move in steps: the duration slider's positions are multiples of five minutes.

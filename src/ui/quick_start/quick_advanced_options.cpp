@@ -4,6 +4,7 @@
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
+#include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
@@ -18,30 +19,6 @@
 namespace halvane {
 
 namespace {
-
-QColor depthColor(DepthLevel depth, const QWidget *widget) {
-    switch (depth) {
-    case DepthLevel::surface:
-        return theme::cyan(widget);
-    case DepthLevel::shallow:
-        return theme::blue(widget);
-    case DepthLevel::abyss:
-        return theme::indigo(widget);
-    }
-    return theme::cyan(widget);
-}
-
-QString depthSymbol(DepthLevel depth) {
-    switch (depth) {
-    case DepthLevel::surface:
-        return QStringLiteral("water.waves");
-    case DepthLevel::shallow:
-        return QStringLiteral("figure.pool.swim");
-    case DepthLevel::abyss:
-        return QStringLiteral("water.waves.and.arrow.down");
-    }
-    return QString();
-}
 
 ElidedLabel *smallCaption(const QString &text) {
     auto *label = new ElidedLabel(text, theme::TextStyle::caption2);
