@@ -6,6 +6,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
 #include "ui/in_dive/archived_task_row_view.h"
@@ -48,6 +49,7 @@ QScrollArea *clearScrollArea() {
     area->setWidgetResizable(true);
     area->viewport()->setAutoFillBackground(false);
     area->setAutoFillBackground(false);
+    SlimScrollBar::install(area, SlimScrollBar::popoverLook);
     return area;
 }
 

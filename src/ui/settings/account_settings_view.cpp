@@ -4,6 +4,7 @@
 #include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
@@ -208,6 +209,7 @@ QWidget *AccountSettingsView::buildSignedOut() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(new AuthView(m_model.auth()));
     column->addWidget(scroll, 1);

@@ -3,6 +3,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -44,6 +45,7 @@ AlwaysAllowAppPicker::AlwaysAllowAppPicker(AlwaysAllowAppPickerModel &model, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
     m_list = new QWidget;
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, theme::standardPadding);

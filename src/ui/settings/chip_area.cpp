@@ -1,6 +1,7 @@
 #include "ui/settings/chip_area.h"
 
 #include "ui/common/flow_layout.h"
+#include "ui/common/slim_scroll_bar.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -12,6 +13,7 @@ ChipArea::ChipArea(int maximumHeight, QWidget *parent) : QScrollArea(parent), m_
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SlimScrollBar::install(this, SlimScrollBar::popoverLook);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *content = new QWidget;
     m_flow = new FlowLayout(6, flow::ReportedWidth::proposed, content);

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_form.h"
 
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/theme.h"
 #include "ui/settings/settings_section.h"
 
@@ -11,6 +12,7 @@ SettingsForm::SettingsForm(QWidget *parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SlimScrollBar::install(this, SlimScrollBar::windowLook);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
