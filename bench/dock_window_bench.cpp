@@ -2,6 +2,7 @@
 // switch (the next screen built, laid out and painted): home → dive start, dive start → analysing, analysing →
 // review with 150 installed applications, review → running dive. Targets: under 50 ms and under 30 ms.
 // Runs offscreen unless a display is given: QT_QPA_PLATFORM=offscreen build/bench/halvane_dock_window_bench
+#include "bench_figures.h"
 #include "blocking/permissions_manager.h"
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
@@ -24,35 +25,11 @@
 #include <vector>
 
 using namespace halvane;
+using bench::Figures;
+using bench::PaintCounter;
+using bench::summarise;
 
 namespace {
-
-struct Figures {
-    double mean = 0;
-    double median = 0;
-    double worst = 0;
-};
-
-Figures summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    Figures f;
-    for (double v : ms)
-        f.mean += v;
-    f.mean /= double(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.worst = ms.back();
-    return f;
-}
-
-// Counts paint events of a widget and its children.
-struct PaintWatch : QObject {
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 QList<InstalledApp> manyApps() {
     QList<InstalledApp> apps;
@@ -121,13 +98,13 @@ DockAppView *rootOf(QMainWindow &window) {
 // Runs `change`, then the event loop until the new screen has painted; milliseconds.
 double switchToPainted(QMainWindow &window, const std::function<void()> &change) {
     DockAppView *root = rootOf(window);
-    PaintWatch watch;
+    PaintCounter watch;
     QElapsedTimer clock;
     clock.start();
     change();
     QWidget *screen = root->screenWidget();
     screen->installEventFilter(&watch);
-    while (!watch.painted && clock.elapsed() < 2000)
+    while (watch.count == 0 && clock.elapsed() < 2000)
         QCoreApplication::processEvents();
     const double ms = clock.nsecsElapsed() / 1e6;
     screen->removeEventFilter(&watch);
@@ -161,10 +138,10 @@ int main(int argc, char **argv) {
         QElapsedTimer clock;
         clock.start();
         auto window = world.open();
-        PaintWatch watch;
+        PaintCounter watch;
         rootOf(*window)->screenWidget()->installEventFilter(&watch);
         window->show();
-        while (!watch.painted && clock.elapsed() < 2000)
+        while (watch.count == 0 && clock.elapsed() < 2000)
             QCoreApplication::processEvents();
         openMs.push_back(clock.nsecsElapsed() / 1e6);
         rootOf(*window)->screenWidget()->removeEventFilter(&watch);

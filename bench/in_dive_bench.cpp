@@ -1,6 +1,7 @@
 // Figures of the in-dive windows: the floating timer's once-a-second refresh and repaint, and the checklist window
 // opened with 200 tasks (built, laid out and painted) and repainted. Targets: under 0.5 ms and under 20 ms.
 // Runs offscreen unless a display is given: QT_QPA_PLATFORM=offscreen build/bench/halvane_in_dive_bench
+#include "bench_figures.h"
 #include "support/dive_engine_fixture.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
@@ -21,34 +22,11 @@
 #include <vector>
 
 using namespace halvane;
+using bench::Figures;
+using bench::PaintCounter;
+using bench::summarise;
 
 namespace {
-
-struct Figures {
-    double mean = 0;
-    double median = 0;
-    double worst = 0;
-};
-
-Figures summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    Figures f;
-    for (double v : ms)
-        f.mean += v;
-    f.mean /= double(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.worst = ms.back();
-    return f;
-}
-
-struct PaintCounter : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 QList<TaskItem> twoHundredTasks() {
     QList<TaskItem> tasks;

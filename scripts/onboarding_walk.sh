@@ -20,34 +20,25 @@ display=${HALVANE_DISPLAY:-:111}
 out=$(realpath -m "$build/screenshots")
 ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend >/dev/null
 mkdir -p "$out"
+source scripts/virtual_desktop.sh
 root_work=$(mktemp -d)
 unset XDG_CURRENT_DESKTOP
 export XDG_DATA_HOME=$root_work/keyring-data
 mkdir -p "$XDG_DATA_HOME"
 echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
 
-pids=()
+# The application and its backend stop and start again within a run; the desktop lives for the whole run.
 app_pids=()
 cleanup() {
-  exec 3>&- 2>/dev/null || true
-  for p in "${app_pids[@]}" "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${app_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  cleanup_desktop
   rm -rf "$root_work"
 }
 trap cleanup EXIT
 
-failures=0
-check() { # check "what" command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 shot() { import -window root "$out/onboarding_walk_$1.png"; echo "     picture $out/onboarding_walk_$1.png"; }
 
-export DISPLAY=$display
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & pids+=($!)
-sleep 1
+desktop_start "$display" --tray --size 1280x900
 
 entry() { # entry FILE NAME [EXTRA-LINES]
   mkdir -p "$(dirname "$1")"
@@ -119,16 +110,6 @@ stop_app() {
   app_pids=()
 }
 
-say() { echo "$*" >&3; }
-ask() { # ask "point ..." → prints the answer line
-  local before; before=$(wc -l <"$work/answers")
-  say "$*"
-  for _ in $(seq 50); do
-    [ "$(wc -l <"$work/answers")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  tail -n 1 "$work/answers"
-}
 click() { # click NAME [N]
   local at; at=$(ask point "$@")
   if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi

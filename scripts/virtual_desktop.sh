@@ -4,7 +4,7 @@
 #
 #   desktop_bus "$0" "$@"         re-runs the script inside a private session bus (the first call; no-op inside it)
 #   desktop_folders [subdir...]   HOME and the XDG folders under one temporary $work (removed at the end)
-#   desktop_start DISPLAY [--tray] [--compositor]
+#   desktop_start DISPLAY [--tray] [--compositor] [--size WxH]   (1280x800 unless given)
 #   desktop_spawn command...      runs in the background until the script ends
 #   walk_driver program           a walk program reading commands from a pipe; then `say` and `ask`
 #   check "what" command...       counts failures in $failures
@@ -46,16 +46,21 @@ desktop_spawn() {
 desktop_start() {
   export DISPLAY=$1
   shift
-  desktop_spawn Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp
+  local size=1280x800 tray=0 compositor=0
+  while [ $# -gt 0 ]; do
+    case $1 in
+    --tray) tray=1 ;;
+    --compositor) compositor=1 ;;
+    --size) size=$2; shift ;;
+    esac
+    shift
+  done
+  desktop_spawn Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   # Openbox reads its own data from the system folders, whatever the walk sets for the application.
   XDG_DATA_DIRS=/usr/local/share:/usr/share desktop_spawn openbox
-  for option in "$@"; do
-    case $option in
-    --tray) desktop_spawn trayer --edge top --align right --widthtype request --height 32 ;;
-    --compositor) desktop_spawn xcompmgr -n ;;
-    esac
-  done
+  if ((tray)); then desktop_spawn trayer --edge top --align right --widthtype request --height 32; fi
+  if ((compositor)); then desktop_spawn xcompmgr -n; fi
   sleep 1
 }
 
