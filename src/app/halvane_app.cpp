@@ -9,17 +9,24 @@
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
 #include "blocking/blocked_page_server.h"
+#include "blocking/browser_bridge_scripts.h"
+#include "blocking/browser_extension_status.h"
+#include "blocking/chrome_controller.h"
 #include "blocking/permissions_manager.h"
+#include "blocking/safari_controller.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/app_config.h"
+#include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
+#include "platform/linux/browser_bridge_server.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
+#include "platform/linux/native_host_manifests.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/x11_accessibility.h"
@@ -69,7 +76,13 @@ struct HalvaneApp::Services {
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
+    // Browser tabs are reached through our extension: the tab controllers' scripts are answered over the bridge.
+    BrowserBridge browserBridge;
+    BrowserBridgeScripts bridgeScripts{browserBridge, workspace};
     LinuxScriptRunner scripts{workspace};
+    bool scriptsReachBrowsers = reachBrowsers();
+    BrowserBridgeServer bridgeServer{browserBridge, BrowserBridgeServer::defaultSocketPath()};
+    BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
     X11GlobalHotkey hotkeyKeys;
     QtAudioOutput audioOutput;
@@ -119,7 +132,38 @@ struct HalvaneApp::Services {
                         [this] { return inventory.getInstalledApps(); },
                         config.termsURL,
                         config.privacyURL,
-                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        &browserExtension};
+
+    bool reachBrowsers() {
+        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
+        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
+        return true;
+    }
+
+    static BrowserExtensionStatus::Environment browserExtensionEnvironment() {
+        const QString appDir = QCoreApplication::applicationDirPath();
+        BrowserExtensionStatus::Environment env;
+        env.browsersFound = [] {
+            QList<BrowserExtensionStatus::Browser> list;
+            for (const NativeHostManifests::Browser &b :
+                 NativeHostManifests::found(NativeHostManifests::UserFolders::current()))
+                list.append({b.name, b.family});
+            return list;
+        };
+        env.installedSystemWide = &NativeHostManifests::installedSystemWide;
+        env.prepareHosts = [appDir] {
+            const std::optional<QString> host = NativeHostManifests::findHostProgram(appDir);
+            if (!host) {
+                Log::line(QStringLiteral("⚠️ The browser host program is missing; browsers cannot reach Halvane"));
+                return;
+            }
+            NativeHostManifests::writeForUser(NativeHostManifests::UserFolders::current(), *host);
+        };
+        env.extensionFolder = NativeHostManifests::extensionFolder(appDir);
+        env.addonFile = NativeHostManifests::addonFile(appDir);
+        return env;
+    }
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
@@ -158,6 +202,7 @@ struct HalvaneApp::Services {
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
+        BrowserBridgeScripts::steerOnEvents(browserBridge, engine.chromeController(), engine.safariController());
     }
     ~Services() {
         SetupServices::setShared(nullptr);
@@ -216,6 +261,9 @@ TaskListWindowController &HalvaneApp::taskList() const {
 
 void HalvaneApp::start() {
     Services &s = *m_services;
+    // Browsers may start our host for the extension from now on; it finds the app at this socket.
+    s.bridgeServer.listen();
+    s.browserExtension.prepare();
     s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,

@@ -22,13 +22,15 @@ namespace {
 class PrivateUserDirs {
 public:
     PrivateUserDirs() {
-        for (const char *name : {"config", "data", "cache", "runtime"})
+        for (const char *name : {"config", "data", "cache", "runtime", "home"})
             QDir(m_root.path()).mkdir(QLatin1String(name));
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         set("XDG_CONFIG_HOME", path("config"));
         set("XDG_DATA_HOME", path("data"));
         set("XDG_CACHE_HOME", path("cache"));
         set("XDG_RUNTIME_DIR", path("runtime"));
+        // Browser host manifests go below the home folder (Firefox's) too.
+        set("HOME", path("home"));
         set("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + path("runtime/no-bus"));
     }
     ~PrivateUserDirs() {

@@ -13,37 +13,28 @@
 namespace halvane {
 
 const QList<NativeHostManifests::Browser> &NativeHostManifests::browsers() {
+    const auto chromium = [](const char *name, const char *folder, QStringList programs) {
+        return Browser{QString::fromUtf8(name),
+                       BrowserFamily::chromium,
+                       true,
+                       QString::fromUtf8(folder),
+                       QString::fromUtf8(folder) + QStringLiteral("/NativeMessagingHosts"),
+                       std::move(programs)};
+    };
     static const QList<Browser> list = {
-        {QStringLiteral("Chromium"),
-         BrowserFamily::chromium,
-         QStringLiteral(".config/chromium"),
-         QStringLiteral(".config/chromium/NativeMessagingHosts"),
-         {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
-        {QStringLiteral("Google Chrome"),
-         BrowserFamily::chromium,
-         QStringLiteral(".config/google-chrome"),
-         QStringLiteral(".config/google-chrome/NativeMessagingHosts"),
-         {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")}},
-        {QStringLiteral("Brave"),
-         BrowserFamily::chromium,
-         QStringLiteral(".config/BraveSoftware/Brave-Browser"),
-         QStringLiteral(".config/BraveSoftware/Brave-Browser/NativeMessagingHosts"),
-         {QStringLiteral("brave-browser"), QStringLiteral("brave")}},
-        {QStringLiteral("Vivaldi"),
-         BrowserFamily::chromium,
-         QStringLiteral(".config/vivaldi"),
-         QStringLiteral(".config/vivaldi/NativeMessagingHosts"),
-         {QStringLiteral("vivaldi"), QStringLiteral("vivaldi-stable")}},
-        {QStringLiteral("Microsoft Edge"),
-         BrowserFamily::chromium,
-         QStringLiteral(".config/microsoft-edge"),
-         QStringLiteral(".config/microsoft-edge/NativeMessagingHosts"),
-         {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable")}},
-        {QStringLiteral("Firefox"),
-         BrowserFamily::firefox,
-         QStringLiteral(".mozilla"),
-         QStringLiteral(".mozilla/native-messaging-hosts"),
-         {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}},
+        chromium("Chromium", "chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}),
+        chromium("Google Chrome", "google-chrome",
+                 {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")}),
+        chromium("Brave", "BraveSoftware/Brave-Browser", {QStringLiteral("brave-browser"), QStringLiteral("brave")}),
+        chromium("Vivaldi", "vivaldi", {QStringLiteral("vivaldi"), QStringLiteral("vivaldi-stable")}),
+        chromium("Microsoft Edge", "microsoft-edge",
+                 {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable")}),
+        Browser{QStringLiteral("Firefox"),
+                BrowserFamily::firefox,
+                false,
+                QStringLiteral(".mozilla"),
+                QStringLiteral(".mozilla/native-messaging-hosts"),
+                {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}},
     };
     return list;
 }
@@ -77,11 +68,47 @@ std::optional<QString> NativeHostManifests::findHostProgram(const QString &appDi
     return std::nullopt;
 }
 
-QList<NativeHostManifests::Browser> NativeHostManifests::found(const QString &home, const QStringList &pathFolders) {
+NativeHostManifests::UserFolders NativeHostManifests::UserFolders::current() {
+    UserFolders folders;
+    folders.home = QDir::homePath();
+    folders.config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (folders.config.isEmpty())
+        folders.config = folders.home + QStringLiteral("/.config");
+    folders.path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return folders;
+}
+
+QString NativeHostManifests::folderOf(const Browser &browser, const UserFolders &folders, const QString &relative) {
+    return (browser.inConfigFolder ? folders.config : folders.home) + QLatin1Char('/') + relative;
+}
+
+QString NativeHostManifests::extensionFolder(const QString &appDir) {
+    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/halvane/browser-extension"));
+    if (QFileInfo::exists(installed + QStringLiteral("/manifest.json")))
+        return installed;
+    return QStringLiteral(HALVANE_EXTENSION_SOURCE_DIR);
+}
+
+QString NativeHostManifests::addonFile(const QString &appDir) {
+    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/halvane/") +
+                                              QLatin1String(BrowserBridge::kFirefoxAddonId) + QStringLiteral(".xpi"));
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(HALVANE_ADDON_BUILD_PATH);
+}
+
+bool NativeHostManifests::installedSystemWide(BrowserFamily family) {
+    if (family == BrowserFamily::chromium)
+        return QFileInfo::exists(QStringLiteral("/usr/share/chromium/extensions/halvane/manifest.json"));
+    return QFileInfo::exists(QStringLiteral("/usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/") +
+                             QLatin1String(BrowserBridge::kFirefoxAddonId) + QStringLiteral(".xpi"));
+}
+
+QList<NativeHostManifests::Browser> NativeHostManifests::found(const UserFolders &folders) {
     QList<Browser> list;
     for (const Browser &browser : browsers()) {
-        bool present = QFileInfo(home + QLatin1Char('/') + browser.profileFolder).isDir();
-        for (const QString &folder : pathFolders)
+        bool present = QFileInfo(folderOf(browser, folders, browser.profileFolder)).isDir();
+        for (const QString &folder : folders.path)
             for (const QString &program : browser.programs)
                 present = present || QFileInfo(folder + QLatin1Char('/') + program).isExecutable();
         if (present)
@@ -90,11 +117,11 @@ QList<NativeHostManifests::Browser> NativeHostManifests::found(const QString &ho
     return list;
 }
 
-QList<NativeHostManifests::Browser>
-NativeHostManifests::writeForUser(const QString &home, const QStringList &pathFolders, const QString &hostPath) {
+QList<NativeHostManifests::Browser> NativeHostManifests::writeForUser(const UserFolders &folders,
+                                                                      const QString &hostPath) {
     QList<Browser> written;
-    for (const Browser &browser : found(home, pathFolders)) {
-        const QString folder = home + QLatin1Char('/') + browser.manifestFolder;
+    for (const Browser &browser : found(folders)) {
+        const QString folder = folderOf(browser, folders, browser.manifestFolder);
         const QString path = folder + QLatin1Char('/') + manifestFileName();
         const QByteArray text = manifest(browser.family, hostPath);
         QFile existing(path);

@@ -13,6 +13,7 @@ namespace halvane {
 class AlwaysAllowedAppsStorage;
 class AppLauncher;
 class AuthManager;
+class BrowserExtensionStatus;
 class PermissionsManager;
 class Scheduler;
 class ScriptRunner;
@@ -37,6 +38,8 @@ struct SetupServices {
     QString termsURL;
     QString privacyURL;
     std::function<bool(const QUrl &)> openUrl;
+    // Where browsers are reached through our extension, its state per family: the browser step follows it.
+    BrowserExtensionStatus *browserExtension = nullptr;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }
