@@ -364,9 +364,10 @@ void HalvaneApp::showSettings() {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
-                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
-                                           window));
+        layout->addWidget(
+            new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth, s.workspace,
+                              AppInventory::defaultApplicationDirs(), &s.launchAtLogin, &s.browserExtension},
+                             window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.
         window->adjustSize();

@@ -5,6 +5,7 @@
 namespace halvane {
 
 const QString BrowserExtensionStatus::connectedFamiliesKey = QStringLiteral("browserExtensionConnectedFamilies");
+const QString BrowserExtensionStatus::leftOutKey = QStringLiteral("browserBlockingLeftOut");
 
 namespace {
 
@@ -51,6 +52,15 @@ bool BrowserExtensionStatus::anyConnected() const {
 
 bool BrowserExtensionStatus::anyEverConnected() const {
     return anyConnected() || seen(BrowserFamily::chromium) || seen(BrowserFamily::firefox);
+}
+
+bool BrowserExtensionStatus::isLeftOut() const {
+    return m_defaults.boolOr(leftOutKey, false);
+}
+
+void BrowserExtensionStatus::leaveOut() {
+    m_defaults.setValue(leftOutKey, true);
+    Q_EMIT changed();
 }
 
 QStringList BrowserExtensionStatus::connectedFamilyNames() const {

@@ -38,6 +38,7 @@ public:
     };
 
     static const QString connectedFamiliesKey;
+    static const QString leftOutKey;
 
     BrowserExtensionStatus(BrowserBridge &bridge, UserDefaults &defaults, Environment environment,
                            QObject *parent = nullptr);
@@ -46,7 +47,10 @@ public:
     bool anyConnected() const;
     // Connected now or once before: the extension is in place, whether or not its browser runs now.
     bool anyEverConnected() const;
-    // Connected family names, for a subtitle ("Chromium, Firefox").
+    // The user chose to go on without browser blocking (apps are still quit); a connecting browser still counts.
+    bool isLeftOut() const;
+    void leaveOut();
+    // Connected family names, for a subtitle ("Chromium family, Firefox").
     QStringList connectedFamilyNames() const;
 
     QList<Browser> browsersFound() const { return m_browsers; }
@@ -59,6 +63,7 @@ public:
     static QString familyBrowsers(BrowserFamily family);
     // Plain steps that add the extension to one browser.
     QStringList steps(const Browser &browser) const;
+    QString extensionFolder() const { return m_env.extensionFolder; }
 
 Q_SIGNALS:
     void changed();

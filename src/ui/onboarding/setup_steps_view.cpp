@@ -5,6 +5,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/onboarding/browser_extension_guide.h"
 #include "ui/onboarding/onboarding_widgets.h"
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_flow.h"
@@ -101,6 +102,11 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     }
     stack->addLayout(steps);
 
+    if (flow.usesBrowserExtension()) {
+        m_browserGuide = new BrowserExtensionGuide(flow, this);
+        stack->addWidget(m_browserGuide);
+    }
+
     m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter,
                                      QFont::Normal, this);
     stack->addWidget(m_hint);
@@ -140,6 +146,8 @@ void SetupStepsView::refresh() {
     const std::optional<QString> hint = m_flow.hint();
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
+    if (m_browserGuide)
+        m_browserGuide->setVisible(m_flow.showingBrowserSteps());
 }
 
 } // namespace halvane

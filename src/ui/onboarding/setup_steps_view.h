@@ -7,6 +7,7 @@ class QLabel;
 
 namespace halvane {
 
+class BrowserExtensionGuide;
 class ElidedLabel;
 class KitButton;
 class PermissionStepButton;
@@ -28,6 +29,8 @@ public:
     // Empty while no hint applies.
     QString hintText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
+    // Shown while step 2 waits for a browser; none where browsers are not reached through the extension.
+    BrowserExtensionGuide *browserGuide() const { return m_browserGuide; }
 
 private:
     void refresh();
@@ -37,6 +40,7 @@ private:
     PlainButton *m_termsLink;
     PlainButton *m_privacyLink;
     QList<PermissionStepButton *> m_steps;
+    BrowserExtensionGuide *m_browserGuide = nullptr;
     QLabel *m_hint;
     KitButton *m_systemSettings;
 };
