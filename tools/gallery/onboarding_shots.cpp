@@ -6,6 +6,7 @@
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
 #include "session/always_allowed_apps_storage.h"
+#include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
@@ -59,6 +60,8 @@ struct Setup {
         bool trusted = true;
         bool browserScripting = false; // as on Linux
         bool startupApps = true;
+        // Browsers reached through our extension, as on Linux with the bridge.
+        bool browserExtension = false;
     };
 
     Setup(Environment &env, Options options)
@@ -67,8 +70,8 @@ struct Setup {
         permissions = std::make_unique<PermissionsManager>(
             env.fixture().accessibility, env.defaults(), env.scheduler(),
             [] { return static_cast<GlobalHotKeyManager *>(nullptr); },
-            options.browserScripting ? PermissionsManager::BrowserScripting::available
-                                     : PermissionsManager::BrowserScripting::unavailable);
+            options.browserScripting || options.browserExtension ? PermissionsManager::BrowserScripting::available
+                                                                 : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
         services = std::make_unique<SetupServices>(
@@ -76,6 +79,11 @@ struct Setup {
                           env.scheduler(), env.defaults(), *alwaysAllowed, [this] { return detected; },
                           [] { return installedApps(); }, QStringLiteral("https://halvane.test/terms"),
                           QStringLiteral("https://halvane.test/privacy"), [](const QUrl &) { return true; }});
+        if (options.browserExtension) {
+            world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
+            world->systemWide.insert(BrowserFamily::firefox);
+            services->browserExtension = world->status.get();
+        }
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
@@ -89,6 +97,7 @@ struct Setup {
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;
+    std::unique_ptr<test::BrowserExtensionWorld> world;
 };
 
 const QSize windowSize(420, 680);
@@ -149,6 +158,35 @@ const gallery::Registrar shots{
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
              flow.toggleAccepted();
              setup.permissions->markAppSetupCompleted();
+         });
+     },
+     {.size = windowSize}},
+    // Browsers through the extension: step 2 not yet pressed, then waiting with each family's state and steps,
+    // then completed by a connecting browser.
+    {QStringLiteral("onboarding_steps_browser_extension_ask"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &) {
+             flow.toggleAccepted();
+             flow.appear();
+         });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_browser_extension_waiting"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &) {
+             flow.toggleAccepted();
+             flow.appear();
+             flow.enableBrowserBlocking();
+         });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_browser_extension_connected"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &setup) {
+             flow.toggleAccepted();
+             flow.appear();
+             flow.enableBrowserBlocking();
+             setup.world->connect(BrowserFamily::chromium);
          });
      },
      {.size = windowSize}},

@@ -4,6 +4,7 @@
 #include "gallery_environment.h"
 
 #include "session/task_history_manager.h"
+#include "support/browser_extension_world.h"
 #include "support/settings_fixture.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/toggle_switch.h"
@@ -144,6 +145,36 @@ const gallery::Registrar shots{
                             [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
          return view;
      }},
+    // Browsers reached through the extension: Chromium connected, Firefox not installed (with its steps).
+    {QStringLiteral("settings_blocking_browser_extension"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<test::BrowserExtensionWorld>(env.defaults());
+         world.connect(BrowserFamily::chromium);
+         SettingsFixture &f = fixture(env);
+         SettingsContext context = f.context();
+         context.browserExtension = world.status.get();
+         auto *view = new SettingsView(context);
+         view->setCurrentIndex(blocking);
+         auto *form = view->blocking()->findChild<QScrollArea *>();
+         QTimer::singleShot(0, form,
+                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+         return view;
+     }},
+    {QStringLiteral("settings_blocking_browser_extension_installed"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<test::BrowserExtensionWorld>(env.defaults());
+         world.systemWide = {BrowserFamily::chromium, BrowserFamily::firefox};
+         SettingsFixture &f = fixture(env);
+         SettingsContext context = f.context();
+         context.browserExtension = world.status.get();
+         auto *view = new SettingsView(context);
+         view->setCurrentIndex(blocking);
+         auto *form = view->blocking()->findChild<QScrollArea *>();
+         QTimer::singleShot(0, form,
+                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+         return view;
+     },
+     {.dark = false}},
     {QStringLiteral("settings_blocking_empty_lists"),
      [](Environment &env) -> QWidget * {
          env.defaults().setValue(QStringLiteral("defaultBlockedDomains"), QString());

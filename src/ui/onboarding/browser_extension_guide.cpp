@@ -7,6 +7,7 @@
 #include "ui/onboarding/setup_flow.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -31,15 +32,24 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
     setObjectName(QStringLiteral("browserExtensionGuide"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    column->setSpacing(10);
+    column->setSpacing(8);
+    auto *content = new QWidget;
+    auto *families = new QVBoxLayout(content);
+    families->setContentsMargins(0, 0, 0, 0);
+    families->setSpacing(6);
     for (int i = 0; i < 2; ++i) {
-        auto *row = new StatusRow(QString(), QString(), StatusRow::Status::absent, this);
+        auto *row = new StatusRow(QString(), QString(), StatusRow::Status::absent, content);
         m_rows.append(row);
-        column->addWidget(row);
+        families->addWidget(row);
+        QLabel *steps = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
+                                                Qt::AlignLeft, QFont::Normal, content);
+        steps->setContentsMargins(0, 0, 0, 6);
+        m_guideLabels.append(steps);
+        families->addWidget(steps);
     }
-    m_guides = new QVBoxLayout;
-    m_guides->setSpacing(8);
-    column->addLayout(m_guides);
+    m_scroll = onboarding::verticalScrollArea(content, this);
+    m_scroll->setMaximumHeight(maximumGuideHeight);
+    column->addWidget(m_scroll);
     m_continueWithout = new KitButton(QStringLiteral("Continue without browser blocking"), ButtonStyle::plain, this);
     m_continueWithout->setFont(theme::font(theme::TextStyle::caption));
     m_continueWithout->setContentColor(theme::tertiary(this));
@@ -53,28 +63,29 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
 QStringList BrowserExtensionGuide::guideTexts() const {
     QStringList texts;
     for (const QLabel *label : m_guideLabels)
-        texts << label->text();
+        if (!label->isHidden())
+            texts << label->text();
     return texts;
 }
 
 void BrowserExtensionGuide::refresh() {
     const QList<SetupFlow::BrowserRow> rows = m_flow.browserRows();
+    const QList<SetupFlow::BrowserGuide> guides = m_flow.browserGuides();
     for (qsizetype i = 0; i < m_rows.size() && i < rows.size(); ++i) {
-        m_rows[i]->setTitle(rows[i].title + QStringLiteral(" (") + rows[i].browsers + QLatin1Char(')'));
+        m_rows[i]->setTitle(rows[i].browsers);
         m_rows[i]->setCaption(rows[i].stateText);
         m_rows[i]->setStatus(rowStatus(rows[i].state));
-    }
-    for (QLabel *label : std::as_const(m_guideLabels))
-        label->deleteLater();
-    m_guideLabels.clear();
-    for (const SetupFlow::BrowserGuide &guide : m_flow.browserGuides()) {
-        QString text = QStringLiteral("In %1:").arg(guide.browser);
-        for (qsizetype i = 0; i < guide.steps.size(); ++i)
-            text += QStringLiteral("\n%1. %2").arg(i + 1).arg(guide.steps[i]);
-        QLabel *label = onboarding::wrappedText(text, theme::TextStyle::caption, theme::secondary(this), Qt::AlignLeft,
-                                                QFont::Normal, this);
-        m_guideLabels.append(label);
-        m_guides->addWidget(label);
+        // The family's guide: the first browser found of it, when it is not connected.
+        QString text;
+        for (const SetupFlow::BrowserGuide &guide : guides) {
+            if (guide.family != rows[i].family)
+                continue;
+            text = QStringLiteral("In %1:").arg(guide.browser);
+            for (qsizetype n = 0; n < guide.steps.size(); ++n)
+                text += QStringLiteral("\n%1. %2").arg(n + 1).arg(guide.steps[n]);
+        }
+        m_guideLabels[i]->setText(text);
+        m_guideLabels[i]->setVisible(!text.isEmpty());
     }
 }
 

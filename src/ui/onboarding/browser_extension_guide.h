@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QLabel;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace halvane {
 
@@ -22,6 +22,8 @@ public:
     const QList<StatusRow *> &rows() const { return m_rows; }
     // The guides' texts as shown, one string per guide (heading and numbered steps, one per line).
     QStringList guideTexts() const;
+    // Taller guides scroll: the steps screen keeps its height.
+    static constexpr int maximumGuideHeight = 170;
     KitButton *continueWithoutButton() const { return m_continueWithout; }
 
 private:
@@ -29,8 +31,9 @@ private:
 
     SetupFlow &m_flow;
     QList<StatusRow *> m_rows;
-    QVBoxLayout *m_guides;
+    // One per family, under its row; hidden while the family needs no steps.
     QList<QLabel *> m_guideLabels;
+    QScrollArea *m_scroll;
     KitButton *m_continueWithout;
 };
 

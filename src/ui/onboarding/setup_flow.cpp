@@ -102,7 +102,7 @@ QList<SetupFlow::BrowserGuide> SetupFlow::browserGuides() const {
             status.state(browser.family) == BrowserExtensionStatus::State::connected)
             continue;
         covered.insert(browser.family);
-        guides.append({browser.name, status.steps(browser)});
+        guides.append({browser.family, browser.name, status.steps(browser)});
     }
     return guides;
 }

@@ -75,6 +75,7 @@ public:
     };
     // Plain steps for one browser found whose family is not connected.
     struct BrowserGuide {
+        BrowserFamily family = BrowserFamily::chromium;
         QString browser;
         QStringList steps;
         bool operator==(const BrowserGuide &) const = default;

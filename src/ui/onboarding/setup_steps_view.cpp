@@ -51,9 +51,9 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     stack->setSpacing(24);
     stack->addStretch(1);
 
-    auto *hand = new SymbolView(QStringLiteral("hand.raised.circle.fill"), QColor(), 50, this);
-    hand->setHierarchy(theme::Hierarchy::secondary);
-    stack->addWidget(hand, 0, Qt::AlignHCenter);
+    m_hand = new SymbolView(QStringLiteral("hand.raised.circle.fill"), QColor(), 50, this);
+    m_hand->setHierarchy(theme::Hierarchy::secondary);
+    stack->addWidget(m_hand, 0, Qt::AlignHCenter);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(8);
@@ -146,8 +146,11 @@ void SetupStepsView::refresh() {
     const std::optional<QString> hint = m_flow.hint();
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
-    if (m_browserGuide)
+    if (m_browserGuide) {
+        // The guide takes the room of the large symbol, so the screen keeps its height.
         m_browserGuide->setVisible(m_flow.showingBrowserSteps());
+        m_hand->setVisible(!m_flow.showingBrowserSteps());
+    }
 }
 
 } // namespace halvane

@@ -41,6 +41,7 @@ private:
     PlainButton *m_privacyLink;
     QList<PermissionStepButton *> m_steps;
     BrowserExtensionGuide *m_browserGuide = nullptr;
+    SymbolView *m_hand;
     QLabel *m_hint;
     KitButton *m_systemSettings;
 };

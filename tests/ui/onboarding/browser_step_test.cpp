@@ -64,8 +64,8 @@ TEST(BrowserStepTest, PressingStepTwoShowsEachFamilyAndStepsThenABrowserConnecti
                                                   QStringLiteral("Firefox, Firefox ESR"), State::installedNotConnected,
                                                   QStringLiteral("Installed, not connected")}));
     EXPECT_THAT(s.f.flow->browserGuides(),
-                ElementsAre(SetupFlow::BrowserGuide{QStringLiteral("Chromium"), chromiumSteps},
-                            SetupFlow::BrowserGuide{QStringLiteral("Firefox"), firefoxSteps}))
+                ElementsAre(SetupFlow::BrowserGuide{BrowserFamily::chromium, QStringLiteral("Chromium"), chromiumSteps},
+                            SetupFlow::BrowserGuide{BrowserFamily::firefox, QStringLiteral("Firefox"), firefoxSteps}))
         << "one guide per family: the first browser found";
     EXPECT_EQ(s.f.flow->hint(), QStringLiteral("Follow the steps for your browser; step 2 completes when it connects"));
     EXPECT_EQ(s.f.log.lines(),
@@ -122,8 +122,7 @@ TEST(BrowserStepTest, TheStepsViewShowsTheGuideWhileStepTwoWaits) {
     s.f.flow->enableBrowserBlocking();
     EXPECT_FALSE(view.browserGuide()->isHidden());
     ASSERT_EQ(view.browserGuide()->rows().size(), 2);
-    EXPECT_EQ(view.browserGuide()->rows()[0]->title(),
-              QStringLiteral("Chromium family (Chromium, Chrome, Brave, Vivaldi, Edge)"));
+    EXPECT_EQ(view.browserGuide()->rows()[0]->title(), QStringLiteral("Chromium, Chrome, Brave, Vivaldi, Edge"));
     EXPECT_EQ(view.browserGuide()->rows()[1]->caption(), QStringLiteral("Not installed"));
     EXPECT_EQ(view.browserGuide()->guideTexts().first(),
               QStringLiteral("In Chromium:\n1. Open Chromium and go to chrome://extensions\n2. Turn on “Developer "
