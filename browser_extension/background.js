@@ -105,6 +105,12 @@ api.tabs.onUpdated.addListener((tabId, change, tab) => {
   if (change.url === undefined) return;
   post({ event: "url", tab: { id: tabId, windowId: tab.windowId, index: tab.index, url: change.url } });
 });
+// The start of a top-level navigation tells the address before any of the page loads, so a blocked site is left
+// before it shows.
+api.webNavigation.onBeforeNavigate.addListener((details) => {
+  if (details.frameId !== 0 || details.tabId < 0) return;
+  post({ event: "url", tab: { id: details.tabId, url: details.url } });
+});
 api.tabs.onCreated.addListener(changed);
 api.tabs.onRemoved.addListener(changed);
 api.tabs.onMoved.addListener(changed);

@@ -202,7 +202,7 @@ struct HalvaneApp::Services {
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
-        BrowserBridgeScripts::steerOnEvents(browserBridge, engine.chromeController(), engine.safariController());
+        bridgeScripts.steerOnEvents(engine.chromeController(), engine.safariController());
     }
     ~Services() {
         SetupServices::setShared(nullptr);

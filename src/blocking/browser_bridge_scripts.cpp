@@ -33,10 +33,11 @@ QString unescapeLiteral(const QString &escaped) {
 BrowserBridgeScripts::BrowserBridgeScripts(BrowserBridge &bridge, Workspace &workspace)
     : m_bridge(bridge), m_workspace(workspace) {}
 
-void BrowserBridgeScripts::steerOnEvents(BrowserBridge &bridge, BrowserTabController &chrome,
-                                         BrowserTabController &safari) {
-    QObject::connect(&bridge, &BrowserBridge::tabsChanged, &chrome, [&chrome, &safari](BrowserFamily family) {
+void BrowserBridgeScripts::steerOnEvents(BrowserTabController &chrome, BrowserTabController &safari) {
+    QObject::connect(&m_bridge, &BrowserBridge::tabsChanged, &chrome, [this, &chrome, &safari](BrowserFamily family) {
+        m_checkingEvent = true;
         (family == BrowserFamily::chromium ? chrome : safari).checkNow();
+        m_checkingEvent = false;
     });
 }
 
@@ -150,7 +151,8 @@ std::optional<std::pair<int, BrowserWindow>> BrowserBridgeScripts::chromiumFront
 
 ScriptOutcome BrowserBridgeScripts::tabCount() {
     // The first script of each poll: the poll also asks the browsers for their whole state, behind the events.
-    m_bridge.refresh(BrowserFamily::chromium);
+    if (!m_checkingEvent)
+        m_bridge.refresh(BrowserFamily::chromium);
     const auto front = chromiumFrontWindow();
     return ScriptOutcome::success(ScriptValue::fromInteger(front ? front->second.tabs.size() : 0));
 }
@@ -189,7 +191,8 @@ ScriptOutcome BrowserBridgeScripts::redirect(int position, const QString &url) {
 }
 
 ScriptOutcome BrowserBridgeScripts::allTabURLs() {
-    m_bridge.refresh(BrowserFamily::firefox);
+    if (!m_checkingEvent)
+        m_bridge.refresh(BrowserFamily::firefox);
     QList<ScriptValue> urls;
     for (const BrowserBridge::Profile *profile : m_bridge.profiles(BrowserFamily::firefox))
         for (const BrowserWindow &window : profile->windows)

@@ -29,7 +29,8 @@ public:
 
     // A change the browsers tell of checks the family's controller at once (the Chrome controller for the Chromium
     // family, the Safari controller for Firefox); their polls stay as the safety net.
-    static void steerOnEvents(BrowserBridge &bridge, BrowserTabController &chrome, BrowserTabController &safari);
+    // Such a check reads what the event just told and pulls no whole state; the poll does that.
+    void steerOnEvents(BrowserTabController &chrome, BrowserTabController &safari);
 
     static std::optional<BrowserFamily> familyOfBundleIdentifier(const QString &bundleIdentifier);
     // Whether a running program is a browser of the family (by its executable's name).
@@ -57,6 +58,7 @@ private:
     // The tabs of the last front-window list, by position.
     QList<TabRef> m_listed;
     QSet<BrowserFamily> m_reportedUnknown;
+    bool m_checkingEvent = false;
 };
 
 } // namespace halvane

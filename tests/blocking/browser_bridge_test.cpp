@@ -34,7 +34,7 @@ protected:
     BridgeSteering() : scheduler(clock), server(scheduler) {
         scripts.setPresence([this](const QString &id) { return handler.isTargetRunning(id); });
         scripts.addHandler([this](const QString &source) { return handler.answer(source); });
-        BrowserBridgeScripts::steerOnEvents(bridge, chrome, safari);
+        handler.steerOnEvents(chrome, safari);
         chrome.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("chrome:") + host; };
         safari.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("safari:") + host; };
     }
@@ -94,8 +94,8 @@ TEST_F(BridgeSteering, AURLEventIsCheckedAtOnceWithoutWaitingForThePoll) {
     firefox->commands.clear();
 
     firefox->userNavigates(5, kVideo);
-    EXPECT_THAT(firefox->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})"), navigateCommand(5)))
-        << "sent before any poll tick";
+    EXPECT_THAT(firefox->commands, ElementsAre(navigateCommand(5)))
+        << "sent before any poll tick, without pulling the whole state";
     firefox->answer();
     EXPECT_EQ(firefox->urls(), QList<QStringList>{{kLanding}});
     EXPECT_THAT(reported, ElementsAre("safari:video.test"));

@@ -39,7 +39,7 @@ struct RealBrowserDive {
         engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
             clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer, statistics,
             tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
-        BrowserBridgeScripts::steerOnEvents(bridge, engine->chromeController(), engine->safariController());
+        bridgeScripts.steerOnEvents(engine->chromeController(), engine->safariController());
     }
 
     RealBrowsers::Paths paths() const {

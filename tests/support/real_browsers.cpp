@@ -65,7 +65,8 @@ void LocalPages::accept() {
             }
             requests.append(request);
             Q_EMIT requested(request);
-            const QByteArray body = "<!doctype html><title>" + first.value(1) + "</title><p>page</p>";
+            const QByteArray body =
+                page ? page(request) : "<!doctype html><title>" + first.value(1) + "</title><p>page</p>";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();

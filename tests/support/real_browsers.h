@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,8 @@ public:
 
     QList<Request> requests;
     QElapsedTimer clock;
+    // The page for a request; a small fixed page when unset.
+    std::function<QByteArray(const Request &)> page;
 
 Q_SIGNALS:
     void requested(const halvane::test::LocalPages::Request &request);
