@@ -207,6 +207,64 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     EXPECT_EQ(launched.count(), 2);
 }
 
+TEST_F(ProcWorkspaceTest, AProcessOfAnotherLoginSessionIsNeitherListedNorSignalled) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    QProcess *elsewhere = start(bin, {QStringLiteral("--login-session=7")});
+    QProcess *here = start(bin, {QStringLiteral("--login-session=3")});
+    QProcess *unset = start(bin, {QStringLiteral("--login-session=4294967295")});
+    const auto sessions = [](qint32 pid) -> std::optional<quint32> {
+        const std::optional<quint32> id = DesktopAppSandbox::loginSessionsByArgument(3)(pid);
+        return id == ProcWorkspace::unsetLoginSession ? std::nullopt : id;
+    };
+    // A snapshot taken as if every process were ours, to try signalling the other session's one anyway.
+    ProcWorkspace all(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    all.setLoginSessionSource([](qint32) { return std::nullopt; });
+    const auto elsewhereApp = findApp(all, elsewhere->processId());
+    ASSERT_TRUE(elsewhereApp.has_value());
+
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setLoginSessionSource(sessions);
+    EXPECT_EQ(ws.ownLoginSession(), 3u);
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    EXPECT_FALSE(findApp(ws, elsewhere->processId()).has_value());
+    EXPECT_TRUE(findApp(ws, here->processId()).has_value());
+    EXPECT_TRUE(findApp(ws, unset->processId()).has_value()); // no session: judged by its user alone
+    EXPECT_FALSE(ws.terminate(*elsewhereApp));
+    EXPECT_FALSE(ws.forceTerminate(*elsewhereApp));
+    // Launched while watching: announced only from this session.
+    QProcess *launchedElsewhere = start(bin, {QStringLiteral("--login-session=7")});
+    QProcess *launchedHere = start(bin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 3000));
+    QTest::qWait(300);
+    ASSERT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, launchedHere->processId());
+    ws.endWatchingLaunches();
+    EXPECT_EQ(elsewhere->state(), QProcess::Running);
+    EXPECT_EQ(launchedElsewhere->state(), QProcess::Running);
+
+    // Without a session of our own there is nothing to compare with: every process of this user counts.
+    ProcWorkspace sessionless(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    sessionless.setLoginSessionSource([elsewherePid = static_cast<qint32>(elsewhere->processId())](qint32 pid) {
+        return pid == elsewherePid ? std::optional<quint32>(7) : std::nullopt;
+    });
+    EXPECT_FALSE(sessionless.ownLoginSession().has_value());
+    EXPECT_TRUE(findApp(sessionless, elsewhere->processId()).has_value());
+}
+
+TEST(ProcWorkspaceLoginSession, ReadsTheAuditSessionIdOfThisProcess) {
+    QtScheduler scheduler;
+    ProcWorkspace ws(scheduler);
+    QFile own(QStringLiteral("/proc/self/sessionid"));
+    if (!own.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "this kernel keeps no audit session ids";
+    const quint64 id = own.readAll().trimmed().toULongLong();
+    if (id == ProcWorkspace::unsetLoginSession)
+        EXPECT_FALSE(ws.ownLoginSession().has_value());
+    else
+        EXPECT_EQ(ws.ownLoginSession(), static_cast<quint32>(id));
+}
+
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {
     // An entry naming this very test program: a second copy of us, or us, is never to be quit.
     QFile entry(sandbox.applicationsDir() + QStringLiteral("/org.example.Self.desktop"));
