@@ -16,6 +16,7 @@
 #include "platform/linux/autostart_entries.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
+#include "platform/linux/file_manager_reveal.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
@@ -108,6 +109,8 @@ struct HalvaneApp::Services {
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
+    FileManagerReveal fileManager{QDBusConnection::sessionBus(),
+                                  [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
@@ -155,7 +158,8 @@ struct HalvaneApp::Services {
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
                 {},
-                true}});
+                true,
+                [this](const QString &path) { fileManager.show(path); }}});
         TaskListWindowController::setShared(taskList.get());
         floatingTimer =
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
