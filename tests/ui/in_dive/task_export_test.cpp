@@ -120,6 +120,60 @@ TEST(TaskExportFormats, MarkdownEscapesMarkup) {
               "\n---\nExported from Halvane\n");
 }
 
+TEST(TaskExportFormats, MarkdownEscapesEveryMarkupCharacterWherever) {
+    for (const QChar c : QStringLiteral("\\`*_[]<>#|~&")) {
+        SCOPED_TRACE(QString(c).toStdString());
+        const QString e = QStringLiteral("\\") + c;
+        EXPECT_EQ(QString::fromUtf8(task_export::markdown(
+                      QStringLiteral("a%1b").arg(c),
+                      {task(QStringLiteral("t%1u").arg(c), false, {sub(QStringLiteral("s%1v").arg(c), true)})})),
+                  QStringLiteral("# a%1b\n\n- [ ] t%1u\n    - [x] s%1v\n\n---\nExported from Halvane\n").arg(e));
+    }
+    // Everything else is left as typed.
+    EXPECT_EQ(task_export::markdown(QStringLiteral("x"), {task(QStringLiteral("1. (ok) + -done! {a} \"q\" ✓"))}),
+              "# x\n\n- [ ] 1. (ok) + -done! {a} \"q\" ✓\n\n---\nExported from Halvane\n");
+}
+
+TEST(TaskExportFormats, MarkdownKeepsEachTitleOnItsOwnLine) {
+    for (const char *lineBreak : {"\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"}) {
+        const QString br = QString::fromUtf8(lineBreak);
+        SCOPED_TRACE(br.toUtf8().toHex().toStdString());
+        const QByteArray md = task_export::markdown(
+            QStringLiteral("Plan") + br + QStringLiteral("# Not a heading"),
+            {task(QStringLiteral("Call") + br + QStringLiteral("- [x] not an item"), false,
+                  {sub(QStringLiteral("Agenda") + br + br + QStringLiteral("    - [ ] nor this"), true)})});
+        const QStringList lines = QString::fromUtf8(md).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines,
+                  (QStringList{"# Plan \\# Not a heading", "", "- [ ] Call - \\[x\\] not an item",
+                               "    - [x] Agenda      - \\[ \\] nor this", "", "---", "Exported from Halvane", ""}));
+    }
+}
+
+TEST(TaskExportFormats, ICalendarTextDropsControlCharactersButTab) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("a\u007Fb"), QStringLiteral("ab")}, // DEL
+        {QStringLiteral("a\u0000b"), QStringLiteral("ab")},
+        {QStringLiteral("a\u0001b"), QStringLiteral("ab")},
+        {QStringLiteral("a\u001Bb"), QStringLiteral("ab")},
+        {QStringLiteral("a\u001Fb"), QStringLiteral("ab")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {QStringLiteral("a\u0080b"), QStringLiteral("a\u0080b")}, // not an ASCII control: kept
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toUtf8().toHex().toStdString());
+        EXPECT_EQ(task_export::escapeICalText(c.in), c.out);
+    }
+    const QByteArray calendar = task_export::iCalendar(
+        QStringLiteral("List\u007F"), {task(QStringLiteral("Do\u007Fit"))},
+        QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC), [] { return QStringLiteral("UID-1@halvane"); });
+    EXPECT_FALSE(calendar.contains('\x7f'));
+    EXPECT_TRUE(calendar.contains("X-WR-CALNAME:List\r\n"));
+    EXPECT_TRUE(calendar.contains("SUMMARY:Doit\r\n"));
+}
+
 TEST(TaskExportFormats, ICalendarEscapingAndFolding) {
     EXPECT_EQ(task_export::escapeICalText("a,b;c\\d\ne\r\nf\x01g\th"), "a\\,b\\;c\\\\d\\ne\\nfg\th");
 
