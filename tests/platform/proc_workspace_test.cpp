@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace halvane;
@@ -205,6 +206,48 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     start(bin);
     QTest::qWait(300);
     EXPECT_EQ(launched.count(), 2);
+}
+
+TEST_F(ProcWorkspaceTest, AProgramReplacedByAnUpgradeKeepsItsLaunchWatch) {
+    // With a copy of the old program still running, its file lives on unlinked; without, it is gone at once.
+    for (const bool oldStillRunning : {false, true}) {
+        SCOPED_TRACE(oldStillRunning ? "old program still running" : "old program not running");
+        const QString id = oldStillRunning ? QStringLiteral("org.example.Busy") : QStringLiteral("org.example.Idle");
+        const QString bin = sandbox.addApp(id, QStringLiteral("Game"));
+        if (oldStillRunning)
+            start(bin);
+        ManualClock clock;
+        ManualScheduler manual(clock);
+        ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+        ws.setUrgentApplications({id});
+        QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+        ws.beginWatchingLaunches();
+
+        // As a package manager upgrades it: the new program is written beside the old one and renamed over it.
+        const QString fresh = bin + QStringLiteral(".dpkg-new");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BLOCKABLE_APP), fresh));
+        ASSERT_TRUE(QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(bin).constData()), 0);
+        QTest::qWait(100); // the watch hears of it
+        manual.advance(ProcWorkspace::watchInterval);
+        EXPECT_EQ(launched.count(), 0);
+
+        // Launched after the upgrade: seen through the watch, long before the poll's next look.
+        QProcess *game = start(bin);
+        double moved = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (moved < 0.15) {
+                    manual.advance(0.005);
+                    moved += 0.005;
+                }
+                return launched.count() >= 1;
+            },
+            3000));
+        EXPECT_LT(moved, ProcWorkspace::watchInterval);
+        EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, game->processId());
+        ws.endWatchingLaunches();
+    }
 }
 
 TEST_F(ProcWorkspaceTest, AProcessOfAnotherLoginSessionIsNeitherListedNorSignalled) {
