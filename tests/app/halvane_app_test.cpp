@@ -13,6 +13,7 @@
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/popover/popover_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -189,6 +190,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, HalvaneAppQuit,
                                            QuitCase{"Sigint", QuitWay::sigint, DepthLevel::surface},
                                            QuitCase{"Sighup", QuitWay::sighup, DepthLevel::surface}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HalvaneAppQuitFromThePopover, TheQuitLinkEndsTheEventLoopWithTheChecklistOpen) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    app.taskList().showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.taskList().window() && app.taskList().window()->isVisible(); }));
+    QAbstractButton *quit = nullptr;
+    for (QAbstractButton *button : app.tray()->popover()->findChildren<QAbstractButton *>())
+        if (button->accessibleName() == QStringLiteral("Quit"))
+            quit = button;
+    ASSERT_NE(quit, nullptr);
+
+    QTimer::singleShot(0, quit, &QAbstractButton::click);
+    QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
+}
 
 TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtTheNextStart) {
     PrivateUserDirs dirs;
