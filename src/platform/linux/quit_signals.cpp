@@ -22,11 +22,6 @@ struct sigaction s_previous[std::size(kSignals)];
 
 void onSignal(int number) {
     const int saved = errno;
-    // Once is enough: the next one of the same kind takes its default course.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(number, &fallback, nullptr);
     const int fd = s_writeFd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const auto byte = static_cast<unsigned char>(number);

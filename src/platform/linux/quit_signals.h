@@ -8,8 +8,8 @@ namespace halvane {
 
 // SIGTERM, SIGINT and SIGHUP (logout, shutdown, kill, Ctrl+C, a closed terminal) as a Qt signal on the main thread,
 // so the program can end in order instead of dying with unwritten state. The handler only writes the signal's number
-// to a pipe; the main loop reads it. After the first one the signal's default action is back in place: a second
-// one ends the process at once, should the orderly way ever hang. One instance per process.
+// to a pipe; the main loop reads it. A second signal while quitting changes nothing: the orderly way is short, and
+// ending halfway through would lose what it writes. One instance per process.
 class QuitSignals final : public QObject {
     Q_OBJECT
 public:
