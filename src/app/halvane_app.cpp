@@ -207,9 +207,11 @@ HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
             Qt::DirectConnection);
     }
     // Quit events (QCoreApplication::quit(), the session manager's end of session) would first ask every window to
-    // close, and the in-dive windows refuse; they come here instead.
-    if (QCoreApplication *app = QCoreApplication::instance())
+    // close, and the in-dive windows refuse; they come here instead. A loop ended any other way ends the same.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
         app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, &HalvaneApp::endForQuit);
+    }
 }
 
 HalvaneApp::~HalvaneApp() {
@@ -361,14 +363,18 @@ void HalvaneApp::showSettings() {
 }
 
 void HalvaneApp::quit() {
-    if (!m_quitting) {
-        m_quitting = true;
-        Log::line(QStringLiteral("👋 Quitting Halvane"));
-        Services &s = *m_services;
-        s.engine.endForQuit();
-        s.defaults.flush();
-    }
+    endForQuit();
     QCoreApplication::exit(0);
+}
+
+void HalvaneApp::endForQuit() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    Log::line(QStringLiteral("👋 Quitting Halvane"));
+    Services &s = *m_services;
+    s.engine.endForQuit();
+    s.defaults.flush();
 }
 
 bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {

@@ -56,6 +56,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The orderly part of quitting, once: the dive stops acting, waiting settings are written.
+    void endForQuit();
+
     struct Services;
     std::unique_ptr<Services> m_services;
     QPointer<QMainWindow> m_mainWindow;

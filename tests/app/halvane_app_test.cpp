@@ -115,7 +115,7 @@ DiveMode harmlessMode(DepthLevel depth) {
     return mode;
 }
 
-enum class QuitWay { trayMenu, quitCall, sigterm, sigint, sighup };
+enum class QuitWay { trayMenu, quitCall, loopExit, sigterm, sigint, sighup };
 
 struct QuitCase {
     const char *name;
@@ -160,6 +160,9 @@ TEST_P(HalvaneAppQuit, EndsTheEventLoopAtOnceDuringADiveWithBothInDiveWindowsSho
         case QuitWay::quitCall:
             QCoreApplication::quit();
             break;
+        case QuitWay::loopExit:
+            QCoreApplication::exit(0);
+            break;
         case QuitWay::sigterm:
             std::raise(SIGTERM);
             break;
@@ -186,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, HalvaneAppQuit,
                          ::testing::Values(QuitCase{"TrayMenu", QuitWay::trayMenu, DepthLevel::shallow},
                                            QuitCase{"TrayMenuInAnAbyssDive", QuitWay::trayMenu, DepthLevel::abyss},
                                            QuitCase{"QuitEventInAnAbyssDive", QuitWay::quitCall, DepthLevel::abyss},
+                                           QuitCase{"LoopEndedAnotherWay", QuitWay::loopExit, DepthLevel::shallow},
                                            QuitCase{"Sigterm", QuitWay::sigterm, DepthLevel::abyss},
                                            QuitCase{"Sigint", QuitWay::sigint, DepthLevel::surface},
                                            QuitCase{"Sighup", QuitWay::sighup, DepthLevel::surface}),
