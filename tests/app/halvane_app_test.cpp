@@ -230,7 +230,8 @@ TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtThe
     while (!completed && waited.elapsed() < 15000 && probe.state() == QProcess::Running) {
         probe.waitForReadyRead(200);
         while (probe.canReadLine())
-            completed = completed || probe.readLine().trimmed() == "probe: dive completed";
+            if (probe.readLine().trimmed() == "probe: dive completed")
+                completed = true;
     }
     ASSERT_TRUE(completed);
     // The settings writer waits up to half a second before writing; the signal comes well inside that.
