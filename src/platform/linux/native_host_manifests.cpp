@@ -59,8 +59,10 @@ QByteArray NativeHostManifests::manifest(BrowserFamily family, const QString &ho
 
 std::optional<QString> NativeHostManifests::findHostProgram(const QString &appDir) {
     const QString name = QStringLiteral("halvane-browser-host");
+    // Beside the app, in the package's private folder, or (a build that is not installed) where it was built.
     for (const QString &candidate :
-         {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name}) {
+         {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
+          QStringLiteral(HALVANE_BROWSER_HOST_BUILD_PATH)}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();

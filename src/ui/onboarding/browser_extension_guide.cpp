@@ -35,7 +35,8 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
     column->setSpacing(8);
     auto *content = new QWidget;
     auto *families = new QVBoxLayout(content);
-    families->setContentsMargins(0, 0, 0, 0);
+    // Room for the slim scroll bar beside the texts.
+    families->setContentsMargins(0, 0, 12, 0);
     families->setSpacing(6);
     for (int i = 0; i < 2; ++i) {
         auto *row = new StatusRow(QString(), QString(), StatusRow::Status::absent, content);
