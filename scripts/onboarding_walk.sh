@@ -141,10 +141,9 @@ stored() { # stored KEY → the stored value as JSON
     "$XDG_CONFIG_HOME/halvane/defaults.json" "$1" 2>/dev/null || echo missing
 }
 # A real headless Chromium on the app's Chromium folder (where the app wrote our host manifest) with the extension,
-# in a process group of its own so that it ends whole.
+# in a process group of its own so that it ends whole; without its sandbox, as root and in containers alike.
 start_chromium() {
-  local sandbox=; [ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
-  setsid /usr/lib/chromium/chromium --headless=new $sandbox --disable-gpu --no-first-run --no-default-browser-check \
+  setsid /usr/lib/chromium/chromium --headless=new --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
     --user-data-dir="$XDG_CONFIG_HOME/chromium" --load-extension="$PWD/browser_extension" about:blank \
     >"$work/chromium.log" 2>&1 &
   chromium_pid=$!

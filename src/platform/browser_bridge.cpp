@@ -244,6 +244,11 @@ void BrowserBridge::handleReply(Connection &c, const QJsonObject &message) {
     if (*id < c.lastCommand) {
         // Asked for before our last command: it may show tabs as they were. Ask again once the commands are done.
         c.stateOutdated = true;
+        if (c.pendingTabs.isEmpty() && std::none_of(c.pending.cbegin(), c.pending.cend(),
+                                                    [](const QString &p) { return p != QLatin1String("state"); })) {
+            c.stateOutdated = false;
+            requestState(c);
+        }
         return;
     }
     const QList<BrowserWindow> before = c.profile.windows;

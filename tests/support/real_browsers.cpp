@@ -130,8 +130,9 @@ bool RealBrowsers::startChromium(const QString &firstUrl) {
                      QStringLiteral("--remote-debugging-port=0"),
                      QStringLiteral("--load-extension=") + m_paths.extensionFolder,
                      firstUrl};
-    if (::geteuid() == 0)
-        args.prepend(QStringLiteral("--no-sandbox"));
+    // A throwaway headless browser that visits only 127.0.0.1: without its sandbox it also runs as root and where
+    // user namespaces are closed (containers).
+    args.prepend(QStringLiteral("--no-sandbox"));
     m_chromium.reset(start(chromiumProgram(), args, profile));
     return m_chromium != nullptr;
 }

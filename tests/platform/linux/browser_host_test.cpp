@@ -1,3 +1,4 @@
+#include "json_syntax.h"
 #include "platform/browser_bridge.h"
 #include "platform/linux/browser_bridge_server.h"
 #include "platform/linux/native_host_manifests.h"
@@ -131,6 +132,39 @@ TEST(NativeHostManifests, AreWrittenForTheBrowsersFoundAndPinnedToOurIds) {
     EXPECT_EQ(QJsonDocument::fromJson(firefox.readAll()).object().value(QStringLiteral("allowed_extensions")),
               QJsonArray{QStringLiteral("tabs@halvane.app")});
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.config/google-chrome"))) << "not found, not made";
+}
+
+} // namespace
+} // namespace halvane
+
+namespace halvane {
+namespace {
+
+TEST(BrowserHostJson, OnlyOneWholeJsonObjectGoesToTheBrowser) {
+    const struct {
+        const char *line;
+        bool passes;
+    } cases[] = {
+        {R"({"id":1,"cmd":"state"})", true},
+        {R"( {"a":[1,-2.5e3,true,false,null,{"b":"\u00e9\n"}]} )", true},
+        {"{}", true},
+        {"[1,2]", false},
+        {R"("text")", false},
+        {R"({"a":1} {"b":2})", false},
+        {R"({"a":1,})", false},
+        {R"({"a":01})", false},
+        {R"({"a":"unterminated})", false},
+        {"{\"a\":\"raw\x01control\"}", false},
+        {R"({"a":"\x"})", false},
+        {R"({"a":tru})", false},
+        {R"({'a':1})", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(host::isJsonObject(c.line), c.passes) << c.line;
+    // Nesting beyond the limit is refused rather than followed.
+    EXPECT_TRUE(host::isJsonObject(std::string(10, '[').insert(0, "{\"a\":") + std::string(10, ']') + "}"));
+    EXPECT_FALSE(host::isJsonObject(std::string(100, '[').insert(0, "{\"a\":") + std::string(100, ']') + "}"));
 }
 
 } // namespace
