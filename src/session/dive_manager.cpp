@@ -170,6 +170,8 @@ void DiveManager::startEditedDive(const DiveMode &mode, const QString &anchor, c
     session.currentCycle = 1;
     if (pomodoro.isEnabled)
         session.cycleStartTime = now;
+    // Tasks planned before the dive become its checklist whether or not the task list is open.
+    m_deps.tasks.startSession(session.id, session.anchor);
     setCurrentSession(session);
 
     if (pomodoro.isEnabled)
