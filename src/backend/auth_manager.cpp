@@ -46,7 +46,8 @@ AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(paren
 }
 
 QString AuthManager::loggableUrl(const QUrl &url) {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    return Log::printableAddress(
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
 void AuthManager::setAuthenticated(bool value) {
