@@ -89,6 +89,7 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
     m_deps.pageServer.start();
 
     connect(m_audioManager, &UnderwaterAudio::isPlayingChanged, this, &DiveManager::setIsAudioPlaying);
+    connect(m_audioManager, &UnderwaterAudio::isUnavailableChanged, this, &DiveManager::isAudioUnavailableChanged);
 }
 
 DiveManager::~DiveManager() {
@@ -139,6 +140,10 @@ void DiveManager::setIsAudioPlaying(bool playing) {
         return;
     m_isAudioPlaying = playing;
     Q_EMIT isAudioPlayingChanged(playing);
+}
+
+bool DiveManager::isAudioUnavailable() const {
+    return m_audioManager->isUnavailable();
 }
 
 bool DiveManager::brownNoiseEnabled() const {
@@ -211,8 +216,13 @@ void DiveManager::submerge(const QUuid &diveId) {
     m_deps.pageServer.setCurrentAnchor(session.anchor);
     m_floatingTimer->show();
     startTimer();
-    Log::line(QStringLiteral("✅ Submerged! Focus mode active.") +
-              (brownNoiseEnabled() ? QStringLiteral(" Brown noise playing.") : QString()));
+    // Says what the speakers do, not what was asked for: a failed start was logged just before.
+    QString sound;
+    if (m_audioManager->isPlaying())
+        sound = QStringLiteral(" Brown noise playing.");
+    else if (brownNoiseEnabled() && m_audioManager->isUnavailable())
+        sound = QStringLiteral(" Brown noise unavailable (no audio output).");
+    Log::line(QStringLiteral("✅ Submerged! Focus mode active.") + sound);
 }
 
 void DiveManager::startTimer() {
