@@ -49,9 +49,11 @@ public:
     ~SingleInstance() override;
 
     // The folder for the socket: `runtimeDir` (XDG_RUNTIME_DIR) when it is this user's and closed to others,
-    // otherwise "halvane-<uid>" under `tempDir`, created 0700. A folder that is someone else's, open to others or a
-    // link is refused: nullopt, with a log line.
-    static std::optional<QString> privateFolder(const QString &runtimeDir, const QString &tempDir);
+    // otherwise "halvane-<uid>" under `tempDir`, created 0700. When that one is someone else's, open to others or a
+    // link (another user made it first), ".cache/halvane-instance" under `homeDir`, created 0700; nullopt, with a log
+    // line, when neither is private.
+    static std::optional<QString> privateFolder(const QString &runtimeDir, const QString &tempDir,
+                                                const QString &homeDir = {});
     static std::optional<QString> defaultFolder();
     // Whether `path` is a real folder owned by `uid` that nobody else may enter or change.
     static bool isPrivateFolder(const QString &path, uid_t uid);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace halvane;
 using testing::HasSubstr;
@@ -782,6 +785,24 @@ TEST_F(LocalBackendServerTest, UnreadableKeyFileIsLeftAloneAndStopsTheStart) {
     EXPECT_THAT(error.toStdString(), HasSubstr("left untouched"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "{ broken");
+}
+
+// The app's configuration is read the way the app reads it: what is not a small regular file is left alone, at once.
+TEST(LocalBackendConfigTest, AFifoOrADeviceIsLeftUntouchedWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.json");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString &path : {fifo, zero}) {
+        QString error;
+        EXPECT_FALSE(LocalBackendServer::writeAppConfig(path, QUrl("http://127.0.0.1:5000"), "key-1", &error));
+        EXPECT_EQ(error, QStringLiteral("cannot read %1 (it is not a regular file); it was left untouched").arg(path));
+    }
+    EXPECT_EQ(QFileInfo(zero).symLinkTarget(), "/dev/zero");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(LocalBackendConfigTest, WritesBackendValuesAndKeepsOtherKeys) {

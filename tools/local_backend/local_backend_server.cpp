@@ -5,6 +5,7 @@
 #include "task_recommender.h"
 
 #include "platform/clock.h"
+#include "platform/config_file_reader.h"
 #include "platform/log.h"
 
 #include <QCryptographicHash>
@@ -413,13 +414,14 @@ int LocalBackendServer::openConnections() const {
 bool LocalBackendServer::writeAppConfig(const QString &path, const QUrl &backendUrl, const QString &anonKey,
                                         QString *error) {
     QJsonObject config;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read %1").arg(path);
-            return false;
-        }
-        const QJsonDocument doc = QJsonDocument::fromJson(existing.readAll());
+    // Read as the application reads it: a FIFO, a device or a huge file is refused and left alone.
+    const ConfigFileReader::Result existing = ConfigFileReader::read(path);
+    if (existing.status == ConfigFileReader::Result::Status::refused) {
+        *error = QStringLiteral("cannot read %1 (%2); it was left untouched").arg(path, existing.problem);
+        return false;
+    }
+    if (existing.status == ConfigFileReader::Result::Status::read) {
+        const QJsonDocument doc = QJsonDocument::fromJson(existing.bytes);
         if (!doc.isObject()) {
             *error = QStringLiteral("%1 is not a JSON object; it was left untouched").arg(path);
             return false;
