@@ -11,6 +11,11 @@ void HttpResponder::send(HttpResponse response) const {
         m_connection->answer(m_slot, std::move(response));
 }
 
+void HttpResponder::holdFurtherRequests() const {
+    if (m_connection)
+        m_connection->hold(m_slot);
+}
+
 bool HttpResponder::isOpen() const {
     return m_connection && m_connection->isOpen();
 }

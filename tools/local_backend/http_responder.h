@@ -17,6 +17,9 @@ public:
 
     void send(HttpResponse response) const;
     bool isOpen() const;
+    // Reads no further request of the connection until this answer is sent: one client cannot line up more work
+    // of this kind than one.
+    void holdFurtherRequests() const;
 
 private:
     QPointer<HttpConnection> m_connection;

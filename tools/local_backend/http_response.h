@@ -23,7 +23,7 @@ struct HttpResponse {
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;
 
-    QByteArray serialize(bool closeAfter) const;
+    QByteArray serialize(bool closeAfter, bool withBody = true) const;
     static QByteArray reasonPhrase(int status);
 };
 
