@@ -50,7 +50,6 @@ protected:
     void SetUp() override { start(); }
 
     void start() {
-        LocalBackendServer::Options options;
         options.dataDir = dir.path();
         options.passwordIterations = passwordIterations;
         server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
@@ -82,6 +81,13 @@ protected:
             result.headers.insert(name.toLower(), value);
         reply->deleteLater();
         return result;
+    }
+
+    // A request as bytes, for clients that pipeline or half-close.
+    QByteArray rawPost(const QByteArray &path, const QByteArray &json, const QByteArray &extra = {}) const {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + anonKey +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n" +
+               extra + "\r\n" + json;
     }
 
     static QByteArray body(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -123,6 +129,7 @@ protected:
     std::unique_ptr<LocalBackendServer> server;
     QByteArray anonKey;
     int passwordIterations = 1000;
+    LocalBackendServer::Options options;
 };
 
 TEST_F(LocalBackendServerTest, RequestsWithoutTheAnonKeyAreRefused) {
@@ -812,6 +819,136 @@ TEST(LocalBackendConfigTest, WritesBackendValuesAndKeepsOtherKeys) {
     EXPECT_FALSE(LocalBackendServer::writeAppConfig(path, QUrl("http://127.0.0.1:7000"), "key-3", &error));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[1, 2");
+}
+
+TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverAWindow) {
+    server.reset();
+    options.signInLimits = {60, 3, 5};
+    start();
+    signUp("ann@example.org");
+    signUp("bob@example.org");
+    const auto signIn = [&](const char *email, const char *password) {
+        return send("POST", "/auth/v1/token?grant_type=password", credentials(email, password));
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn("ann@example.org", "wrong12").status, 400);
+    // Over the limit even the right password is not checked.
+    const Reply locked = signIn("ann@example.org", "secret1");
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.headers.value("retry-after"), "60");
+    EXPECT_EQ(locked.object(), authErrorBody("over_request_rate_limit", "Request rate limit reached"));
+    EXPECT_EQ(readLikeAStandardClient(locked).code, "over_request_rate_limit");
+
+    // Two more failures from this address, for another account, reach the address's limit.
+    clock.advance(10);
+    EXPECT_EQ(signIn("bob@example.org", "wrong12").status, 400);
+    EXPECT_EQ(signIn("nobody@example.org", "wrong12").status, 400);
+    const Reply address = signIn("bob@example.org", "secret1");
+    EXPECT_EQ(address.status, 429);
+    EXPECT_EQ(address.headers.value("retry-after"), "50");
+
+    // The browser sign-in form is held to the same limits.
+    QUrlQuery form;
+    form.addQueryItem("provider", "google");
+    form.addQueryItem("redirect_to", "halvane://auth/callback");
+    form.addQueryItem("code_challenge", challengeOf(verifier));
+    form.addQueryItem("code_challenge_method", "s256");
+    form.addQueryItem("email", "ann@example.org");
+    form.addQueryItem("password", "secret1");
+    const Reply page = send("POST", "/auth/v1/authorize", form.toString(QUrl::FullyEncoded).toUtf8(),
+                            {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    EXPECT_EQ(page.status, 429);
+    EXPECT_EQ(page.headers.value("retry-after"), "50");
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("Too many attempts. Try again in 50 seconds."));
+
+    // Once the first failures leave the window, the address may try again; ann's account stays locked until its
+    // own failures have left it.
+    clock.advance(50);
+    EXPECT_EQ(signIn("bob@example.org", "secret1").status, 200);
+    EXPECT_EQ(signIn("ann@example.org", "secret1").status, 200);
+}
+
+TEST_F(LocalBackendServerTest, AConnectionIsReadNoFurtherWhileItsPasswordCheckRuns) {
+    server.reset();
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 0; // a second check of the connection would find no room
+    start();
+    signUp("ann@example.org");
+    test::RawClient client(server->baseUrl().port());
+    const QByteArray wrong = credentials("ann@example.org", "wrong12");
+    client.write(rawPost("/auth/v1/token?grant_type=password", wrong) +
+                 rawPost("/auth/v1/token?grant_type=password", wrong) +
+                 rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"),
+                         "Connection: close\r\n"));
+    ASSERT_TRUE(client.waitForResponses(3));
+    const QList<test::RawResponse> answers = client.responses();
+    EXPECT_EQ(answers[0].status, 400);
+    EXPECT_EQ(answers[1].status, 400);
+    EXPECT_EQ(answers[2].status, 200);
+}
+
+TEST_F(LocalBackendServerTest, AFullGateRefusesAndOrdinarySignInsTakeThePlaceOfSuspectOnes) {
+    server.reset();
+    passwordIterations = 200000; // each check takes a noticeable time, so the first is still running below
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 1;
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    // eve's address has failed before: her checks are suspect.
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12")).status,
+              400);
+    const quint16 port = server->baseUrl().port();
+    const QByteArray eve = rawPost("/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong34"));
+    std::vector<std::unique_ptr<test::RawClient>> clients;
+    for (const QByteArray &request :
+         {eve, eve, eve, rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"))}) {
+        clients.push_back(std::make_unique<test::RawClient>(port));
+        clients.back()->write(request);
+        QTest::qWait(20);
+    }
+    for (const auto &client : clients)
+        ASSERT_TRUE(client->waitForResponses(1));
+    // The first runs; the second waits until ann takes its place; the third finds the room full.
+    EXPECT_EQ(clients[0]->responses().first().status, 400);
+    EXPECT_EQ(clients[1]->responses().first().status, 429);
+    EXPECT_EQ(clients[1]->responses().first().header("Retry-After"), "1");
+    EXPECT_EQ(clients[2]->responses().first().status, 429);
+    EXPECT_EQ(clients[3]->responses().first().status, 200);
+}
+
+TEST_F(LocalBackendServerTest, AFloodOfWrongPasswordsIsCutOffAndAnOrdinarySignInGoesThrough) {
+    server.reset();
+    options.passwordThreads = 2;
+    options.maxWaitingPasswordChecks = 2;
+    options.signInLimits = {300, 4, 100};
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    const quint16 port = server->baseUrl().port();
+    QByteArray pipelined;
+    for (int i = 0; i < 4; ++i)
+        pipelined += rawPost("/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12"));
+    std::vector<std::unique_ptr<test::RawClient>> flood;
+    for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<test::RawClient>(port));
+        flood.back()->write(pipelined);
+    }
+    const Reply ann = send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    EXPECT_EQ(ann.status, 200);
+    int wrong = 0;
+    int refused = 0;
+    for (const auto &client : flood) {
+        ASSERT_TRUE(client->waitForResponses(4));
+        for (const test::RawResponse &answer : client->responses()) {
+            wrong += answer.status == 400 ? 1 : 0;
+            refused += answer.status == 429 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong + refused, 48);
+    // Checks stop once eve's limit is reached; only those already admitted to the gate run on.
+    EXPECT_GE(wrong, 4);
+    EXPECT_LE(wrong, 4 + 2 + 2);
 }
 
 } // namespace

@@ -11,15 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <variant>
@@ -31,20 +30,6 @@
 namespace halvane {
 
 namespace {
-
-// Runs `work` on the thread pool, then `finish` with its result on the context's thread (where the database
-// lives), and answers through the responder.
-template <typename Work, typename Finish>
-void answerOffThread(QObject *context, const HttpResponder &responder, Work work, Finish finish) {
-    using Result = std::invoke_result_t<Work>;
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, responder, finish = std::move(finish)]() mutable {
-                         responder.send(finish(watcher->result()));
-                         watcher->deleteLater();
-                     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 HttpResponse json(const QJsonObject &object, int status = 200) {
     HttpResponse response = HttpResponse::json(object, status);
@@ -73,6 +58,14 @@ HttpResponse restError(int status, const QString &code, const QString &message,
                  {QStringLiteral("details"), details},
                  {QStringLiteral("hint"), QJsonValue::Null}},
                 status);
+}
+
+// The hosted service's answer to a client over its rate limits.
+HttpResponse tooManyRequests(qint64 retryAfterSeconds) {
+    HttpResponse response =
+        authError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
+    response.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, retryAfterSeconds)));
+    return response;
 }
 
 HttpResponse invalidCredentials() {
@@ -337,7 +330,11 @@ void tightenToOwner(const QString &path, QFileDevice::Permissions ownerOnly) {
 } // namespace
 
 LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler) {}
+    : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler),
+      m_limiter(m_options.signInLimits, clock),
+      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0 ? m_options.passwordThreads
+                                                                               : QThread::idealThreadCount(),
+                                                 m_options.maxWaitingPasswordChecks)) {}
 
 LocalBackendServer::~LocalBackendServer() = default;
 
@@ -590,10 +587,12 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
     if (m_store.userByEmail(email))
         return responder.send(userExists());
     const int iterations = m_options.passwordIterations;
-    answerOffThread(
-        this, responder, [password, iterations] { return PasswordHasher::hash(password, iterations); },
-        [this, email, userExists](const QString &hash) {
-            const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, hash,
+    auto hash = std::make_shared<QString>();
+    runPasswordWork(
+        PasswordCheckGate::Lane::Ordinary, responder,
+        [password, iterations, hash] { *hash = PasswordHasher::hash(password, iterations); },
+        [this, email, userExists, hash] {
+            const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, *hash,
                                                nowSeconds()};
             switch (m_store.insertUser(user)) {
             case LocalBackendStore::InsertResult::Inserted:
@@ -606,7 +605,18 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
             }
             Log::line(QStringLiteral("👤 Signed up user ") + user.id);
             return json(startSession(user));
-        });
+        },
+        [] { return tooManyRequests(1); });
+}
+
+void LocalBackendServer::runPasswordWork(PasswordCheckGate::Lane lane, const HttpResponder &responder,
+                                         std::function<void()> work, std::function<HttpResponse()> finish,
+                                         std::function<HttpResponse()> busy) {
+    m_gate->submit(
+        lane, std::move(work), [responder, finish = std::move(finish)] { responder.send(finish()); },
+        [responder, busy = std::move(busy)] { responder.send(busy()); });
+    // Until this answer is out, nothing more of the client's is read: one connection has one check at a time.
+    responder.holdFurtherRequests();
 }
 
 void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &responder) {
@@ -617,7 +627,7 @@ void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &
         return responder.send(badJson());
     const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
     if (grant == QStringLiteral("password"))
-        return passwordGrant(*body, responder);
+        return passwordGrant(request, *body, responder);
     if (grant == QStringLiteral("refresh_token"))
         return responder.send(refreshGrant(*body));
     if (grant == QStringLiteral("pkce"))
@@ -626,27 +636,55 @@ void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &
         authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported grant type")));
 }
 
-void LocalBackendServer::checkPassword(const QString &email, const QString &password, const HttpResponder &responder,
-                                       std::function<HttpResponse()> wrong,
-                                       std::function<HttpResponse(const LocalBackendStore::User &)> right) {
+void LocalBackendServer::checkPassword(const HttpRequest &request, const QString &email, const QString &password,
+                                       const HttpResponder &responder, std::function<HttpResponse()> wrong,
+                                       std::function<HttpResponse(const LocalBackendStore::User &)> right,
+                                       std::function<HttpResponse(qint64)> limited) {
     if (password.isEmpty())
         return responder.send(wrong());
-    const auto user = m_store.userByEmail(normalizedEmail(email));
+    const QString key = normalizedEmail(email);
+    const QString address = request.peer.toString();
+    if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0)
+        return responder.send(limited(wait));
+    const auto user = m_store.userByEmail(key);
     // An unknown address costs the same hashing as a known one, so the time of the answer does not tell which.
     const QString stored = user ? user->passwordHash : m_unknownUserHash;
-    answerOffThread(
-        this, responder, [password, stored] { return PasswordHasher::verify(password, stored); },
-        [user, wrong = std::move(wrong), right = std::move(right)](bool matches) {
-            return matches && user ? right(*user) : wrong();
+    auto matches = std::make_shared<bool>(false);
+    // A person signs in to an account once at a time: more attempts on it at once, or after failures, wait
+    // behind everyone else's.
+    int &inFlight = m_checksInFlight[key];
+    const auto lane = inFlight > 0 || m_limiter.hasRecentFailures(key) ? PasswordCheckGate::Lane::Suspect
+                                                                       : PasswordCheckGate::Lane::Ordinary;
+    ++inFlight;
+    const auto settled = [this, key] {
+        if (--m_checksInFlight[key] <= 0)
+            m_checksInFlight.remove(key);
+    };
+    runPasswordWork(
+        lane, responder, [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
+        [this, user, key, address, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
+            settled();
+            if (*matches && user)
+                return right(*user);
+            m_limiter.recordFailure(address, key);
+            return wrong();
+        },
+        [limited, settled] {
+            settled();
+            return limited(1);
         });
 }
 
-void LocalBackendServer::passwordGrant(const QJsonObject &body, const HttpResponder &responder) {
-    checkPassword(body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
-                  responder, invalidCredentials, [this](const LocalBackendStore::User &user) {
-                      Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
-                      return json(startSession(user));
-                  });
+void LocalBackendServer::passwordGrant(const HttpRequest &request, const QJsonObject &body,
+                                       const HttpResponder &responder) {
+    checkPassword(
+        request, body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
+        responder, invalidCredentials,
+        [this](const LocalBackendStore::User &user) {
+            Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
+            return json(startSession(user));
+        },
+        tooManyRequests);
 }
 
 HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
@@ -776,8 +814,17 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
     const auto wrong = [flow = *flow, email] {
         return htmlPage(authorizeHtml(flow, email, QStringLiteral("Wrong e-mail address or password.")), 401);
     };
+    const auto limited = [flow = *flow, email](qint64 seconds) {
+        HttpResponse page = htmlPage(
+            authorizeHtml(
+                flow, email,
+                QStringLiteral("Too many attempts. Try again in %1 seconds.").arg(std::max<qint64>(1, seconds))),
+            429);
+        page.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, seconds)));
+        return page;
+    };
     checkPassword(
-        email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
+        request, email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
         [this, flow = *flow](const LocalBackendStore::User &user) {
             const QByteArray code = randomToken(24);
             m_store.addAuthCode(storedHash(code), {user.id, flow.codeChallenge}, nowSeconds() + authCodeLifetime);
@@ -794,7 +841,8 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
             response.setHeader("Location", target.toEncoded());
             response.setHeader("Cache-Control", "no-store");
             return response;
-        });
+        },
+        limited);
 }
 
 HttpResponse LocalBackendServer::insertFocusSessions(const HttpRequest &request) {
