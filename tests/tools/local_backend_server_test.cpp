@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -256,7 +258,9 @@ TEST_F(LocalBackendServerTest, ARefreshTokenUsedAgainEndsItsSession) {
         send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
     ASSERT_EQ(otherSession.status, 200);
 
-    // The first token again: someone holds a copy, so what was issued after it stops working too.
+    // The first token again, past the reuse interval: someone holds a copy, so what was issued after it stops
+    // working too.
+    clock.advance(10);
     const Reply reused = send("POST", "/auth/v1/token?grant_type=refresh_token", refresh);
     EXPECT_EQ(reused.status, 400);
     EXPECT_EQ(reused.object(), authErrorBody("refresh_token_already_used", "Invalid Refresh Token: Already Used"));
@@ -272,6 +276,74 @@ TEST_F(LocalBackendServerTest, ARefreshTokenUsedAgainEndsItsSession) {
 
     // The user's other session is not the one that leaked.
     EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(otherSession.object())}).status, 200);
+}
+
+TEST_F(LocalBackendServerTest, ARefreshTokenRetriedWithinTheReuseIntervalGetsItsSuccessor) {
+    const QJsonObject first = signUp("ann@example.org");
+    const auto refresh = [&](const QJsonValue &token) {
+        return send("POST", "/auth/v1/token?grant_type=refresh_token", body({{"refresh_token", token}}));
+    };
+    clock.advance(60);
+    const Reply second = refresh(first.value("refresh_token"));
+    ASSERT_EQ(second.status, 200);
+    // A client retrying a lost answer, within the same second: the same successor, and a new access token.
+    const Reply retry = refresh(first.value("refresh_token"));
+    ASSERT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.object().value("refresh_token"), second.object().value("refresh_token"));
+    EXPECT_NE(retry.object().value("access_token"), second.object().value("access_token"));
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(retry.object())}).status, 200);
+    clock.advance(9.9);
+    EXPECT_EQ(refresh(first.value("refresh_token")).status, 200);
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(second.object())}).status, 200);
+
+    // Once the successor has been used in turn, the older token coming back is a copy in other hands, even
+    // within the interval.
+    const Reply third = refresh(second.object().value("refresh_token"));
+    ASSERT_EQ(third.status, 200);
+    const Reply late = refresh(first.value("refresh_token"));
+    EXPECT_EQ(late.status, 400);
+    EXPECT_EQ(late.object().value("code").toString(), "refresh_token_already_used");
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(third.object())}).status, 403);
+}
+
+TEST_F(LocalBackendServerTest, TheRefreshTokenReuseIntervalIsSetByTheOptions) {
+    server.reset();
+    options.refreshTokenReuseIntervalSeconds = 2;
+    start();
+    const QJsonObject first = signUp("ann@example.org");
+    const QByteArray token = body({{"refresh_token", first.value("refresh_token")}});
+    const Reply second = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    ASSERT_EQ(second.status, 200);
+    clock.advance(1.9);
+    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token", token).status, 200);
+    clock.advance(0.1);
+    const Reply reused = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_EQ(reused.object().value("code").toString(), "refresh_token_already_used");
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(second.object())}).status, 403);
+}
+
+TEST_F(LocalBackendServerTest, ADatabaseOfAnEarlierVersionKeepsItsSessionsAndGainsTheReuseInterval) {
+    const QJsonObject first = signUp("ann@example.org");
+    server.reset();
+    {
+        // The refresh-token table as earlier versions made it, with the session's token in it.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+        db.setDatabaseName(dir.filePath(LocalBackendServer::databaseFileName()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("ALTER TABLE refresh_tokens DROP COLUMN successor"));
+        ASSERT_TRUE(query.exec("ALTER TABLE refresh_tokens DROP COLUMN used_at"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("earlier");
+    start();
+    const QByteArray token = body({{"refresh_token", first.value("refresh_token")}});
+    const Reply second = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    ASSERT_EQ(second.status, 200) << second.body.toStdString();
+    const Reply retry = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    EXPECT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.object().value("refresh_token"), second.object().value("refresh_token"));
 }
 
 TEST_F(LocalBackendServerTest, ExpiredAccessTokensAreRefusedAndRefreshStillWorks) {
@@ -428,11 +500,39 @@ TEST_F(LocalBackendAuthorizeTest, ProviderPageAsksForTheAddressAndNamesNoAccount
     EXPECT_THAT(wrong.body.toStdString(), HasSubstr("value=\"x&quot;&gt;&lt;script&gt;@example.org\""));
     EXPECT_THAT(wrong.body.toStdString(), Not(HasSubstr("ann@example.org")));
 
-    for (const QString &redirect : {QString("https://evil.example/cb"), QString("http://127.0.0.1/"), QString()})
+    for (const QString &redirect : {QString("https://evil.example/cb"), QString("http://127.0.0.1/")})
         EXPECT_EQ(send("GET", "/auth/v1/authorize?" + authorizeQuery(redirect), {}, {}, false).status, 400);
     EXPECT_EQ(
         send("GET", "/auth/v1/authorize?" + authorizeQuery("halvane://auth/callback", "short"), {}, {}, false).status,
         400);
+}
+
+TEST_F(LocalBackendAuthorizeTest, AnImplicitSignInWithoutARedirectAddressEndsAtTheSiteAddress) {
+    const QJsonObject ann = signUp("ann@example.org");
+    const Reply page = send("GET", "/auth/v1/authorize?provider=google", {}, {}, false);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("name=\"redirect_to\" value=\"halvane://auth/callback\""));
+    EXPECT_THAT(page.body.toStdString(), Not(HasSubstr("code_challenge")));
+
+    const Reply redirect =
+        send("POST", "/auth/v1/authorize", "provider=google&email=ann%40example.org&password=secret1",
+             {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    ASSERT_EQ(redirect.status, 302) << redirect.body.toStdString();
+    const QUrl location(QString::fromUtf8(redirect.headers.value("location")));
+    EXPECT_EQ(location.toString(QUrl::RemoveFragment), "halvane://auth/callback");
+    EXPECT_FALSE(location.hasQuery());
+    const QUrlQuery fragment(location.fragment());
+    EXPECT_EQ(fragment.queryItemValue("token_type"), "bearer");
+    EXPECT_EQ(fragment.queryItemValue("expires_in"), "3600");
+    EXPECT_EQ(fragment.queryItemValue("expires_at"), QString::number(clock.now().toSecsSinceEpoch() + 3600));
+    const Reply me = send("GET", "/auth/v1/user", {},
+                          {bearer({{"access_token", fragment.queryItemValue("access_token", QUrl::FullyDecoded)}})});
+    EXPECT_EQ(me.status, 200);
+    EXPECT_EQ(me.object().value("id"), ann.value("user").toObject().value("id"));
+    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token",
+                   body({{"refresh_token", fragment.queryItemValue("refresh_token", QUrl::FullyDecoded)}}))
+                  .status,
+              200);
 }
 
 TEST_F(LocalBackendAuthorizeTest, ChosenUserGetsAOneTimeCodeBoundToTheVerifier) {

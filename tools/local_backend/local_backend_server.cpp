@@ -84,6 +84,18 @@ HttpResponse badJson() {
     return authError(400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
 }
 
+// The successor of a refresh token is kept only sealed with that token: whoever presents the used token can read
+// it, a copy of the database cannot.
+QByteArray sealedWith(const QByteArray &data, const QByteArray &key) {
+    const QByteArray stream = QCryptographicHash::hash("halvane refresh successor " + key, QCryptographicHash::Sha512);
+    if (data.size() > stream.size())
+        return {};
+    QByteArray out = data;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(out[i] ^ stream[i]);
+    return out;
+}
+
 QByteArray randomToken(int bytes) {
     QByteArray data(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(data.begin(), data.end());
@@ -117,19 +129,26 @@ struct AuthorizeFlow {
     QString state;
 };
 
-std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, QString *error) {
+// Without a redirect address the sign-in ends at the site address; without a code challenge it is the implicit
+// flow, whose tokens go in the redirect's fragment.
+std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, const QString &siteUrl, QString *error) {
     const auto get = [&](const char *key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
     if (get("provider") != QStringLiteral("google")) {
         *error = QStringLiteral("Unsupported provider: provider is not enabled");
         return std::nullopt;
     }
     AuthorizeFlow flow{get("redirect_to"), get("code_challenge"), get("state")};
-    if (!flow.redirectTo.startsWith(QStringLiteral("halvane://"))) {
+    if (flow.redirectTo.isEmpty())
+        flow.redirectTo = siteUrl;
+    if (!flow.redirectTo.startsWith(QStringLiteral("halvane://")) && flow.redirectTo != siteUrl) {
         *error = QStringLiteral("redirect_to must be a halvane:// address");
         return std::nullopt;
     }
+    const QString method = get("code_challenge_method");
+    if (flow.codeChallenge.isEmpty() && method.isEmpty())
+        return flow;
     if (flow.codeChallenge.size() < 43 || flow.codeChallenge.size() > 128 ||
-        get("code_challenge_method").compare(QStringLiteral("s256"), Qt::CaseInsensitive) != 0) {
+        method.compare(QStringLiteral("s256"), Qt::CaseInsensitive) != 0) {
         *error = QStringLiteral("A code_challenge with code_challenge_method s256 is required");
         return std::nullopt;
     }
@@ -154,11 +173,12 @@ QByteArray authorizeHtml(const AuthorizeFlow &flow, const QString &email, const 
             QStringLiteral("\" autocomplete=\"username\" required autofocus></label>"
                            "<label>Password <input type=\"password\" name=\"password\" "
                            "autocomplete=\"current-password\" required></label>");
-    const QList<QPair<QString, QString>> hidden = {{QStringLiteral("provider"), QStringLiteral("google")},
-                                                   {QStringLiteral("redirect_to"), flow.redirectTo},
-                                                   {QStringLiteral("code_challenge"), flow.codeChallenge},
-                                                   {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
-                                                   {QStringLiteral("state"), flow.state}};
+    QList<QPair<QString, QString>> hidden = {{QStringLiteral("provider"), QStringLiteral("google")},
+                                             {QStringLiteral("redirect_to"), flow.redirectTo},
+                                             {QStringLiteral("state"), flow.state}};
+    if (!flow.codeChallenge.isEmpty())
+        hidden += {{QStringLiteral("code_challenge"), flow.codeChallenge},
+                   {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
     for (const auto &[name, value] : hidden)
         html += QStringLiteral("<input type=\"hidden\" name=\"") + name + QStringLiteral("\" value=\"") + attr(value) +
                 QStringLiteral("\">");
@@ -541,17 +561,25 @@ QJsonObject LocalBackendServer::userJson(const LocalBackendStore::User &user) co
 }
 
 QJsonObject LocalBackendServer::issueSession(const LocalBackendStore::User &user, const QString &sessionId) {
+    const QByteArray refreshToken = randomToken(32);
+    m_store.addRefreshToken(storedHash(refreshToken), {user.id, sessionId}, nowSeconds());
+    return sessionJson(user, sessionId, refreshToken);
+}
+
+QJsonObject LocalBackendServer::sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
+                                            const QByteArray &refreshToken) {
     const qint64 now = nowSeconds();
     const qint64 expiresAt = now + accessTokenLifetime;
-    const QByteArray accessToken = m_signer->sign({{QStringLiteral("sub"), user.id},
-                                                   {QStringLiteral("email"), user.email},
-                                                   {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                                   {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                                   {QStringLiteral("session_id"), sessionId},
-                                                   {QStringLiteral("iat"), now},
-                                                   {QStringLiteral("exp"), expiresAt}});
-    const QByteArray refreshToken = randomToken(32);
-    m_store.addRefreshToken(storedHash(refreshToken), {user.id, sessionId}, now);
+    // Its own identifier makes every access token new, even two issued within the same second.
+    const QByteArray accessToken =
+        m_signer->sign({{QStringLiteral("sub"), user.id},
+                        {QStringLiteral("email"), user.email},
+                        {QStringLiteral("role"), QStringLiteral("authenticated")},
+                        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                        {QStringLiteral("session_id"), sessionId},
+                        {QStringLiteral("jti"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("iat"), now},
+                        {QStringLiteral("exp"), expiresAt}});
     return {{QStringLiteral("access_token"), QString::fromLatin1(accessToken)},
             {QStringLiteral("token_type"), QStringLiteral("bearer")},
             {QStringLiteral("expires_in"), accessTokenLifetime},
@@ -695,13 +723,22 @@ HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
     };
     if (token.isEmpty())
         return notFound();
-    const LocalBackendStore::RefreshUse use = m_store.consumeRefreshToken(storedHash(token));
+    const qint64 nowMs = m_clock.now().toMSecsSinceEpoch();
+    const LocalBackendStore::RefreshUse use = m_store.consumeRefreshToken(storedHash(token), nowMs);
     switch (use.outcome) {
     case LocalBackendStore::RefreshUse::Outcome::NotFound:
         return notFound();
     case LocalBackendStore::RefreshUse::Outcome::AlreadyUsed:
-        // A used token coming back means a copy is in other hands: every token issued after it, and the
-        // session's access tokens, stop working.
+        // Shortly after its use, a client retrying a lost answer gets the token that replaced it, as long as that
+        // one has not been used in turn.
+        if (nowMs - use.usedAtMs < qint64(m_options.refreshTokenReuseIntervalSeconds) * 1000) {
+            const QByteArray successor = sealedWith(use.successor, token);
+            const auto user = m_store.userById(use.owner.userId);
+            if (!successor.isEmpty() && user && m_store.isRefreshTokenLive(storedHash(successor)))
+                return json(sessionJson(*user, use.owner.sessionId, successor));
+        }
+        // Otherwise a used token coming back means a copy is in other hands: every token issued after it, and
+        // the session's access tokens, stop working.
         m_store.revokeSession(use.owner.sessionId);
         Log::line(QStringLiteral("⚠️ A used refresh token came back; its session was ended for user ") +
                   use.owner.userId);
@@ -713,7 +750,10 @@ HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
     const auto user = m_store.userById(use.owner.userId);
     if (!user)
         return notFound();
-    return json(issueSession(*user, use.owner.sessionId));
+    const QJsonObject session = issueSession(*user, use.owner.sessionId);
+    m_store.setRefreshSuccessor(
+        storedHash(token), sealedWith(session.value(QStringLiteral("refresh_token")).toString().toLatin1(), token));
+    return json(session);
 }
 
 HttpResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
@@ -798,7 +838,7 @@ HttpResponse LocalBackendServer::recover(const HttpRequest &request) {
 HttpResponse LocalBackendServer::authorizePage(const HttpRequest &request) {
     // Opened by the system browser, which sends no API key; the PKCE verifier protects the result instead.
     QString error;
-    const auto flow = authorizeFlow(request.query, &error);
+    const auto flow = authorizeFlow(request.query, m_options.siteUrl, &error);
     if (!flow)
         return authError(400, QStringLiteral("validation_failed"), error);
     return htmlPage(authorizeHtml(*flow, QString(), QString()));
@@ -807,7 +847,7 @@ HttpResponse LocalBackendServer::authorizePage(const HttpRequest &request) {
 void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpResponder &responder) {
     const QUrlQuery form = formBody(request.body);
     QString error;
-    const auto flow = authorizeFlow(form, &error);
+    const auto flow = authorizeFlow(form, m_options.siteUrl, &error);
     if (!flow)
         return responder.send(authError(400, QStringLiteral("validation_failed"), error));
     const QString email = form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
@@ -826,6 +866,22 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
     checkPassword(
         request, email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
         [this, flow = *flow](const LocalBackendStore::User &user) {
+            HttpResponse response = HttpResponse::empty(302);
+            response.setHeader("Cache-Control", "no-store");
+            if (flow.codeChallenge.isEmpty()) {
+                // The implicit flow hands the session over in the fragment, which browsers do not send on.
+                const QJsonObject session = startSession(user);
+                QUrl target(flow.redirectTo);
+                QUrlQuery fragment;
+                for (const char *key : {"access_token", "expires_at", "expires_in", "refresh_token", "token_type"})
+                    fragment.addQueryItem(QLatin1String(key),
+                                          QString::fromLatin1(QUrl::toPercentEncoding(
+                                              session.value(QLatin1String(key)).toVariant().toString())));
+                target.setFragment(fragment.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+                response.setHeader("Location", target.toEncoded());
+                Log::line(QStringLiteral("🔑 Signed in user ") + user.id + QStringLiteral(" through the provider page"));
+                return response;
+            }
             const QByteArray code = randomToken(24);
             m_store.addAuthCode(storedHash(code), {user.id, flow.codeChallenge}, nowSeconds() + authCodeLifetime);
             QUrl target(flow.redirectTo);
@@ -837,9 +893,7 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
             if (!flow.state.isEmpty())
                 query += "&state=" + QUrl::toPercentEncoding(flow.state);
             target.setQuery(QString::fromLatin1(query), QUrl::TolerantMode);
-            HttpResponse response = HttpResponse::empty(302);
             response.setHeader("Location", target.toEncoded());
-            response.setHeader("Cache-Control", "no-store");
             return response;
         },
         limited);

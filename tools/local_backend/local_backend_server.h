@@ -88,7 +88,11 @@ private:
     static HttpResponse authFailure(AuthFailure failure);
     qint64 nowSeconds() const;
     QJsonObject userJson(const LocalBackendStore::User &user) const;
+    // A new refresh token of the session and the session's answer with it.
     QJsonObject issueSession(const LocalBackendStore::User &user, const QString &sessionId);
+    // A new access token with the given refresh token.
+    QJsonObject sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
+                            const QByteArray &refreshToken);
     QJsonObject startSession(const LocalBackendStore::User &user);
 
     // Password work runs off this thread through the gate; these answer through the responder when it is done.
