@@ -70,7 +70,9 @@ protected:
             request.setRawHeader("apikey", anonKey);
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
-        QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+        // Only the client's own HEAD knows that the answer's length announces a body that is left out.
+        QNetworkReply *reply =
+            method == "HEAD" ? network.head(request) : network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(15000, &loop, &QEventLoop::quit);
@@ -439,6 +441,39 @@ TEST_F(LocalBackendServerTest, LogoutEndsEverySessionOfTheUser) {
     const Reply anonymous = send("POST", "/auth/v1/logout");
     EXPECT_EQ(anonymous.status, 401);
     EXPECT_EQ(anonymous.object(), authErrorBody("no_authorization", "This endpoint requires a valid Bearer token"));
+}
+
+TEST_F(LocalBackendServerTest, BrowserClientsPassThePreflightOfEveryRoute) {
+    const QByteArray asked = "authorization, x-client-info, apikey, content-type, x-supabase-api-version";
+    for (const char *path :
+         {"/auth/v1/signup", "/auth/v1/token", "/auth/v1/user", "/auth/v1/logout", "/auth/v1/recover",
+          "/auth/v1/authorize", "/rest/v1/focus_sessions", "/functions/v1/ai-proxy"}) {
+        const Reply reply = send("OPTIONS", QString::fromLatin1(path), {},
+                                 {{"Origin", "http://localhost:3000"},
+                                  {"Access-Control-Request-Method", "POST"},
+                                  {"Access-Control-Request-Headers", asked}},
+                                 false);
+        EXPECT_EQ(reply.status, 200) << path;
+        EXPECT_TRUE(reply.body.isEmpty()) << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-origin"), "*") << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-methods"),
+                  "GET,HEAD,PUT,PATCH,POST,DELETE,OPTIONS,TRACE,CONNECT")
+            << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-headers"), asked) << path;
+    }
+    EXPECT_EQ(send("OPTIONS", "/auth/v1/nothing", {}, {{"Origin", "http://localhost:3000"}}, false).status, 404);
+
+    // The answers themselves let the page read them.
+    const Reply created = send("POST", "/auth/v1/signup", credentials("ann@example.org", "secret1"),
+                               {{"Origin", "http://localhost:3000"}});
+    EXPECT_EQ(created.status, 200);
+    EXPECT_EQ(created.headers.value("access-control-allow-origin"), "*");
+
+    // HEAD is answered as GET is, without the body.
+    const Reply head = send("HEAD", "/auth/v1/user", {}, {bearer(created.object())});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(send("HEAD", "/auth/v1/signup").status, 405);
 }
 
 TEST_F(LocalBackendServerTest, RecoverAnswersAlikeAndLogsNoSecret) {

@@ -479,22 +479,45 @@ void LocalBackendServer::route(const HttpRequest &request, const HttpResponder &
         {"/rest/v1/focus_sessions", "POST", &LocalBackendServer::insertFocusSessions},
         {"/functions/v1/ai-proxy", "POST", &LocalBackendServer::aiProxy},
     };
-    bool pathKnown = false;
+    const bool pathKnown = std::any_of(std::begin(routes), std::end(routes),
+                                       [&](const Route &r) { return request.path == QLatin1String(r.path); });
+    if (pathKnown && request.method == "OPTIONS")
+        return responder.send(preflight(request));
+    // Browser clients may call from any page, as the hosted gateway allows.
+    const HttpResponder answer = pathKnown ? responder.withHeader("Access-Control-Allow-Origin", "*") : responder;
+    // HEAD is GET without the body, which the front leaves out.
+    const QByteArray method = request.method == "HEAD" ? QByteArrayLiteral("GET") : request.method;
     for (const Route &candidate : routes) {
-        if (request.path != QLatin1String(candidate.path))
-            continue;
-        pathKnown = true;
-        if (request.method != candidate.method)
+        if (request.path != QLatin1String(candidate.path) || method != candidate.method)
             continue;
         if (const auto *sync = std::get_if<Sync>(&candidate.handler))
-            responder.send((this->**sync)(request));
+            answer.send((this->**sync)(request));
         else
-            (this->*std::get<Async>(candidate.handler))(request, responder);
+            (this->*std::get<Async>(candidate.handler))(request, answer);
         return;
     }
-    responder.send(
-        pathKnown ? json({{QStringLiteral("message"), QStringLiteral("Method not allowed")}}, 405)
-                  : json({{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}, 404));
+    answer.send(pathKnown
+                    ? json({{QStringLiteral("message"), QStringLiteral("Method not allowed")}}, 405)
+                    : json({{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}, 404));
+}
+
+// Answers a browser's CORS preflight as the hosted gateway does: any origin, its usual methods, and the request
+// headers the browser asks about.
+HttpResponse LocalBackendServer::preflight(const HttpRequest &request) const {
+    HttpResponse response = HttpResponse::empty(200);
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.setHeader("Access-Control-Allow-Methods", "GET,HEAD,PUT,PATCH,POST,DELETE,OPTIONS,TRACE,CONNECT");
+    const QByteArray asked = request.value("Access-Control-Request-Headers");
+    const QList<QByteArray> names = asked.split(',');
+    const bool tokens = std::all_of(names.cbegin(), names.cend(), [](const QByteArray &name) {
+        const QByteArray trimmed = name.trimmed();
+        return !trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+    });
+    if (!asked.isEmpty() && tokens)
+        response.setHeader("Access-Control-Allow-Headers", asked);
+    return response;
 }
 
 qint64 LocalBackendServer::nowSeconds() const {
