@@ -974,13 +974,15 @@ TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverA
     EXPECT_EQ(locked.object(), authErrorBody("over_request_rate_limit", "Request rate limit reached"));
     EXPECT_EQ(readLikeAStandardClient(locked).code, "over_request_rate_limit");
 
-    // Two more failures from this address, for another account, reach the address's limit.
-    clock.advance(10);
+    // Two more failures from this address, for another account, reach the address's limit. (Moving the scheduler
+    // also ends the refused connection's rest.)
+    scheduler.advance(10);
     EXPECT_EQ(signIn("bob@example.org", "wrong12").status, 400);
     EXPECT_EQ(signIn("nobody@example.org", "wrong12").status, 400);
     const Reply address = signIn("bob@example.org", "secret1");
     EXPECT_EQ(address.status, 429);
     EXPECT_EQ(address.headers.value("retry-after"), "50");
+    scheduler.advance(1);
 
     // The browser sign-in form is held to the same limits.
     QUrlQuery form;
@@ -993,14 +995,34 @@ TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverA
     const Reply page = send("POST", "/auth/v1/authorize", form.toString(QUrl::FullyEncoded).toUtf8(),
                             {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
     EXPECT_EQ(page.status, 429);
-    EXPECT_EQ(page.headers.value("retry-after"), "50");
-    EXPECT_THAT(page.body.toStdString(), HasSubstr("Too many attempts. Try again in 50 seconds."));
+    EXPECT_EQ(page.headers.value("retry-after"), "49");
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("Too many attempts. Try again in 49 seconds."));
 
-    // Once the first failures leave the window, the address may try again; ann's account stays locked until its
-    // own failures have left it.
-    clock.advance(50);
+    // Once the first failures leave the window, the address and ann's account may try again.
+    scheduler.advance(49);
     EXPECT_EQ(signIn("bob@example.org", "secret1").status, 200);
     EXPECT_EQ(signIn("ann@example.org", "secret1").status, 200);
+}
+
+TEST_F(LocalBackendServerTest, ARefusedClientIsNotReadAgainForASecond) {
+    server.reset();
+    options.signInLimits = {300, 1, 100};
+    start();
+    signUp("ann@example.org");
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "wrong12")).status,
+              400);
+    test::RawClient client(server->baseUrl().port());
+    const QByteArray attempt = rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "x1y2z3"));
+    client.write(attempt + attempt);
+    ASSERT_TRUE(client.waitForResponses(1));
+    EXPECT_EQ(client.responses().first().status, 429);
+    scheduler.advance(0.9);
+    QTest::qWait(50);
+    EXPECT_EQ(client.responses().size(), 1);
+    scheduler.advance(0.1);
+    ASSERT_TRUE(client.waitForResponses(2));
+    EXPECT_EQ(client.responses()[1].status, 429);
+    EXPECT_EQ(client.responses()[1].header("Retry-After"), "299");
 }
 
 TEST_F(LocalBackendServerTest, AConnectionIsReadNoFurtherWhileItsPasswordCheckRuns) {
@@ -1056,7 +1078,7 @@ TEST_F(LocalBackendServerTest, AFloodOfWrongPasswordsIsCutOffAndAnOrdinarySignIn
     server.reset();
     options.passwordThreads = 2;
     options.maxWaitingPasswordChecks = 2;
-    options.signInLimits = {300, 4, 100};
+    options.signInLimits = {100000, 4, 100};
     start();
     signUp("ann@example.org");
     signUp("eve@example.org");
@@ -1073,8 +1095,15 @@ TEST_F(LocalBackendServerTest, AFloodOfWrongPasswordsIsCutOffAndAnOrdinarySignIn
     EXPECT_EQ(ann.status, 200);
     int wrong = 0;
     int refused = 0;
+    // Refused clients rest a second before their next request is read.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scheduler.advance(1);
+            return std::all_of(flood.cbegin(), flood.cend(),
+                               [](const auto &client) { return client->responses().size() == 4; });
+        },
+        20000));
     for (const auto &client : flood) {
-        ASSERT_TRUE(client->waitForResponses(4));
         for (const test::RawResponse &answer : client->responses()) {
             wrong += answer.status == 400 ? 1 : 0;
             refused += answer.status == 429 ? 1 : 0;

@@ -16,6 +16,11 @@ constexpr qint64 socketReadBuffer = 64 * 1024;
 // unread data (which resets the connection) cannot destroy the answer before the client has read it.
 constexpr double lingerSeconds = 2.0;
 
+quint64 nextConnectionId() {
+    static quint64 counter = 0;
+    return ++counter;
+}
+
 quint64 nextAwaitMark() {
     static quint64 counter = 0;
     return ++counter;
@@ -41,7 +46,7 @@ bool hasToken(const QByteArray &list, const QByteArray &token) {
 HttpConnection::HttpConnection(TcpStream *stream, const HttpLimits &limits, Scheduler &scheduler, Handler handler,
                                QObject *parent)
     : QObject(parent), m_stream(stream), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)),
-      m_awaitingSince(nextAwaitMark()) {
+      m_awaitingSince(nextAwaitMark()), m_id(nextConnectionId()) {
     stream->setParent(this);
     // Unread bytes stay in the kernel rather than in an ever growing buffer.
     stream->setBufferLimit(socketReadBuffer);
@@ -83,7 +88,7 @@ void HttpConnection::onClosed() {
 }
 
 void HttpConnection::stopTimers() {
-    for (Scheduler::TaskId *task : {&m_idleTask, &m_deadlineTask, &m_lingerTask}) {
+    for (Scheduler::TaskId *task : {&m_idleTask, &m_deadlineTask, &m_lingerTask, &m_restTask}) {
         if (*task)
             m_scheduler.cancel(*task);
         *task = 0;
@@ -102,7 +107,8 @@ void HttpConnection::startIdle() {
 }
 
 bool HttpConnection::paused() const {
-    return static_cast<int>(m_slots.size()) >= m_limits.maxPipelined || m_stream->bytesToWrite() > maxPendingOutput ||
+    return m_restTask != 0 || static_cast<int>(m_slots.size()) >= m_limits.maxPipelined ||
+           m_stream->bytesToWrite() > maxPendingOutput ||
            std::any_of(m_slots.cbegin(), m_slots.cend(), [](const Slot &slot) { return slot.holding; });
 }
 
@@ -204,6 +210,7 @@ bool HttpConnection::parseNext() {
     m_deadlineTask = 0;
     const quint64 id = m_nextSlot++;
     head.request.peer = m_stream->peerAddress();
+    head.request.connectionId = m_id;
     m_slots.push_back(Slot{id, std::nullopt, head.closeAfter, head.request.method == "HEAD", false});
     if (head.closeAfter)
         m_stopped = true; // nothing after a closing request is read
@@ -317,6 +324,14 @@ void HttpConnection::flush() {
         const Slot slot = std::move(m_slots.front());
         m_slots.pop_front();
         m_stream->write(slot.response->serialize(slot.closeAfter, !slot.headOnly));
+        if (slot.response->restSeconds > 0 && !slot.closeAfter) {
+            if (m_restTask)
+                m_scheduler.cancel(m_restTask);
+            m_restTask = m_scheduler.after(slot.response->restSeconds, [this] {
+                m_restTask = 0;
+                process();
+            });
+        }
         if (slot.closeAfter) {
             m_slots.clear();
             m_stopped = true;

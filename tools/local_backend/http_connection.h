@@ -94,9 +94,11 @@ private:
     std::deque<Slot> m_slots;
     quint64 m_nextSlot = 1;
     quint64 m_awaitingSince = 0;
+    quint64 m_id;
     Scheduler::TaskId m_idleTask = 0;
     Scheduler::TaskId m_deadlineTask = 0;
     Scheduler::TaskId m_lingerTask = 0;
+    Scheduler::TaskId m_restTask = 0;
     bool m_stopped = false; // no more requests are read
     bool m_lingering = false;
     bool m_shutDown = false;

@@ -17,6 +17,7 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in the order sent
     QByteArray body;
     QHostAddress peer;
+    quint64 connectionId = 0; // unique within the run
 
     // The first value of a header; names compare case-insensitively.
     QByteArray value(const QByteArray &name) const {

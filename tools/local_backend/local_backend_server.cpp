@@ -60,11 +60,15 @@ HttpResponse restError(int status, const QString &code, const QString &message,
                 status);
 }
 
+// A client refused for load or for its failures is not read again for this long.
+constexpr double refusedClientRest = 1.0;
+
 // The hosted service's answer to a client over its rate limits.
 HttpResponse tooManyRequests(qint64 retryAfterSeconds) {
     HttpResponse response =
         authError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
     response.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, retryAfterSeconds)));
+    response.restSeconds = refusedClientRest;
     return response;
 }
 
@@ -695,17 +699,20 @@ void LocalBackendServer::checkPassword(const HttpRequest &request, const QString
         return responder.send(wrong());
     const QString key = normalizedEmail(email);
     const QString address = request.peer.toString();
-    if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0)
+    const quint64 connection = request.connectionId;
+    if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0) {
+        markConnection(connection);
         return responder.send(limited(wait));
+    }
     const auto user = m_store.userByEmail(key);
     // An unknown address costs the same hashing as a known one, so the time of the answer does not tell which.
     const QString stored = user ? user->passwordHash : m_unknownUserHash;
     auto matches = std::make_shared<bool>(false);
-    // A person signs in to an account once at a time: more attempts on it at once, or after failures, wait
-    // behind everyone else's.
+    // A person signs in to an account once at a time: more attempts on it at once, attempts on an account that
+    // failed lately, and attempts on a connection that failed or was refused wait behind everyone else's.
     int &inFlight = m_checksInFlight[key];
-    const auto lane = inFlight > 0 || m_limiter.hasRecentFailures(key) ? PasswordCheckGate::Lane::Suspect
-                                                                       : PasswordCheckGate::Lane::Ordinary;
+    const bool suspect = inFlight > 0 || m_limiter.hasRecentFailures(key) || m_suspectConnections.contains(connection);
+    const auto lane = suspect ? PasswordCheckGate::Lane::Suspect : PasswordCheckGate::Lane::Ordinary;
     ++inFlight;
     const auto settled = [this, key] {
         if (--m_checksInFlight[key] <= 0)
@@ -713,17 +720,26 @@ void LocalBackendServer::checkPassword(const HttpRequest &request, const QString
     };
     runPasswordWork(
         lane, responder, [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
-        [this, user, key, address, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
+        [this, user, key, address, connection, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
             settled();
             if (*matches && user)
                 return right(*user);
             m_limiter.recordFailure(address, key);
+            markConnection(connection);
             return wrong();
         },
-        [limited, settled] {
+        [this, connection, limited, settled] {
             settled();
+            markConnection(connection);
             return limited(1);
         });
+}
+
+void LocalBackendServer::markConnection(quint64 connection) {
+    // Ids of connections long gone are forgotten now and then; a mark is a matter of order, not of access.
+    if (m_suspectConnections.size() >= 4096)
+        m_suspectConnections.clear();
+    m_suspectConnections.insert(connection);
 }
 
 void LocalBackendServer::passwordGrant(const HttpRequest &request, const QJsonObject &body,
@@ -884,6 +900,7 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
                 QStringLiteral("Too many attempts. Try again in %1 seconds.").arg(std::max<qint64>(1, seconds))),
             429);
         page.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, seconds)));
+        page.restSeconds = refusedClientRest;
         return page;
     };
     checkPassword(

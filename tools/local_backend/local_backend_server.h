@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -107,6 +108,7 @@ private:
                        const HttpResponder &responder, std::function<HttpResponse()> wrong,
                        std::function<HttpResponse(const LocalBackendStore::User &)> right,
                        std::function<HttpResponse(qint64)> limited);
+    void markConnection(quint64 connection);
     HttpResponse refreshGrant(const QJsonObject &body);
     HttpResponse pkceGrant(const QJsonObject &body);
     HttpResponse user(const HttpRequest &request);
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_http;
     SignInLimiter m_limiter;
     QHash<QString, int> m_checksInFlight; // per e-mail address
+    QSet<quint64> m_suspectConnections;   // connections with a failed or refused sign-in
     std::unique_ptr<PasswordCheckGate> m_gate;
 };
 

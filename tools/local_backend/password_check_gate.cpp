@@ -3,7 +3,9 @@
 namespace halvane {
 
 PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, QObject *parent)
-    : QObject(parent), m_threads(std::max(1, threads)), m_maxWaiting(std::max(0, maxWaiting)) {
+    : QObject(parent), m_threads(std::max(1, threads)), m_maxWaiting(std::max(0, maxWaiting)),
+      // Most threads stay free for ordinary jobs, so a flood of suspect ones leaves them the machine's time.
+      m_suspectThreads(std::max(1, m_threads / 4)) {
     m_pool.setMaxThreadCount(m_threads);
 }
 
@@ -16,8 +18,11 @@ PasswordCheckGate::~PasswordCheckGate() {
 
 void PasswordCheckGate::submit(Lane lane, std::function<void()> work, std::function<void()> done,
                                std::function<void()> refused) {
-    Job job{std::move(work), std::move(done), std::move(refused)};
-    if (m_running < m_threads && waiting() == 0) {
+    Job job{lane, std::move(work), std::move(done), std::move(refused)};
+    const bool startsNow = m_running < m_threads && (lane == Lane::Ordinary ? m_ordinary.empty()
+                                                                            : m_ordinary.empty() && m_suspect.empty() &&
+                                                                                  m_runningSuspect < m_suspectThreads);
+    if (startsNow) {
         (lane == Lane::Ordinary ? m_ordinary : m_suspect).push_back(std::move(job));
         pump();
         return;
@@ -35,18 +40,25 @@ void PasswordCheckGate::submit(Lane lane, std::function<void()> work, std::funct
 }
 
 void PasswordCheckGate::pump() {
-    while (m_running < m_threads && waiting() > 0) {
-        std::deque<Job> &queue = m_ordinary.empty() ? m_suspect : m_ordinary;
-        Job job = std::move(queue.front());
-        queue.pop_front();
+    while (m_running < m_threads) {
+        std::deque<Job> *queue = !m_ordinary.empty()                                         ? &m_ordinary
+                                 : !m_suspect.empty() && m_runningSuspect < m_suspectThreads ? &m_suspect
+                                                                                             : nullptr;
+        if (!queue)
+            return;
+        Job job = std::move(queue->front());
+        queue->pop_front();
+        const bool suspect = job.lane == Lane::Suspect;
         ++m_running;
+        m_runningSuspect += suspect ? 1 : 0;
         auto done = std::make_shared<std::function<void()>>(std::move(job.done));
-        m_pool.start([this, work = std::move(job.work), done] {
+        m_pool.start([this, work = std::move(job.work), done, suspect] {
             work();
             QMetaObject::invokeMethod(
                 this,
-                [this, done] {
+                [this, done, suspect] {
                     --m_running;
+                    m_runningSuspect -= suspect ? 1 : 0;
                     (*done)();
                     pump();
                 },

@@ -11,8 +11,9 @@ namespace halvane {
 
 // Runs the slow password work (hashing at sign-up, checking at sign-in) on a few threads of its own, so that a
 // flood of it cannot take the whole machine or make an ordinary sign-in wait behind it. A bounded number of jobs
-// waits for a thread; above that a job is refused at once. Jobs for an address that failed recently go after the
-// others, and when the waiting room is full a newcomer of the ordinary kind takes the place of the latest such job.
+// waits for a thread; above that a job is refused at once. Suspect jobs (the caller says which) go after the others
+// and take a quarter of the threads at most; when the waiting room is full, an ordinary newcomer takes the place of
+// the latest suspect job.
 class PasswordCheckGate : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 
 private:
     struct Job {
+        Lane lane = Lane::Ordinary;
         std::function<void()> work;
         std::function<void()> done;
         std::function<void()> refused;
@@ -40,7 +42,9 @@ private:
     QThreadPool m_pool;
     int m_threads;
     int m_maxWaiting;
+    int m_suspectThreads;
     int m_running = 0;
+    int m_runningSuspect = 0;
     std::deque<Job> m_ordinary;
     std::deque<Job> m_suspect;
 };
