@@ -6,7 +6,7 @@
 set -euo pipefail
 program=$1
 work=$2
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 for tool in node npm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: '$tool' is not installed; scripts/install-deps.sh installs node and npm for the JavaScript client check"
