@@ -4,7 +4,7 @@
 //   one account: every connection, from 127.0.0.1 like the user, guesses the password of one other account;
 //   60 accounts: each connection has its own loopback address and its own account, so neither the address nor the
 //                account limit stops it for a while and the password gate alone keeps the sign-in fair.
-// Prints the sign-in's p50/p95/worst over 20 sign-ins per flood (target: p95 under 1 s) and what the flood got,
+// Prints the sign-in's p50/p95/worst over 40 sign-ins per flood (target: p95 under 1 s) and what the flood got,
 // after the same sign-ins with no flood, which show what the machine's own load adds.
 // Exits non-zero when a sign-in failed.
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kFloodConnections = 60;
 constexpr int kPipelined = 8;
-constexpr int kSignIns = 20;
+constexpr int kSignIns = 40;
 constexpr int kWarmUpMs = 5000;
 const QByteArray kAnonKey = "bench-anon-key";
 
@@ -210,6 +210,8 @@ bool runFlood(const QString &program, const char *name, Flood kind) {
             std::printf("%s: sign-in %d answered %d\n", name, i + 1, int(-result));
         } else {
             ms.push_back(result);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_EACH"))
+                std::printf("  %s %d: %.0f ms\n", name, i + 1, result);
         }
     }
     const double seconds = floodTime.nsecsElapsed() / 1e9;

@@ -41,7 +41,7 @@ public:
         qsizetype maxBodyBytes = 1024 * 1024;
         int passwordThreads = 0; // 0: one per core
         // Password checks waiting for a thread; more are answered 429 at once.
-        int maxWaitingPasswordChecks = 16;
+        int maxWaitingPasswordChecks = 8;
         SignInLimiter::Limits signInLimits;
         // A used refresh token may come back this long after its use (a client retrying a lost answer) and gets
         // the token that replaced it; later, its return ends the session.
