@@ -20,8 +20,10 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
+#include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/xdg_scheme_handlers.h"
@@ -62,6 +64,18 @@
 
 namespace halvane {
 
+namespace {
+
+// Wayland gives no program a session-wide key grab (an XWayland grab sees only X clients' keys): there the desktop
+// portal carries the hotkey.
+std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
+    if (session == SessionType::wayland)
+        return std::make_unique<PortalGlobalHotkey>(QDBusConnection::sessionBus());
+    return std::make_unique<X11GlobalHotkey>();
+}
+
+} // namespace
+
 // Declaration order is construction order: platform first, then stores, then what uses them.
 struct HalvaneApp::Services {
     SystemClock clock;
@@ -71,7 +85,7 @@ struct HalvaneApp::Services {
     ProcWorkspace workspace{scheduler};
     LinuxScriptRunner scripts{workspace};
     X11Accessibility accessibility;
-    X11GlobalHotkey hotkeyKeys;
+    std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
@@ -216,7 +230,7 @@ TaskListWindowController &HalvaneApp::taskList() const {
 
 void HalvaneApp::start() {
     Services &s = *m_services;
-    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
+    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
@@ -253,6 +267,7 @@ void HalvaneApp::start() {
                                               TrayController::Actions{[this] { showMainWindow(); },
                                                                       [this] { showSettings(); },
                                                                       [] { QApplication::quit(); }});
+    s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.dock.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
         m_services->dock.setTrayAvailable(available);

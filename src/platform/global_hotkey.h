@@ -25,8 +25,16 @@ public:
     virtual bool installLocalMonitor() = 0;
     virtual void removeLocalMonitor() = 0;
 
+    // Who turns the chord into presses: this program itself (a grab), or the desktop (Wayland's portal), which may
+    // still be asked, may have bound it (and reports its own trigger), or offers no global shortcuts at all.
+    enum class Route { grab, desktopPending, desktopBound, desktopUnavailable };
+    virtual Route route() const { return Route::grab; }
+    // The trigger as the desktop describes it ("Shift+Alt+F"); empty when it reported none.
+    virtual QString desktopTrigger() const { return {}; }
+
 Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void routeChanged();
 };
 
 } // namespace halvane
