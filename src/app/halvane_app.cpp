@@ -133,7 +133,8 @@ struct HalvaneApp::Services {
                         [this] { return inventory.getInstalledApps(); },
                         config.termsURL,
                         config.privacyURL,
-                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        currentSessionType() == SessionType::wayland};
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
