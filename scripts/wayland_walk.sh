@@ -151,6 +151,29 @@ check "surface" click surfaceButton
 check "the summary" wait_screen summary 5
 sleep 1.2
 shot 07_summary
+check "done" click doneButton
+
+# 7. The tray popover: where a Wayland desktop never tells an icon's place, at the top right under the panel.
+windows() { # visible windows of the app as "id x y w h"
+  for w in $(xdotool search --onlyvisible --classname halvane 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "$w $X $Y $WIDTH $HEIGHT"
+  done
+}
+icon=$(windows | awk '$4 <= 48 && $5 <= 48 && $3 < 40 { print; exit }')
+if [ -n "$icon" ]; then
+  read -r _ ix iy iw ih <<<"$icon"
+  xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+  popover=""
+  for _ in $(seq 40); do popover=$(windows | awk '$4 == 300 { print; exit }'); [ -n "$popover" ] && break; sleep 0.1; done
+  read -r _ px py pw ph <<<"${popover:-x 0 9999 0 0}"
+  check "the popover opens at the top right of the screen" test $((px + pw)) -eq 1280 -a "$py" -lt 40
+  sleep 0.6
+  shot 08_popover
+  xdotool key Escape
+else
+  check "the tray icon is there" false
+fi
 say "quit"
 sleep 0.5
 
@@ -180,8 +203,8 @@ done
 check "on XWayland the main window is an X11 window" test -n "$window"
 for _ in $(seq 20); do # the first frames may not be there yet
   [ -n "$window" ] || break
-  if DISPLAY=$xdisplay import -window "$window" "$out/wayland_walk_08_xwayland_main_window.png" 2>/dev/null; then
-    echo "     picture $out/wayland_walk_08_xwayland_main_window.png"
+  if DISPLAY=$xdisplay import -window "$window" "$out/wayland_walk_09_xwayland_main_window.png" 2>/dev/null; then
+    echo "     picture $out/wayland_walk_09_xwayland_main_window.png"
     break
   fi
   sleep 0.3
