@@ -210,6 +210,24 @@ for _ in $(seq 20); do # the first frames may not be there yet
   sleep 0.3
 done
 check "the program runs on XWayland" kill -0 "$app"
+# No portal back end serves this desktop: the command the settings offer opens the panel in the running instance.
+check "the hotkey settings would offer the command" grep -q 'No desktop portal for global shortcuts' "$work/xwayland_app.log"
+DISPLAY=$xdisplay "$build/src/app/halvane" --quick-start >"$work/quick_start_command.log" 2>&1
+panel=""
+for _ in $(seq 50); do
+  panel=$(DISPLAY=$xdisplay xdotool search --onlyvisible --name '^Quick Focus$' 2>/dev/null | head -n 1 || true)
+  [ -n "$panel" ] && break
+  sleep 0.1
+done
+check "halvane --quick-start opens the quick start panel of the running instance" test -n "$panel"
+for _ in $(seq 20); do
+  [ -n "$panel" ] || break
+  if DISPLAY=$xdisplay import -window "$panel" "$out/wayland_walk_10_quick_start_command.png" 2>/dev/null; then
+    echo "     picture $out/wayland_walk_10_quick_start_command.png"
+    break
+  fi
+  sleep 0.3
+done
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
