@@ -60,9 +60,9 @@ TEST(SessionTypeTest, ComesFromTheLoginManagerOrTheWaylandDisplay) {
         SessionType expected;
     };
     const Case cases[] = {
-        {"wayland", "", SessionType::wayland},     {"Wayland", "wayland-0", SessionType::wayland},
-        {"x11", "", SessionType::x11},             {"x11", "wayland-0", SessionType::x11}, // X11 session wins
-        {"", "wayland-0", SessionType::wayland},   {"", "", SessionType::x11},
+        {"wayland", "", SessionType::wayland},   {"Wayland", "wayland-0", SessionType::wayland},
+        {"x11", "", SessionType::x11},           {"x11", "wayland-0", SessionType::x11}, // X11 session wins
+        {"", "wayland-0", SessionType::wayland}, {"", "", SessionType::x11},
         {"tty", "", SessionType::x11},
     };
     for (const Case &c : cases)
@@ -147,8 +147,8 @@ public:
     uint version() const { return 1; }
 
     void activate(const QString &session, const QString &id) {
-        QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"),
-                                                         QStringLiteral("Activated"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"), QStringLiteral("Activated"));
         signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1234) << QVariantMap();
         m_bus.send(signal);
     }
@@ -176,9 +176,10 @@ public Q_SLOTS:
             const QString trigger = userTrigger.isEmpty()
                                         ? s.properties.value(QStringLiteral("preferred_trigger")).toString()
                                         : userTrigger;
-            bound << BackendShortcut{s.id,
-                                     {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
-                                      {QStringLiteral("trigger_description"), QStringLiteral("Press ") + trigger}}};
+            bound << BackendShortcut{
+                s.id,
+                {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
+                 {QStringLiteral("trigger_description"), QStringLiteral("Press ") + trigger}}};
         }
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}};
         return 0;
@@ -269,7 +270,8 @@ TEST_F(PortalTest, WithoutAPortalTheRouteSaysSoAndNothingBreaks) {
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopUnavailable));
     // No portal, or one whose desktop has no GlobalShortcuts back end: either way a D-Bus error.
     EXPECT_TRUE(log.anyContains(QStringLiteral("⚠️ Portal CreateSession failed: org.freedesktop.DBus.Error.")));
-    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ No desktop portal for global shortcuts: the portal opened no session (response 2)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("⚠️ No desktop portal for global shortcuts: the portal opened no session (response 2)")));
     EXPECT_FALSE(keys.grab({Qt::Key_G, Qt::ControlModifier})); // known missing: no second attempt
     EXPECT_TRUE(keys.desktopTrigger().isEmpty());
 }
@@ -283,7 +285,8 @@ TEST_F(PortalTest, TriggersAreWrittenAsTheShortcutsSpecificationAsks) {
         {{Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}, QStringLiteral("ALT+SHIFT+f")},
         {{Qt::Key_K, Qt::MetaModifier}, QStringLiteral("LOGO+k")},
         {{Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier}, QStringLiteral("CTRL+SHIFT+space")},
-        {{Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier}, QStringLiteral("CTRL+ALT+LOGO+Right")},
+        {{Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier},
+         QStringLiteral("CTRL+ALT+LOGO+Right")},
         {{Qt::Key_1, Qt::ControlModifier}, QString()},
     };
     for (const Case &c : cases)
@@ -305,7 +308,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     ASSERT_EQ(backend->binds.size(), 1);
     ASSERT_EQ(backend->binds.at(0).size(), 1);
     EXPECT_EQ(backend->binds.at(0).at(0).id, QStringLiteral("quick-start"));
-    EXPECT_EQ(backend->binds.at(0).at(0).properties.value("preferred_trigger").toString(), QStringLiteral("ALT+SHIFT+f"));
+    EXPECT_EQ(backend->binds.at(0).at(0).properties.value("preferred_trigger").toString(),
+              QStringLiteral("ALT+SHIFT+f"));
     EXPECT_EQ(backend->binds.at(0).at(0).properties.value("description").toString(),
               QStringLiteral("Open the Halvane quick start panel"));
     EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press Shift+Alt+F"));
@@ -313,8 +317,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
 
     // Activate: the quick start panel opens.
     backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
     EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
     delegate.toggleQuickStartWindow(); // closed again
     ASSERT_FALSE(delegate.quickStartWindow());
@@ -334,7 +338,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend->binds.size() == 2; }, 10000));
     ASSERT_TRUE(waitForRoute(hotkeys.keys, GlobalHotkey::Route::desktopBound));
     ASSERT_EQ(backend->sessions.size(), 2);
-    EXPECT_EQ(backend->binds.at(1).at(0).properties.value("preferred_trigger").toString(), QStringLiteral("CTRL+SHIFT+k"));
+    EXPECT_EQ(backend->binds.at(1).at(0).properties.value("preferred_trigger").toString(),
+              QStringLiteral("CTRL+SHIFT+k"));
     EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press CTRL+SHIFT+k"));
 
     // The old session is gone: its activation is ignored; the new one opens the panel.
@@ -342,8 +347,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     QTest::qWait(300);
     EXPECT_FALSE(delegate.quickStartWindow());
     backend->activate(backend->sessions.at(1), QStringLiteral("quick-start"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
     EXPECT_EQ(hotkeys.manager.chord(), (KeyChord{Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier}));
     EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
 

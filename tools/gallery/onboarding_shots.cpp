@@ -72,12 +72,11 @@ struct Setup {
                                      : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(
-            SetupServices{*permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher,
-                          env.scheduler(), env.defaults(), *alwaysAllowed, [this] { return detected; },
-                          [] { return installedApps(); }, QStringLiteral("https://halvane.test/terms"),
-                          QStringLiteral("https://halvane.test/privacy"), [](const QUrl &) { return true; },
-                          options.wayland});
+        services = std::make_unique<SetupServices>(SetupServices{
+            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
+            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+            [](const QUrl &) { return true; }, options.wayland});
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {

@@ -97,8 +97,7 @@ public Q_SLOTS:
     // Not part of the interface: the walk's stand-in for the user pressing the trigger.
     void ActivateBound() {
         for (const QString &id : std::as_const(m_bound)) {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(objectPath, interfaceName, QStringLiteral("Activated"));
+            QDBusMessage signal = QDBusMessage::createSignal(objectPath, interfaceName, QStringLiteral("Activated"));
             signal << QVariant::fromValue(QDBusObjectPath(m_session)) << id << qulonglong(0) << QVariantMap();
             m_bus.send(signal);
             report(QStringLiteral("activated ") + id);

@@ -72,7 +72,8 @@ QString HotKeySettingsModel::desktopNote() const {
         return m_hotKeys.isEnabled() ? QStringLiteral("Waiting for your desktop to confirm the shortcut.") : QString();
     case GlobalHotkey::Route::desktopBound:
         if (keys.desktopTrigger().isEmpty())
-            return QStringLiteral("Your desktop holds the shortcut; choose its keys in the desktop's keyboard settings.");
+            return QStringLiteral(
+                "Your desktop holds the shortcut; choose its keys in the desktop's keyboard settings.");
         return QStringLiteral("Your desktop's shortcut: ") + keys.desktopTrigger();
     case GlobalHotkey::Route::desktopUnavailable:
         return QStringLiteral("This desktop does not let apps set a global shortcut; to open the quick start panel "
