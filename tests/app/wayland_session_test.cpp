@@ -157,6 +157,7 @@ public:
     QStringList closed;
     QList<QList<BackendShortcut>> binds;
     QString userTrigger;
+    bool decline = false;
 
 public Q_SLOTS:
     uint CreateSession(const QDBusObjectPath &, const QDBusObjectPath &session, const QString &, const QVariantMap &,
@@ -171,6 +172,8 @@ public Q_SLOTS:
     uint BindShortcuts(const QDBusObjectPath &, const QDBusObjectPath &, const QList<BackendShortcut> &shortcuts,
                        const QString &, const QVariantMap &, QVariantMap &results) {
         binds << shortcuts;
+        if (decline)
+            return 1; // the user cancelled the desktop's dialog
         QList<BackendShortcut> bound;
         for (const BackendShortcut &s : shortcuts) {
             const QString trigger = userTrigger.isEmpty()
@@ -276,7 +279,7 @@ TEST_F(PortalTest, WithoutAPortalTheRouteSaysSoAndNothingBreaks) {
     EXPECT_TRUE(keys.desktopTrigger().isEmpty());
 }
 
-TEST_F(PortalTest, TriggersAreWrittenAsTheShortcutsSpecificationAsks) {
+TEST(PortalTriggerTest, TriggersAreWrittenAsTheShortcutsSpecificationAsks) {
     struct Case {
         KeyChord chord;
         QString expected;
@@ -356,6 +359,26 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     hotkeys.manager.setIsEnabled(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend->closed.size() == 2; }, 5000));
     EXPECT_EQ(backend->closed.at(1), backend->sessions.at(1));
+}
+
+TEST_F(PortalTest, ACancelledDialogIsNotPutBackUpUntilTheUserAsksAgain) {
+    startPortal();
+    backend->decline = true;
+    PortalGlobalHotkey keys(client);
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopDeclined));
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ The desktop did not bind the hotkey (response 1)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->closed.size() == 1; }, 5000));
+    EXPECT_EQ(backend->closed.at(0), backend->sessions.at(0));
+    QTest::qWait(300);
+    EXPECT_EQ(backend->sessions.size(), 1); // no second dialog by itself
+    EXPECT_EQ(keys.sessionHandle(), QString());
+
+    backend->decline = false; // recorded again: asked once more, and taken this time
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    EXPECT_EQ(backend->sessions.size(), 2);
+    EXPECT_EQ(keys.desktopTrigger(), QStringLiteral("Press ALT+SHIFT+f"));
 }
 
 // ---- The quick start command for desktops without the portal ----

@@ -173,6 +173,7 @@ bool PortalGlobalHotkey::grab(const KeyChord &chord) {
         return false;
     }
     m_wanted = chord;
+    m_declined = false;
     sync();
     return !m_unavailable;
 }
@@ -191,6 +192,8 @@ void PortalGlobalHotkey::sync() {
             closeSession();
         return;
     }
+    if (m_declined)
+        return; // asking again at once would put the desktop's dialog straight back up
     if (!m_session.isEmpty() && m_bound == m_wanted)
         return;
     if (!m_session.isEmpty())
@@ -248,12 +251,19 @@ void PortalGlobalHotkey::bindShortcuts() {
                     Log::line(QStringLiteral("✅ Desktop shortcut bound: ") +
                               Log::printable(bound->isEmpty() ? QStringLiteral("(no trigger reported)") : *bound));
                     setRoute(Route::desktopBound, *bound);
-                } else {
-                    // Declined in the desktop's dialog, or not offered: the portal is there but holds no shortcut.
-                    Log::line(QStringLiteral("⚠️ The desktop did not bind the hotkey (response %1)").arg(response));
-                    setRoute(Route::desktopUnavailable, {});
+                    sync();
+                    return;
                 }
-                sync();
+                // Cancelled in the desktop's dialog, or left out: the portal is there but holds nothing for us.
+                Log::line(QStringLiteral("⚠️ The desktop did not bind the hotkey (response %1)").arg(response));
+                const bool stillWanted = m_wanted && m_bound == m_wanted;
+                closeSession();
+                if (!stillWanted) {
+                    sync(); // a newer chord came meanwhile: ask for that one
+                    return;
+                }
+                m_declined = true;
+                setRoute(Route::desktopDeclined, {});
             });
 }
 
@@ -263,7 +273,7 @@ void PortalGlobalHotkey::closeSession() {
     m_bus.send(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")));
     m_session.clear();
     m_bound.reset();
-    if (!m_wanted && !m_unavailable)
+    if (!m_wanted && !m_unavailable && !m_declined)
         setRoute(Route::desktopPending, {});
 }
 

@@ -30,7 +30,8 @@ public:
     explicit PortalGlobalHotkey(QDBusConnection bus, QObject *parent = nullptr);
     ~PortalGlobalHotkey() override;
 
-    // Asks the portal to bind `chord` (false only without a session bus); presses arrive once it is bound.
+    // Asks the portal to bind `chord` (false only without a portal); presses arrive once it is bound. A chord the
+    // user refused in the desktop's dialog is asked for again only through a new call.
     bool grab(const KeyChord &chord) override;
     // Closes the portal session, so the desktop no longer holds the shortcut for us.
     void ungrab() override;
@@ -73,6 +74,7 @@ private:
     QString m_session;
     bool m_busy = false;
     bool m_unavailable = false;
+    bool m_declined = false;
     Route m_route = Route::desktopPending;
     QString m_trigger;
     quint64 m_tokens = 0;

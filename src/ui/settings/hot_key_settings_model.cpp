@@ -75,6 +75,9 @@ QString HotKeySettingsModel::desktopNote() const {
             return QStringLiteral(
                 "Your desktop holds the shortcut; choose its keys in the desktop's keyboard settings.");
         return QStringLiteral("Your desktop's shortcut: ") + keys.desktopTrigger();
+    case GlobalHotkey::Route::desktopDeclined:
+        return QStringLiteral("Your desktop did not take the shortcut; record it again to be asked once more, or bind "
+                              "this command in your desktop's keyboard settings:");
     case GlobalHotkey::Route::desktopUnavailable:
         return QStringLiteral("This desktop does not let apps set a global shortcut; to open the quick start panel "
                               "from anywhere, bind this command in your desktop's keyboard settings:");
@@ -83,7 +86,8 @@ QString HotKeySettingsModel::desktopNote() const {
 }
 
 QString HotKeySettingsModel::fallbackCommand() const {
-    if (m_hotKeys.keyMonitor().route() != GlobalHotkey::Route::desktopUnavailable)
+    const GlobalHotkey::Route route = m_hotKeys.keyMonitor().route();
+    if (route != GlobalHotkey::Route::desktopUnavailable && route != GlobalHotkey::Route::desktopDeclined)
         return {};
     return quickStartCommand(QCoreApplication::applicationFilePath(),
                              QStandardPaths::findExecutable(QStringLiteral("halvane")));
