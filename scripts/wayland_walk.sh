@@ -7,7 +7,8 @@
 # once, the Wayland line), a dive from the main window that quits a fake "Slack", the hotkey bound through the portal
 # and its activation opening the quick start panel.
 # Part 2, the windows on weston itself (headless, with XWayland): the real program draws through XWayland, where
-# its windows keep their place; with no X display at all it runs on Wayland with ordinary windows.
+# its windows keep their place, and `halvane --quick-start` reaches the running instance; with no X display at all it
+# runs on Wayland with ordinary windows, a dive (floating timer, checklist) included.
 #
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X and weston sockets, loopback
 # only), so the dive can only quit the fake app. Exits non-zero when a check fails.
@@ -241,6 +242,24 @@ check "with Wayland alone it started its windows" grep -q 'Halvane starting' "$w
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 grep -iE 'error|fatal|could not' "$work/wayland_app.log" | head -n 3 || true
+
+# A dive with Wayland alone: the floating timer and the checklist come up as ordinary windows and go away again.
+mkfifo "$work/dive_commands"
+env -u DISPLAY "$build/tools/in_dive_walk/halvane_in_dive_walk" <"$work/dive_commands" >"$work/dive_answers" 2>&1 &
+dive_app=$!
+pids+=($dive_app)
+exec 4>"$work/dive_commands"
+sleep 2
+echo "dive Write the quarterly report" >&4
+sleep 2
+echo "tasks" >&4
+sleep 1
+echo "surface" >&4
+sleep 2
+check "a dive on Wayland alone runs its windows without a crash" kill -0 "$dive_app"
+check "the dive started and surfaced" grep -q 'Surfacing' "$work/dive_answers"
+echo "quit" >&4
+exec 4>&-
 
 grep -E "❌|⚠️" "$work/answers" "$work/log" | head -n 8 || true
 echo "$failures failed checks"
