@@ -215,7 +215,7 @@ void PortalGlobalHotkey::createSession() {
                 m_session = session;
                 m_bound.reset();
                 m_bus.connect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
-                              SLOT(onActivated(QDBusMessage)));
+                              SLOT(onSessionClosed(QDBusMessage)));
                 if (m_wanted)
                     bindShortcuts();
                 else
@@ -269,7 +269,7 @@ void PortalGlobalHotkey::bindShortcuts() {
 
 void PortalGlobalHotkey::closeSession() {
     m_bus.disconnect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
-                     SLOT(onActivated(QDBusMessage)));
+                     SLOT(onSessionClosed(QDBusMessage)));
     m_bus.send(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")));
     m_session.clear();
     m_bound.reset();
@@ -322,16 +322,16 @@ void PortalGlobalHotkey::becomeUnavailable(const QString &why) {
     setRoute(Route::desktopUnavailable, {});
 }
 
-void PortalGlobalHotkey::onActivated(const QDBusMessage &message) {
-    if (message.member() == QStringLiteral("Closed")) {
-        // The desktop ended the session (its back end went away, say): bind again in a new one.
-        if (message.path() == m_session) {
-            m_session.clear();
-            m_bound.reset();
-            sync();
-        }
+void PortalGlobalHotkey::onSessionClosed(const QDBusMessage &message) {
+    // The desktop ended the session (its back end went away, say): bind again in a new one.
+    if (message.path() != m_session)
         return;
-    }
+    m_session.clear();
+    m_bound.reset();
+    sync();
+}
+
+void PortalGlobalHotkey::onActivated(const QDBusMessage &message) {
     const QVariantList args = message.arguments();
     if (args.size() < 2 || !m_wanted || m_session.isEmpty())
         return;

@@ -52,6 +52,7 @@ protected:
 
 private Q_SLOTS:
     void onActivated(const QDBusMessage &message);
+    void onSessionClosed(const QDBusMessage &message);
     void onShortcutsChanged(const QDBusMessage &message);
 
 private:
