@@ -18,8 +18,9 @@ class GlobalHotkey : public QObject {
 public:
     using QObject::QObject;
 
-    // Starts reporting presses of exactly `chord` anywhere in the session (Caps and Num Lock ignored); replaces an
-    // earlier chord. False when the system gives no such monitor (no display, or another program holds it).
+    // Starts reporting presses of `chord` anywhere in the session (further modifiers held with it, Caps and Num Lock
+    // do not matter; the modifiers held are reported); replaces an earlier chord. False when the system gives no
+    // such monitor (no display, or another program holds it).
     virtual bool grab(const KeyChord &chord) = 0;
     virtual void ungrab() = 0;
     virtual bool installLocalMonitor() = 0;

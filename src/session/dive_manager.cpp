@@ -319,6 +319,16 @@ void DiveManager::surface(bool forced) {
     later(completionDelay, [this, diveId] { completeDive(diveId); });
 }
 
+void DiveManager::endForQuit() {
+    stopTimer();
+    m_appBlocker->deactivate();
+    m_chromeController->deactivate();
+    m_safariController->deactivate();
+    endAppNapPrevention();
+    if (m_currentSession && m_currentSession->phase == DivePhase::surfacing)
+        completeDive(m_currentSession->id);
+}
+
 void DiveManager::endAppNapPrevention() {
     if (!m_deps.activity.isActive())
         return;

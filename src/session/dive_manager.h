@@ -106,6 +106,9 @@ public:
                          const QStringList &blockedApps, const QStringList &blockedDomains,
                          const PomodoroConfig &pomodoro);
     void surface(bool forced);
+    // The application is quitting: nothing acts on the system any longer. A dive already surfacing is completed and
+    // recorded now; one still under water ends unrecorded, as it never finished.
+    void endForQuit();
     void toggleAudio();
     // Counts one blocked application ("app") or site ("site") against the running dive.
     void handleBlocked(const QString &type, const QString &name);

@@ -129,6 +129,30 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_EQ(e.statistics.patterns().distractionAttempts.value("slack"), 3);
 }
 
+TEST(DiveManagerTest, QuittingStopsEverythingThatActsAndRecordsOnlyADiveAlreadySurfacing) {
+    for (const bool surfacing : {false, true}) {
+        SCOPED_TRACE(surfacing ? "surfacing" : "under water");
+        DiveEngineFixture e;
+        e.start(DiveMode::floatMode(), QStringLiteral("Write the report"), kNoPomodoro,
+                {QStringLiteral("com.tinyspeck.slackmacgap")});
+        e.advance(1);
+        if (surfacing)
+            e.engine->surface(false);
+        e.engine->endForQuit();
+        EXPECT_FALSE(e.engine->appBlocker().isActive());
+        EXPECT_FALSE(e.engine->chromeController().isActive());
+        EXPECT_FALSE(e.engine->safariController().isActive());
+        EXPECT_FALSE(e.activity.isActive());
+        EXPECT_EQ(e.workspace.watchers, 0);
+        EXPECT_EQ(e.statistics.patterns().completedSessions.size(), surfacing ? 1 : 0);
+        // Nothing that was scheduled acts afterwards: no launch is quit, no dive completes twice.
+        e.workspace.launch(DiveEngineFixture::app(40, QStringLiteral("com.tinyspeck.slackmacgap"), "Slack"));
+        e.advance(5);
+        EXPECT_TRUE(e.workspace.terminateCalls.isEmpty());
+        EXPECT_EQ(e.statistics.patterns().completedSessions.size(), surfacing ? 1 : 0);
+    }
+}
+
 TEST(DiveManagerTest, TimedDiveSurfacesByItselfAtThePlannedEnd) {
     DiveEngineFixture e;
     e.start(DiveMode::deepDive());

@@ -3,15 +3,13 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTest>
 
 #include <string>
 
 namespace halvane::test {
 
-// A private session bus daemon for one test, so that no desktop service on this machine takes part. Services it
-// may start on demand come from the system's usual service folders.
+// A private bus daemon for the test, so that no desktop service on this machine takes part.
 class PrivateBus {
 public:
     PrivateBus() {
