@@ -12,6 +12,7 @@ packages=(
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
   nodejs npm
+  qt6-wayland xdg-desktop-portal weston xwayland
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -109,7 +109,9 @@ QString SingleInstance::lockPath() const {
     return m_folder + QStringLiteral("/halvane.lock");
 }
 
-SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs) {
+const QByteArray SingleInstance::quickStartLine = QByteArrayLiteral("quick-start");
+
+SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
     const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) {
         Log::line(QStringLiteral("⚠️ Could not open the single-instance lock ") + lockPath() +
@@ -130,7 +132,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeout
     }
     bool refused = false;
     Start result = Start::Unavailable;
-    if (forward(urls, timeoutMs, refused))
+    if (forward(urls, timeoutMs, quickStart, refused))
         result = Start::Forwarded;
     else if (!refused && listen())
         result = Start::First;
@@ -138,7 +140,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeout
     return result;
 }
 
-bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool &refused) {
+bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused) {
     const QString path = socketPath();
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -167,8 +169,12 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool &refus
         return false;
     }
     QByteArray message;
-    for (const QUrl &url : urls)
-        message += url.toEncoded() + '\n';
+    for (const QUrl &url : urls) {
+        if (!url.isRelative()) // only absolute URLs travel, so none can read as the quick start line
+            message += url.toEncoded() + '\n';
+    }
+    if (quickStart)
+        message += quickStartLine + '\n';
     message += '\n'; // an empty line ends the message
     socket.write(message);
     socket.waitForBytesWritten(timeoutMs);
@@ -242,15 +248,26 @@ void SingleInstance::receive(QLocalSocket *socket) {
         return;
     const QByteArray buffer = it->buffer;
     QList<QUrl> urls;
+    bool quickStart = false;
     for (const QByteArray &line : buffer.split('\n')) {
         if (line.isEmpty())
             continue;
+        if (line == quickStartLine) {
+            quickStart = true;
+            continue;
+        }
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid())
             urls.append(url);
     }
     drop(socket);
     socket->disconnectFromServer();
+    if (quickStart) {
+        Q_EMIT quickStartRequested();
+        if (!urls.isEmpty())
+            Q_EMIT urlsReceived(urls);
+        return;
+    }
     // No URLs: a plain second start, which asks the running instance to come forward.
     Q_EMIT urlsReceived(urls);
 }
