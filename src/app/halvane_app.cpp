@@ -28,9 +28,11 @@
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
 #include "platform/linux/native_host_manifests.h"
+#include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/xdg_scheme_handlers.h"
@@ -72,6 +74,18 @@
 
 namespace halvane {
 
+namespace {
+
+// Wayland gives no program a session-wide key grab (an XWayland grab sees only X clients' keys): there the desktop
+// portal carries the hotkey.
+std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
+    if (session == SessionType::wayland)
+        return std::make_unique<PortalGlobalHotkey>(QDBusConnection::sessionBus());
+    return std::make_unique<X11GlobalHotkey>();
+}
+
+} // namespace
+
 // Declaration order is construction order: platform first, then stores, then what uses them.
 struct HalvaneApp::Services {
     QuitSignals quitSignals;
@@ -88,7 +102,7 @@ struct HalvaneApp::Services {
     BrowserBridgeServer bridgeServer{browserBridge, BrowserBridgeServer::defaultSocketPath()};
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
-    X11GlobalHotkey hotkeyKeys;
+    std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
@@ -139,6 +153,7 @@ struct HalvaneApp::Services {
                         config.termsURL,
                         config.privacyURL,
                         [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        currentSessionType() == SessionType::wayland,
                         &browserExtension};
 
     bool reachBrowsers() {
@@ -294,7 +309,7 @@ void HalvaneApp::start() {
     // Browsers may start our host for the extension from now on; it finds the app at this socket.
     s.bridgeServer.listen();
     s.browserExtension.prepare();
-    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
+    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
@@ -330,6 +345,7 @@ void HalvaneApp::start() {
     s.tray = std::make_unique<TrayController>(
         *s.popover, *s.updater,
         TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
+    s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.dock.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
         m_services->dock.setTrayAvailable(available);

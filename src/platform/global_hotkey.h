@@ -26,8 +26,17 @@ public:
     virtual bool installLocalMonitor() = 0;
     virtual void removeLocalMonitor() = 0;
 
+    // Who turns the chord into presses: this program itself (a grab), or the desktop (Wayland's portal), which may
+    // still be asked, may have bound it (and reports its own trigger), may have been refused it by the user, or
+    // offers no global shortcuts at all.
+    enum class Route { grab, desktopPending, desktopBound, desktopDeclined, desktopUnavailable };
+    virtual Route route() const { return Route::grab; }
+    // The trigger as the desktop describes it ("Shift+Alt+F"); empty when it reported none.
+    virtual QString desktopTrigger() const { return {}; }
+
 Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void routeChanged();
 };
 
 } // namespace halvane

@@ -38,6 +38,8 @@ struct SetupServices {
     QString termsURL;
     QString privacyURL;
     std::function<bool(const QUrl &)> openUrl;
+    // A Wayland session, where the setup says what differs there.
+    bool waylandSession = false;
     // Where browsers are reached through our extension, its state per family: the browser step follows it.
     BrowserExtensionStatus *browserExtension = nullptr;
 

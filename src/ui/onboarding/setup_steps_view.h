@@ -28,6 +28,8 @@ public:
     const QList<PermissionStepButton *> &stepButtons() const { return m_steps; }
     // Empty while no hint applies.
     QString hintText() const;
+    // The line on what differs on this session (Wayland); empty where there is none.
+    QString sessionNoteText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
     // Shown while step 2 waits for a browser; none where browsers are not reached through the extension.
     BrowserExtensionGuide *browserGuide() const { return m_browserGuide; }
@@ -43,6 +45,7 @@ private:
     BrowserExtensionGuide *m_browserGuide = nullptr;
     SymbolView *m_hand;
     QLabel *m_hint;
+    QLabel *m_sessionNote = nullptr;
     KitButton *m_systemSettings;
 };
 
