@@ -302,8 +302,16 @@ int main(int argc, char **argv) {
     hideAll();
 
     bool met = true;
-    std::printf("%-32s %-22s %-26s %-14s %-16s\n", "during a dive", "app CPU (% of a core)", "wake-ups/s (pooled)",
-                "X server extra", "");
+    // Padded by characters (the ranges hold an en dash).
+    const auto columns = [](const QStringList &cells) {
+        const QList<int> widths{32, 24, 28, 20};
+        QString line;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
+        std::printf("%s\n", qPrintable(line.trimmed()));
+    };
+    columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"),
+             QStringLiteral("wake-ups/s (Qt's pool)"), QStringLiteral("X server extra, %"), QString()});
     for (const Row &row : rows) {
         std::vector<double> cpu, wake, pooled, x;
         for (const Sample &s : row.samples) {
@@ -324,8 +332,8 @@ int main(int argc, char **argv) {
                                                                : QStringLiteral(" <%1").arg(row.wakeupTarget));
         const QString xText =
             xServer ? QStringLiteral("+%1 (<0.5)").arg(shown(xr, 2)) : QStringLiteral("not measured");
-        std::printf("%-32s %-22s %-26s %-14s %s\n", qPrintable(row.name), qPrintable(cpuText), qPrintable(wakeText),
-                    qPrintable(xText), cpuOk && wakeOk && xOk ? "ok" : "TARGET MISSED");
+        columns({row.name, cpuText, wakeText, xText,
+                 cpuOk && wakeOk && xOk ? QStringLiteral("ok") : QStringLiteral("TARGET MISSED")});
     }
     if (xServer)
         std::printf("(the X server's own idle, subtracted: %.2f %%)\n", xIdle);

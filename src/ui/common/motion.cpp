@@ -1,6 +1,7 @@
 #include "ui/common/motion.h"
 
 #include "platform/log.h"
+#include "ui/common/motion_loop.h"
 
 #include <QEasingCurve>
 #include <QHash>
@@ -198,6 +199,14 @@ void Motion::after(QObject *owner, qreal seconds, std::function<void()> work) {
         return;
     }
     QTimer::singleShot(std::max(0, qRound(seconds * 1000.0)), owner, std::move(work));
+}
+
+MotionLoop *Motion::loop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame) {
+    return owner ? new MotionLoop(owner, framesPerSecond, std::move(frame)) : nullptr;
+}
+
+int Motion::runningLoops() {
+    return MotionLoop::runningCount();
 }
 
 } // namespace halvane

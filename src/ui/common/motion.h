@@ -7,8 +7,11 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace halvane {
+
+class MotionLoop;
 
 // A timing curve with its own length: a spring (response, damping fraction) settles in its own time, an ease lasts
 // the seconds it is given.
@@ -84,6 +87,12 @@ public:
                                         std::function<void()> done = {});
     // A delayed step on the main thread, dropped when `owner` goes away. Immediate: runs now.
     static void after(QObject *owner, qreal seconds, std::function<void()> work);
+
+    // An animation without end for `owner` (see MotionLoop): `frame` gets the seconds since its start, at the frame
+    // rate given, only while `owner` can be seen. Owned by `owner`; call start() on it.
+    static MotionLoop *loop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal seconds)> frame);
+    // How many such loops run now over the whole application (none while no window that animates can be seen).
+    static int runningLoops();
 };
 
 } // namespace halvane
