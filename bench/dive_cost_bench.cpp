@@ -152,6 +152,7 @@ struct World {
 } // namespace
 
 int main(int argc, char **argv) {
+    Motion::preferSocketFrames(); // as the application starts
     QApplication app(argc, argv);
     theme::installApplicationLook();
     int seconds = 10;

@@ -2,6 +2,7 @@
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
 #include "platform/scheduler.h"
+#include "ui/common/motion.h"
 #include "ui/common/theme.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 using namespace halvane;
 
 int main(int argc, char **argv) {
+    Motion::preferSocketFrames();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvane"));
     QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));

@@ -209,4 +209,9 @@ int Motion::runningLoops() {
     return MotionLoop::runningCount();
 }
 
+void Motion::preferSocketFrames() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace halvane

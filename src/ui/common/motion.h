@@ -93,6 +93,12 @@ public:
     static MotionLoop *loop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal seconds)> frame);
     // How many such loops run now over the whole application (none while no window that animates can be seen).
     static int runningLoops();
+
+    // Before the QApplication exists: window pictures reach the X server through its socket, not shared memory. After
+    // a shared-memory frame Qt waits for the server before it paints the same area again, a round trip that wakes two
+    // threads for every frame of an animation; the few kilobytes such a frame changes cost less to send. Leaves a
+    // choice made in the environment (QT_XCB_NO_MITSHM) alone.
+    static void preferSocketFrames();
 };
 
 } // namespace halvane

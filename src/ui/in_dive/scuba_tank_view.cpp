@@ -19,8 +19,9 @@ using namespace in_dive_colors;
 namespace {
 
 constexpr QPointF centre{35, 50};
-// Bubbles of 1 to 3 points rising 25 points in 1.5 s: 30 frames a second move them at most a point and a half.
-constexpr qreal bubbleFramesPerSecond = 30;
+// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading: at 20 frames a second a step is under a
+// point for most of the rise.
+constexpr qreal bubbleFramesPerSecond = 20;
 constexpr qreal bubbleRiseSeconds = 1.5;
 constexpr qreal bubbleDelaySeconds = 0.3;
 // The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).

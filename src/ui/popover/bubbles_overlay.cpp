@@ -13,8 +13,9 @@ namespace halvane {
 
 namespace {
 const MotionCurve riseCurve = MotionCurve::easeOut(1.0);
-// Bubbles of 2 to 4 points rising 15 to 31 points in 1 to 2 seconds: 30 frames a second look smooth.
-constexpr qreal framesPerSecond = 30;
+// Bubbles of 2 to 4 points rising 15 to 31 points in 1 to 2 seconds, easing out: 20 frames a second keep a step near
+// a point for most of the rise.
+constexpr qreal framesPerSecond = 20;
 } // namespace
 
 BubblesOverlay::BubblesOverlay(QWidget *parent)
