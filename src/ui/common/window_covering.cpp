@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace halvane {
 
@@ -37,6 +38,10 @@ void WindowCovering::setCovered(quintptr windowId, bool covered) {
         m_covered.insert(windowId);
     else
         m_covered.remove(windowId);
+    // A covered window paints nothing either: its once-a-second changes would reach no one. Updates come back on
+    // with a repaint of the whole window as soon as any of it shows again.
+    if (QWidget *window = QWidget::find(static_cast<WId>(windowId)); window && window->isWindow())
+        window->setUpdatesEnabled(!covered);
     emit changed();
 }
 

@@ -7,8 +7,8 @@
 namespace halvane {
 
 // Which of the application's windows other windows cover entirely, as the X server tells it (visibility events on
-// the windows followed). A window that other windows hide completely shows nothing, so its animations need not run.
-// Off X11, and under a compositing manager, no window ever counts as covered.
+// the windows followed). A window that other windows hide completely shows nothing, so its animations need not run
+// and it does not paint. Off X11, and under a compositing manager, no window ever counts as covered.
 class WindowCovering final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:

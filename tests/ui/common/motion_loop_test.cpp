@@ -100,6 +100,17 @@ TEST_F(MotionLoopTest, RunsOnlyWhileItsWidgetCanBeSeen) {
     EXPECT_EQ(frames, 0); // nothing waited for a frame
 }
 
+TEST_F(MotionLoopTest, ACoveredWindowPaintsNothingUntilAnyOfItShowsAgain) {
+    open();
+    show(window.get());
+    WindowCovering::instance().setCovered(windowId(), true);
+    EXPECT_FALSE(window->updatesEnabled());
+    EXPECT_FALSE(child->updatesEnabled());
+    WindowCovering::instance().setCovered(windowId(), false);
+    EXPECT_TRUE(window->updatesEnabled());
+    EXPECT_TRUE(child->updatesEnabled());
+}
+
 TEST_F(MotionLoopTest, NeverRunsUnderImmediateMotionOrWhenNotStarted) {
     open();
     show(window.get());
