@@ -185,7 +185,8 @@ int main(int argc, char **argv) {
 
     // The three kinds of window, as the application builds them.
     FloatingTimerWindowController timer(*world.dive.engine, world.dive.scheduler, [] {});
-    PopoverFlow popoverFlow({*world.dive.engine, *world.permissions, world.history, [] { return QList<InstalledApp>{}; },
+    PopoverFlow popoverFlow({*world.dive.engine, *world.permissions, world.history,
+                             [] { return QList<InstalledApp>{}; },
                              [](const QString &, const QList<InstalledApp> &, PopoverFlow::AnalysisDone) {}});
     PopoverWindow popover(new MenuBarView(popoverFlow, {world.saved, world.dive.defaults, {}, {}, {}, {}}));
     popover.prepare();
@@ -259,9 +260,9 @@ int main(int argc, char **argv) {
          }},
     };
     if (only.isValid() && !only.pattern().isEmpty())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](const Row &r) { return !only.match(r.name).hasMatch(); }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [&](const Row &r) { return !only.match(r.name).hasMatch(); }),
+            rows.end());
 
     std::printf("A running dive, %d × %d s per arrangement, %s platform, X server %s, load average %s\n", rounds,
                 seconds, qPrintable(QGuiApplication::platformName()),
@@ -327,12 +328,11 @@ int main(int argc, char **argv) {
         const bool xOk = !xServer || xr.median < 0.5;
         met = met && cpuOk && wakeOk && xOk;
         const QString cpuText = QStringLiteral("%1 (<%2)").arg(shown(c, 2)).arg(row.cpuTarget);
-        const QString wakeText = QStringLiteral("%1 (%2)%3")
-                                     .arg(shown(w, 0), shown(p, 0),
-                                          row.wakeupTarget < 0 ? QString()
-                                                               : QStringLiteral(" <%1").arg(row.wakeupTarget));
-        const QString xText =
-            xServer ? QStringLiteral("+%1 (<0.5)").arg(shown(xr, 2)) : QStringLiteral("not measured");
+        const QString wakeText =
+            QStringLiteral("%1 (%2)%3")
+                .arg(shown(w, 0), shown(p, 0),
+                     row.wakeupTarget < 0 ? QString() : QStringLiteral(" <%1").arg(row.wakeupTarget));
+        const QString xText = xServer ? QStringLiteral("+%1 (<0.5)").arg(shown(xr, 2)) : QStringLiteral("not measured");
         columns({row.name, cpuText, wakeText, xText,
                  cpuOk && wakeOk && xOk ? QStringLiteral("ok") : QStringLiteral("TARGET MISSED")});
     }

@@ -103,8 +103,8 @@ private:
 
 MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame)
     : QObject(owner), m_owner(owner),
-      m_stride(std::max(1, static_cast<int>(std::lround(MotionClock::slotsPerSecond / std::max<qreal>(framesPerSecond,
-                                                                                                        0.5))))),
+      m_stride(std::max(
+          1, static_cast<int>(std::lround(MotionClock::slotsPerSecond / std::max<qreal>(framesPerSecond, 0.5))))),
       m_frame(std::move(frame)) {
     owner->installEventFilter(this);
 }

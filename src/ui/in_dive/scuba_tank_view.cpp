@@ -28,7 +28,6 @@ constexpr qreal bubbleDelaySeconds = 0.3;
 constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
 const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
 
-
 // A frame of `size` centred on the tank's centre moved by `offset`, in the tank's 70 by 100 coordinates.
 QRectF framed(QSizeF size, QPointF offset = {}) {
     return {centre + offset - QPointF(size.width() / 2, size.height() / 2), size};

@@ -138,8 +138,12 @@ bool OxygenTankView::eventFilter(QObject *watched, QEvent *event) {
 OxygenTankView::PictureKey OxygenTankView::pictureKey() const {
     const OxygenTankRules rules(m_progress, m_onBreak);
     const qreal ratio = m_canvas->devicePixelRatioF();
-    return {std::lround(rules.fillHeight() * ratio * 4), statusColor().rgba(), theme::secondary(this).rgba(),
-            rules.outlineWidth(), std::lround(outlineOpacity() * 255), ratio};
+    return {std::lround(rules.fillHeight() * ratio * 4),
+            statusColor().rgba(),
+            theme::secondary(this).rgba(),
+            rules.outlineWidth(),
+            std::lround(outlineOpacity() * 255),
+            ratio};
 }
 
 void OxygenTankView::paintTank(QWidget *canvas) {

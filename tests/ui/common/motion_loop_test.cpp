@@ -143,7 +143,8 @@ TEST_F(MotionLoopTest, KitWidgetsThatAnimateWithoutEndStopWithTheirWindow) {
     auto *rotating = new SymbolView(QStringLiteral("sparkles"));
     rotating->setRotating(true);
     auto *spinner = new ProgressSpinner;
-    for (QWidget *w : {static_cast<QWidget *>(breathing), static_cast<QWidget *>(rotating), static_cast<QWidget *>(spinner)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(breathing), static_cast<QWidget *>(rotating), static_cast<QWidget *>(spinner)})
         column->addWidget(w);
     show(window.get());
     EXPECT_EQ(Motion::runningLoops(), 3);

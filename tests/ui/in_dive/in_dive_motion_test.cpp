@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 using namespace halvane;
 using namespace halvane::test;
