@@ -166,8 +166,14 @@ void MotionLoop::watchWindow() {
 
 bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
-    case QEvent::Show:
     case QEvent::Hide:
+        // Whether an unmapped window is covered is unknown; the server tells again when it maps it.
+        if (watched == m_window && m_handle && m_handle->handle())
+            WindowCovering::instance().setCovered(m_handle->winId(), false);
+        if (m_active)
+            reconsider();
+        break;
+    case QEvent::Show:
     case QEvent::WindowStateChange:
     case QEvent::Expose:
     case QEvent::ParentChange:

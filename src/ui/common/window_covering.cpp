@@ -27,8 +27,8 @@ void WindowCovering::follow(quintptr windowId) {
 }
 
 void WindowCovering::forget(quintptr windowId) {
+    setCovered(windowId, false); // a window made anew paints
     m_followed.remove(windowId);
-    m_covered.remove(windowId);
 }
 
 void WindowCovering::setCovered(quintptr windowId, bool covered) {

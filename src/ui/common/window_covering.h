@@ -16,7 +16,7 @@ public:
 
     // Starts following a native window (its id as QWindow::winId gives it); again: nothing.
     void follow(quintptr windowId);
-    // Before the native window goes away: the server may hand its id to a later window.
+    // Before the native window goes away: the server may hand its id to a later window. It counts as uncovered.
     void forget(quintptr windowId);
     bool isCovered(quintptr windowId) const { return m_covered.contains(windowId); }
     // What a visibility event says; also how tests cover a window without a display.

@@ -102,13 +102,21 @@ TEST_F(MotionLoopTest, RunsOnlyWhileItsWidgetCanBeSeen) {
 
 TEST_F(MotionLoopTest, ACoveredWindowPaintsNothingUntilAnyOfItShowsAgain) {
     open();
+    loop->start();
     show(window.get());
-    WindowCovering::instance().setCovered(windowId(), true);
+    WindowCovering &covering = WindowCovering::instance();
+    covering.setCovered(windowId(), true);
     EXPECT_FALSE(window->updatesEnabled());
     EXPECT_FALSE(child->updatesEnabled());
-    WindowCovering::instance().setCovered(windowId(), false);
+    covering.setCovered(windowId(), false);
     EXPECT_TRUE(window->updatesEnabled());
     EXPECT_TRUE(child->updatesEnabled());
+
+    // Hidden while covered: nobody knows what will cover it when it shows again, so it paints when shown.
+    covering.setCovered(windowId(), true);
+    window->hide();
+    EXPECT_FALSE(covering.isCovered(windowId()));
+    EXPECT_TRUE(window->updatesEnabled());
 }
 
 TEST_F(MotionLoopTest, NeverRunsUnderImmediateMotionOrWhenNotStarted) {
