@@ -3,8 +3,9 @@
 // the engine's tick driven once a second in real time. For each arrangement of windows it prints the process's CPU
 // per wall second, its wake-ups per second (voluntary context switches over all threads, those of Qt's pooled
 // threads apart) and what the X server spends beyond its own idle, against the targets.
-// CPU is the precise run time the kernel keeps per thread (/proc/<pid>/task/*/schedstat, the figure that
-// /proc/<pid>/stat rounds to 10 ms ticks, too coarse for a 0.1 % target over 10 s).
+// CPU is the precise run time the kernel keeps (this process: all its threads, those that ended included; the X
+// server: /proc/<pid>/task/*/schedstat), the figure that /proc/<pid>/stat rounds to 10 ms ticks, too coarse for a
+// 0.1 % target over 10 s.
 // Needs an X display (scripts/dive_cost_bench.sh starts Xvfb and openbox); offscreen it runs without the X column.
 // Usage: halvane_dive_cost_bench [--seconds N] [--rounds N] [--xserver-pid PID] [--only REGEX]
 #include "blocking/permissions_manager.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QLayout>
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -48,32 +50,54 @@ QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Nanoseconds on a CPU, voluntary switches, and those of Qt's pooled threads, summed over a process's threads.
-struct Counters {
+// Per thread: nanoseconds on a CPU, voluntary switches, and whether it is one of Qt's pooled threads.
+struct ThreadCounters {
     double cpuNs = 0;
     double wakeups = 0;
-    double pooledWakeups = 0;
-    int threads = 0;
+    bool pooled = false;
 };
+using Counters = QHash<QString, ThreadCounters>;
 
 Counters countersOf(qint64 pid) {
-    Counters c;
+    Counters counters;
     const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString &task : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString base = dir + QLatin1Char('/') + task;
-        c.cpuNs += readFile(base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble();
-        const bool pooled = readFile(base + QStringLiteral("/comm")).startsWith("Thread (pooled)");
-        for (const QByteArray &line : readFile(base + QStringLiteral("/status")).split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:")) {
-                const double n = line.mid(24).trimmed().toDouble();
-                c.wakeups += n;
-                if (pooled)
-                    c.pooledWakeups += n;
-            }
-        }
-        ++c.threads;
+        ThreadCounters &c = counters[task];
+        c.cpuNs = readFile(base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble();
+        c.pooled = readFile(base + QStringLiteral("/comm")).startsWith("Thread (pooled)");
+        for (const QByteArray &line : readFile(base + QStringLiteral("/status")).split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                c.wakeups = line.mid(24).trimmed().toDouble();
     }
-    return c;
+    return counters;
+}
+
+// What the threads alive at the end did since `before` (a thread that ended meanwhile takes its last moments along;
+// Qt's pooled threads end after half a minute without work).
+struct Delta {
+    double cpuNs = 0;
+    double wakeups = 0;
+    double pooledWakeups = 0;
+};
+
+Delta since(const Counters &before, const Counters &after) {
+    Delta d;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const ThreadCounters start = before.value(it.key());
+        d.cpuNs += it->cpuNs - start.cpuNs;
+        d.wakeups += it->wakeups - start.wakeups;
+        if (it->pooled)
+            d.pooledWakeups += it->wakeups - start.wakeups;
+    }
+    return d;
+}
+
+// This process's CPU time over all its threads, those that ended included.
+double ownCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
 // The process serving the display this program talks to: an X server whose arguments name the display.
@@ -278,7 +302,7 @@ int main(int argc, char **argv) {
             QElapsedTimer wall;
             wall.start();
             spin(std::max(2, seconds / 2) * 1000);
-            xIdle = (countersOf(xServer).cpuNs - x0.cpuNs) / static_cast<double>(wall.nsecsElapsed()) * 100.0;
+            xIdle = since(x0, countersOf(xServer)).cpuNs / static_cast<double>(wall.nsecsElapsed()) * 100.0;
         }
         for (Row &row : rows) {
             hideAll();
@@ -286,18 +310,19 @@ int main(int argc, char **argv) {
             row.arrange();
             spin(1500); // slides and fades settle; the first paints are outside the figures
             const Counters a0 = countersOf(self);
+            const double cpu0 = ownCpuNs();
             const Counters x0 = xServer ? countersOf(xServer) : Counters{};
             QElapsedTimer wall;
             wall.start();
             spin(seconds * 1000);
             const double ns = static_cast<double>(wall.nsecsElapsed());
-            const Counters a1 = countersOf(self);
+            const Delta a = since(a0, countersOf(self));
             Sample s;
-            s.cpu = (a1.cpuNs - a0.cpuNs) / ns * 100.0;
-            s.wakeups = (a1.wakeups - a0.wakeups) / (ns / 1e9);
-            s.pooled = (a1.pooledWakeups - a0.pooledWakeups) / (ns / 1e9);
+            s.cpu = (ownCpuNs() - cpu0) / ns * 100.0;
+            s.wakeups = a.wakeups / (ns / 1e9);
+            s.pooled = a.pooledWakeups / (ns / 1e9);
             if (xServer)
-                s.xCpu = std::max(0.0, (countersOf(xServer).cpuNs - x0.cpuNs) / ns * 100.0 - xIdle);
+                s.xCpu = std::max(0.0, since(x0, countersOf(xServer)).cpuNs / ns * 100.0 - xIdle);
             row.samples.push_back(s);
         }
     }
