@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build_dir=${HALVANE_BUILD_DIR:-build}
 build_path=$(realpath -m "$build_dir")
 # What this script runs; programs that the build does not define (yet) are left out.
-run_targets=(halvane halvane-local-backend halvane-native-host)
+run_targets=(halvane halvane-local-backend halvane-browser-host)
 
 virtual=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then virtual=1; fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree and checks it: every file the install rules promise
-# (package-files.txt, relative to /usr), the control fields a package manager needs, library dependencies found by
-# dpkg-shlibdeps, and nothing of the tests or benchmarks.
+# (package-files.txt, relative to /usr), nothing outside /usr and /etc, the control fields a package manager needs,
+# library dependencies found by dpkg-shlibdeps, and nothing of the tests or benchmarks.
 # Usage: check_package.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -23,9 +23,10 @@ while IFS= read -r file; do
 done <"$build/package-files.txt"
 
 while IFS= read -r path; do
+  # /etc holds what browsers read system-wide (their native-messaging host folders).
   case $path in
-  ./usr/* | ./) ;;
-  *) fail "outside /usr: $path" ;;
+  ./usr/* | ./etc/* | ./) ;;
+  *) fail "outside /usr and /etc: $path" ;;
   esac
   case $path in *_tests | *_bench | *gallery* | *walk*) fail "test or tool program packaged: $path" ;; esac
 done <<<"$listing"
