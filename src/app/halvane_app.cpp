@@ -17,12 +17,16 @@
 #include "platform/linux/autostart_entries.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
+#include "platform/linux/file_manager_reveal.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
+#include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
+#include "platform/linux/quit_signals.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/xdg_scheme_handlers.h"
@@ -57,14 +61,28 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
 
+namespace {
+
+// Wayland gives no program a session-wide key grab (an XWayland grab sees only X clients' keys): there the desktop
+// portal carries the hotkey.
+std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
+    if (session == SessionType::wayland)
+        return std::make_unique<PortalGlobalHotkey>(QDBusConnection::sessionBus());
+    return std::make_unique<X11GlobalHotkey>();
+}
+
+} // namespace
+
 // Declaration order is construction order: platform first, then stores, then what uses them.
 struct HalvaneApp::Services {
+    QuitSignals quitSignals;
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
@@ -72,7 +90,7 @@ struct HalvaneApp::Services {
     ProcWorkspace workspace{scheduler};
     LinuxScriptRunner scripts{workspace};
     X11Accessibility accessibility;
-    X11GlobalHotkey hotkeyKeys;
+    std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
@@ -106,6 +124,8 @@ struct HalvaneApp::Services {
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
+    FileManagerReveal fileManager{QDBusConnection::sessionBus(),
+                                  [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
@@ -120,7 +140,8 @@ struct HalvaneApp::Services {
                         [this] { return inventory.getInstalledApps(); },
                         config.termsURL,
                         config.privacyURL,
-                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        currentSessionType() == SessionType::wayland};
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
@@ -153,7 +174,8 @@ struct HalvaneApp::Services {
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
                 {},
-                true}});
+                true,
+                [this](const QString &path) { fileManager.show(path); }}});
         TaskListWindowController::setShared(taskList.get());
         floatingTimer =
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
@@ -188,9 +210,29 @@ HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
     m_services = std::make_unique<Services>();
     // Linux builds are installed as packages; the command shows, disabled, and says where updates come from.
     m_services->updater = std::make_unique<PackageManagerUpdater>();
+
+    connect(&m_services->quitSignals, &QuitSignals::quitRequested, this, [this](int signalNumber) {
+        Log::line(QStringLiteral("Received %1, quitting").arg(QuitSignals::nameOf(signalNumber)));
+        quit();
+    });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // The session is about to end (or be saved): what waits to be written goes to disk now. The session
+        // manager's end itself arrives as a quit event.
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { m_services->defaults.flush(); },
+            Qt::DirectConnection);
+    }
+    // Quit events (QCoreApplication::quit(), the session manager's end of session) would first ask every window to
+    // close, and the in-dive windows refuse; they come here instead. A loop ended any other way ends the same.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, &HalvaneApp::endForQuit);
+    }
 }
 
 HalvaneApp::~HalvaneApp() {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     delete m_mainWindow.data();
     delete m_settingsWindow.data();
 }
@@ -214,10 +256,13 @@ FloatingTimerWindowController &HalvaneApp::floatingTimer() const {
 TaskListWindowController &HalvaneApp::taskList() const {
     return *m_services->taskList;
 }
+TrayController *HalvaneApp::tray() const {
+    return m_services->tray.get();
+}
 
 void HalvaneApp::start() {
     Services &s = *m_services;
-    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
+    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
@@ -245,15 +290,15 @@ void HalvaneApp::start() {
                                      m_services->popover->hide();
                                      showSettings();
                                  },
-                                 [] { QApplication::quit(); },
+                                 [this] { quit(); },
                                  {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
                                  std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
-    s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
-                                              TrayController::Actions{[this] { showMainWindow(); },
-                                                                      [this] { showSettings(); },
-                                                                      [] { QApplication::quit(); }});
+    s.tray = std::make_unique<TrayController>(
+        *s.popover, *s.updater,
+        TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
+    s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.dock.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
         m_services->dock.setTrayAvailable(available);
@@ -296,7 +341,7 @@ void HalvaneApp::showMainWindow() {
         CheckForUpdatesView::addTo(*menu, *s.updater);
         menu->addSeparator();
         menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, this, &HalvaneApp::showSettings);
-        menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, qApp, &QApplication::quit);
+        menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, this, &HalvaneApp::quit);
         window->installEventFilter(this);
         m_mainWindow = window;
     }
@@ -331,7 +376,26 @@ void HalvaneApp::showSettings() {
     m_settingsWindow->activateWindow();
 }
 
+void HalvaneApp::quit() {
+    endForQuit();
+    QCoreApplication::exit(0);
+}
+
+void HalvaneApp::endForQuit() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    Log::line(QStringLiteral("👋 Quitting Halvane"));
+    Services &s = *m_services;
+    s.engine.endForQuit();
+    s.defaults.flush();
+}
+
 bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        quit();
+        return true;
+    }
     // Each time the main window's content comes on screen the taskbar presence is applied again.
     if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
         QMetaObject::invokeMethod(&m_services->dock, &DockPresence::applyDockVisibility, Qt::QueuedConnection);

@@ -23,7 +23,19 @@ AuthView *emailForm(Environment &env, bool signUp) {
     return view;
 }
 
+// The sign-in screen waiting for the browser after "Sign in with Google", with the busy row's cancel.
+AuthView *waitingForBrowser(Environment &env) {
+    auto &account = env.make<halvane::test::SignedInAccount>(env.clock(), env.scheduler(), false);
+    account.client.setUrlOpener([](const QUrl &) { return true; });
+    auto *view = new AuthView(account.auth);
+    view->findChild<QAbstractButton *>(QStringLiteral("googleButton"))->click();
+    return view;
+}
+
 const halvane::gallery::Registrar shots{
+    {QStringLiteral("account_sign_in_waiting_for_browser"),
+     [](Environment &env) -> QWidget * { return waitingForBrowser(env); },
+     {.size = QSize(360, 560)}},
     {QStringLiteral("account_sign_in_email_form"),
      [](Environment &env) -> QWidget * { return emailForm(env, false); },
      {.size = QSize(360, 560)}},

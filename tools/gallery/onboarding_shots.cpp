@@ -59,6 +59,7 @@ struct Setup {
         bool trusted = true;
         bool browserScripting = false; // as on Linux
         bool startupApps = true;
+        bool wayland = false;
     };
 
     Setup(Environment &env, Options options)
@@ -71,11 +72,11 @@ struct Setup {
                                      : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(
-            SetupServices{*permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher,
-                          env.scheduler(), env.defaults(), *alwaysAllowed, [this] { return detected; },
-                          [] { return installedApps(); }, QStringLiteral("https://halvane.test/terms"),
-                          QStringLiteral("https://halvane.test/privacy"), [](const QUrl &) { return true; }});
+        services = std::make_unique<SetupServices>(SetupServices{
+            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
+            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+            [](const QUrl &) { return true; }, options.wayland});
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
@@ -121,6 +122,15 @@ const gallery::Registrar shots{
     {QStringLiteral("onboarding_steps_ready"),
      [](Environment &env) -> QWidget * {
          return setupScreen(env, {}, [](SetupFlow &flow, Setup &) {
+             flow.appear();
+             flow.toggleAccepted();
+         });
+     },
+     {.size = windowSize}},
+    // Wayland: the same steps, with a line on what differs there.
+    {QStringLiteral("onboarding_steps_wayland"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.wayland = true}, [](SetupFlow &flow, Setup &) {
              flow.appear();
              flow.toggleAccepted();
          });

@@ -110,6 +110,22 @@ const gallery::Registrar shots{
          return view;
      },
      {.dark = false}},
+    {QStringLiteral("settings_hotkeys_wayland_bound"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Shift+Alt+F"));
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
+    {QStringLiteral("settings_hotkeys_wayland_no_portal"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
     {QStringLiteral("settings_audio"), [](Environment &env) -> QWidget * { return window(env, audio); }},
     {QStringLiteral("settings_audio_muted"),
      [](Environment &env) -> QWidget * {

@@ -7,6 +7,7 @@ class QLabel;
 
 namespace halvane {
 
+class AuthFlow;
 class AuthManager;
 class Card;
 class PlainButton;
@@ -22,10 +23,11 @@ public:
 
     static QColor cyanColor();
 
+    AuthFlow &flow() const { return *m_flow; }
     QString email() const;
     QString password() const;
-    bool isSignUp() const { return m_isSignUp; }
-    bool showEmailForm() const { return m_showEmailForm; }
+    bool isSignUp() const;
+    bool showEmailForm() const;
     QColor submitBackground() const { return m_submitBackground; }
 
 protected:
@@ -42,15 +44,10 @@ private:
     QWidget *buildBusyRow();
 
     void revealEmailForm();
-    void toggleMode();
-    void submit();
-    void refreshForm();
-    void refreshAccountState();
+    void refresh();
     void fitMessage();
 
-    AuthManager &m_auth;
-    bool m_isSignUp = false;
-    bool m_showEmailForm = false;
+    AuthFlow *m_flow;
     QColor m_submitBackground;
 
     PlainButton *m_continueWithEmail = nullptr;
@@ -64,6 +61,7 @@ private:
     Card *m_messageBox = nullptr;
     QLabel *m_messageLabel = nullptr;
     QWidget *m_busyRow = nullptr;
+    PlainButton *m_cancel = nullptr;
 };
 
 } // namespace halvane

@@ -116,6 +116,17 @@ std::optional<QString> SetupFlow::hint() const {
     return std::nullopt;
 }
 
+QString SetupFlow::waylandNote() {
+    return QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
+                          "once. Your desktop may ask you once to confirm Halvane's global shortcut.");
+}
+
+std::optional<QString> SetupFlow::sessionNote() const {
+    if (!m_services.waylandSession)
+        return std::nullopt;
+    return waylandNote();
+}
+
 void SetupFlow::updateScreen() {
     const Screen next = chooseScreen(m_showingOnboardingExplanation, m_showingBrownNoiseSetup, m_showingLoginItemsSetup,
                                      m_services.auth.isAuthenticated());

@@ -79,6 +79,9 @@ public:
     Step step(int number) const;
     // The hint under the steps, when one applies.
     std::optional<QString> hint() const;
+    // What differs on this kind of session, for a line of its own under the steps; none on X11.
+    std::optional<QString> sessionNote() const;
+    static QString waylandNote();
 
     // The setup screen came into view: the appearance check (it runs again by itself on every change of screen).
     void appear();

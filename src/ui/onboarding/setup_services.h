@@ -37,6 +37,8 @@ struct SetupServices {
     QString termsURL;
     QString privacyURL;
     std::function<bool(const QUrl &)> openUrl;
+    // A Wayland session, where the setup says what differs there.
+    bool waylandSession = false;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }

@@ -104,6 +104,12 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter,
                                      QFont::Normal, this);
     stack->addWidget(m_hint);
+    if (const std::optional<QString> note = flow.sessionNote()) {
+        m_sessionNote = onboarding::wrappedText(*note, theme::TextStyle::caption, theme::secondary(this),
+                                                Qt::AlignHCenter, QFont::Normal, this);
+        m_sessionNote->setObjectName(QStringLiteral("sessionNote"));
+        stack->addWidget(m_sessionNote);
+    }
 
     m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
@@ -127,6 +133,10 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
 
 QString SetupStepsView::hintText() const {
     return m_hint->isHidden() ? QString() : m_hint->text();
+}
+
+QString SetupStepsView::sessionNoteText() const {
+    return m_sessionNote ? m_sessionNote->text() : QString();
 }
 
 void SetupStepsView::refresh() {

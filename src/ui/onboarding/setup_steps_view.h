@@ -27,6 +27,8 @@ public:
     const QList<PermissionStepButton *> &stepButtons() const { return m_steps; }
     // Empty while no hint applies.
     QString hintText() const;
+    // The line on what differs on this session (Wayland); empty where there is none.
+    QString sessionNoteText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
 
 private:
@@ -38,6 +40,7 @@ private:
     PlainButton *m_privacyLink;
     QList<PermissionStepButton *> m_steps;
     QLabel *m_hint;
+    QLabel *m_sessionNote = nullptr;
     KitButton *m_systemSettings;
 };
 

@@ -3,10 +3,10 @@
 #include "backend/backend_fixture.h"
 #include "ui/common/motion.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -189,4 +189,21 @@ TEST(AuthView, GoogleButtonStartsTheBrowserSignIn) {
     EXPECT_EQ(s.f.opened.constFirst().path(), QStringLiteral("/auth/v1/authorize"));
     EXPECT_TRUE(s.shown("busyRow"));
     saveScreenshot(s.view, QStringLiteral("auth_view_busy.png"));
+}
+
+TEST(AuthView, SigningInWithGoogleOffersACancelAndTheEmailWayEndsIt) {
+    Screen s;
+    QTest::mouseClick(s.button("googleButton"), Qt::LeftButton);
+    ASSERT_TRUE(s.shown("busyRow"));
+    EXPECT_TRUE(s.shown("cancelSignInButton"));
+    QTest::mouseClick(s.button("cancelSignInButton"), Qt::LeftButton);
+    EXPECT_FALSE(s.shown("busyRow"));
+    EXPECT_FALSE(s.shown("messageBox"));
+
+    QTest::mouseClick(s.button("googleButton"), Qt::LeftButton);
+    ASSERT_TRUE(s.shown("busyRow"));
+    s.openForm();
+    EXPECT_FALSE(s.shown("busyRow"));
+    EXPECT_TRUE(s.shown("emailForm"));
+    EXPECT_FALSE(s.f.auth->isAwaitingBrowser());
 }

@@ -34,7 +34,8 @@ struct InDiveWindowsTest : testing::Test {
                                                                    [](const QString &) { return false; },
                                                                    [](const QString &) {},
                                                                    {},
-                                                                   true}});
+                                                                   true,
+                                                                   {}}});
         timer = std::make_unique<FloatingTimerWindowController>(*f.engine, f.scheduler, [this] {
             ++taskToggles;
             taskList->toggleWindow();

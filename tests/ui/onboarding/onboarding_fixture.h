@@ -30,6 +30,7 @@ struct OnboardingFixture {
         bool trusted = true;
         bool browserScripting = true;
         bool storedSetupCompleted = false; // "hasCompletedAppSetup" stored by an earlier run
+        bool wayland = false;
     };
 
     OnboardingFixture() : OnboardingFixture(Options{}) {}
@@ -57,7 +58,8 @@ struct OnboardingFixture {
             [this](const QUrl &url) {
                 openedPages << url;
                 return true;
-            }});
+            },
+            options.wayland});
         flow = std::make_unique<SetupFlow>(*services);
         log.clear();
     }
