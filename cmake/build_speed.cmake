@@ -1,8 +1,8 @@
 # How long a cold build takes (CI runs on two cores): debug information, precompiled headers and unity builds, set
 # here once for every target instead of in each folder's list.
 
-# Full debug information makes the heavy test files about half again as slow to compile and the programs five times
-# larger to link. CI asks for file and line only (-g1), which still names the line in a backtrace.
+# Full debug information makes the heavy test files about half again as slow to compile, with objects four times as
+# large to link. CI asks for file and line only (-g1), which still names the line in a backtrace.
 set(HALVANE_DEBUG_INFO full CACHE STRING "Debug information of RelWithDebInfo builds: full (-g) or lines (-g1)")
 set_property(CACHE HALVANE_DEBUG_INFO PROPERTY STRINGS full lines)
 if(HALVANE_DEBUG_INFO STREQUAL "lines")
