@@ -11,6 +11,7 @@ packages=(
   xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils xclip xcompmgr
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
+  appstream dpkg-dev
   nodejs npm
   qt6-wayland xdg-desktop-portal weston xwayland
   chromium firefox-esr zip

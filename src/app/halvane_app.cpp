@@ -1,6 +1,7 @@
 #include "app/halvane_app.h"
 
 #include "app/app_delegate.h"
+#include "app/check_for_updates_view.h"
 #include "app/dock_presence.h"
 #include "app/tray_controller.h"
 #include "backend/ai_task_analyzer.h"
@@ -252,8 +253,8 @@ HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
     // The start line comes first; the engine and the other services are built for the scenes after it.
     Log::line(QStringLiteral("🌊 Halvane starting..."));
     m_services = std::make_unique<Services>();
-    // No update feed is configured for this build; the command shows, disabled.
-    m_services->updater = std::make_unique<NoFeedUpdater>();
+    // Linux builds are installed as packages; the command shows, disabled, and says where updates come from.
+    m_services->updater = std::make_unique<PackageManagerUpdater>();
 
     connect(&m_services->quitSignals, &QuitSignals::quitRequested, this, [this](int signalNumber) {
         Log::line(QStringLiteral("Received %1, quitting").arg(QuitSignals::nameOf(signalNumber)));
@@ -385,10 +386,7 @@ void HalvaneApp::showMainWindow() {
                                QStringLiteral("Halvane %1\nName one task, dive in, surface with it done.")
                                    .arg(QApplication::applicationVersion()));
         });
-        QAction *update =
-            menu->addAction(QStringLiteral("Check for Updates…"), s.updater.get(), &Updater::checkForUpdates);
-        update->setEnabled(s.updater->canCheckForUpdates());
-        connect(s.updater.get(), &Updater::canCheckForUpdatesChanged, update, &QAction::setEnabled);
+        CheckForUpdatesView::addTo(*menu, *s.updater);
         menu->addSeparator();
         menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, this, &HalvaneApp::showSettings);
         menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, this, &HalvaneApp::quit);
