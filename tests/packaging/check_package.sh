@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree and checks it: every file the install rules promise
-# (package-files.txt, relative to /usr), nothing outside /usr and /etc, the control fields a package manager needs,
+# (package-files.txt, relative to /usr unless absolute), nothing outside /usr and /etc, the control fields a package manager needs,
 # library dependencies found by dpkg-shlibdeps, and nothing of the tests or benchmarks.
 # Usage: check_package.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -19,7 +19,9 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 
 while IFS= read -r file; do
   [ -n "$file" ] || continue
-  grep -qxF "./usr/$file" <<<"$listing" && echo "ok   /usr/$file" || fail "missing /usr/$file"
+  # Relative names are under /usr; absolute ones (the browsers' own folders) stand as they are.
+  case $file in /*) path=$file ;; *) path=/usr/$file ;; esac
+  grep -qxF ".$path" <<<"$listing" && echo "ok   $path" || fail "missing $path"
 done <"$build/package-files.txt"
 
 while IFS= read -r path; do
