@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include "platform/log.h"
+#include "platform/linux/peer_uid.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,21 +14,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace halvane {
 
 namespace {
-
-// The effective user id of the process at the other end of a local socket.
-std::optional<uid_t> peerUid(qintptr descriptor) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return std::nullopt;
-    return credentials.uid;
-}
 
 QString uidText(std::optional<uid_t> uid) {
     return uid ? QString::number(*uid) : QStringLiteral("unknown");

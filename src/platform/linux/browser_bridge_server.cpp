@@ -1,6 +1,7 @@
 #include "platform/linux/browser_bridge_server.h"
 
 #include "platform/log.h"
+#include "platform/linux/peer_uid.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,23 +10,10 @@
 #include <QLocalSocket>
 
 #include <cerrno>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace halvane {
-
-namespace {
-
-std::optional<uid_t> peerUid(qintptr descriptor) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return std::nullopt;
-    return credentials.uid;
-}
-
-} // namespace
 
 BrowserBridgeServer::BrowserBridgeServer(BrowserBridge &bridge, QString socketPath, QObject *parent)
     : QObject(parent), m_bridge(bridge), m_socketPath(std::move(socketPath)) {}
