@@ -1,7 +1,7 @@
 #include "app/single_instance.h"
 
-#include "platform/log.h"
 #include "platform/linux/peer_uid.h"
+#include "platform/log.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "platform/linux/browser_bridge_server.h"
 
-#include "platform/log.h"
 #include "platform/linux/peer_uid.h"
+#include "platform/log.h"
 
 #include <QDir>
 #include <QFile>
