@@ -21,26 +21,10 @@ desktop_start "$display" --tray
 
 # The local backend, as scripts/run.sh starts it, writing the app's configuration.
 config="$XDG_CONFIG_HOME/halvane/config.json"
-"$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$config" >"$work/backend.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on' "$work/backend.log" && break; sleep 0.1; done
-check "local backend listens" grep -q '^listening on' "$work/backend.log"
+local_backend_start "$config" "$work/backend.log"
+pids+=("$backend_pid")
 
 walk_driver "$build/tools/dock_walk/halvane_dock_walk"
-click() { # click NAME [N]
-  local at; at=$(ask point "$@")
-  if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi
-  read -r x y <<<"$at"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.35
-}
-wait_screen() { # wait_screen NAME [seconds]
-  for _ in $(seq $((${2:-5} * 10))); do
-    [ "$(ask screen)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 sleep 2 # the application starts; its main window comes up
 
 # 1. The sign-in screen, 420 by 560.

@@ -93,10 +93,8 @@ start_app() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/xdg"
   chmod 700 "$XDG_RUNTIME_DIR"
   config="$XDG_CONFIG_HOME/halvane/config.json"
-  "$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$config" >"$work/backend.log" 2>&1 &
-  app_pids+=($!)
-  for _ in $(seq 100); do grep -q '^listening on' "$work/backend.log" && break; sleep 0.1; done
-  check "local backend listens" grep -q '^listening on' "$work/backend.log"
+  local_backend_start "$config" "$work/backend.log"
+  app_pids+=("$backend_pid")
   rm -f "$work/commands"
   mkfifo "$work/commands"
   "$build/tools/dock_walk/halvane_dock_walk" <"$work/commands" >"$work/answers" 2>"$work/log" &
@@ -113,25 +111,11 @@ stop_app() {
   app_pids=()
 }
 
-click() { # click NAME [N]
-  local at; at=$(ask point "$@")
-  if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi
-  read -r x y <<<"$at"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.4
-}
 shows() { [ "$(ask point "$@")" != none ]; }
 hidden() { [ "$(ask point "$@")" = none ]; }
 wait_for() { # wait_for NAME [seconds]
   for _ in $(seq $((${2:-5} * 10))); do
     shows "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_screen() { # wait_screen NAME [seconds]
-  for _ in $(seq $((${2:-5} * 10))); do
-    [ "$(ask screen)" = "$1" ] && return 0
     sleep 0.1
   done
   return 1

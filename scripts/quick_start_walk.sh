@@ -46,11 +46,9 @@ shot() { import -window root "$out/quick_start_walk_$1$suffix.png"; echo "     p
 if ((compositor)); then desktop_start "$display" --compositor; else desktop_start "$display"; fi
 
 backend_log=$work/backend.log
-"$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$XDG_CONFIG_HOME/halvane/config.json" \
-  >"$backend_log" 2>&1 & pids+=($!)
-backend=$!
-for _ in $(seq 100); do grep -q '^listening on' "$backend_log" && break; sleep 0.1; done
-check "local backend listens" grep -q '^listening on' "$backend_log"
+local_backend_start "$XDG_CONFIG_HOME/halvane/config.json" "$backend_log"
+pids+=("$backend_pid")
+backend=$backend_pid
 
 walk_driver "$build/tools/quick_start_walk/halvane_quick_start_walk"
 click() { # click WHAT [N]

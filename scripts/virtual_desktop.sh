@@ -88,3 +88,27 @@ check() { # check "what" command...
   shift
   if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
 }
+# The local backend as scripts/run.sh starts it, writing the app's configuration to $1 and its log to $2; its pid
+# is left in backend_pid.
+local_backend_start() {
+  "$build/tools/local_backend/halvane-local-backend" --port 0 --write-config "$1" >"$2" 2>&1 &
+  backend_pid=$!
+  for _ in $(seq 100); do grep -q '^listening on' "$2" && break; sleep 0.1; done
+  check "local backend listens" grep -q '^listening on' "$2"
+}
+# For walks whose driver answers "point NAME" and "screen": click a named control, wait for a named screen.
+click() { # click NAME [N]
+  local at; at=$(ask point "$@")
+  if [ "$at" = none ]; then echo "     (no visible $*)"; return 1; fi
+  read -r x y <<<"$at"
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.4
+}
+wait_screen() { # wait_screen NAME [seconds]
+  for _ in $(seq $((${2:-5} * 10))); do
+    [ "$(ask screen)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
