@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvane::theme {
 
@@ -52,7 +53,7 @@ QPalette makePalette(Appearance appearance) {
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, dark ? QColor(36, 39, 45) : QColor(245, 246, 248));
         p.setColor(group, QPalette::Text, shownText);
-        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, 0.35));
+        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, opacity(Hierarchy::tertiary)));
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, shownText);
         p.setColor(group, QPalette::BrightText, color(SystemColor::red, appearance));
@@ -126,14 +127,13 @@ qreal pixelSize(TextStyle style) {
     case TextStyle::body:
         return 13;
     case TextStyle::callout:
-        return 12;
     case TextStyle::subheadline:
-        return 11;
+        return 12;
+    // The smallest styles meet at the smallest size that reads well on a 96 dpi screen.
     case TextStyle::footnote:
     case TextStyle::caption:
-        return 10;
     case TextStyle::caption2:
-        return 9;
+        return minimumTextPixelSize;
     }
     return 13;
 }
@@ -256,10 +256,11 @@ qreal opacity(Hierarchy level) {
     switch (level) {
     case Hierarchy::primary:
         return 0.88;
+    // Secondary text keeps 4.5:1 and tertiary 3:1 against every surface of the kit, light and dark.
     case Hierarchy::secondary:
-        return 0.55;
+        return 0.64;
     case Hierarchy::tertiary:
-        return 0.3;
+        return 0.52;
     case Hierarchy::quaternary:
         return 0.12;
     }
@@ -316,6 +317,41 @@ QColor mix(const QColor &from, const QColor &to, qreal t) {
                             static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
                             static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+qreal relativeLuminance(const QColor &color) {
+    auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor c = color.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+QColor composite(const QColor &over, const QColor &under) {
+    const QColor top = over.toRgb();
+    const QColor bottom = under.toRgb();
+    const qreal a = top.alphaF();
+    const qreal b = bottom.alphaF() * (1 - a);
+    const qreal out = a + b;
+    if (out <= 0)
+        return QColor(0, 0, 0, 0);
+    auto channel = [&](qreal x, qreal y) { return static_cast<float>((x * a + y * b) / out); };
+    return QColor::fromRgbF(channel(top.redF(), bottom.redF()), channel(top.greenF(), bottom.greenF()),
+                            channel(top.blueF(), bottom.blueF()), static_cast<float>(out));
+}
+
+qreal contrastRatio(const QColor &text, const QColor &background) {
+    const QColor shown = composite(text, background);
+    const qreal a = relativeLuminance(shown);
+    const qreal b = relativeLuminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readableTextOn(const QColor &fill) {
+    // White where it reads at 4.5:1; on light fills (cyan, mint, yellow) the deep water of the brand instead.
+    const QColor light(255, 255, 255);
+    if (contrastRatio(light, fill) >= 4.5)
+        return light;
+    const QColor dark = deepWater();
+    return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
 }
 
 QString css(const QColor &color) {

@@ -52,6 +52,8 @@ enum class TextStyle {
 QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
 qreal pixelSize(TextStyle style);
+// No text style is smaller than this; screens that size text by hand keep to it too.
+inline constexpr int minimumTextPixelSize = 11;
 // The system font at a size in device-independent pixels. `rounded` picks a rounded face where one is installed.
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
 
@@ -98,6 +100,13 @@ void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level = Hierarchy:
 QColor withAlpha(QColor color, qreal alpha);
 // `from` blended towards `to` by t in [0, 1], alpha included.
 QColor mix(const QColor &from, const QColor &to, qreal t);
+// WCAG relative luminance and contrast ratio; `text` may be translucent and is laid over `background` first.
+qreal relativeLuminance(const QColor &color);
+qreal contrastRatio(const QColor &text, const QColor &background);
+// `over` laid on `under` (source-over).
+QColor composite(const QColor &over, const QColor &under);
+// White, or the deep water colour where white would not read at 4.5:1 on `fill`.
+QColor readableTextOn(const QColor &fill);
 // A colour as a style sheet value, alpha included (only for code that predates the kit).
 QString css(const QColor &color);
 

@@ -2,6 +2,7 @@
 
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
+#include "ui/common/choice_menu.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
@@ -477,7 +478,7 @@ void TaskListWindowView::runExport(TaskExporter::Target target) {
 
 void TaskListWindowView::showExportMenu() {
     QMenu menu(this);
-    theme::applyAppearance(&menu, theme::Appearance::dark);
+    ChoiceMenu::takeLookOf(&menu, this);
     for (const TaskExporter::Entry &entry : m_exporter->entries()) {
         if (entry.target == TaskExporter::Target::text)
             menu.addSeparator();

@@ -1,6 +1,7 @@
 #include "ui/quick_start/quick_start_view.h"
 
 #include "ui/common/card.h"
+#include "ui/common/choice_menu.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
@@ -20,7 +21,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -229,18 +229,12 @@ QWidget *QuickStartView::buildDuration() {
 }
 
 void QuickStartView::chooseDuration() {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *menu = new ChoiceMenu(m_durationButton);
     menu->setObjectName(QStringLiteral("durationChoices"));
-    menu->setFont(theme::font(theme::TextStyle::body));
-    for (const SessionDuration duration : allSessionDurations()) {
-        QAction *action = menu->addAction(label(duration));
-        action->setCheckable(true);
-        action->setChecked(duration == m_flow->duration());
-        connect(action, &QAction::triggered, this, [this, duration] { m_flow->setDuration(duration); });
-    }
-    menu->setMinimumWidth(m_durationButton->width());
-    menu->popup(m_durationButton->mapToGlobal(QPoint(0, m_durationButton->height() + 4)));
+    for (const SessionDuration duration : allSessionDurations())
+        menu->addChoice(label(duration), duration == m_flow->duration(),
+                        [this, duration] { m_flow->setDuration(duration); });
+    menu->popupBelow();
 }
 
 QString QuickStartView::durationText() const {
@@ -476,7 +470,13 @@ void QuickStartView::refresh() {
     m_diveSymbol->setVisible(!analyzing);
     m_diveText->setText(analyzing ? QStringLiteral("Analyzing...") : QStringLiteral("Dive In"));
     m_diveText->setMinimumWidth(m_diveText->sizeHint().width());
-    m_dive->setCardLook({ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3), Qt::transparent}, 8);
+    const QColor diveFill = ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3);
+    m_dive->setCardLook({diveFill, Qt::transparent}, 8);
+    // The cyan stays; its label takes whichever ink reads on it.
+    const QColor diveInk = ready ? theme::readableTextOn(diveFill) : QColor(Qt::white);
+    m_diveText->setColor(diveInk);
+    m_diveSymbol->setColor(diveInk);
+    m_diveSpinner->setColor(diveInk);
 
     const int height = flow.windowHeight();
     if (height != m_lastHeight) {
