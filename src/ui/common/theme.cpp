@@ -345,13 +345,15 @@ qreal contrastRatio(const QColor &text, const QColor &background) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor inkOnLight() {
+    return QColor(12, 20, 30);
+}
+
 QColor readableTextOn(const QColor &fill) {
-    // White where it reads at 4.5:1; on light fills (cyan, mint, yellow) the deep water of the brand instead.
+    // Button labels are semi-bold: white keeps the platform's look down to 3:1 (the system blue, red); the light
+    // fills (cyan, mint, green, yellow) get dark ink, which reads on them at well over 4.5:1.
     const QColor light(255, 255, 255);
-    if (contrastRatio(light, fill) >= 4.5)
-        return light;
-    const QColor dark = deepWater();
-    return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
+    return contrastRatio(light, fill) >= 3.0 ? light : inkOnLight();
 }
 
 QString css(const QColor &color) {

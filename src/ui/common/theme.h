@@ -105,8 +105,9 @@ qreal relativeLuminance(const QColor &color);
 qreal contrastRatio(const QColor &text, const QColor &background);
 // `over` laid on `under` (source-over).
 QColor composite(const QColor &over, const QColor &under);
-// White, or the deep water colour where white would not read at 4.5:1 on `fill`.
+// Text on a solid fill: white, or `inkOnLight()` (a near-black blue) where white would not read on `fill`.
 QColor readableTextOn(const QColor &fill);
+QColor inkOnLight();
 // A colour as a style sheet value, alpha included (only for code that predates the kit).
 QString css(const QColor &color);
 

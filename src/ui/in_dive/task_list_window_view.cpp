@@ -208,7 +208,7 @@ QWidget *TaskListWindowView::buildList() {
     m_emptyTitle = label(QString(), 13, white(0.6), QFont::Medium);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(m_emptyTitle);
-    m_emptySubtitle = label(QString(), 11, white(0.4));
+    m_emptySubtitle = label(QString(), 11, white(0.55));
     m_emptySubtitle->setAlignment(Qt::AlignCenter);
     m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
     empty->addWidget(m_emptySubtitle);
@@ -257,7 +257,7 @@ QWidget *TaskListWindowView::buildBottom() {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(QStringLiteral("Archived Session"), 11, white(0.6), QFont::Medium));
-    m_archivedDate = label(QString(), 10, white(0.4));
+    m_archivedDate = label(QString(), 11, white(0.55));
     texts->addWidget(m_archivedDate);
     info->addLayout(texts, 1);
     bar->addLayout(info);

@@ -123,14 +123,12 @@ TEST(TextLegibility, ProminentFillsKeepTheirColourAndGetReadableText) {
     }
     for (const auto &[name, fill] : fills) {
         const QColor ink = theme::readableTextOn(fill);
-        // Where white cannot reach 4.5:1 the deep water colour does better, never worse.
-        EXPECT_GE(theme::contrastRatio(ink, fill),
-                  std::max(std::min(4.5, theme::contrastRatio(Qt::white, fill)), 3.0))
-            << name.toStdString();
+        // White stays where it reads at 3:1 (semi-bold labels); where it does not, dark ink reads at 4.5:1.
+        EXPECT_GE(theme::contrastRatio(ink, fill), ink == QColor(Qt::white) ? 3.0 : 4.5) << name.toStdString();
     }
     // The light cyans of the brand read with dark text, not white.
-    EXPECT_EQ(theme::readableTextOn(theme::cyanColor()), theme::deepWater());
-    EXPECT_EQ(theme::readableTextOn(theme::cyan(&dark)), theme::deepWater());
+    EXPECT_EQ(theme::readableTextOn(theme::cyanColor()), theme::inkOnLight());
+    EXPECT_EQ(theme::readableTextOn(theme::cyan(&dark)), theme::inkOnLight());
     EXPECT_GE(theme::contrastRatio(theme::readableTextOn(theme::cyanColor()), theme::cyanColor()), 4.5);
     EXPECT_EQ(theme::readableTextOn(theme::deepWater()), QColor(Qt::white));
 }

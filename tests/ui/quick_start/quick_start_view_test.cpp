@@ -9,6 +9,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
+#include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/dock/dock_approval_view.h"
 #include "ui/quick_start/app_search_row.h"
@@ -23,6 +24,9 @@
 #include "ui/quick_start/selected_app_chip.h"
 
 #include <QApplication>
+#include "ui/common/theme.h"
+
+#include <QActionGroup>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -404,7 +408,12 @@ TEST(QuickStartView, DurationMenuListsEveryLengthAndSetsTheChoice) {
                                    QStringLiteral("45 minutes"), QStringLiteral("1 hour"), QStringLiteral("1.5 hours"),
                                    QStringLiteral("2 hours"), QStringLiteral("3 hours"), QStringLiteral("4 hours")}));
     EXPECT_TRUE(menu->actions()[3]->isChecked());
+    // Over the dark panel the list is dark too, and it reads as one choice: picking one unpicks the other.
+    EXPECT_TRUE(theme::isDark(menu));
+    ASSERT_TRUE(menu->actions()[3]->actionGroup());
+    EXPECT_TRUE(menu->actions()[3]->actionGroup()->isExclusive());
     menu->actions()[4]->trigger();
+    EXPECT_FALSE(menu->actions()[3]->isChecked());
     menu->close();
     EXPECT_EQ(h.flow().duration(), SessionDuration::ninetyMinutes);
     EXPECT_EQ(h.view().durationText(), QStringLiteral("1.5 hours"));
