@@ -55,7 +55,7 @@ bool HotKeySettingsModel::autoDiveToggleEnabled() const {
 }
 
 QString HotKeySettingsModel::testText() const {
-    return QStringLiteral("Press ") + m_hotKeys.displayString();
+    return QStringLiteral("Press ") + m_hotKeys.shortcutText();
 }
 
 } // namespace halvane

@@ -139,7 +139,7 @@ TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
     EXPECT_TRUE(model.showsControls());
     EXPECT_GE(changed.size(), 1);
 
-    EXPECT_EQ(model.testText(), "Press ⇧ + ⌥ + F");
+    EXPECT_EQ(model.testText(), "Press Shift+Alt+F");
     EXPECT_TRUE(model.useAIToggleEnabled());
     EXPECT_TRUE(model.autoDiveToggleEnabled());
     model.setUseAIByDefault(false);
@@ -156,7 +156,7 @@ TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
     hotKeys.setModifier1(HotKeyModifier::command);
     hotKeys.setModifier2(std::nullopt);
     hotKeys.setHotKey(HotKeyKey::k);
-    EXPECT_EQ(model.testText(), "Press ⌘ + K");
+    EXPECT_EQ(model.testText(), "Press Super+K");
 }
 
 TEST(AccountSettingsModelTest, SignedInOnlyWithAUserRecordAndTheAddressOrNoEmail) {
