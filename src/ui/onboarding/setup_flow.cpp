@@ -192,6 +192,10 @@ void SetupFlow::openSystemSettings() {
     m_services.permissions.openAccessibilitySettings();
 }
 
+bool SetupFlow::canOpenSystemSettings() const {
+    return m_services.permissions.canOpenAccessibilitySettings();
+}
+
 void SetupFlow::openTermsAndConditions() {
     openPage(m_services.termsURL, QStringLiteral("Terms & Conditions"));
 }

@@ -87,6 +87,7 @@ public:
     void enableBrowserBlocking();
     void reviewStartupApps();
     void openSystemSettings();
+    bool canOpenSystemSettings() const;
     void openTermsAndConditions();
     void openPrivacyPolicy();
     void loginItemsCompleted();

@@ -110,6 +110,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     m_systemSettings->setContentColor(theme::tertiary(this));
     m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     stack->addWidget(m_systemSettings, 0, Qt::AlignHCenter);
+    m_systemSettings->setVisible(flow.canOpenSystemSettings());
     // In a window taller than the screen, the content stays in the middle.
     stack->addStretch(1);
 
