@@ -109,6 +109,14 @@ void installApplicationLook() {
         QApplication::setStyle(style);
     setApplicationAppearance(appearance);
     QApplication::setFont(font(TextStyle::body));
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 // Text styles

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPainterPath>
 #include <QPalette>
 #include <QString>
@@ -32,8 +33,10 @@ bool isDark(const QWidget *widget = nullptr);
 void applyAppearance(QWidget *root, Appearance appearance);
 // The application's palette for `appearance` (the gallery renders both).
 void setApplicationAppearance(Appearance appearance);
-// At start-up: one base style, the desktop's appearance, the application font.
+// At start-up: one base style, the desktop's appearance, the application font and icon.
 void installApplicationLook();
+// The application's own icon (the deep-water tile with three cyan waves), every size it ships in.
+QIcon applicationIcon();
 
 // The platform's dynamic text styles as fonts (sizes in device-independent pixels).
 enum class TextStyle {
