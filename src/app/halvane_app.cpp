@@ -37,6 +37,7 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/dock/dock_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/onboarding/dock_permissions_view.h"
@@ -52,9 +53,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QAction>
 #include <QMainWindow>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -265,9 +265,6 @@ void HalvaneApp::start() {
 void HalvaneApp::showMainWindow() {
     Services &s = *m_services;
     if (!m_mainWindow) {
-        auto *window = new QMainWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(DockPresence::mainWindowTitle);
         auto *root = new DockAppView(
             DockAppView::Dependencies{s.engine,
                                       s.permissions,
@@ -281,24 +278,21 @@ void HalvaneApp::showMainWindow() {
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                      [] { return new DockPermissionsView; }},
-            window);
-        window->setCentralWidget(root);
-        // The window takes its size from the root, which follows the screen it shows.
-        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
-        menu->addAction(QStringLiteral("About Halvane"), window, [window] {
-            QMessageBox::about(window, QStringLiteral("About Halvane"),
-                               QStringLiteral("Halvane %1\nName one task, dive in, surface with it done.")
-                                   .arg(QApplication::applicationVersion()));
-        });
-        QAction *update =
-            menu->addAction(QStringLiteral("Check for Updates…"), s.updater.get(), &Updater::checkForUpdates);
-        update->setEnabled(s.updater->canCheckForUpdates());
-        connect(s.updater.get(), &Updater::canCheckForUpdatesChanged, update, &QAction::setEnabled);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, this, &HalvaneApp::showSettings);
-        menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, qApp, &QApplication::quit);
+                                      [] { return new DockPermissionsView; }});
+        auto *window = new DockWindow(root);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(DockPresence::mainWindowTitle);
+        // Reopened where the user left it; the first time in the middle of the screen.
+        window->setUserOrigin(m_mainWindowOrigin);
+        connect(window, &DockWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
+        // No menu bar: its two commands stay on the window as shortcuts.
+        auto *settings = new QAction(QStringLiteral("Settings…"), window);
+        settings->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence::Preferences});
+        connect(settings, &QAction::triggered, this, &HalvaneApp::showSettings);
+        auto *quit = new QAction(QStringLiteral("Quit Halvane"), window);
+        quit->setShortcuts(QKeySequence::Quit);
+        connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+        window->addActions({settings, quit});
         window->installEventFilter(this);
         m_mainWindow = window;
     }
