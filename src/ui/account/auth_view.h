@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
+class QVBoxLayout;
 
 namespace halvane {
 
@@ -31,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -47,8 +51,16 @@ private:
     void refreshForm();
     void refreshAccountState();
     void fitMessage();
+    // Tightens the spacing, step by step, until the screen fits its height (the message box needs room).
+    void fitVertically();
+    // The user changed what they typed: the message about the last attempt no longer applies.
+    void inputEdited();
 
     AuthManager &m_auth;
+    QVBoxLayout *m_stack = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
+    std::optional<QString> m_dismissedMessage;
+    int m_spacingStep = 0;
     bool m_isSignUp = false;
     bool m_showEmailForm = false;
     QColor m_submitBackground;
