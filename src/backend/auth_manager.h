@@ -23,6 +23,9 @@ class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     Q_PROPERTY(std::optional<halvane::BackendUser> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // Signed in, but with no keyring to keep the session: it ends with this run. Cleared by signing out or by
+    // acknowledging the notice that says so.
+    Q_PROPERTY(bool showsSessionForThisRunNotice READ showsSessionForThisRunNotice NOTIFY sessionForThisRunNoticeChanged)
 
 public:
     // One row of "focus_sessions", one per finished dive.
@@ -58,6 +61,9 @@ public:
     std::optional<BackendUser> currentUser() const { return m_currentUser; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    bool showsSessionForThisRunNotice() const { return m_sessionNotice; }
+    void acknowledgeSessionForThisRun();
+    static const QString sessionForThisRunNotice;
 
     // The backend client, for the dive record upload.
     BackendClient &supabase() { return m_client; }
@@ -79,6 +85,7 @@ signals:
     void currentUserChanged();
     void isLoadingChanged(bool isLoading);
     void errorMessageChanged();
+    void sessionForThisRunNoticeChanged();
 
 private:
     void setAuthenticated(bool value);
@@ -86,12 +93,15 @@ private:
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> message);
     void becomeSignedIn(const BackendUser &user);
+    void refreshSessionNotice();
 
     BackendClient &m_client;
     bool m_isAuthenticated = false;
     std::optional<BackendUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    bool m_sessionNotice = false;
+    bool m_sessionNoticeAcknowledged = false;
 };
 
 } // namespace halvane

@@ -298,6 +298,21 @@ TEST(DockWindow, FramesFollowTheGateTheSetupAndTheBuilder) {
     EXPECT_EQ(w.settingsOpened, 1);
 }
 
+TEST(DockWindow, WithoutAKeyringTheFirstScreenAfterSignInSaysTheSessionIsForThisRun) {
+    Window w({.signedIn = false});
+    w.f.backend.secrets.persistent = false;
+    EXPECT_FALSE(w.view->sessionNotice()->isVisible());
+    w.f.backend.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("acc"), QStringLiteral("ref"), w.f.backend.now() + 3600)));
+    w.f.backend.auth->signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view->sessionNotice()->isVisible(); }, 3000));
+    EXPECT_EQ(w.view->shownScreen(), Screen::surface);
+    EXPECT_EQ(w.view->size(), QSize(420, 680)); // the frame stays; the screen below makes room
+    w.click(w.view->sessionNotice()->findChild<QAbstractButton *>(QStringLiteral("sessionNoticeDismiss")));
+    EXPECT_FALSE(w.view->sessionNotice()->isVisible());
+    EXPECT_FALSE(w.f.backend.auth->showsSessionForThisRunNotice());
+}
+
 TEST(DockWindowPlacement, HeightCapAndPlaceKeepTheWindowOnTheScreen) {
     const QRect screen(0, 32, 1280, 768); // 1280x800 with a 32-pixel panel on top
     // The frames fit where they can; a frame taller than the free area is capped (the content scrolls).
