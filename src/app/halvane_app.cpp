@@ -36,6 +36,7 @@
 #include "session/session_task_storage.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
+#include "ui/common/document_view.h"
 #include "ui/dock/dock_app_view.h"
 #include "ui/dock/dock_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
@@ -53,6 +54,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QHash>
 #include <QAction>
 #include <QMainWindow>
 #include <QScreen>
@@ -63,6 +65,26 @@
 namespace halvane {
 
 // Declaration order is construction order: platform first, then stores, then what uses them.
+namespace {
+
+// The application's own terms or privacy policy in a window of its own; asked again, the open one comes forward.
+void showDocument(const QString &text) {
+    static QHash<QString, QPointer<DocumentView>> open;
+    const QList<DocumentView::Block> blocks = DocumentView::parse(text);
+    const QString title = blocks.isEmpty() ? QString() : blocks.constFirst().text;
+    QPointer<DocumentView> &window = open[title];
+    if (!window) {
+        window = new DocumentView(text);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(window->sizeHint());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
@@ -119,7 +141,8 @@ struct HalvaneApp::Services {
                         [this] { return inventory.getInstalledApps(); },
                         config.termsURL,
                         config.privacyURL,
-                        [](const QUrl &url) { return QDesktopServices::openUrl(url); }};
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        [](const QString &text) { showDocument(text); }};
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);

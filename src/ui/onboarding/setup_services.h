@@ -37,6 +37,8 @@ struct SetupServices {
     QString termsURL;
     QString privacyURL;
     std::function<bool(const QUrl &)> openUrl;
+    // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
+    std::function<void(const QString &text)> showDocument;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }

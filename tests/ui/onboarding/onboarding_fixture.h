@@ -57,7 +57,8 @@ struct OnboardingFixture {
             [this](const QUrl &url) {
                 openedPages << url;
                 return true;
-            }});
+            },
+            [this](const QString &text) { shownDocuments << text; }});
         flow = std::make_unique<SetupFlow>(*services);
         log.clear();
     }
@@ -81,6 +82,7 @@ struct OnboardingFixture {
     QList<InstalledApp> installed;
     QStringList inventoryCalls;
     QList<QUrl> openedPages;
+    QStringList shownDocuments;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;
