@@ -171,7 +171,7 @@ QWidget *QuickStartView::buildForm() {
     auto *content = clearBox(m_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 12);
-    column->setSpacing(20);
+    column->setSpacing(14);
 
     m_saved = new QuickSavedSessionsSection(*m_flow, content);
     m_savedSection = m_saved;
@@ -194,6 +194,7 @@ QWidget *QuickStartView::buildForm() {
 
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on
+    content->installEventFilter(this);
     return m_scroll;
 }
 
@@ -478,12 +479,53 @@ void QuickStartView::refresh() {
     m_diveSymbol->setColor(diveInk);
     m_diveSpinner->setColor(diveInk);
 
-    const int height = flow.windowHeight();
+    announceHeight();
+    // The new content is laid out at the next turn: measured again then.
+    queueMeasure();
+    update();
+}
+
+int QuickStartView::measuredHeight() const {
+    const int width = QuickStartFlow::panelWidth;
+    const auto heightOf = [width](const QWidget *widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    };
+    int height = 0;
+    if (m_approval) {
+        height = heightOf(m_approval);
+    } else {
+        height = m_header->sizeHint().height() + m_footer->sizeHint().height();
+        if (const QWidget *content = m_scroll->widget())
+            height += heightOf(content);
+    }
+    return std::clamp(height, QuickStartFlow::minimumWindowHeight, QuickStartFlow::maximumWindowHeight);
+}
+
+void QuickStartView::announceHeight() {
+    const int height = measuredHeight();
     if (height != m_lastHeight) {
         m_lastHeight = height;
         emit windowHeightChanged(height);
     }
-    update();
+}
+
+void QuickStartView::queueMeasure() {
+    if (m_measureQueued)
+        return;
+    m_measureQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_measureQueued = false;
+            announceHeight();
+        },
+        Qt::QueuedConnection);
+}
+
+bool QuickStartView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest && (watched == m_scroll->widget() || watched == m_approval))
+        queueMeasure();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickStartView::refreshListMode() {
@@ -620,6 +662,7 @@ void QuickStartView::showApproval(bool show) {
             *mode, QuickStartFlow::taskText(m_flow->goal()), lists, m_flow->aiReasoning(),
             [flow] { flow->returnToForm(); }, [flow] { flow->startPendingDive(); }, loader, this);
         m_approval->setObjectName(QStringLiteral("approval"));
+        m_approval->installEventFilter(this);
         // The panel's backdrop shows through: scroll areas fill their content by default.
         for (QScrollArea *scroll : m_approval->findChildren<QScrollArea *>())
             if (scroll->widget())
