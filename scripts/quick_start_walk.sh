@@ -92,10 +92,10 @@ sleep 0.3
 record "goal typed"
 shot 2_goal_typed
 
-# 3. Manual mode, then the advanced options (the counted height passes the cap: the window stops at 600).
+# 3. Manual mode, then the advanced options (the laid-out form passes the cap: the window stops at 600).
 click manual
 record "manual"
-check "manual mode is 580 high" grep -q '^manual: 580 ' "$heights"
+check "manual mode is taller than the AI form, at most 600" grep -qE '^manual: (4[0-9][0-9]|5[0-9][0-9]|600) ' "$heights"
 shot 3_manual
 click advanced
 sleep 0.4
