@@ -2,6 +2,7 @@
 
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/dock/dock_flow.h"
 #include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_window_placement.h"
 
@@ -80,7 +81,19 @@ void DockWindow::fit() {
     if (size() != QSize(width, height))
         setFixedSize(width, height);
     const QSize frame(width + frameGeometry().width() - geometry().width(), height + decoration());
-    const QPoint origin = DockWindowPlacement::origin(m_userOrigin, frame, available);
+    std::optional<QPoint> anchor = m_userOrigin;
+    if (!anchor) {
+        // The first place is the middle of the screen for the tallest frame (the signed-in screens), so that every
+        // frame after it fits from the same top edge and the window never has to move.
+        const int tallest = std::max(height, DockWindowPlacement::windowHeight(DockFlow::contentHeight, available,
+                                                                               decoration())) +
+                            decoration();
+        anchor = DockWindowPlacement::origin(std::nullopt, QSize(frame.width(), tallest), available);
+        // Once on screen, that place is kept as if the user had put the window there.
+        if (isVisible() && frameGeometry().height() > geometry().height())
+            m_userOrigin = anchor;
+    }
+    const QPoint origin = DockWindowPlacement::origin(anchor, frame, available);
     if (!isVisible() || pos() != origin) {
         m_placedAt = origin;
         move(origin);
