@@ -200,12 +200,21 @@ QString AuthView::password() const {
     return m_passwordField->text();
 }
 
+void AuthView::setCornerRadius(qreal radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
 void AuthView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient water(0, 0, 0, height());
     water.setColorAt(0, theme::nightWaterTop());
     water.setColorAt(1, theme::nightWaterBottom());
-    painter.fillRect(rect(), water);
+    if (m_cornerRadius > 0)
+        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), m_cornerRadius), water);
+    else
+        painter.fillRect(rect(), water);
 }
 
 QWidget *AuthView::buildHeader() {

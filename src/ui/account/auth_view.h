@@ -28,6 +28,8 @@ public:
     QString email() const;
     QString password() const;
     bool isSignUp() const { return m_isSignUp; }
+    // Embedded as a card (the settings window's Account tab): the night water in a rounded rectangle.
+    void setCornerRadius(qreal radius);
     bool showEmailForm() const { return m_showEmailForm; }
     QColor submitBackground() const { return m_submitBackground; }
 
@@ -61,6 +63,7 @@ private:
     QVBoxLayout *m_headerColumn = nullptr;
     std::optional<QString> m_dismissedMessage;
     int m_spacingStep = 0;
+    qreal m_cornerRadius = 0;
     bool m_isSignUp = false;
     bool m_showEmailForm = false;
     QColor m_submitBackground;

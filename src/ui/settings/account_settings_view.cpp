@@ -213,8 +213,15 @@ QWidget *AccountSettingsView::buildSignedOut() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new AuthView(m_model.auth()));
-    column->addWidget(scroll, 1);
+    auto *signIn = new AuthView(m_model.auth());
+    signIn->setCornerRadius(16);
+    scroll->setWidget(signIn);
+    signIn->setAutoFillBackground(false);
+    // The sign-in card stands inside the tab, with the tab's own surface around it.
+    auto *inset = new QVBoxLayout;
+    inset->setContentsMargins(12, 12, 12, 12);
+    inset->addWidget(scroll);
+    column->addLayout(inset, 1);
     return page;
 }
 
