@@ -20,7 +20,7 @@ constexpr int trayWatchMs = 5000;
 TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent)
     : QObject(parent), m_actions(std::move(actions)), m_popover(&popover) {
     m_menu = new QMenu;
-    m_menu->addAction(QStringLiteral("Open Halvane"), this, [this] {
+    m_menu->addAction(theme::applicationIcon(), QStringLiteral("Open Halvane"), this, [this] {
         if (m_actions.openMainWindow)
             m_actions.openMainWindow();
     });
