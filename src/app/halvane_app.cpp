@@ -49,13 +49,13 @@
 #include "ui/popover/popover_window.h"
 #include "ui/settings/settings_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QHash>
-#include <QAction>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStandardPaths>

@@ -25,7 +25,8 @@ class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
     // Signed in, but with no keyring to keep the session: it ends with this run. Cleared by signing out or by
     // acknowledging the notice that says so.
-    Q_PROPERTY(bool showsSessionForThisRunNotice READ showsSessionForThisRunNotice NOTIFY sessionForThisRunNoticeChanged)
+    Q_PROPERTY(
+        bool showsSessionForThisRunNotice READ showsSessionForThisRunNotice NOTIFY sessionForThisRunNoticeChanged)
 
 public:
     // One row of "focus_sessions", one per finished dive.

@@ -24,7 +24,9 @@ bool isLoopbackHost(const QString &host) {
 } // namespace
 
 // One configuration file holds the backend project and the landing page.
-QString BackendConfig::defaultPath() { return AppConfig::defaultPath(); }
+QString BackendConfig::defaultPath() {
+    return AppConfig::defaultPath();
+}
 
 BackendConfig BackendConfig::load(const QString &path) {
     QFile file(path);

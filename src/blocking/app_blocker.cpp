@@ -15,22 +15,36 @@ namespace halvane {
 const QString AppBlocker::alwaysAllowedAppsKey = QStringLiteral("alwaysAllowedApps");
 const QString AppBlocker::alwaysAllowMicrosoftOfficeKey = QStringLiteral("alwaysAllowMicrosoftOffice");
 const QStringList AppBlocker::microsoftOfficeBundleIDs = {
-    QStringLiteral("com.microsoft.Word"),         QStringLiteral("com.microsoft.Excel"),
-    QStringLiteral("com.microsoft.Powerpoint"),   QStringLiteral("com.microsoft.Outlook"),
-    QStringLiteral("com.microsoft.onenote.mac"),  QStringLiteral("com.microsoft.OneDrive"),
+    QStringLiteral("com.microsoft.Word"),
+    QStringLiteral("com.microsoft.Excel"),
+    QStringLiteral("com.microsoft.Powerpoint"),
+    QStringLiteral("com.microsoft.Outlook"),
+    QStringLiteral("com.microsoft.onenote.mac"),
+    QStringLiteral("com.microsoft.OneDrive"),
     QStringLiteral("com.microsoft.OneDrive-mac"),
     // The office suites of this desktop, by desktop entry id (distribution packages and Flatpak).
-    QStringLiteral("libreoffice-startcenter"), QStringLiteral("libreoffice-writer"),
-    QStringLiteral("libreoffice-calc"),        QStringLiteral("libreoffice-impress"),
-    QStringLiteral("libreoffice-draw"),        QStringLiteral("libreoffice-base"),
-    QStringLiteral("libreoffice-math"),        QStringLiteral("org.libreoffice.LibreOffice"),
-    QStringLiteral("onlyoffice-desktopeditors"), QStringLiteral("org.onlyoffice.desktopeditors"),
-    QStringLiteral("wps-office-wps"),          QStringLiteral("wps-office-et"),
-    QStringLiteral("wps-office-wpp"),          QStringLiteral("wps-office-pdf"),
-    QStringLiteral("com.wps.Office"),          QStringLiteral("org.kde.calligrawords"),
-    QStringLiteral("org.kde.calligrasheets"),  QStringLiteral("org.kde.calligrastage"),
-    QStringLiteral("org.gnome.Gnumeric"),      QStringLiteral("gnumeric"),
-    QStringLiteral("abiword"),                 QStringLiteral("com.abisource.AbiWord"),
+    QStringLiteral("libreoffice-startcenter"),
+    QStringLiteral("libreoffice-writer"),
+    QStringLiteral("libreoffice-calc"),
+    QStringLiteral("libreoffice-impress"),
+    QStringLiteral("libreoffice-draw"),
+    QStringLiteral("libreoffice-base"),
+    QStringLiteral("libreoffice-math"),
+    QStringLiteral("org.libreoffice.LibreOffice"),
+    QStringLiteral("onlyoffice-desktopeditors"),
+    QStringLiteral("org.onlyoffice.desktopeditors"),
+    QStringLiteral("wps-office-wps"),
+    QStringLiteral("wps-office-et"),
+    QStringLiteral("wps-office-wpp"),
+    QStringLiteral("wps-office-pdf"),
+    QStringLiteral("com.wps.Office"),
+    QStringLiteral("org.kde.calligrawords"),
+    QStringLiteral("org.kde.calligrasheets"),
+    QStringLiteral("org.kde.calligrastage"),
+    QStringLiteral("org.gnome.Gnumeric"),
+    QStringLiteral("gnumeric"),
+    QStringLiteral("abiword"),
+    QStringLiteral("com.abisource.AbiWord"),
 };
 
 bool AppBlocker::isOfficeSuiteApp(const QString &bundleID) {
@@ -228,8 +242,7 @@ bool AppBlocker::quitViaSystemEvents(const QString &bundleID) {
     case ScriptOutcome::Kind::Succeeded:
         break;
     }
-    Log::line(QStringLiteral("   → Quit request sent: ") +
-              outcome.value.stringValue().value_or(QStringLiteral("OK")));
+    Log::line(QStringLiteral("   → Quit request sent: ") + outcome.value.stringValue().value_or(QStringLiteral("OK")));
     return true;
 }
 

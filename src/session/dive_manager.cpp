@@ -408,14 +408,15 @@ void DiveManager::syncSession(const SyncInput &input) {
     record.drift_count = input.driftCount;
     record.steps_completed = input.stepsCompleted;
     record.total_steps = input.totalSteps;
-    const QString backendName = account->supabase().config().isLocal() ? QStringLiteral("the local backend")
-                                                                         : QStringLiteral("Supabase");
-    account->supabase().insert(QStringLiteral("focus_sessions"), record.toJson(), [backendName](const BackendDone &result) {
-        if (result.ok())
-            Log::line(QStringLiteral("✅ Focus session synced to ") + backendName);
-        else
-            Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
-    });
+    const QString backendName =
+        account->supabase().config().isLocal() ? QStringLiteral("the local backend") : QStringLiteral("Supabase");
+    account->supabase().insert(
+        QStringLiteral("focus_sessions"), record.toJson(), [backendName](const BackendDone &result) {
+            if (result.ok())
+                Log::line(QStringLiteral("✅ Focus session synced to ") + backendName);
+            else
+                Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
+        });
 }
 
 } // namespace halvane

@@ -63,7 +63,8 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_TRUE(e.engine->safariController().isActive());
     EXPECT_EQ(e.activity.beginCalls, 1);
     const QStringList startLines{"🌊 Starting edited dive: Float - Anchor: Write the report", "   Allowed: 1 apps",
-                                 "   Blocked: 1 apps", "🔋 Idle inhibition started (the desktop will not idle or suspend)"};
+                                 "   Blocked: 1 apps",
+                                 "🔋 Idle inhibition started (the desktop will not idle or suspend)"};
     for (const QString &line : startLines)
         EXPECT_TRUE(e.log.contains(line)) << line.toStdString();
 

@@ -1,7 +1,7 @@
-#include "gallery.h"
-#include "gallery_environment.h"
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
+#include "gallery.h"
+#include "gallery_environment.h"
 #include "support/in_memory_secret_store.h"
 #include "support/scripted_http_server.h"
 #include "support/signed_in_account.h"
@@ -59,9 +59,11 @@ AuthView *signInError(Environment &env) {
 }
 
 const halvane::gallery::Registrar shots{
-    {QStringLiteral("account_sign_in_error"), [](Environment &env) -> QWidget * { return signInError(env); },
+    {QStringLiteral("account_sign_in_error"),
+     [](Environment &env) -> QWidget * { return signInError(env); },
      {.size = QSize(420, 560)}},
-    {QStringLiteral("account_sign_in_error_narrow"), [](Environment &env) -> QWidget * { return signInError(env); },
+    {QStringLiteral("account_sign_in_error_narrow"),
+     [](Environment &env) -> QWidget * { return signInError(env); },
      {.size = QSize(360, 560)}},
     {QStringLiteral("account_sign_in_email_form"),
      [](Environment &env) -> QWidget * { return emailForm(env, false); },

@@ -173,8 +173,7 @@ struct KeyringlessAccount {
             200, QJsonObject{{QStringLiteral("access_token"), QStringLiteral("a")},
                              {QStringLiteral("token_type"), QStringLiteral("bearer")},
                              {QStringLiteral("expires_in"), 3600},
-                             {QStringLiteral("expires_at"),
-                              static_cast<double>(clock.now().toSecsSinceEpoch() + 3600)},
+                             {QStringLiteral("expires_at"), static_cast<double>(clock.now().toSecsSinceEpoch() + 3600)},
                              {QStringLiteral("refresh_token"), QStringLiteral("r")},
                              {QStringLiteral("user"), user}}));
         auth.signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"));

@@ -72,12 +72,11 @@ struct Setup {
                                      : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(
-            SetupServices{*permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher,
-                          env.scheduler(), env.defaults(), *alwaysAllowed, [this] { return detected; },
-                          [] { return installedApps(); }, QStringLiteral("https://halvane.test/terms"),
-                          QStringLiteral("https://halvane.test/privacy"), [](const QUrl &) { return true; },
-                          [](const QString &) {}});
+        services = std::make_unique<SetupServices>(SetupServices{
+            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
+            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+            [](const QUrl &) { return true; }, [](const QString &) {}});
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
@@ -116,9 +115,7 @@ LoginItemsSetupView *reviewScreen(Environment &env, Setup::Options options, cons
 const gallery::Registrar shots{
     // The application's own texts, opened from the terms row where no pages are configured.
     {QStringLiteral("onboarding_terms_document"),
-     [](Environment &) -> QWidget * {
-         return new DocumentView(DocumentView::resourceText(SetupFlow::termsDocument));
-     }},
+     [](Environment &) -> QWidget * { return new DocumentView(DocumentView::resourceText(SetupFlow::termsDocument)); }},
     {QStringLiteral("onboarding_privacy_document"),
      [](Environment &) -> QWidget * {
          return new DocumentView(DocumentView::resourceText(SetupFlow::privacyDocument));

@@ -452,8 +452,8 @@ void AuthView::fitVertically() {
     int chosen = 0;
     for (; chosen + 1 < static_cast<int>(std::size(steps)); ++chosen) {
         const Spacing &step = steps[chosen];
-        const int height = natural - std::max(gaps, 0) * (now.between - step.between) -
-                           2 * (now.margin - step.margin) - 2 * (now.header - step.header);
+        const int height = natural - std::max(gaps, 0) * (now.between - step.between) - 2 * (now.margin - step.margin) -
+                           2 * (now.header - step.header);
         if (height <= this->height())
             break;
     }

@@ -13,7 +13,6 @@
 
 namespace halvane {
 
-
 KitButton::KitButton(const QString &text, ButtonStyle style, QWidget *parent)
     : QAbstractButton(parent), m_style(style), m_hover(new HoverFeedback(this)) {
     setText(text);

@@ -85,9 +85,9 @@ void DockWindow::fit() {
     if (!anchor) {
         // The first place is the middle of the screen for the tallest frame (the signed-in screens), so that every
         // frame after it fits from the same top edge and the window never has to move.
-        const int tallest = std::max(height, DockWindowPlacement::windowHeight(DockFlow::contentHeight, available,
-                                                                               decoration())) +
-                            decoration();
+        const int tallest =
+            std::max(height, DockWindowPlacement::windowHeight(DockFlow::contentHeight, available, decoration())) +
+            decoration();
         anchor = DockWindowPlacement::origin(std::nullopt, QSize(frame.width(), tallest), available);
         // Once on screen, that place is kept as if the user had put the window there.
         if (isVisible() && frameGeometry().height() > geometry().height())

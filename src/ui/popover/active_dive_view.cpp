@@ -4,15 +4,15 @@
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/linear_progress_bar.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/popover/active_dive_rules.h"
-#include "ui/common/linear_progress_bar.h"
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_tone_color.h"
-#include "ui/common/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,11 +3,11 @@
 #include "backend/backend_fixture.h"
 #include "ui/common/motion.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>

@@ -58,8 +58,8 @@ QList<Surface> surfaces(Appearance appearance) {
 
 TEST(TextLegibility, NoTextStyleIsSmallerThanElevenPixels) {
     const QList<theme::TextStyle> styles = {
-        theme::TextStyle::largeTitle, theme::TextStyle::title,    theme::TextStyle::title2,
-        theme::TextStyle::title3,     theme::TextStyle::headline, theme::TextStyle::body,
+        theme::TextStyle::largeTitle, theme::TextStyle::title,       theme::TextStyle::title2,
+        theme::TextStyle::title3,     theme::TextStyle::headline,    theme::TextStyle::body,
         theme::TextStyle::callout,    theme::TextStyle::subheadline, theme::TextStyle::footnote,
         theme::TextStyle::caption,    theme::TextStyle::caption2};
     qreal smallest = 1000;
@@ -111,10 +111,8 @@ TEST(TextLegibility, ProminentFillsKeepTheirColourAndGetReadableText) {
     QWidget dark;
     theme::applyAppearance(&dark, Appearance::dark);
     QList<std::pair<QString, QColor>> fills = {
-        {QStringLiteral("brand cyan"), theme::cyanColor()},
-        {QStringLiteral("cyan (light)"), theme::cyan(&light)},
-        {QStringLiteral("cyan (dark)"), theme::cyan(&dark)},
-        {QStringLiteral("blue (light)"), theme::blue(&light)},
+        {QStringLiteral("brand cyan"), theme::cyanColor()},  {QStringLiteral("cyan (light)"), theme::cyan(&light)},
+        {QStringLiteral("cyan (dark)"), theme::cyan(&dark)}, {QStringLiteral("blue (light)"), theme::blue(&light)},
         {QStringLiteral("red (light)"), theme::red(&light)},
     };
     for (const DiveMode &mode : DiveMode::defaultModes()) {

@@ -24,24 +24,24 @@
 #include "ui/dock/dock_header_view.h"
 #include "ui/dock/dock_recent_task_card.h"
 #include "ui/dock/dock_saved_session_card.h"
+#include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_session_summary_view.h"
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_surface_view.h"
-#include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_window.h"
 #include "ui/dock/dock_window_placement.h"
 #include "ui/in_dive/scuba_tank_view.h"
 
 #include <QAction>
-#include <QMenuBar>
-#include <QScreen>
-#include <QScrollBar>
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
+#include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/scuba_tank_view.h"
-#include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/task_list_window_controller.h"
 
 #include "support/dive_engine_fixture.h"
@@ -119,14 +119,14 @@ TEST_F(InDiveWindowsTest, AfterSurfacingTheOpenListShowsTheEndedDiveBesideTheSum
     ASSERT_TRUE(taskList->view()->flow().selectedSession().has_value());
     EXPECT_EQ(taskList->view()->flow().selectedSession()->id, dive);
     EXPECT_EQ(taskList->view()->flow().selectedSession()->name, QStringLiteral("Ship it"));
-    const QRect centre = floating_placement::centred(area, QSize(TaskListWindowController::summaryWidth, area.height()));
+    const QRect centre =
+        floating_placement::centred(area, QSize(TaskListWindowController::summaryWidth, area.height()));
     EXPECT_FALSE(taskList->window()->frameGeometry().intersects(centre));
     EXPECT_EQ(taskList->window()->geometry().topLeft(), QPoint(20, 32 + (768 - 450) / 2));
 }
 
 TEST(FloatingPlacement, BesideTheCentreOnlyWhereThereIsRoom) {
-    EXPECT_EQ(floating_placement::besideCentre(QRect(0, 0, 1280, 800), QSize(320, 450), 420),
-              QRect(20, 175, 320, 450));
+    EXPECT_EQ(floating_placement::besideCentre(QRect(0, 0, 1280, 800), QSize(320, 450), 420), QRect(20, 175, 320, 450));
     EXPECT_EQ(floating_placement::besideCentre(QRect(0, 0, 1024, 600), QSize(320, 450), 420), std::nullopt);
 }
 

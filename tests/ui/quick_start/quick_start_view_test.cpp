@@ -23,8 +23,8 @@
 #include "ui/quick_start/quick_start_view.h"
 #include "ui/quick_start/selected_app_chip.h"
 
-#include <QApplication>
 #include "ui/common/theme.h"
+#include <QApplication>
 
 #include <QActionGroup>
 #include <QMenu>
