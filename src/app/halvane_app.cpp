@@ -309,11 +309,19 @@ void HalvaneApp::showMainWindow() {
         window->setUserOrigin(m_mainWindowOrigin);
         connect(window, &DockWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
         // No menu bar: its two commands stay on the window as shortcuts.
+        // The usual keys, plus whatever the desktop's own key bindings add.
+        const auto keys = [](QKeySequence usual, QKeySequence::StandardKey standard) {
+            QList<QKeySequence> list{usual};
+            for (const QKeySequence &key : QKeySequence::keyBindings(standard))
+                if (!key.isEmpty() && !list.contains(key))
+                    list.append(key);
+            return list;
+        };
         auto *settings = new QAction(QStringLiteral("Settings…"), window);
-        settings->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence::Preferences});
+        settings->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence::Preferences));
         connect(settings, &QAction::triggered, this, &HalvaneApp::showSettings);
         auto *quit = new QAction(QStringLiteral("Quit Halvane"), window);
-        quit->setShortcuts(QKeySequence::Quit);
+        quit->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
         connect(quit, &QAction::triggered, qApp, &QApplication::quit);
         window->addActions({settings, quit});
         window->installEventFilter(this);

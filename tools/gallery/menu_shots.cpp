@@ -28,7 +28,8 @@ QWidget *choices(Environment &env, bool darkPanel) {
 
 const halvane::gallery::Registrar shots{
     {QStringLiteral("kit_choice_menu"), [](Environment &env) { return choices(env, false); }},
-    {QStringLiteral("quick_start_duration_menu"), [](Environment &env) { return choices(env, true); },
+    {QStringLiteral("quick_start_duration_menu"),
+     [](Environment &env) { return choices(env, true); },
      {.light = false, .desktop = true, .margin = 24}},
 };
 
