@@ -181,6 +181,12 @@ shot 12_home_again
 fits "home again"
 check "the dive is the first recent session" test "$(ask point recentCard 0)" != none
 
+# 8. No menu bar: the window's own shortcuts open the settings and quit.
+xdotool key ctrl+comma
+for _ in $(seq 30); do xdotool search --name '^Halvane Settings$' >/dev/null 2>&1 && break; sleep 0.1; done
+check "Ctrl+, opens the settings window" xdotool search --name '^Halvane Settings$'
+shot 13_settings_from_shortcut
+
 say "quit"
 sleep 0.3
 grep -E "Starting edited dive|Submerged|Surfacing|❌|⚠️" "$work/log" | head -n 8 || true
