@@ -100,7 +100,8 @@ int main(int argc, char **argv) {
                                                                             [](const QString &) { return false; },
                                                                             [](const QString &) {},
                                                                             {},
-                                                                            true}},
+                                                                            true,
+                                                                            {}}},
                                                  {}));
         window->setFixedSize(TaskListWindowView::panelSize);
         window->show();

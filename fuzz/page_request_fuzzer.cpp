@@ -44,9 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     const std::vector<uint8_t> rest = data.ConsumeRemainingBytes<uint8_t>();
     const QByteArray request(reinterpret_cast<const char *>(rest.data()), static_cast<qsizetype>(rest.size()));
 
-    const QByteArray response = BlockedPage::answer(request, state);
+    const quint16 port = 8080;
+    const QByteArray response = BlockedPage::answer(request, state, port);
     if (request.isEmpty()) {
         check(response.isEmpty());
+        return 0;
+    }
+    if (!BlockedPage::isForThisServer(request, port)) {
+        check(response == BlockedPage::refusal());
         return 0;
     }
     const qsizetype headEnd = response.indexOf("\r\n\r\n");

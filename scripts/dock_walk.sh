@@ -82,12 +82,17 @@ for _ in $(seq 60); do
 done
 echo "     after sign-up: $(ask screen)"
 
-# 3. The first-run setup (scripts/onboarding_walk.sh walks it in detail): terms, step 3, the startup review, brown
-# noise and the explanation.
+# 3. The first-run setup (scripts/onboarding_walk.sh walks it in detail): terms, step 2 (without browser blocking
+# when a browser is found), step 3, the startup review, brown noise and the explanation.
 if [ "$(ask screen)" = permissions ]; then
   shot 03_setup
   fits "setup"
   check "accept the terms" click termsCheckbox
+  check "enable browser blocking" click setupStep 1
+  sleep 0.3
+  if [ "$(ask point continueWithoutBrowserButton)" != none ]; then
+    check "go on without browser blocking" click continueWithoutBrowserButton
+  fi
   check "review startup apps" click setupStep 2
   for _ in $(seq 50); do [ "$(ask point loginItemRow 0)" != none ] && break; sleep 0.1; done
   check "save the startup review" click saveAndContinueButton

@@ -2,7 +2,8 @@
 # Walks the in-dive windows of the real application under Xvfb and saves a picture of each step:
 # a dive starts, the timer slides into the lower right corner about a second later, stays on top and on every
 # desktop (checked with xprop), the checklist takes typed tasks and subtasks, and after surfacing the open
-# checklist shows the dive's archived tab. Exits non-zero when a check fails.
+# checklist shows the dive's archived tab; a task typed before the next dive stays that dive's checklist. Exits
+# non-zero when a check fails.
 # Usage: scripts/in_dive_walk.sh [--compositor]   (display :103 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,6 +116,20 @@ check "checklist still open after surfacing" test -n "$(window_of 'Halvane Tasks
 counted=$(ask count)
 echo "     $counted"
 check "the dive's checklist was archived" test "$counted" = "tasks=0 subtasks=0 archived=1"
+# 4. A task planned between dives in the open checklist stays the next dive's checklist.
+read -r x y <<<"$(ask point field)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.2
+xdotool type --delay 20 "Plan the next section"
+xdotool key Return
+sleep 0.2
+say "dive Write the next section"
+sleep 2
+shot 6_planned_task_kept
+counted=$(ask count)
+echo "     $counted"
+check "the planned task is the new dive's checklist" test "$counted" = "tasks=1 subtasks=0 archived=1"
+
 say "quit"
 sleep 0.3
 grep -E "Submerged|Surfacing|Error|error" "$work/log" | head -n 5 || true

@@ -12,9 +12,14 @@ packages=(
   librsvg2-bin
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
+  nodejs npm
+  qt6-wayland xdg-desktop-portal weston xwayland
+  chromium firefox-esr zip
 )
 missing=()
 for p in "${packages[@]}"; do
+  # Some Node.js builds (NodeSource's) carry npm inside their nodejs package and conflict with Debian's npm.
+  [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then

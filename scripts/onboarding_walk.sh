@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Walks the first-run setup of the real application under Xvfb with the local backend, clicking and typing with
-# xdotool, from empty settings: sign-up, the setup steps (terms, step 3), the startup review of the seeded autostart
+# xdotool, from empty settings: sign-up, the setup steps (terms; step 2, whose guide shows until a real headless
+# Chromium with the Halvane extension connects through the host manifest the app wrote; step 3), the startup review of the seeded autostart
 # entries (user's and system's folders), the brown-noise choice and the explanation, to the home screen. A second run
-# without any autostart entry checks that the review offers "Continue" and no "Skip for now". Saves a picture of each
+# without any autostart entry goes on without browser blocking at step 2 and checks that the review offers
+# "Continue" and no "Skip for now". Saves a picture of each
 # screen to build/screenshots/onboarding_walk_*.png and exits non-zero when a check fails.
 # Usage: scripts/onboarding_walk.sh   (display :111 unless HALVANE_DISPLAY is set)
 set -euo pipefail
@@ -18,7 +20,7 @@ fi
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:111}
 out=$(realpath -m "$build/screenshots")
-ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend >/dev/null
+ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend halvane-browser-host >/dev/null
 mkdir -p "$out"
 source scripts/virtual_desktop.sh
 root_work=$(mktemp -d)
@@ -30,6 +32,7 @@ echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/nul
 # The application and its backend stop and start again within a run; the desktop lives for the whole run.
 app_pids=()
 cleanup() {
+  stop_chromium
   for p in "${app_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   cleanup_desktop
   rm -rf "$root_work"
@@ -137,6 +140,19 @@ stored() { # stored KEY → the stored value as JSON
   python3 -c 'import json,sys; d=json.load(open(sys.argv[1])).get("values", {}); v=d.get(sys.argv[2]); print(json.dumps(v.get("value", v) if isinstance(v, dict) else v, sort_keys=True))' \
     "$XDG_CONFIG_HOME/halvane/defaults.json" "$1" 2>/dev/null || echo missing
 }
+# A real headless Chromium on the app's Chromium folder (where the app wrote our host manifest) with the extension,
+# in a process group of its own so that it ends whole; without its sandbox, as root and in containers alike.
+start_chromium() {
+  setsid /usr/lib/chromium/chromium --headless=new --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
+    --user-data-dir="$XDG_CONFIG_HOME/chromium" --load-extension="$PWD/browser_extension" about:blank \
+    >"$work/chromium.log" 2>&1 &
+  chromium_pid=$!
+}
+stop_chromium() {
+  [ -n "${chromium_pid:-}" ] && kill -- -"$chromium_pid" 2>/dev/null || true
+  chromium_pid=
+}
+
 sign_up() {
   check "the window opens on the sign-in screen" wait_screen signIn
   check "continue with e-mail" click continueWithEmailButton
@@ -164,6 +180,20 @@ shot 01_steps_terms_unticked
 check "tick the terms" click termsCheckbox
 sleep 0.3
 shot 02_steps_terms_accepted
+check "step 2: enable browser blocking" click setupStep 1
+check "the browser guide shows" wait_for browserExtensionGuide
+sleep 0.3
+shot 02b_browser_guide
+check "the app wrote the Chromium host manifest" \
+  test -f "$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/com.halvane.browser_bridge.json"
+start_chromium
+# Connecting completes step 2: the guide goes and the family is remembered (defaults written within half a second).
+for _ in $(seq 300); do hidden browserExtensionGuide && break; sleep 0.1; done
+check "Chromium's extension connects and the guide goes" hidden browserExtensionGuide
+sleep 1
+check "the connected family is stored" grep -q chromium <<<"$(stored browserExtensionConnectedFamilies)"
+shot 02c_browser_connected
+stop_chromium
 check "step 3: review startup apps" click setupStep 2
 check "the startup review with its rows" wait_for loginItemRow 5
 sleep 0.5
@@ -233,6 +263,10 @@ start_app
 sign_up
 check "the steps screen" wait_for termsCheckbox
 check "tick the terms" click termsCheckbox
+check "step 2: enable browser blocking" click setupStep 1
+check "the browser guide shows" wait_for browserExtensionGuide
+check "go on without browser blocking" click continueWithoutBrowserButton
+check "the choice is stored" test "$(stored browserBlockingLeftOut)" = true
 check "step 3: review startup apps" click setupStep 2
 check "the startup review with its rows" wait_for loginItemRow 5
 sleep 0.5

@@ -27,7 +27,11 @@ mkdir -p "$apps_dir"
 exe="$root/$build_dir/src/app/halvane"
 q=${exe//\\/\\\\}; q=${q//\"/\\\"}; q=${q//\`/\\\`}; q=${q//\$/\\\$}; q=${q//\\/\\\\}; q=${q//%/%%}
 while IFS= read -r line; do
-  case $line in Exec=*) printf 'Exec="%s" %%u\n' "$q" ;; *) printf '%s\n' "$line" ;; esac
+  case $line in
+  "Exec=halvane --quick-start") printf 'Exec="%s" --quick-start\n' "$q" ;;
+  Exec=*) printf 'Exec="%s" %%u\n' "$q" ;;
+  *) printf '%s\n' "$line" ;;
+  esac
 done < data/halvane.desktop > "$apps_dir/halvane.desktop"
 command -v update-desktop-database >/dev/null && update-desktop-database "$apps_dir" >/dev/null 2>&1 || true
 

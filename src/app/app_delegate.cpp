@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "backend/auth_manager.h"
 #include "platform/linux/x11_window_state.h"
 #include "platform/log.h"
 #include "ui/quick_start/quick_start_panel.h"
@@ -81,15 +82,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-QString AppDelegate::loggableCallback(const QUrl &url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-}
-
 void AppDelegate::openURLs(const QList<QUrl> &urls) {
     for (const QUrl &url : urls) {
         if (url.scheme() != QLatin1String("halvane"))
             continue;
-        Log::line(QStringLiteral("🔗 Received OAuth callback: ") + loggableCallback(url));
+        Log::line(QStringLiteral("🔗 Received OAuth callback: ") + AuthManager::loggableUrl(url));
         QPointer<AppDelegate> self(this);
         QTimer::singleShot(0, this, [self, url] {
             if (self && self->m_oauthCallback)

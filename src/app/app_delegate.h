@@ -40,9 +40,6 @@ public:
     void toggleQuickStartWindow();
     void openURLs(const QList<QUrl> &urls);
 
-    // The form the log shows of a callback URL: never its query or fragment, which carry the sign-in result.
-    static QString loggableCallback(const QUrl &url);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

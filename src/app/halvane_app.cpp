@@ -9,19 +9,30 @@
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
 #include "blocking/blocked_page_server.h"
+#include "blocking/browser_bridge_scripts.h"
+#include "blocking/browser_extension_status.h"
+#include "blocking/chrome_controller.h"
 #include "blocking/permissions_manager.h"
+#include "blocking/safari_controller.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/app_config.h"
+#include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
+#include "platform/linux/browser_bridge_server.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
+#include "platform/linux/file_manager_reveal.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_script_runner.h"
+#include "platform/linux/native_host_manifests.h"
+#include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
+#include "platform/linux/quit_signals.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/xdg_scheme_handlers.h"
@@ -58,13 +69,25 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
 
-// Declaration order is construction order: platform first, then stores, then what uses them.
+namespace {
+
+// Wayland gives no program a session-wide key grab (an XWayland grab sees only X clients' keys): there the desktop
+// portal carries the hotkey.
+std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
+    if (session == SessionType::wayland)
+        return std::make_unique<PortalGlobalHotkey>(QDBusConnection::sessionBus());
+    return std::make_unique<X11GlobalHotkey>();
+}
+
+} // namespace
+
 namespace {
 
 // The application's own terms or privacy policy in a window of its own; asked again, the open one comes forward.
@@ -85,15 +108,23 @@ void showDocument(const QString &text) {
 
 } // namespace
 
+// Declaration order is construction order: platform first, then stores, then what uses them.
 struct HalvaneApp::Services {
+    QuitSignals quitSignals;
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
+    // Browser tabs are reached through our extension: the tab controllers' scripts are answered over the bridge.
+    BrowserBridge browserBridge;
+    BrowserBridgeScripts bridgeScripts{browserBridge, workspace};
     LinuxScriptRunner scripts{workspace};
+    bool scriptsReachBrowsers = reachBrowsers();
+    BrowserBridgeServer bridgeServer{browserBridge, BrowserBridgeServer::defaultSocketPath()};
+    BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
-    X11GlobalHotkey hotkeyKeys;
+    std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
@@ -127,6 +158,8 @@ struct HalvaneApp::Services {
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
+    FileManagerReveal fileManager{QDBusConnection::sessionBus(),
+                                  [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
@@ -142,7 +175,39 @@ struct HalvaneApp::Services {
                         config.termsURL,
                         config.privacyURL,
                         [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        currentSessionType() == SessionType::wayland,
+                        &browserExtension,
                         [](const QString &text) { showDocument(text); }};
+
+    bool reachBrowsers() {
+        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
+        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
+        return true;
+    }
+
+    static BrowserExtensionStatus::Environment browserExtensionEnvironment() {
+        const QString appDir = QCoreApplication::applicationDirPath();
+        BrowserExtensionStatus::Environment env;
+        env.browsersFound = [] {
+            QList<BrowserExtensionStatus::Browser> list;
+            for (const NativeHostManifests::Browser &b :
+                 NativeHostManifests::found(NativeHostManifests::UserFolders::current()))
+                list.append({b.name, b.family});
+            return list;
+        };
+        env.installedSystemWide = &NativeHostManifests::installedSystemWide;
+        env.prepareHosts = [appDir] {
+            const std::optional<QString> host = NativeHostManifests::findHostProgram(appDir);
+            if (!host) {
+                Log::line(QStringLiteral("⚠️ The browser host program is missing; browsers cannot reach Halvane"));
+                return;
+            }
+            NativeHostManifests::writeForUser(NativeHostManifests::UserFolders::current(), *host);
+        };
+        env.extensionFolder = NativeHostManifests::extensionFolder(appDir);
+        env.addonFile = NativeHostManifests::addonFile(appDir);
+        return env;
+    }
 
     Services() {
         scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
@@ -175,12 +240,14 @@ struct HalvaneApp::Services {
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
                 {},
-                true}});
+                true,
+                [this](const QString &path) { fileManager.show(path); }}});
         TaskListWindowController::setShared(taskList.get());
         floatingTimer =
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
+        bridgeScripts.steerOnEvents(engine.chromeController(), engine.safariController());
     }
     ~Services() {
         SetupServices::setShared(nullptr);
@@ -210,9 +277,29 @@ HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
     m_services = std::make_unique<Services>();
     // No update feed is configured for this build; the command shows, disabled.
     m_services->updater = std::make_unique<NoFeedUpdater>();
+
+    connect(&m_services->quitSignals, &QuitSignals::quitRequested, this, [this](int signalNumber) {
+        Log::line(QStringLiteral("Received %1, quitting").arg(QuitSignals::nameOf(signalNumber)));
+        quit();
+    });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // The session is about to end (or be saved): what waits to be written goes to disk now. The session
+        // manager's end itself arrives as a quit event.
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { m_services->defaults.flush(); },
+            Qt::DirectConnection);
+    }
+    // Quit events (QCoreApplication::quit(), the session manager's end of session) would first ask every window to
+    // close, and the in-dive windows refuse; they come here instead. A loop ended any other way ends the same.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, &HalvaneApp::endForQuit);
+    }
 }
 
 HalvaneApp::~HalvaneApp() {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     delete m_mainWindow.data();
     delete m_settingsWindow.data();
 }
@@ -236,10 +323,16 @@ FloatingTimerWindowController &HalvaneApp::floatingTimer() const {
 TaskListWindowController &HalvaneApp::taskList() const {
     return *m_services->taskList;
 }
+TrayController *HalvaneApp::tray() const {
+    return m_services->tray.get();
+}
 
 void HalvaneApp::start() {
     Services &s = *m_services;
-    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, s.hotkeyKeys, s.scheduler);
+    // Browsers may start our host for the extension from now on; it finds the app at this socket.
+    s.bridgeServer.listen();
+    s.browserExtension.prepare();
+    s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
             &AppDelegate::handleHotKeyActivated);
@@ -267,15 +360,15 @@ void HalvaneApp::start() {
                                      m_services->popover->hide();
                                      showSettings();
                                  },
-                                 [] { QApplication::quit(); },
+                                 [this] { quit(); },
                                  {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
                                  std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
-    s.tray = std::make_unique<TrayController>(*s.popover, *s.updater,
-                                              TrayController::Actions{[this] { showMainWindow(); },
-                                                                      [this] { showSettings(); },
-                                                                      [] { QApplication::quit(); }});
+    s.tray = std::make_unique<TrayController>(
+        *s.popover, *s.updater,
+        TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
+    s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.dock.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
         m_services->dock.setTrayAvailable(available);
@@ -322,7 +415,7 @@ void HalvaneApp::showMainWindow() {
         connect(settings, &QAction::triggered, this, &HalvaneApp::showSettings);
         auto *quit = new QAction(QStringLiteral("Quit Halvane"), window);
         quit->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
-        connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+        connect(quit, &QAction::triggered, this, &HalvaneApp::quit);
         window->addActions({settings, quit});
         window->installEventFilter(this);
         m_mainWindow = window;
@@ -341,9 +434,10 @@ void HalvaneApp::showSettings() {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
-                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin},
-                                           window));
+        layout->addWidget(
+            new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth, s.workspace,
+                              AppInventory::defaultApplicationDirs(), &s.launchAtLogin, &s.browserExtension},
+                             window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.
         window->adjustSize();
@@ -358,7 +452,26 @@ void HalvaneApp::showSettings() {
     m_settingsWindow->activateWindow();
 }
 
+void HalvaneApp::quit() {
+    endForQuit();
+    QCoreApplication::exit(0);
+}
+
+void HalvaneApp::endForQuit() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    Log::line(QStringLiteral("👋 Quitting Halvane"));
+    Services &s = *m_services;
+    s.engine.endForQuit();
+    s.defaults.flush();
+}
+
 bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        quit();
+        return true;
+    }
     // Each time the main window's content comes on screen the taskbar presence is applied again.
     if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
         QMetaObject::invokeMethod(&m_services->dock, &DockPresence::applyDockVisibility, Qt::QueuedConnection);

@@ -55,33 +55,50 @@ bool SingleInstance::isPrivateFolder(const QString &path, uid_t uid) {
     return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-std::optional<QString> SingleInstance::privateFolder(const QString &runtimeDir, const QString &tempDir) {
+namespace {
+
+// Makes `folder` 0700 if it is missing; true when it is then private to `uid`.
+bool ensurePrivateFolder(const QString &folder, uid_t uid) {
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return SingleInstance::isPrivateFolder(folder, uid);
+}
+
+} // namespace
+
+std::optional<QString> SingleInstance::privateFolder(const QString &runtimeDir, const QString &tempDir,
+                                                     const QString &homeDir) {
     const uid_t uid = ::geteuid();
     if (!runtimeDir.isEmpty()) {
         if (isPrivateFolder(runtimeDir, uid))
             return runtimeDir;
-        Log::line(QStringLiteral("⚠️ XDG_RUNTIME_DIR ") + runtimeDir +
+        Log::line(QStringLiteral("⚠️ XDG_RUNTIME_DIR ") + Log::printable(runtimeDir) +
                   QStringLiteral(" is not private to this user; the single-instance socket goes to a folder of its "
                                  "own"));
     }
     const QString folder = tempDir + QStringLiteral("/halvane-") + QString::number(uid);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        Log::line(QStringLiteral("⚠️ Could not create the single-instance folder ") + folder +
-                  QStringLiteral("; running without a single-instance socket"));
-        return std::nullopt;
+    if (ensurePrivateFolder(folder, uid))
+        return folder;
+    // Taken by someone else first, or opened up: anything in it could be theirs. The home folder is ours alone.
+    struct stat home {};
+    const QString homeFolder = homeDir + QStringLiteral("/.cache/halvane-instance");
+    const bool homeIsOurs = !homeDir.isEmpty() && ::stat(QFile::encodeName(homeDir).constData(), &home) == 0 &&
+                            S_ISDIR(home.st_mode) && home.st_uid == uid;
+    if (homeIsOurs && QDir().mkpath(homeDir + QStringLiteral("/.cache")) && ensurePrivateFolder(homeFolder, uid)) {
+        Log::line(QStringLiteral("⚠️ Single-instance folder ") + Log::printable(folder) +
+                  QStringLiteral(" is not private to this user (another owner, open to others, or a link); the "
+                                 "socket goes to ") +
+                  Log::printable(homeFolder));
+        return homeFolder;
     }
-    // Made by someone else first, or opened up: anything in it could be theirs.
-    if (!isPrivateFolder(folder, uid)) {
-        Log::line(QStringLiteral("⚠️ Single-instance folder ") + folder +
-                  QStringLiteral(" is not private to this user (another owner, open to others, or a link); running "
-                                 "without a single-instance socket"));
-        return std::nullopt;
-    }
-    return folder;
+    Log::line(QStringLiteral("⚠️ Single-instance folder ") + Log::printable(folder) +
+              QStringLiteral(" is not private to this user (another owner, open to others, or a link) and none "
+                             "could be made at home; running without a single-instance socket"));
+    return std::nullopt;
 }
 
 std::optional<QString> SingleInstance::defaultFolder() {
-    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), QDir::homePath());
 }
 
 QString SingleInstance::socketPath() const {
@@ -92,7 +109,9 @@ QString SingleInstance::lockPath() const {
     return m_folder + QStringLiteral("/halvane.lock");
 }
 
-SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs) {
+const QByteArray SingleInstance::quickStartLine = QByteArrayLiteral("quick-start");
+
+SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
     const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) {
         Log::line(QStringLiteral("⚠️ Could not open the single-instance lock ") + lockPath() +
@@ -113,7 +132,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeout
     }
     bool refused = false;
     Start result = Start::Unavailable;
-    if (forward(urls, timeoutMs, refused))
+    if (forward(urls, timeoutMs, quickStart, refused))
         result = Start::Forwarded;
     else if (!refused && listen())
         result = Start::First;
@@ -121,7 +140,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeout
     return result;
 }
 
-bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool &refused) {
+bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused) {
     const QString path = socketPath();
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -150,8 +169,12 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool &refus
         return false;
     }
     QByteArray message;
-    for (const QUrl &url : urls)
-        message += url.toEncoded() + '\n';
+    for (const QUrl &url : urls) {
+        if (!url.isRelative()) // only absolute URLs travel, so none can read as the quick start line
+            message += url.toEncoded() + '\n';
+    }
+    if (quickStart)
+        message += quickStartLine + '\n';
     message += '\n'; // an empty line ends the message
     socket.write(message);
     socket.waitForBytesWritten(timeoutMs);
@@ -225,15 +248,26 @@ void SingleInstance::receive(QLocalSocket *socket) {
         return;
     const QByteArray buffer = it->buffer;
     QList<QUrl> urls;
+    bool quickStart = false;
     for (const QByteArray &line : buffer.split('\n')) {
         if (line.isEmpty())
             continue;
+        if (line == quickStartLine) {
+            quickStart = true;
+            continue;
+        }
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid())
             urls.append(url);
     }
     drop(socket);
     socket->disconnectFromServer();
+    if (quickStart) {
+        Q_EMIT quickStartRequested();
+        if (!urls.isEmpty())
+            Q_EMIT urlsReceived(urls);
+        return;
+    }
     // No URLs: a plain second start, which asks the running instance to come forward.
     Q_EMIT urlsReceived(urls);
 }

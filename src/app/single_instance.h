@@ -49,9 +49,11 @@ public:
     ~SingleInstance() override;
 
     // The folder for the socket: `runtimeDir` (XDG_RUNTIME_DIR) when it is this user's and closed to others,
-    // otherwise "halvane-<uid>" under `tempDir`, created 0700. A folder that is someone else's, open to others or a
-    // link is refused: nullopt, with a log line.
-    static std::optional<QString> privateFolder(const QString &runtimeDir, const QString &tempDir);
+    // otherwise "halvane-<uid>" under `tempDir`, created 0700. When that one is someone else's, open to others or a
+    // link (another user made it first), ".cache/halvane-instance" under `homeDir`, created 0700; nullopt, with a log
+    // line, when neither is private.
+    static std::optional<QString> privateFolder(const QString &runtimeDir, const QString &tempDir,
+                                                const QString &homeDir = {});
     static std::optional<QString> defaultFolder();
     // Whether `path` is a real folder owned by `uid` that nobody else may enter or change.
     static bool isPrivateFolder(const QString &path, uid_t uid);
@@ -59,13 +61,20 @@ public:
     QString socketPath() const;
     QString lockPath() const;
 
-    // Under the lock: hands the URLs to a running instance of the same user, or starts answering later starts.
-    Start start(const QList<QUrl> &urls, int timeoutMs = 2000);
+    // A line of its own in a message: open the quick start panel (a command bound in the desktop's keyboard settings,
+    // where no portal offers global shortcuts). It has no scheme, so no URL handed over by a browser can be it.
+    static const QByteArray quickStartLine;
+
+    // Under the lock: hands the URLs (and the quick start request) to a running instance of the same user, or starts
+    // answering later starts.
+    Start start(const QList<QUrl> &urls, int timeoutMs = 2000, bool quickStart = false);
     int openConnections() const { return static_cast<int>(m_connections.size()); }
 
 Q_SIGNALS:
     // Empty for a second start without URLs.
     void urlsReceived(const QList<QUrl> &urls);
+    // A later start asked for the quick start panel; URLs in the same message still arrive as urlsReceived.
+    void quickStartRequested();
 
 private:
     struct Connection {
@@ -75,7 +84,7 @@ private:
     };
     static constexpr int kSweepsPerTimeout = 5;
 
-    bool forward(const QList<QUrl> &urls, int timeoutMs, bool &refused);
+    bool forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused);
     bool listen();
     void acceptPending();
     void receive(QLocalSocket *socket);

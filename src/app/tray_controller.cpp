@@ -88,7 +88,7 @@ void TrayController::togglePopover() {
     if (!m_popover)
         return;
     // The icon's place is only known once the tray has embedded it, so read it now, at the click.
-    m_popover->toggleUnder(iconGeometry());
+    m_popover->toggleUnder(m_iconPlaceKnown ? iconGeometry() : QRect());
 }
 
 } // namespace halvane

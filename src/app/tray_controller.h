@@ -35,6 +35,10 @@ public:
     PopoverWindow *popover() const { return m_popover; }
     // Where the popover opens: the icon once the tray has embedded it.
     QRect iconGeometry() const;
+    // On Wayland no program learns where its tray icon is (any place reported is made up): the popover then opens
+    // at the top right of the screen, under the panel.
+    void setIconPlaceKnown(bool known) { m_iconPlaceKnown = known; }
+    bool isIconPlaceKnown() const { return m_iconPlaceKnown; }
     QMenu *contextMenu() const { return m_menu; }
     void togglePopover();
 
@@ -50,6 +54,7 @@ private:
     QTimer *m_trayWatch = nullptr;
     QPointer<PopoverWindow> m_popover;
     bool m_reportedMissing = false;
+    bool m_iconPlaceKnown = true;
 };
 
 } // namespace halvane

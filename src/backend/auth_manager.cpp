@@ -65,7 +65,8 @@ void AuthManager::acknowledgeSessionForThisRun() {
 }
 
 QString AuthManager::loggableUrl(const QUrl &url) {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    return Log::printableAddress(
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
 void AuthManager::setAuthenticated(bool value) {
@@ -129,10 +130,19 @@ void AuthManager::getAccessToken(std::function<void(std::optional<QString>)> don
 void AuthManager::signInWithGoogle(Done done) {
     setLoading(true);
     setErrorMessage(std::nullopt);
-    m_client.signInWithOAuth(QStringLiteral("google"), [self = QPointer(this), done = std::move(done)](
+    if (m_browserSignIns++ == 0)
+        emit isAwaitingBrowserChanged();
+    const quint64 generation = m_browserGeneration;
+    m_client.signInWithOAuth(QStringLiteral("google"), [self = QPointer(this), generation, done = std::move(done)](
                                                            BackendResult<BackendSession> result) mutable {
         if (!self)
             return;
+        if (generation != self->m_browserGeneration) {
+            finish(done); // cancelled: the screen has moved on
+            return;
+        }
+        if (--self->m_browserSignIns == 0)
+            emit self->isAwaitingBrowserChanged();
         if (!result.ok()) {
             self->setErrorMessage(result.error.description);
             self->setLoading(false);
@@ -145,6 +155,17 @@ void AuthManager::signInWithGoogle(Done done) {
             finish(done);
         });
     });
+}
+
+void AuthManager::cancelSignInWithGoogle() {
+    if (m_browserSignIns == 0)
+        return;
+    ++m_browserGeneration;
+    m_browserSignIns = 0;
+    Log::line(QStringLiteral("🔗 Google sign-in cancelled"));
+    m_client.cancelBrowserSignIns();
+    setLoading(false);
+    emit isAwaitingBrowserChanged();
 }
 
 void AuthManager::signUp(const QString &email, const QString &password, Done done) {

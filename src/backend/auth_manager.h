@@ -23,6 +23,7 @@ class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     Q_PROPERTY(std::optional<halvane::BackendUser> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isAwaitingBrowser READ isAwaitingBrowser NOTIFY isAwaitingBrowserChanged)
     // Signed in, but with no keyring to keep the session: it ends with this run. Cleared by signing out or by
     // acknowledging the notice that says so.
     Q_PROPERTY(
@@ -62,6 +63,8 @@ public:
     std::optional<BackendUser> currentUser() const { return m_currentUser; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // A Google sign-in is waiting for the browser to come back (until its callback, its time-out or a cancel).
+    bool isAwaitingBrowser() const { return m_browserSignIns > 0; }
     bool showsSessionForThisRunNotice() const { return m_sessionNotice; }
     void acknowledgeSessionForThisRun();
     static const QString sessionForThisRunNotice;
@@ -72,6 +75,9 @@ public:
     void checkSession(Done done = {});
     void getAccessToken(std::function<void(std::optional<QString>)> done);
     void signInWithGoogle(Done done = {});
+    // Gives up the Google sign-ins waiting for the browser: "Signing in..." ends without a message, and their
+    // callbacks are no longer accepted. Nothing happens when none waits.
+    void cancelSignInWithGoogle();
     void signUp(const QString &email, const QString &password, Done done = {});
     void signIn(const QString &email, const QString &password, Done done = {});
     void resetPassword(const QString &email, Done done = {});
@@ -86,6 +92,7 @@ signals:
     void currentUserChanged();
     void isLoadingChanged(bool isLoading);
     void errorMessageChanged();
+    void isAwaitingBrowserChanged();
     void sessionForThisRunNoticeChanged();
 
 private:
@@ -101,6 +108,8 @@ private:
     std::optional<BackendUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    int m_browserSignIns = 0;
+    quint64 m_browserGeneration = 0; // bumped by a cancel: answers of earlier sign-ins change nothing
     bool m_sessionNotice = false;
     bool m_sessionNoticeAcknowledged = false;
 };

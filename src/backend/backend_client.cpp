@@ -409,6 +409,13 @@ void BackendClient::signInWithOAuth(const QString &provider, Completion<BackendS
                                         error(QStringLiteral("The web browser could not be opened."))));
 }
 
+void BackendClient::cancelBrowserSignIns() {
+    const QStringList states = m_browserSignIns.keys();
+    for (const QString &state : states)
+        resolveBrowserSignIn(state, BackendResult<BackendSession>::failure(
+                                        error(QStringLiteral("The sign-in in the browser was cancelled."))));
+}
+
 void BackendClient::resolveBrowserSignIn(const QString &state, const BackendResult<BackendSession> &result) {
     const auto it = m_browserSignIns.find(state);
     if (it == m_browserSignIns.end())

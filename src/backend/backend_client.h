@@ -104,6 +104,9 @@ public:
     // Opens the provider's sign-in page in the browser; completes when the matching callback has been exchanged
     // for a session (through sessionFromUrl), when opening fails, or when the browser never comes back.
     void signInWithOAuth(const QString &provider, Completion<BackendSession> done);
+    // Abandons every browser sign-in still waiting: each completes with an error, and a late callback for one of
+    // them is no longer accepted.
+    void cancelBrowserSignIns();
     // Completes a browser sign-in from its callback URL. Only a callback whose state belongs to a flow this
     // process started is accepted, and only once.
     void sessionFromUrl(const QUrl &url, Completion<BackendSession> done);
@@ -153,7 +156,8 @@ private:
     QNetworkAccessManager *m_network;
     UrlOpener m_openUrl;
     int m_timeoutMs = 30000;
-    double m_browserTimeout = 600;
+    // A browser that never comes back ends the sign-in after five minutes.
+    double m_browserTimeout = 300;
 
     bool m_loaded = false;
     bool m_loading = false;

@@ -1,6 +1,7 @@
 #include "backend/backend_config.h"
 
 #include "platform/app_config.h"
+#include "platform/config_file_reader.h"
 
 #include "platform/log.h"
 
@@ -29,14 +30,15 @@ QString BackendConfig::defaultPath() {
 }
 
 BackendConfig BackendConfig::load(const QString &path) {
-    QFile file(path);
-    if (!file.exists())
+    const ConfigFileReader::Result file = ConfigFileReader::read(path);
+    if (file.status == ConfigFileReader::Result::Status::missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::line(QStringLiteral("⚠️ Cannot read backend configuration %1: %2").arg(path, file.errorString()));
+    if (file.status == ConfigFileReader::Result::Status::refused) {
+        Log::line(QStringLiteral("⚠️ Cannot read backend configuration %1: %2; running without a backend")
+                      .arg(Log::printable(path), file.problem));
         return {};
     }
-    return fromJson(file.readAll(), path);
+    return fromJson(file.bytes, Log::printable(path));
 }
 
 BackendConfig BackendConfig::fromJson(const QByteArray &bytes, const QString &origin) {

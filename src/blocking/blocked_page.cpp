@@ -292,9 +292,58 @@ QByteArray BlockedPage::httpResponse(const QString &page) {
     return response;
 }
 
-QByteArray BlockedPage::answer(const QByteArray &received, const BlockedPageState &state) {
+QByteArray BlockedPage::refusal() {
+    return QByteArrayLiteral("HTTP/1.1 403 Forbidden\r\n"
+                             "Content-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Length: 10\r\n"
+                             "Connection: close\r\n"
+                             "Cache-Control: no-cache\r\n"
+                             "\r\n"
+                             "Forbidden\n");
+}
+
+bool BlockedPage::isForThisServer(const QByteArray &received, quint16 port) {
+    // Only complete lines count; the head ends at the first empty line.
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0;;) {
+        const qsizetype end = received.indexOf('\n', start);
+        if (end < 0)
+            break;
+        QByteArrayView line(received.constData() + start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        lines.append(line);
+        start = end + 1;
+    }
+    if (lines.isEmpty())
+        return false;
+    // "METHOD /target HTTP/x.y": an absolute target would name a host of its own.
+    const QList<QByteArray> requestLine = lines.first().toByteArray().split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(1).startsWith('/') || !requestLine.at(2).startsWith("HTTP/"))
+        return false;
+
+    const QByteArray portText = QByteArray::number(port);
+    int hosts = 0;
+    bool matches = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArrayView line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.first(colon).compare("host", Qt::CaseInsensitive) != 0)
+            continue;
+        ++hosts;
+        const QByteArray value = line.sliced(colon + 1).toByteArray().trimmed().toLower();
+        matches = value == "127.0.0.1:" + portText || value == "localhost:" + portText;
+    }
+    return hosts == 1 && matches;
+}
+
+QByteArray BlockedPage::answer(const QByteArray &received, const BlockedPageState &state, quint16 port) {
     if (received.isEmpty())
         return {};
+    if (!isForThisServer(received, port))
+        return refusal();
     return httpResponse(page(state));
 }
 

@@ -22,9 +22,17 @@ public:
     // The full response: status line, the five head lines and the page as UTF-8.
     static QByteArray httpResponse(const QString &page);
 
-    // What one connection's first read is answered with. Any bytes at all get the page (method, path and headers
-    // make no difference); nothing received gets no answer (empty result).
-    static QByteArray answer(const QByteArray &received, const BlockedPageState &state);
+    // The answer to a request for another host: no page, nothing of the state.
+    static QByteArray refusal();
+
+    // Whether the request in `received` names this server by the address the browser used: an origin-form target
+    // and exactly one Host header reading "127.0.0.1:<port>" or "localhost:<port>". A page under another name that
+    // resolves to loopback (DNS rebinding) names its own host and so never reads the anchor or the counts.
+    static bool isForThisServer(const QByteArray &received, quint16 port);
+
+    // What one connection's first read is answered with: the page for a request to this server (method and path
+    // make no difference), the refusal for anything else; nothing received gets no answer (empty result).
+    static QByteArray answer(const QByteArray &received, const BlockedPageState &state, quint16 port);
 };
 
 } // namespace halvane

@@ -94,7 +94,7 @@ void BlockedPageServer::handleReceive(QTcpSocket *socket) {
     }
     // Sized to what arrived: a fixed 64 KiB buffer per request costs more than building the page.
     const QByteArray received = socket->read(std::min(kMaxRead, socket->bytesAvailable()));
-    const QByteArray response = BlockedPage::answer(received, m_state);
+    const QByteArray response = BlockedPage::answer(received, m_state, m_port);
     if (response.isEmpty())
         return;
     it->answered = true;

@@ -14,7 +14,8 @@ class QTcpSocket;
 namespace halvane {
 
 // A small HTTP server on loopback that answers every connection with one page (the blocked page, or the drift page
-// while the user drifts) and closes it. The page state is written by the tab controllers and the dive engine.
+// while the user drifts) and closes it; a request naming another host is refused. The page state is written by the
+// tab controllers and the dive engine.
 class BlockedPageServer final : public QObject, public SharedInstance<BlockedPageServer> {
     Q_OBJECT
 public:

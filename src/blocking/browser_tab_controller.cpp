@@ -33,6 +33,11 @@ void BrowserTabController::startPolling() {
     });
 }
 
+void BrowserTabController::checkNow() {
+    if (m_isActive && isBrowserRunning())
+        poll();
+}
+
 void BrowserTabController::deactivate() {
     if (!m_isActive)
         return;
@@ -44,6 +49,8 @@ void BrowserTabController::deactivate() {
 }
 
 bool BrowserTabController::isBrowserRunning() {
+    if (const std::optional<bool> reachable = m_deps.scripts.isTargetRunning(m_bundleIdentifier))
+        return *reachable;
     const QList<RunningApp> apps = m_deps.workspace.runningApplications();
     return std::any_of(apps.cbegin(), apps.cend(),
                        [&](const RunningApp &app) { return app.bundleIdentifier == m_bundleIdentifier; });

@@ -48,6 +48,9 @@ public:
     std::function<void(const QString &host)> onSiteBlocked;
 
     void deactivate();
+    // The browser told of a change (a tab's URL, tabs opened or closed): one check at once, as a poll would do it.
+    // The poll stays as the safety net. Nothing happens while inactive.
+    void checkNow();
 
 Q_SIGNALS:
     void isActiveChanged(bool isActive);

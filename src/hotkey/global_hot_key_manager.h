@@ -72,6 +72,9 @@ public:
     void setRecording(bool recording);
     bool isRecording() const { return m_recording; }
 
+    // What delivers the presses; on Wayland the desktop, which reports the trigger it bound.
+    const GlobalHotkey &keyMonitor() const { return m_keys; }
+
     // One key-down event: the virtual key code and the event's modifier-flag bits.
     void handleKeyEvent(quint16 keyCode, quint64 modifierFlags);
 

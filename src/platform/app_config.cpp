@@ -1,5 +1,6 @@
 #include "platform/app_config.h"
 
+#include "platform/config_file_reader.h"
 #include "platform/log.h"
 
 #include <QFile>
@@ -57,42 +58,43 @@ bool AppConfig::isValidPageURL(const QString &text) {
 
 AppConfig AppConfig::load(const QString &path) {
     AppConfig config;
-    QFile file(path);
-    if (!file.exists())
+    const ConfigFileReader::Result file = ConfigFileReader::read(path);
+    if (file.status == ConfigFileReader::Result::Status::missing)
         return config;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString shownPath = Log::printable(path);
+    if (file.status == ConfigFileReader::Result::Status::refused) {
         Log::line(QStringLiteral("⚠️ Configuration %1 cannot be read (%2); using the defaults")
-                      .arg(path, file.errorString()));
+                      .arg(shownPath, file.problem));
         return config;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        Log::line(QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults").arg(path));
+        Log::line(QStringLiteral("⚠️ Configuration %1 is not a JSON object; using the defaults").arg(shownPath));
         return config;
     }
     const QJsonObject object = document.object();
 
     QString landing = config.landingPageURL;
-    readText(object, QStringLiteral("landingPageURL"), path, landing);
+    readText(object, QStringLiteral("landingPageURL"), shownPath, landing);
     if (isValidLandingPageURL(landing)) {
         config.landingPageURL = landing;
     } else {
         Log::line(QStringLiteral("⚠️ Configuration %1: landingPageURL \"%2\" refused (needs an absolute http or "
                                  "https address without quotes or backslashes); using %3")
-                      .arg(path, landing, config.landingPageURL));
+                      .arg(shownPath, Log::printableAddress(landing), config.landingPageURL));
     }
     for (auto [key, target] : {std::pair{QStringLiteral("termsURL"), &config.termsURL},
                                std::pair{QStringLiteral("privacyURL"), &config.privacyURL}}) {
         QString page;
-        readText(object, key, path, page);
+        readText(object, key, shownPath, page);
         if (page.isEmpty())
             continue;
         if (isValidPageURL(page))
             *target = page;
         else
             Log::line(QStringLiteral("⚠️ Configuration %1: %2 \"%3\" refused (needs an absolute https address)")
-                          .arg(path, key, Log::printable(page)));
+                          .arg(shownPath, key, Log::printableAddress(page)));
     }
     return config;
 }

@@ -18,15 +18,25 @@ class GlobalHotkey : public QObject {
 public:
     using QObject::QObject;
 
-    // Starts reporting presses of exactly `chord` anywhere in the session (Caps and Num Lock ignored); replaces an
-    // earlier chord. False when the system gives no such monitor (no display, or another program holds it).
+    // Starts reporting presses of `chord` anywhere in the session (further modifiers held with it, Caps and Num Lock
+    // do not matter; the modifiers held are reported); replaces an earlier chord. False when the system gives no
+    // such monitor (no display, or another program holds it).
     virtual bool grab(const KeyChord &chord) = 0;
     virtual void ungrab() = 0;
     virtual bool installLocalMonitor() = 0;
     virtual void removeLocalMonitor() = 0;
 
+    // Who turns the chord into presses: this program itself (a grab), or the desktop (Wayland's portal), which may
+    // still be asked, may have bound it (and reports its own trigger), may have been refused it by the user, or
+    // offers no global shortcuts at all.
+    enum class Route { grab, desktopPending, desktopBound, desktopDeclined, desktopUnavailable };
+    virtual Route route() const { return Route::grab; }
+    // The trigger as the desktop describes it ("Shift+Alt+F"); empty when it reported none.
+    virtual QString desktopTrigger() const { return {}; }
+
 Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void routeChanged();
 };
 
 } // namespace halvane

@@ -89,4 +89,19 @@ Log::SystemSink Log::setSystemSink(SystemSink s) {
     return std::exchange(systemSink(), std::move(s));
 }
 
+QString Log::printableAddress(const QString &text) {
+    QString address = text;
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    if (scheme >= 0) {
+        const qsizetype start = scheme + 3;
+        qsizetype end = start;
+        while (end < address.size() && !QStringView(u"/?#\\").contains(address.at(end)))
+            ++end;
+        const qsizetype at = address.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at >= start)
+            address.remove(start, at - start + 1);
+    }
+    return printable(address);
+}
+
 } // namespace halvane

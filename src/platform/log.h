@@ -19,6 +19,9 @@ public:
     // and the Unicode line and paragraph separators written as escapes, a backslash doubled, so the text can
     // neither end the line nor forge another.
     static QString printable(const QString &text);
+    // An address as outside text for a log line: printable, and without the user name and password it may carry
+    // ("scheme://user:pass@host/..."), read from the text itself so that even an address no parser accepts loses them.
+    static QString printableAddress(const QString &text);
     static void system(const QString &subsystem, const QString &category, Level level, const QString &text);
 
     // Replaces where lines go; an empty sink restores standard output. Returns the previous sink.

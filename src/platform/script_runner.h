@@ -76,6 +76,12 @@ public:
     // Whether any browser on this system answers scripts (tab steering, the setup's browser step). False where no
     // browser can be scripted at all.
     virtual bool canScriptBrowsers() const { return true; }
+    // Whether the application this identifier names is there to take scripts, where the runner knows better than
+    // the list of running applications (browsers reached through an extension); none when it does not know.
+    virtual std::optional<bool> isTargetRunning(const QString &bundleIdentifier) {
+        Q_UNUSED(bundleIdentifier);
+        return std::nullopt;
+    }
 
     // The contents of a script string literal: each backslash and double quote preceded by a backslash.
     static QString escapeForLiteral(const QString &value);

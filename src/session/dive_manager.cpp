@@ -89,6 +89,7 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
     m_deps.pageServer.start();
 
     connect(m_audioManager, &UnderwaterAudio::isPlayingChanged, this, &DiveManager::setIsAudioPlaying);
+    connect(m_audioManager, &UnderwaterAudio::isUnavailableChanged, this, &DiveManager::isAudioUnavailableChanged);
 }
 
 DiveManager::~DiveManager() {
@@ -141,6 +142,10 @@ void DiveManager::setIsAudioPlaying(bool playing) {
     Q_EMIT isAudioPlayingChanged(playing);
 }
 
+bool DiveManager::isAudioUnavailable() const {
+    return m_audioManager->isUnavailable();
+}
+
 bool DiveManager::brownNoiseEnabled() const {
     return m_deps.defaults.boolOr(brownNoiseEnabledKey, false) && m_deps.defaults.boolOr(audioEnabledKey, true);
 }
@@ -170,6 +175,8 @@ void DiveManager::startEditedDive(const DiveMode &mode, const QString &anchor, c
     session.currentCycle = 1;
     if (pomodoro.isEnabled)
         session.cycleStartTime = now;
+    // Tasks planned before the dive become its checklist whether or not the task list is open.
+    m_deps.tasks.startSession(session.id, session.anchor);
     setCurrentSession(session);
 
     if (pomodoro.isEnabled)
@@ -209,8 +216,13 @@ void DiveManager::submerge(const QUuid &diveId) {
     m_deps.pageServer.setCurrentAnchor(session.anchor);
     m_floatingTimer->show();
     startTimer();
-    Log::line(QStringLiteral("✅ Submerged! Focus mode active.") +
-              (brownNoiseEnabled() ? QStringLiteral(" Brown noise playing.") : QString()));
+    // Says what the speakers do, not what was asked for: a failed start was logged just before.
+    QString sound;
+    if (m_audioManager->isPlaying())
+        sound = QStringLiteral(" Brown noise playing.");
+    else if (brownNoiseEnabled() && m_audioManager->isUnavailable())
+        sound = QStringLiteral(" Brown noise unavailable (no audio output).");
+    Log::line(QStringLiteral("✅ Submerged! Focus mode active.") + sound);
 }
 
 void DiveManager::startTimer() {
@@ -317,6 +329,16 @@ void DiveManager::surface(bool forced) {
     // Surfacing twice completes once: the completion names its dive and wants it still surfacing.
     const QUuid diveId = session.id;
     later(completionDelay, [this, diveId] { completeDive(diveId); });
+}
+
+void DiveManager::endForQuit() {
+    stopTimer();
+    m_appBlocker->deactivate();
+    m_chromeController->deactivate();
+    m_safariController->deactivate();
+    endAppNapPrevention();
+    if (m_currentSession && m_currentSession->phase == DivePhase::surfacing)
+        completeDive(m_currentSession->id);
 }
 
 void DiveManager::endAppNapPrevention() {

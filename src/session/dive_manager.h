@@ -40,6 +40,7 @@ class DiveManager final : public QObject, public SharedInstance<DiveManager> {
     Q_PROPERTY(std::optional<halvane::SessionState> currentSession READ currentSession NOTIFY currentSessionChanged)
     Q_PROPERTY(QList<halvane::DiveMode> diveModes READ diveModes NOTIFY diveModesChanged)
     Q_PROPERTY(bool isAudioPlaying READ isAudioPlaying NOTIFY isAudioPlayingChanged)
+    Q_PROPERTY(bool isAudioUnavailable READ isAudioUnavailable NOTIFY isAudioUnavailableChanged)
     Q_PROPERTY(double audioVolume READ audioVolume WRITE setAudioVolume NOTIFY audioVolumeChanged)
     Q_PROPERTY(std::optional<halvane::SessionSummary> pendingSessionSummary READ pendingSessionSummary WRITE
                    setPendingSessionSummary NOTIFY pendingSessionSummaryChanged)
@@ -86,6 +87,8 @@ public:
     const std::optional<SessionState> &currentSession() const { return m_currentSession; }
     const QList<DiveMode> &diveModes() const { return m_diveModes; }
     bool isAudioPlaying() const { return m_isAudioPlaying; }
+    // Sound was asked for and no audio output could be opened: the running screens say so.
+    bool isAudioUnavailable() const;
     double audioVolume() const { return m_audioVolume; }
     void setAudioVolume(double volume);
     const std::optional<SessionSummary> &pendingSessionSummary() const { return m_pendingSessionSummary; }
@@ -106,6 +109,9 @@ public:
                          const QStringList &blockedApps, const QStringList &blockedDomains,
                          const PomodoroConfig &pomodoro);
     void surface(bool forced);
+    // The application is quitting: nothing acts on the system any longer. A dive already surfacing is completed and
+    // recorded now; one still under water ends unrecorded, as it never finished.
+    void endForQuit();
     void toggleAudio();
     // Counts one blocked application ("app") or site ("site") against the running dive.
     void handleBlocked(const QString &type, const QString &name);
@@ -114,6 +120,7 @@ Q_SIGNALS:
     void currentSessionChanged();
     void diveModesChanged();
     void isAudioPlayingChanged(bool playing);
+    void isAudioUnavailableChanged(bool unavailable);
     void audioVolumeChanged(double volume);
     void pendingSessionSummaryChanged();
     void pendingMilestoneChanged();

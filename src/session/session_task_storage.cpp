@@ -52,10 +52,14 @@ qsizetype SessionTaskStorage::indexOfArchived(const QUuid &id) const {
 void SessionTaskStorage::startSession(std::optional<QUuid> sessionId, std::optional<QString> name) {
     if (sessionId == m_currentSessionId)
         return;
-    archiveCurrentSession();
+    // Tasks planned while no dive ran are that dive's checklist once it starts, not a past session's.
+    const bool planned = sessionId && !m_currentSessionId;
+    if (!planned)
+        archiveCurrentSession();
     m_currentSessionId = sessionId;
     m_currentSessionName = name.value_or(defaultSessionName);
-    setTasks({});
+    if (!planned)
+        setTasks({});
     setSelectedTabId(std::nullopt);
 }
 

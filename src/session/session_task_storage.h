@@ -47,7 +47,8 @@ public:
     qint64 completedCount() const { return halvane::completedCount(m_tasks); }
     qint64 totalCount() const { return halvane::totalCount(m_tasks); }
 
-    // Ties the current checklist to a dive; a different dive files the old checklist away first.
+    // Ties the current checklist to a dive. A checklist bound to another dive is filed away first; one planned while
+    // no dive ran becomes this dive's.
     void startSession(std::optional<QUuid> sessionId, std::optional<QString> name);
     // Files a non-empty checklist at the front of the archive and starts an empty, unbound one.
     void archiveCurrentSession();

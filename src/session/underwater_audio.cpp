@@ -98,8 +98,10 @@ void UnderwaterAudio::startEngine() {
     if (!m_output.start(m_generator, &error)) {
         Log::line(QStringLiteral("❌ Failed to start audio engine: ") + error);
         setIsPlaying(false);
+        setUnavailable(true);
         return;
     }
+    setUnavailable(false);
     setIsPlaying(true);
     Log::line(QStringLiteral("🔊 Audio engine started - ") + rawValue(m_currentSound));
     fadeIn(fadeInDuration, 0.0f);
@@ -186,6 +188,13 @@ void UnderwaterAudio::stop() {
     setIsPlaying(false);
     if (completion)
         completion();
+}
+
+void UnderwaterAudio::setUnavailable(bool unavailable) {
+    if (m_isUnavailable == unavailable)
+        return;
+    m_isUnavailable = unavailable;
+    emit isUnavailableChanged(unavailable);
 }
 
 void UnderwaterAudio::setIsPlaying(bool playing) {

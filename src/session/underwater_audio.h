@@ -19,6 +19,7 @@ class UnderwaterAudio final : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(SoundType currentSound READ currentSound NOTIFY currentSoundChanged)
+    Q_PROPERTY(bool isUnavailable READ isUnavailable NOTIFY isUnavailableChanged)
 
 public:
     // Every sound but silence is the same brown noise.
@@ -40,6 +41,8 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     float volume() const { return m_volume; }
     SoundType currentSound() const { return m_currentSound; }
+    // The last start found no audio output to open (no device, no sound server); the next successful start clears it.
+    bool isUnavailable() const { return m_isUnavailable; }
 
     void play(SoundType sound);
     // Clamped to 0...1 (not a number gives 1); reaches the output at once, even during a fade.
@@ -54,6 +57,7 @@ signals:
     void isPlayingChanged(bool isPlaying);
     void volumeChanged(float volume);
     void currentSoundChanged(halvane::UnderwaterAudio::SoundType currentSound);
+    void isUnavailableChanged(bool isUnavailable);
 
 private:
     enum class Fade { none, in, out };
@@ -66,11 +70,13 @@ private:
     std::function<void()> cancelFade();
     void setIsPlaying(bool playing);
     void setCurrentSound(SoundType sound);
+    void setUnavailable(bool unavailable);
 
     AudioOutput &m_output;
     Scheduler &m_scheduler;
     BrownNoiseGenerator m_generator;
     bool m_isPlaying = false;
+    bool m_isUnavailable = false;
     float m_volume = 0.5f;
     SoundType m_currentSound = SoundType::brownNoise;
     // The output stands in for the audio graph: built means its volume is ours to step.

@@ -1,20 +1,35 @@
 #include "app/app_delegate.h"
 #include "app/halvane_app.h"
+#include "app/tray_controller.h"
 #include "backend/auth_manager.h"
+#include "blocking/app_blocker.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "session/dive_manager.h"
+#include "session/focus_pattern_storage.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "ui/common/floating_window.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/task_list_window_controller.h"
+#include "ui/popover/popover_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -26,13 +41,15 @@ namespace {
 class PrivateUserDirs {
 public:
     PrivateUserDirs() {
-        for (const char *name : {"config", "data", "cache", "runtime"})
+        for (const char *name : {"config", "data", "cache", "runtime", "home"})
             QDir(m_root.path()).mkdir(QLatin1String(name));
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         set("XDG_CONFIG_HOME", path("config"));
         set("XDG_DATA_HOME", path("data"));
         set("XDG_CACHE_HOME", path("cache"));
         set("XDG_RUNTIME_DIR", path("runtime"));
+        // Browser host manifests go below the home folder (Firefox's) too.
+        set("HOME", path("home"));
         set("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + path("runtime/no-bus"));
     }
     ~PrivateUserDirs() {
@@ -105,6 +122,148 @@ TEST(HalvaneAppSmoke, RealCompositionRootStartsAndWiresHotkeyAndCallbacks) {
             shortcuts << key.toString(QKeySequence::PortableText);
     EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+,"))) << shortcuts.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+Q")));
+}
+
+// A dive that blocks nothing: the workspace under the real app is this machine's.
+DiveMode harmlessMode(DepthLevel depth) {
+    DiveMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = QStringLiteral("Test dive");
+    mode.durationMinutes = 25;
+    mode.depth = depth;
+    return mode;
+}
+
+enum class QuitWay { trayMenu, quitCall, loopExit, sigterm, sigint, sighup };
+
+struct QuitCase {
+    const char *name;
+    QuitWay way;
+    DepthLevel depth;
+};
+
+void PrintTo(const QuitCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HalvaneAppQuit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(HalvaneAppQuit, EndsTheEventLoopAtOnceDuringADiveWithBothInDiveWindowsShown) {
+    const QuitCase &c = GetParam();
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    app.engine().startEditedDive(harmlessMode(c.depth), QStringLiteral("Write the report"), {}, {}, {}, {});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.engine().currentSession() && app.engine().currentSession()->phase == DivePhase::submerged; },
+        5000));
+    app.taskList().showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return app.floatingTimer().window() && app.floatingTimer().window()->isVisible() && app.taskList().window() &&
+               app.taskList().window()->isVisible();
+    }));
+    ASSERT_TRUE(app.engine().appBlocker().isActive());
+
+    QTimer::singleShot(0, &app, [&] {
+        switch (c.way) {
+        case QuitWay::trayMenu: {
+            QAction *quit = nullptr;
+            for (QAction *action : app.tray()->contextMenu()->actions())
+                if (action->text() == QStringLiteral("Quit Halvane"))
+                    quit = action;
+            ASSERT_NE(quit, nullptr);
+            quit->trigger();
+            break;
+        }
+        case QuitWay::quitCall:
+            QCoreApplication::quit();
+            break;
+        case QuitWay::loopExit:
+            QCoreApplication::exit(0);
+            break;
+        case QuitWay::sigterm:
+            std::raise(SIGTERM);
+            break;
+        case QuitWay::sigint:
+            std::raise(SIGINT);
+            break;
+        case QuitWay::sighup:
+            std::raise(SIGHUP);
+            break;
+        }
+    });
+    // Should the quit be refused, the loop still ends, with another code.
+    QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(app.isQuitting());
+    EXPECT_FALSE(app.engine().appBlocker().isActive());
+    EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HalvaneAppQuit,
+                         ::testing::Values(QuitCase{"TrayMenu", QuitWay::trayMenu, DepthLevel::shallow},
+                                           QuitCase{"TrayMenuInAnAbyssDive", QuitWay::trayMenu, DepthLevel::abyss},
+                                           QuitCase{"QuitEventInAnAbyssDive", QuitWay::quitCall, DepthLevel::abyss},
+                                           QuitCase{"LoopEndedAnotherWay", QuitWay::loopExit, DepthLevel::shallow},
+                                           QuitCase{"Sigterm", QuitWay::sigterm, DepthLevel::abyss},
+                                           QuitCase{"Sigint", QuitWay::sigint, DepthLevel::surface},
+                                           QuitCase{"Sighup", QuitWay::sighup, DepthLevel::surface}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HalvaneAppQuitFromThePopover, TheQuitLinkEndsTheEventLoopWithTheChecklistOpen) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    app.taskList().showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.taskList().window() && app.taskList().window()->isVisible(); }));
+    QAbstractButton *quit = nullptr;
+    for (QAbstractButton *button : app.tray()->popover()->findChildren<QAbstractButton *>())
+        if (button->accessibleName() == QStringLiteral("Quit"))
+            quit = button;
+    ASSERT_NE(quit, nullptr);
+
+    QTimer::singleShot(0, quit, &QAbstractButton::click);
+    QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
+}
+
+TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtTheNextStart) {
+    PrivateUserDirs dirs;
+    const QString anchor = QStringLiteral("Finish the quarterly report");
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(QUIT_PROBE), {anchor});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+    bool completed = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!completed && waited.elapsed() < 15000 && probe.state() == QProcess::Running) {
+        probe.waitForReadyRead(200);
+        while (probe.canReadLine())
+            if (probe.readLine().trimmed() == "probe: dive completed")
+                completed = true;
+    }
+    ASSERT_TRUE(completed);
+    // The settings writer waits up to half a second before writing; the signal comes well inside that.
+    QTest::qWait(100);
+    probe.terminate();
+    ASSERT_TRUE(probe.waitForFinished(5000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+
+    HalvaneApp next;
+    const QList<CompletedSession> sessions = FocusPatternStorage::shared().patterns().completedSessions;
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions.first().anchor, anchor);
 }
 
 } // namespace

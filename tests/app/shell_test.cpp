@@ -95,6 +95,19 @@ TEST(OpenedUrls, OnlyHalvaneUrlsReachTheAccountAndTheQueryIsNeverLogged) {
     }
 }
 
+TEST(OpenedUrls, UserInfoAndLineBreaksNeverReachTheLog) {
+    Shell shell;
+    shell.dive.log.clear();
+    shell.delegate.openURLs({QUrl(QStringLiteral("halvane://user:hunter2@auth/callback?code=c")),
+                             QUrl(QStringLiteral("halvane://auth/callback%0A%E2%80%A8forged"))});
+    EXPECT_EQ(shell.dive.log.lines(),
+              (QStringList{"🔗 Received OAuth callback: halvane://auth/callback",
+                           "🔗 Received OAuth callback: halvane://auth/callback%0A\\u{2028}forged"}));
+    EXPECT_EQ(Log::printableAddress("https://user:pass@host.test/a@b?c=@#d"), "https://host.test/a@b?c=@#d");
+    EXPECT_EQ(Log::printableAddress("https://us\ner:p@ss@host.test\n"), "https://host.test\\n");
+    EXPECT_EQ(Log::printableAddress("not an address @ all\n"), "not an address @ all\\n");
+}
+
 TEST(DockPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     InMemoryUserDefaults defaults;
     DockPresence dock(defaults);

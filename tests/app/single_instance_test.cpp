@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,14 +187,58 @@ TEST(SingleInstancePeer, ASocketPathHoldingSomethingElseIsLeftAlone) {
     EXPECT_TRUE(QFile::exists(probe.socketPath()));
 }
 
+constexpr int kStarts = 6;
+
+// Runs kStarts processes that start at the same moment in the folder that privateFolder picks from `tempDir` and
+// `homeDir`, and returns what each one did, sorted.
+QStringList startTogether(const QString &tempDir, const QString &homeDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HALVANE_SINGLE_INSTANCE_TEMP", tempDir);
+    env.insert("HALVANE_SINGLE_INSTANCE_HOME", homeDir);
+    env.insert("HALVANE_SINGLE_INSTANCE_AT", QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 1500));
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(env);
+        starts.back()->start(QCoreApplication::applicationFilePath(),
+                             {"--gtest_filter=SingleInstanceStart.ConcurrentStartsLeaveExactlyOneInstance"});
+    }
+    QStringList results;
+    for (auto &start : starts) {
+        if (!start->waitForFinished(20000))
+            results << "hung";
+        const QString output = QString::fromUtf8(start->readAllStandardOutput());
+        if (output.contains("first received"))
+            results << output.mid(output.indexOf("first received")).trimmed();
+        else if (output.contains("forwarded"))
+            results << "forwarded";
+        else
+            results << output;
+    }
+    results.sort();
+    return results;
+}
+
+QStringList oneInstance() {
+    QStringList expected(kStarts - 1, QStringLiteral("forwarded"));
+    expected.prepend(QStringLiteral("first received %1").arg(kStarts - 1));
+    return expected;
+}
+
 // Several starts at the same moment: exactly one becomes the instance and every other hands over to it.
 TEST(SingleInstanceStart, ConcurrentStartsLeaveExactlyOneInstance) {
-    constexpr int kStarts = 6;
-    const QByteArray childFolder = qgetenv("HALVANE_SINGLE_INSTANCE_FOLDER");
-    if (!childFolder.isEmpty()) {
+    const QByteArray childTemp = qgetenv("HALVANE_SINGLE_INSTANCE_TEMP");
+    if (!childTemp.isEmpty()) {
         ManualClock clock;
         ManualScheduler scheduler(clock);
-        SingleInstance instance(scheduler, QString::fromUtf8(childFolder));
+        const std::optional<QString> folder = SingleInstance::privateFolder(
+            QString(), QString::fromUtf8(childTemp), qEnvironmentVariable("HALVANE_SINGLE_INSTANCE_HOME"));
+        if (!folder) {
+            std::printf("no folder\n");
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        SingleInstance instance(scheduler, *folder);
         int received = 0;
         QObject::connect(&instance, &SingleInstance::urlsReceived, [&received] { ++received; });
         // Everyone starts at the same agreed moment.
@@ -209,32 +255,116 @@ TEST(SingleInstanceStart, ConcurrentStartsLeaveExactlyOneInstance) {
         std::fflush(stdout);
         std::_Exit(0);
     }
-    QTemporaryDir folder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HALVANE_SINGLE_INSTANCE_FOLDER", folder.path());
-    env.insert("HALVANE_SINGLE_INSTANCE_AT", QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 1500));
-    std::vector<std::unique_ptr<QProcess>> starts;
-    for (int i = 0; i < kStarts; ++i) {
-        starts.push_back(std::make_unique<QProcess>());
-        starts.back()->setProcessEnvironment(env);
-        starts.back()->start(QCoreApplication::applicationFilePath(),
-                             {"--gtest_filter=SingleInstanceStart.ConcurrentStartsLeaveExactlyOneInstance"});
+    QTemporaryDir temp, home;
+    EXPECT_EQ(startTogether(temp.path(), home.path()), oneInstance());
+}
+
+// Without XDG_RUNTIME_DIR, another user who made our folder in the shared temp folder first no longer makes every
+// start run alone: the starts meet in a private folder at home.
+TEST(SingleInstanceStart, ASquattedTempFolderStillLeavesOneInstance) {
+    QTemporaryDir temp, home;
+    const QString squatted = temp.filePath(QStringLiteral("halvane-") + QString::number(::geteuid()));
+    ASSERT_EQ(::mkdir(QFile::encodeName(squatted).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(squatted).constData(), 0777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(squatted).constData(), kNobody, kNobody), 0);
     }
-    QStringList results;
-    for (auto &start : starts) {
-        ASSERT_TRUE(start->waitForFinished(20000));
-        const QString output = QString::fromUtf8(start->readAllStandardOutput());
-        if (output.contains("first received"))
-            results << output.mid(output.indexOf("first received")).trimmed();
-        else if (output.contains("forwarded"))
-            results << "forwarded";
-        else
-            results << output;
+
+    EXPECT_EQ(startTogether(temp.path(), home.path()), oneInstance());
+    const QString atHome = home.filePath(".cache/halvane-instance");
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(atHome, ::geteuid()));
+    EXPECT_TRUE(QFileInfo(atHome + "/halvane.lock").exists());
+    EXPECT_TRUE(QDir(squatted).isEmpty()); // nothing of ours went into it
+
+    LogCapture log;
+    EXPECT_EQ(SingleInstance::privateFolder(QString(), temp.path(), home.path()), atHome);
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Single-instance folder " + squatted +
+                                       " is not private to this user (another owner, open to others, or a link); the "
+                                       "socket goes to " +
+                                       atHome});
+    // A home that is not ours is no way out.
+    if (::geteuid() == 0) {
+        QTemporaryDir foreignHome;
+        ASSERT_EQ(::chown(QFile::encodeName(foreignHome.path()).constData(), kNobody, kNobody), 0);
+        EXPECT_EQ(SingleInstance::privateFolder(QString(), temp.path(), foreignHome.path()), std::nullopt);
     }
-    results.sort();
-    QStringList expected(kStarts - 1, QStringLiteral("forwarded"));
-    expected.prepend(QStringLiteral("first received %1").arg(kStarts - 1));
-    EXPECT_EQ(results, expected);
+}
+
+TEST(SingleInstanceFolder, OnlyTheOwnerMayEnterAPrivateFolder) {
+    const struct {
+        mode_t mode;
+        bool isPrivate;
+    } cases[] = {
+        {0700, true},  {01700, true}, {0500, true},  {0750, false}, {0770, false}, {0710, false},
+        {0740, false}, {0720, false}, {0705, false}, {0701, false}, {0755, false}, {0777, false},
+    };
+    QTemporaryDir base;
+    const QString folder = base.filePath("f");
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    for (const auto &c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        EXPECT_EQ(SingleInstance::isPrivateFolder(folder, ::geteuid()), c.isPrivate) << std::oct << c.mode;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    EXPECT_FALSE(SingleInstance::isPrivateFolder(folder, ::geteuid() + 1));
+}
+
+// A message may arrive in pieces: it is taken once, whole, when its closing empty line arrives.
+TEST(SingleInstanceMessages, AMessageInTwoPiecesIsTakenOnceWhole) {
+    Fixture f;
+    SingleInstance running(f.scheduler, f.folder.path());
+    ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+    QSignalSpy received(&running, &SingleInstance::urlsReceived);
+    const QUrl second(QStringLiteral("halvane://auth/callback?code=other&state=t"));
+    const QByteArray message = kCallback.toEncoded() + "\n" + second.toEncoded() + "\n\n";
+    // Cut inside a URL, and between the last URL's line end and the closing empty line.
+    for (const qsizetype cut : {qsizetype(10), message.size() - 1}) {
+        SCOPED_TRACE(cut);
+        received.clear();
+        QLocalSocket peer;
+        peer.connectToServer(running.socketPath());
+        ASSERT_TRUE(peer.waitForConnected(2000));
+        peer.write(message.left(cut));
+        peer.flush();
+        ASSERT_TRUE(waitUntil([&] { return running.openConnections() == 1; }));
+        QTest::qWait(50);
+        EXPECT_EQ(received.count(), 0);
+        peer.write(message.mid(cut));
+        peer.flush();
+        ASSERT_TRUE(received.wait(3000));
+        EXPECT_TRUE(waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+        QTest::qWait(50);
+        ASSERT_EQ(received.count(), 1);
+        EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{kCallback, second}));
+        EXPECT_EQ(running.openConnections(), 0);
+    }
+}
+
+// A crash leaves the socket file behind with nobody listening: the next start takes the path over.
+TEST(SingleInstanceStart, AStaleSocketLeftByACrashIsTakenOver) {
+    Fixture f;
+    SingleInstance first(f.scheduler, f.folder.path());
+    const QByteArray path = QFile::encodeName(first.socketPath());
+    const int crashed = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(crashed, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(crashed, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(crashed, 1), 0);
+    ::close(crashed); // the file stays, nobody answers
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
+
+    LogCapture log;
+    EXPECT_EQ(first.start({}, 500), SingleInstance::Start::First);
+    EXPECT_TRUE(log.lines().isEmpty());
+    QSignalSpy received(&first, &SingleInstance::urlsReceived);
+    SingleInstance next(f.scheduler, f.folder.path());
+    EXPECT_EQ(next.start({kCallback}), SingleInstance::Start::Forwarded);
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{kCallback});
 }
 
 TEST(SingleInstanceConnections, IdleAndSlowConnectionsAreDroppedAndCapped) {

@@ -1,7 +1,10 @@
 #include "backend/backend_config.h"
 #include "support/log_capture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,22 @@ TEST(BackendConfig, MissingFileMeansNoBackendWithoutALogLine) {
     const BackendConfig config = BackendConfig::load(dir.filePath(QStringLiteral("config.json")));
     EXPECT_FALSE(config.isConfigured());
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// The same careful reader as the application's own configuration: a FIFO or a device neither blocks nor is read.
+TEST(BackendConfig, AFifoOrADeviceIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {fifo, zero}) {
+        test::LogCapture log;
+        EXPECT_FALSE(BackendConfig::load(path).isConfigured());
+        EXPECT_EQ(log.lines(), QStringList{QStringLiteral("⚠️ Cannot read backend configuration %1: it is not a "
+                                                          "regular file; running without a backend")
+                                               .arg(path)});
+    }
 }
 
 TEST(BackendConfig, ReadsUrlAndKeyFromTheFile) {

@@ -67,6 +67,26 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedAppThatAShellExecsLater) {
     EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
 }
 
+TEST_F(AppBlockerLiveTest, NeverSignalsAProcessOfAnotherLoginSession) {
+    // The same user logged in twice: the other session's copies of the app are not ours to quit.
+    workspace.setLoginSessionSource(DesktopAppSandbox::loginSessionsByArgument(1));
+    const QStringList otherSession{QStringLiteral("--login-session=2")};
+    QProcess *runningElsewhere = start(distraction, otherSession);
+    QProcess *runningHere = start(distraction);
+    QStringList reported;
+    blocker.onAppBlocked = [&](const QString &name) { reported << name; };
+    blocker.activate({QStringLiteral("org.example.Distraction")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningHere->state() == QProcess::NotRunning; }, 5000));
+    QProcess *launchedElsewhere = start(distraction, otherSession);
+    QProcess *launchedHere = start(distraction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launchedHere->state() == QProcess::NotRunning; }, 5000));
+    // Past the force-quit checks and several polls.
+    QTest::qWait(2500);
+    EXPECT_EQ(runningElsewhere->state(), QProcess::Running);
+    EXPECT_EQ(launchedElsewhere->state(), QProcess::Running);
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("Distraction"), QStringLiteral("Distraction")}));
+}
+
 TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {
     QProcess *stubborn = start(distraction, {QStringLiteral("--ignore-term")});
     ASSERT_TRUE(stubborn->waitForReadyRead(5000));                 // SIGTERM is ignored from here on

@@ -52,6 +52,9 @@ protected:
         return client.received();
     }
 
+    QByteArray port() const { return QByteArray::number(server.port()); }
+    QByteArray get() const { return "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port() + "\r\n\r\n"; }
+
     bool waitOpen(int count) {
         return QTest::qWaitFor([&]() { return server.openConnections() == count; }, kWaitMs);
     }
@@ -70,11 +73,47 @@ TEST_F(PageServer, ListensOnLoopbackOnceAndAnswersAnyBytesWithThePage) {
     EXPECT_EQ(log.lines().size(), 1);
 
     const QByteArray expected = BlockedPage::httpResponse(BlockedPage::page(server.state()));
-    EXPECT_EQ(fetch("GET /anything?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), expected);
-    EXPECT_EQ(fetch("DELETE / HTTP/1.0\r\n\r\n"), expected);
-    EXPECT_EQ(fetch(QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)), expected) << "a TLS hello";
-    EXPECT_EQ(fetch(QByteArray(100000, 'A')), expected) << "an oversized request";
+    EXPECT_EQ(fetch("GET /anything?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + port() + "\r\n\r\n"), expected);
+    EXPECT_EQ(fetch("DELETE / HTTP/1.0\r\nhost:LOCALHOST:" + port() + "\r\n\r\n"), expected);
+    EXPECT_EQ(fetch(QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)), BlockedPage::refusal())
+        << "a TLS hello";
+    EXPECT_EQ(fetch(QByteArray(100000, 'A')), BlockedPage::refusal()) << "an oversized request";
     EXPECT_TRUE(waitOpen(0));
+}
+
+// A page under another name that resolves to 127.0.0.1 (DNS rebinding) sends its own name as the host: refused,
+// without the anchor or the counts.
+TEST_F(PageServer, OnlyRequestsNamingThisServerGetThePage) {
+    server.setCurrentAnchor(QStringLiteral("Secret anchor"));
+    server.setAttemptCount(42);
+    const QByteArray p = port();
+    const QByteArray other = QByteArray::number(server.port() == 65535 ? 1 : server.port() + 1);
+    const struct {
+        const char *what;
+        QByteArray request;
+        bool served;
+    } cases[] = {
+        {"loopback address", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nAccept: */*\r\n\r\n", true},
+        {"localhost, spaces around", "GET /x HTTP/1.1\r\nUser-Agent: t\r\nHOST:  localhost:" + p + " \r\n\r\n", true},
+        {"bare line ends", "GET / HTTP/1.1\nHost: localhost:" + p + "\n\n", true},
+        {"a rebinding host", "GET / HTTP/1.1\r\nHost: attacker.example:" + p + "\r\n\r\n", false},
+        {"a rebinding host without port", "GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n", false},
+        {"loopback without port", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
+        {"another port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + other + "\r\n\r\n", false},
+        {"localhost with a trailing dot", "GET / HTTP/1.1\r\nHost: localhost.:" + p + "\r\n\r\n", false},
+        {"no host", "GET / HTTP/1.0\r\n\r\n", false},
+        {"two hosts", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nHost: attacker.example\r\n\r\n", false},
+        {"absolute target", "GET http://attacker.example/ HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", false},
+        {"host only in the body", "POST / HTTP/1.1\r\nContent-Length: 22\r\n\r\nHost: 127.0.0.1:" + p + "\r\n", false},
+        {"host line cut short", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = fetch(c.request);
+        EXPECT_EQ(answer.contains("Secret anchor"), c.served);
+        EXPECT_EQ(answer == BlockedPage::refusal(), !c.served);
+        EXPECT_EQ(BlockedPage::isForThisServer(c.request, server.port()), c.served);
+    }
 }
 
 TEST_F(PageServer, ServesThePageStateAsWrittenEscaped) {
@@ -82,14 +121,14 @@ TEST_F(PageServer, ServesThePageStateAsWrittenEscaped) {
     server.setBlockedDomain(QStringLiteral("news.test"));
     server.setTodayAttempts(3);
     server.setAttemptCount(9);
-    QByteArray page = fetch("GET / HTTP/1.1\r\n\r\n");
+    QByteArray page = fetch(get());
     EXPECT_TRUE(page.contains("<p class=\"blocked-domain\">news.test</p>"));
     EXPECT_TRUE(page.contains("<div class=\"anchor\">Fix &lt;bugs&gt; &amp; &quot;ship&quot; it&#39;s</div>"));
     EXPECT_TRUE(page.contains("Attempt #3 today</span><span>9 total attempts</span>"));
 
     server.setDrifting(true);
     server.setCurrentStep(AnchorStep{QStringLiteral("Read <one> page"), 10, 3, QStringLiteral("Keep 'going'")});
-    page = fetch("GET / HTTP/1.1\r\n\r\n");
+    page = fetch(get());
     EXPECT_TRUE(page.contains("<p class=\"step-description\">Read &lt;one&gt; page</p>"));
     EXPECT_TRUE(page.contains("<p class=\"encouragement\">\"Keep &#39;going&#39;\"</p>"));
     EXPECT_TRUE(page.contains("Anchor: <strong>Fix &lt;bugs&gt; &amp; &quot;ship&quot; it&#39;s</strong>"));
@@ -105,7 +144,7 @@ TEST_F(PageServer, APeerThatSendsNothingGetsNoAnswerAndNeverHoldsUpOthers) {
     Client silent(server.port());
     ASSERT_TRUE(silent.waitConnected());
     ASSERT_TRUE(waitOpen(1));
-    EXPECT_FALSE(fetch("GET / HTTP/1.1\r\n\r\n").isEmpty()) << "answered while the silent peer waits";
+    EXPECT_FALSE(fetch(get()).isEmpty()) << "answered while the silent peer waits";
 
     scheduler.advance(9.9);
     EXPECT_EQ(server.openConnections(), 1);
@@ -126,7 +165,7 @@ TEST_F(CappedPageServer, IdleAndSlowPeersNeverKeepARequestWaiting) {
     ASSERT_TRUE(slow.waitConnected());
     slow.send("G");
     ASSERT_TRUE(slow.waitClosed());
-    EXPECT_TRUE(slow.received().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(slow.received(), BlockedPage::refusal()) << "one byte names no host";
 
     // Silent peers fill the cap; each new one takes the place of the longest idle.
     ASSERT_TRUE(waitOpen(0));
@@ -144,7 +183,7 @@ TEST_F(CappedPageServer, IdleAndSlowPeersNeverKeepARequestWaiting) {
         QStringLiteral("⚠️ BlockedPageServer at its limit of 2 connections; the longest idle make way")));
 
     // A browser's request at the cap is served at once, with no time passing, while the newest idle peer stays.
-    const QByteArray page = fetch("GET / HTTP/1.1\r\n\r\n");
+    const QByteArray page = fetch(get());
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(second.waitClosed()) << "the longest idle at that moment made way";
     EXPECT_TRUE(second.received().isEmpty());

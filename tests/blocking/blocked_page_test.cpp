@@ -99,8 +99,12 @@ TEST(HttpResponse, HeadIsExactAndLengthCountsBytes) {
     EXPECT_EQ(response, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                             QByteArray::number(body.size()) +
                             "\r\nConnection: close\r\nCache-Control: no-cache\r\n\r\n" + body);
-    EXPECT_EQ(BlockedPage::answer(QByteArray("\x00\xff garbage", 10), BlockedPageState{}), response);
-    EXPECT_TRUE(BlockedPage::answer({}, BlockedPageState{}).isEmpty());
+    EXPECT_EQ(BlockedPage::answer("GET / HTTP/1.1\r\nHost: localhost:8080\r\n\r\n", BlockedPageState{}, 8080),
+              response);
+    EXPECT_EQ(BlockedPage::answer(QByteArray("\x00\xff garbage", 10), BlockedPageState{}, 8080),
+              "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 10\r\n"
+              "Connection: close\r\nCache-Control: no-cache\r\n\r\nForbidden\n");
+    EXPECT_TRUE(BlockedPage::answer({}, BlockedPageState{}, 8080).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The local monitor: key presses in this program's own windows, seen once each and passed on.
 #include "platform/linux/x11_global_hotkey.h"
+#include "support/xvfb_server.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace halvane;
+using namespace halvane::test;
 
 namespace {
 
@@ -35,6 +39,47 @@ TEST(LocalKeyMonitor, SeesOwnKeyPressesOnceAndPassesThemOn) {
     keys.removeLocalMonitor();
     QTest::keyClick(field.windowHandle(), Qt::Key_Y);
     EXPECT_EQ(pressed.count(), 4);
+}
+
+// The session-wide grab takes the press from whatever window has the keyboard, ours included; while one of our own
+// fields has the focus, the press goes back to it: typed there, and reported once, by the local monitor.
+TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndStillTyped) {
+    XvfbServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << server.why().toStdString();
+    if (!XvfbServer::hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    X11GlobalHotkey keys(server.display());
+    QSignalSpy pressed(&keys, &GlobalHotkey::keyPressed);
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(keys.installLocalMonitor());
+    auto owned = std::make_unique<QLineEdit>();
+    QLineEdit &field = *owned;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+
+    ASSERT_TRUE(server.key(QStringLiteral("super+shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() >= 1; }, 3000));
+    QTest::qWait(200);
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), int(Qt::Key_F));
+    EXPECT_EQ(pressed.at(0).at(1).value<Qt::KeyboardModifiers>(),
+              Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_EQ(field.text(), QString()); // Super held: a command, not text
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 2; }, 3000));
+    EXPECT_EQ(field.text(), QStringLiteral("F"));
+
+    // With none of our windows focused, the press is reported straight from the grab.
+    owned.reset();
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 3; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(pressed.count(), 3);
+    keys.removeLocalMonitor();
 }
 
 } // namespace

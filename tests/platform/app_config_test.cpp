@@ -1,7 +1,13 @@
 #include "platform/app_config.h"
+#include "platform/config_file_reader.h"
 #include "support/log_capture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +24,11 @@ protected:
         return AppConfig::load(path());
     }
     QString path() const { return dir.filePath(QStringLiteral("config.json")); }
+    static void loadWithBytes(const QString &path, const QByteArray &contents) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(contents), contents.size());
+    }
 
     QTemporaryDir dir;
     test::LogCapture log;
@@ -84,6 +95,74 @@ TEST_F(AppConfigFile, UnreadableContentFallsBackWithOneLogLine) {
     const AppConfig config = loadWith(R"({"landingPageURL": 7})");
     EXPECT_EQ(config, AppConfig{});
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(AppConfigFile, ARefusedAddressIsLoggedOnOneLineWithoutItsPassword) {
+    loadWith(
+        R"({"landingPageURL": "https://user:hunter2@focus.test/\n⚠️ Forged line", "termsURL": "http://a:b@x.test/"})");
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines()[0],
+              QStringLiteral("⚠️ Configuration %1: landingPageURL \"https://focus.test/\\n⚠️ Forged "
+                             "line\" refused (needs an absolute http or https address without quotes "
+                             "or backslashes); using https://example.com/")
+                  .arg(path()));
+    EXPECT_EQ(
+        log.lines()[1],
+        QStringLiteral("⚠️ Configuration %1: termsURL \"http://x.test/\" refused (needs an absolute https address)")
+            .arg(path()));
+}
+
+// Only a small regular file is read; anything else is refused at once with one line and the defaults.
+TEST_F(AppConfigFile, OnlyASmallRegularFileIsReadAndNothingBlocks) {
+    const QByteArray good = R"({"landingPageURL": "https://focus.test/"})";
+    const QString target = dir.filePath("real.json");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(good);
+    }
+    QByteArray atLimit = good;
+    atLimit.append(ConfigFileReader::maxBytes - good.size(), ' ');
+
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> make;
+        const char *problem; // empty: read
+    } cases[] = {
+        {"a link to a regular file", [&](const QString &p) { ASSERT_TRUE(QFile::link(target, p)); }, ""},
+        {"exactly the limit", [&](const QString &p) { loadWithBytes(p, atLimit); }, ""},
+        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "it is not a regular file"},
+        {"a link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); },
+         "it is not a regular file"},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, "it is a folder"},
+        {"one byte over the limit", [&](const QString &p) { loadWithBytes(p, atLimit + ' '); },
+         "it is larger than 262144 bytes"},
+        {"a huge file",
+         [](const QString &p) {
+             QFile file(p);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(300LL * 1024 * 1024)); // sparse: no disk used
+         },
+         "it is larger than 262144 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+        c.make(path());
+        log.clear();
+        const AppConfig config = AppConfig::load(path());
+        if (*c.problem == 0) {
+            EXPECT_EQ(config.landingPageURL, "https://focus.test/");
+            EXPECT_TRUE(log.lines().isEmpty());
+        } else {
+            EXPECT_EQ(config, AppConfig{});
+            EXPECT_EQ(log.lines(), QStringList{QStringLiteral("⚠️ Configuration %1 cannot be read (%2); using the "
+                                                              "defaults")
+                                                   .arg(path(), QLatin1String(c.problem))});
+        }
+    }
 }
 
 } // namespace

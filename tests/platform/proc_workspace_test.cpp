@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace halvane;
@@ -205,6 +206,106 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     start(bin);
     QTest::qWait(300);
     EXPECT_EQ(launched.count(), 2);
+}
+
+TEST_F(ProcWorkspaceTest, AProgramReplacedByAnUpgradeKeepsItsLaunchWatch) {
+    // With a copy of the old program still running, its file lives on unlinked; without, it is gone at once.
+    for (const bool oldStillRunning : {false, true}) {
+        SCOPED_TRACE(oldStillRunning ? "old program still running" : "old program not running");
+        const QString id = oldStillRunning ? QStringLiteral("org.example.Busy") : QStringLiteral("org.example.Idle");
+        const QString bin = sandbox.addApp(id, QStringLiteral("Game"));
+        if (oldStillRunning)
+            start(bin);
+        ManualClock clock;
+        ManualScheduler manual(clock);
+        ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+        ws.setUrgentApplications({id});
+        QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+        ws.beginWatchingLaunches();
+
+        // As a package manager upgrades it: the new program is written beside the old one and renamed over it.
+        const QString fresh = bin + QStringLiteral(".dpkg-new");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BLOCKABLE_APP), fresh));
+        ASSERT_TRUE(QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(bin).constData()), 0);
+        QTest::qWait(100); // the watch hears of it
+        manual.advance(ProcWorkspace::watchInterval);
+        EXPECT_EQ(launched.count(), 0);
+
+        // Launched after the upgrade: seen through the watch, long before the poll's next look.
+        QProcess *game = start(bin);
+        double moved = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (moved < 0.15) {
+                    manual.advance(0.005);
+                    moved += 0.005;
+                }
+                return launched.count() >= 1;
+            },
+            3000));
+        EXPECT_LT(moved, ProcWorkspace::watchInterval);
+        EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, game->processId());
+        ws.endWatchingLaunches();
+    }
+}
+
+TEST_F(ProcWorkspaceTest, AProcessOfAnotherLoginSessionIsNeitherListedNorSignalled) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    QProcess *elsewhere = start(bin, {QStringLiteral("--login-session=7")});
+    QProcess *here = start(bin, {QStringLiteral("--login-session=3")});
+    QProcess *unset = start(bin, {QStringLiteral("--login-session=4294967295")});
+    const auto sessions = [](qint32 pid) -> std::optional<quint32> {
+        const std::optional<quint32> id = DesktopAppSandbox::loginSessionsByArgument(3)(pid);
+        return id == ProcWorkspace::unsetLoginSession ? std::nullopt : id;
+    };
+    // A snapshot taken as if every process were ours, to try signalling the other session's one anyway.
+    ProcWorkspace all(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    all.setLoginSessionSource([](qint32) { return std::nullopt; });
+    const auto elsewhereApp = findApp(all, elsewhere->processId());
+    ASSERT_TRUE(elsewhereApp.has_value());
+
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setLoginSessionSource(sessions);
+    EXPECT_EQ(ws.ownLoginSession(), 3u);
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    EXPECT_FALSE(findApp(ws, elsewhere->processId()).has_value());
+    EXPECT_TRUE(findApp(ws, here->processId()).has_value());
+    EXPECT_TRUE(findApp(ws, unset->processId()).has_value()); // no session: judged by its user alone
+    EXPECT_FALSE(ws.terminate(*elsewhereApp));
+    EXPECT_FALSE(ws.forceTerminate(*elsewhereApp));
+    // Launched while watching: announced only from this session.
+    QProcess *launchedElsewhere = start(bin, {QStringLiteral("--login-session=7")});
+    QProcess *launchedHere = start(bin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 3000));
+    QTest::qWait(300);
+    ASSERT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, launchedHere->processId());
+    ws.endWatchingLaunches();
+    EXPECT_EQ(elsewhere->state(), QProcess::Running);
+    EXPECT_EQ(launchedElsewhere->state(), QProcess::Running);
+
+    // Without a session of our own there is nothing to compare with: every process of this user counts.
+    ProcWorkspace sessionless(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    sessionless.setLoginSessionSource([elsewherePid = static_cast<qint32>(elsewhere->processId())](qint32 pid) {
+        return pid == elsewherePid ? std::optional<quint32>(7) : std::nullopt;
+    });
+    EXPECT_FALSE(sessionless.ownLoginSession().has_value());
+    EXPECT_TRUE(findApp(sessionless, elsewhere->processId()).has_value());
+}
+
+TEST(ProcWorkspaceLoginSession, ReadsTheAuditSessionIdOfThisProcess) {
+    QtScheduler scheduler;
+    ProcWorkspace ws(scheduler);
+    QFile own(QStringLiteral("/proc/self/sessionid"));
+    if (!own.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "this kernel keeps no audit session ids";
+    const quint64 id = own.readAll().trimmed().toULongLong();
+    if (id == ProcWorkspace::unsetLoginSession)
+        EXPECT_FALSE(ws.ownLoginSession().has_value());
+    else
+        EXPECT_EQ(ws.ownLoginSession(), static_cast<quint32>(id));
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {

@@ -1,4 +1,5 @@
 #include "platform/linux/json_file_user_defaults.h"
+#include "platform/linux/settings_file_writer.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -202,10 +203,19 @@ TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtSta
         defaults.setValue("flag", true);
         defaults.setValue("big", bigValue('b'));
     }
-    // What a write killed before its rename leaves, next to files that must stay.
-    const QStringList strays{"defaults.json.a1B2c3", "defaults.d/big.data.Zz9Yy8"};
-    const QStringList keep{"defaults.json.corrupt-20250101-000000", "defaults.json.bak", "defaults.json.a1B2c",
-                           "notes.txt", "other.json.a1B2c3"};
+    // What a write killed before its rename leaves, next to files that must stay: the user's own backups among
+    // them, whose names look like a random suffix.
+    const QString written = SettingsFileWriter::temporaryName("defaults.json");
+    const QStringList strays{written, "defaults.d/.big.data.halvane-write-00ff00ff00ff"};
+    const QStringList keep{"defaults.json.corrupt-20250101-000000",
+                           "defaults.json.bak",
+                           "defaults.json.backup",
+                           "defaults.json.a1B2c3",
+                           "defaults.d/notes.data.backup",
+                           "defaults.d/big.data.Zz9Yy8",
+                           ".defaults.json.halvane-write-0123456789",
+                           ".other.json.halvane-write-0123456789ab",
+                           "notes.txt"};
     for (const QString &name : strays + keep)
         SettingsFolder::write(folder.file(name), "{ half written");
     LogCapture log;
@@ -216,8 +226,8 @@ TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtSta
         EXPECT_TRUE(QFile::exists(folder.file(name))) << name.toStdString();
     EXPECT_TRUE(defaults.boolValue("flag").value);
     EXPECT_EQ(defaults.dataValue("big").value, bigValue('b'));
-    EXPECT_EQ(log.lines(), QStringList{"🧹 Removed unfinished settings writes left by an interrupted run: "
-                                       "defaults.json.a1B2c3, big.data.Zz9Yy8"});
+    EXPECT_EQ(log.lines(), QStringList{"🧹 Removed unfinished settings writes left by an interrupted run: " +
+                                       written + ", .big.data.halvane-write-00ff00ff00ff"});
 }
 
 TEST(JsonFileUserDefaultsTest, OneCorruptCopyIsKeptPerDistinctContent) {
@@ -370,6 +380,93 @@ TEST(JsonFileUserDefaultsTest, ValueFilesSurviveABadMainFileAndAMissingOneIsRepo
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().contains("the value file(s) of other are missing"));
     EXPECT_EQ(folder.corruptCopies().size(), 2);
+}
+
+// A value file that cannot be written holds back the main file, which keeps naming the state on disk; the write
+// after it carries every value again, not only the ones changed since.
+TEST(JsonFileUserDefaultsTest, AFailedValueFileKeepsTheOldStateAndTheNextWriteCarriesEverything) {
+    SettingsFolder folder;
+    {
+        JsonFileUserDefaults defaults(folder.path);
+        defaults.setValue("flag", true);
+        defaults.setValue("note", QStringLiteral("first"));
+    }
+    const QByteArray before = SettingsFolder::read(folder.path);
+    // A folder where the value file should go: no rename can replace it, whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(folder.ownFile("big")));
+
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    JsonFileUserDefaults defaults(folder.path, &scheduler);
+    LogCapture log;
+    defaults.setValue("big", bigValue('f'));
+    defaults.setValue("flag", false);
+    defaults.flush();
+    EXPECT_EQ(SettingsFolder::read(folder.path), before);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith("⚠️ Could not write settings file " + folder.ownFile("big") + ": "))
+        << log.lines().first().toStdString();
+    EXPECT_TRUE(QDir(folder.file("defaults.d")).entryList(QDir::Files | QDir::Hidden).isEmpty()); // no temp left
+    {
+        JsonFileUserDefaults onDisk(folder.path, &scheduler);
+        EXPECT_TRUE(onDisk.boolValue("flag").value);
+        EXPECT_FALSE(onDisk.contains("big"));
+    }
+
+    // Once the way is clear, one unrelated change writes all of it.
+    ASSERT_TRUE(QDir().rmdir(folder.ownFile("big")));
+    defaults.setValue("note", QStringLiteral("second"));
+    scheduler.advance(JsonFileUserDefaults::writeDelaySeconds);
+    defaults.waitForWrites();
+    EXPECT_EQ(log.lines().size(), 1);
+    JsonFileUserDefaults onDisk(folder.path, &scheduler);
+    EXPECT_FALSE(onDisk.boolValue("flag").value);
+    EXPECT_EQ(onDisk.dataValue("big").value, bigValue('f'));
+    EXPECT_EQ(onDisk.stringValue("note").value, "second");
+}
+
+TEST(SettingsFileWriterBatch, TheLaterOfARemovalAndAWriteOfOneFileWins) {
+    const auto bytes = [](const char *text) { return [text] { return std::optional<QByteArray>(QByteArray(text)); }; };
+    SettingsFileWriter::Batch removedThenWritten;
+    removedThenWritten.removed.insert("a.data");
+    SettingsFileWriter::Batch writeAgain;
+    writeAgain.values.insert("a.data", bytes("again"));
+    removedThenWritten.merge(std::move(writeAgain));
+    EXPECT_TRUE(removedThenWritten.removed.isEmpty());
+    ASSERT_TRUE(removedThenWritten.values.contains("a.data"));
+    EXPECT_EQ(removedThenWritten.values.value("a.data")(), "again");
+
+    SettingsFileWriter::Batch writtenThenRemoved;
+    writtenThenRemoved.values.insert("a.data", bytes("first"));
+    writtenThenRemoved.values.insert("b.data", bytes("other"));
+    SettingsFileWriter::Batch removal;
+    removal.removed.insert("a.data");
+    writtenThenRemoved.merge(std::move(removal));
+    EXPECT_EQ(writtenThenRemoved.removed, QSet<QString>{"a.data"});
+    EXPECT_EQ(writtenThenRemoved.values.keys(), QStringList{"b.data"});
+}
+
+// Removed and set again while the writer is still busy with earlier batches: the value and its file stay.
+TEST(JsonFileUserDefaultsTest, AKeyRemovedAndSetAgainIsKept) {
+    SettingsFolder folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    {
+        JsonFileUserDefaults defaults(folder.path, &scheduler);
+        defaults.setValue("big", bigValue('1'));
+        defaults.flush();
+        ASSERT_TRUE(QFile::exists(folder.ownFile("big")));
+        for (int round = 0; round < 20; ++round) {
+            defaults.remove("big");
+            scheduler.advance(JsonFileUserDefaults::writeDelaySeconds);
+            defaults.setValue("big", bigValue(char('a' + round)));
+            scheduler.advance(JsonFileUserDefaults::writeDelaySeconds);
+        }
+        defaults.waitForWrites();
+        EXPECT_EQ(SettingsFolder::read(folder.ownFile("big")), bigValue('t'));
+    }
+    JsonFileUserDefaults onDisk(folder.path, &scheduler);
+    EXPECT_EQ(onDisk.dataValue("big").value, bigValue('t'));
 }
 
 // Killed at random moments while writing, the store always starts again with readable files and the latest

@@ -28,7 +28,7 @@ protected:
     XvfbServer server;
 };
 
-TEST_F(X11Test, GrabReportsExactlyTheCombinationWithLockKeys) {
+TEST_F(X11Test, GrabReportsTheCombinationWithLockKeysAndNothingLess) {
     X11GlobalHotkey hotkey(server.display());
     QSignalSpy pressed(&hotkey, &GlobalHotkey::keyPressed);
     ASSERT_TRUE(hotkey.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
@@ -46,8 +46,8 @@ TEST_F(X11Test, GrabReportsExactlyTheCombinationWithLockKeys) {
     ASSERT_TRUE(server.key(QStringLiteral("Num_Lock")));
     ASSERT_TRUE(server.key(QStringLiteral("Caps_Lock")));
 
-    // Nothing else reaches us: other keys, fewer or more modifiers.
-    for (const char *keys : {"shift+f", "alt+f", "shift+alt+g", "ctrl+shift+alt+f", "a", "b"})
+    // Nothing else reaches us: other keys, fewer modifiers.
+    for (const char *keys : {"shift+f", "alt+f", "shift+alt+g", "ctrl+alt+g", "a", "b"})
         ASSERT_TRUE(server.key(QString::fromLatin1(keys)));
     QTest::qWait(300);
     EXPECT_EQ(pressed.count(), 2);
@@ -70,6 +70,57 @@ TEST_F(X11Test, GrabReportsExactlyTheCombinationWithLockKeys) {
     ASSERT_TRUE(server.key(QStringLiteral("ctrl+space")));
     QTest::qWait(300);
     EXPECT_EQ(pressed.count(), 3);
+}
+
+TEST_F(X11Test, FurtherModifiersHeldWithTheCombinationDoNotStopIt) {
+    X11GlobalHotkey hotkey(server.display());
+    QSignalSpy pressed(&hotkey, &GlobalHotkey::keyPressed);
+    ASSERT_TRUE(hotkey.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    const struct {
+        const char *keys;
+        Qt::KeyboardModifiers reported;
+    } cases[] = {
+        {"super+shift+alt+f", Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier},
+        {"ctrl+shift+alt+f", Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier},
+        {"ctrl+super+shift+alt+f", Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        const qsizetype before = pressed.count();
+        ASSERT_TRUE(server.key(QString::fromLatin1(c.keys)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == before + 1; }, 3000));
+        EXPECT_EQ(pressed.last().at(0).toInt(), int(Qt::Key_F));
+        EXPECT_EQ(pressed.last().at(1).value<Qt::KeyboardModifiers>(), c.reported);
+    }
+    // With Caps Lock on as well.
+    ASSERT_TRUE(server.key(QStringLiteral("Caps_Lock")));
+    ASSERT_TRUE(server.key(QStringLiteral("super+shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 4; }, 3000));
+    ASSERT_TRUE(server.key(QStringLiteral("Caps_Lock")));
+    // Still not without one of its own modifiers.
+    ASSERT_TRUE(server.key(QStringLiteral("super+alt+f")));
+    ASSERT_TRUE(server.key(QStringLiteral("ctrl+shift+f")));
+    QTest::qWait(300);
+    EXPECT_EQ(pressed.count(), 4);
+
+    // Let go, the combinations with further modifiers are free again.
+    hotkey.ungrab();
+    X11GlobalHotkey other(server.display());
+    EXPECT_TRUE(other.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier}));
+}
+
+TEST_F(X11Test, AVariantWithFurtherModifiersHeldElsewhereLeavesTheRestOfTheGrab) {
+    LogCapture log;
+    X11GlobalHotkey other(server.display());
+    ASSERT_TRUE(other.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier}));
+    X11GlobalHotkey hotkey(server.display());
+    QSignalSpy pressed(&hotkey, &GlobalHotkey::keyPressed);
+    ASSERT_TRUE(hotkey.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().value(0).startsWith(
+        QStringLiteral("⚠️ Another program holds the hotkey with some further modifiers")));
+    ASSERT_TRUE(server.key(QStringLiteral("super+shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 1; }, 3000));
 }
 
 TEST_F(X11Test, AccessibilityTrustAndCloseRequest) {
@@ -95,15 +146,19 @@ TEST_F(X11Test, HotkeyServiceAnnouncesThePressOfTheRecordedShortcut) {
     ASSERT_TRUE(manager.eventMonitor().has_value());
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
+    // Held with Super, it is the shortcut all the same.
+    ASSERT_TRUE(server.key(QStringLiteral("super+shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
+    activated.clear();
 
     manager.setModifier1(HotKeyModifier::control);
     manager.setModifier2(std::nullopt);
     manager.setHotKey(HotKeyKey::right);
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
     ASSERT_TRUE(server.key(QStringLiteral("ctrl+Right")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
     QTest::qWait(200);
-    EXPECT_EQ(activated.count(), 2);
+    EXPECT_EQ(activated.count(), 1);
 }
 
 } // namespace

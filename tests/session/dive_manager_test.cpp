@@ -13,6 +13,8 @@
 #include "session/underwater_audio.h"
 #include "support/dive_engine_fixture.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -128,6 +130,30 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     // A blocked report that arrives after the dive counts nothing.
     e.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Slack"));
     EXPECT_EQ(e.statistics.patterns().distractionAttempts.value("slack"), 3);
+}
+
+TEST(DiveManagerTest, QuittingStopsEverythingThatActsAndRecordsOnlyADiveAlreadySurfacing) {
+    for (const bool surfacing : {false, true}) {
+        SCOPED_TRACE(surfacing ? "surfacing" : "under water");
+        DiveEngineFixture e;
+        e.start(DiveMode::floatMode(), QStringLiteral("Write the report"), kNoPomodoro,
+                {QStringLiteral("com.tinyspeck.slackmacgap")});
+        e.advance(1);
+        if (surfacing)
+            e.engine->surface(false);
+        e.engine->endForQuit();
+        EXPECT_FALSE(e.engine->appBlocker().isActive());
+        EXPECT_FALSE(e.engine->chromeController().isActive());
+        EXPECT_FALSE(e.engine->safariController().isActive());
+        EXPECT_FALSE(e.activity.isActive());
+        EXPECT_EQ(e.workspace.watchers, 0);
+        EXPECT_EQ(e.statistics.patterns().completedSessions.size(), surfacing ? 1 : 0);
+        // Nothing that was scheduled acts afterwards: no launch is quit, no dive completes twice.
+        e.workspace.launch(DiveEngineFixture::app(40, QStringLiteral("com.tinyspeck.slackmacgap"), "Slack"));
+        e.advance(5);
+        EXPECT_TRUE(e.workspace.terminateCalls.isEmpty());
+        EXPECT_EQ(e.statistics.patterns().completedSessions.size(), surfacing ? 1 : 0);
+    }
 }
 
 TEST(DiveManagerTest, TimedDiveSurfacesByItselfAtThePlannedEnd) {
@@ -300,6 +326,34 @@ TEST(DiveManagerTest, BrownNoiseFollowsTheSettingAndTheVolume) {
     e.advance(1.1);
     EXPECT_FALSE(e.engine->isAudioPlaying());
     EXPECT_TRUE(e.log.contains("🔇 Audio faded out"));
+}
+
+// No sound device: the log tells what happened and the engine publishes that sound is unavailable until a start
+// succeeds.
+TEST(DiveManagerTest, WithoutAnAudioOutputTheLogAndTheStateTellTheTruth) {
+    DiveEngineFixture e;
+    e.audio.failure = QStringLiteral("no audio output device");
+    e.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    QSignalSpy unavailable(e.engine.get(), &DiveManager::isAudioUnavailableChanged);
+    e.start(DiveMode::quickDip());
+    e.advance(1);
+    EXPECT_FALSE(e.engine->isAudioPlaying());
+    EXPECT_TRUE(e.engine->isAudioUnavailable());
+    EXPECT_EQ(unavailable.count(), 1);
+    const QStringList lines = e.log.lines();
+    const qsizetype failed = lines.indexOf("❌ Failed to start audio engine: no audio output device");
+    const qsizetype submerged =
+        lines.indexOf("✅ Submerged! Focus mode active. Brown noise unavailable (no audio output).");
+    ASSERT_GE(failed, 0);
+    EXPECT_GT(submerged, failed);
+    EXPECT_FALSE(e.log.anyContains("Brown noise playing"));
+
+    // A device that turns up: the next try plays and the notice goes.
+    e.audio.failure.reset();
+    e.engine->toggleAudio();
+    EXPECT_TRUE(e.engine->isAudioPlaying());
+    EXPECT_FALSE(e.engine->isAudioUnavailable());
+    EXPECT_EQ(unavailable.count(), 2);
 }
 
 TEST(DiveManagerTest, AmbientAudioSwitchedOffKeepsEveryDiveSilent) {

@@ -265,15 +265,31 @@ TEST_F(SessionTaskStorageTest, StartSessionWithoutIdArchivesTheBoundChecklist) {
     EXPECT_EQ(s.currentSessionName(), "Focus Session");
     EXPECT_FALSE(s.selectedTabId());
     EXPECT_EQ(selectionSpy.count(), 1);
+}
 
-    // A checklist typed without a dive is filed under the default name when a dive's list begins.
-    s.setTasks({task("Stray")});
+TEST_F(SessionTaskStorageTest, ChecklistPlannedWithoutADiveBecomesTheNextDivesChecklist) {
+    SessionTaskStorage &s = emptyStore();
+    const QList<TaskItem> planned{task("Outline"), task("Sources", true)};
+    s.setTasks(planned);
+    s.setSelectedTabId(QUuid::createUuid());
+    const int writes = defaults.writeCount();
+
     const QUuid next = QUuid::createUuid();
     s.startSession(next, QStringLiteral("Essay"));
-    ASSERT_EQ(s.archivedSessions().size(), 2);
-    EXPECT_EQ(s.archivedSessions().first().name, "Focus Session");
+    EXPECT_EQ(s.tasks(), planned);
     EXPECT_EQ(s.currentSessionId(), next);
     EXPECT_EQ(s.currentSessionName(), "Essay");
+    EXPECT_FALSE(s.selectedTabId());
+    EXPECT_TRUE(s.archivedSessions().isEmpty());
+    EXPECT_EQ(defaults.writeCount(), writes);
+
+    // Once bound, another dive's list files it away under this dive's id and name.
+    s.startSession(QUuid::createUuid(), QStringLiteral("Later"));
+    ASSERT_EQ(s.archivedSessions().size(), 1);
+    EXPECT_EQ(s.archivedSessions().first().id, next);
+    EXPECT_EQ(s.archivedSessions().first().name, "Essay");
+    EXPECT_EQ(s.archivedSessions().first().tasks, planned);
+    EXPECT_TRUE(s.tasks().isEmpty());
 }
 
 TEST_F(SessionTaskStorageTest, DeleteRemovesSavesAndDropsAMatchingSelection) {

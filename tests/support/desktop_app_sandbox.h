@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 namespace halvane::test {
 
 // A temporary XDG data dir with desktop entries for copies of the blockable test program, so that real processes
@@ -41,6 +44,19 @@ public:
         p->start(program, args);
         p->waitForStarted(5000);
         return p;
+    }
+
+    // A stand-in for the kernel's login session ids: processes started with the argument "--login-session=N" belong
+    // to session N, all others to `ownSession`.
+    static std::function<std::optional<quint32>(qint32)> loginSessionsByArgument(quint32 ownSession) {
+        return [ownSession](qint32 pid) -> std::optional<quint32> {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                for (const QByteArray &arg : cmdline.readAll().split('\0'))
+                    if (arg.startsWith("--login-session="))
+                        return arg.mid(16).toUInt();
+            return ownSession;
+        };
     }
 
     ~DesktopAppSandbox() {

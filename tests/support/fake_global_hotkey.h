@@ -29,11 +29,24 @@ public:
 
     void press(int key, Qt::KeyboardModifiers modifiers) { Q_EMIT keyPressed(key, modifiers); }
 
+    // Stands for a desktop that owns global shortcuts (Wayland's portal) and what it answered.
+    Route route() const override { return m_route; }
+    QString desktopTrigger() const override { return m_trigger; }
+    void setRoute(Route route, const QString &trigger = {}) {
+        m_route = route;
+        m_trigger = trigger;
+        Q_EMIT routeChanged();
+    }
+
     bool grabSucceeds = true;
     std::optional<KeyChord> grabbed;
     bool localInstalled = false;
     int grabCalls = 0;
     int localInstalls = 0;
+
+private:
+    Route m_route = Route::grab;
+    QString m_trigger;
 };
 
 } // namespace halvane::test

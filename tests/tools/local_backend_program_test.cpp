@@ -71,11 +71,19 @@ TEST(LocalBackendProgramTest, StartsOnLoopbackWritesTheAppConfigAndStopsOnTerm) 
     EXPECT_TRUE(QFile::exists(dir.filePath("data/local-backend.sqlite")));
 }
 
-TEST(LocalBackendProgramTest, RefusesABadPort) {
-    QProcess program;
-    program.start(QStringLiteral(HALVANE_LOCAL_BACKEND_PROGRAM), {"--port", "70000"});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitCode(), 2);
+TEST(LocalBackendProgramTest, RefusesBadOptions) {
+    const QList<QStringList> cases = {
+        {"--port", "70000"},
+        {"--refresh-token-reuse-interval", "soon"},
+        {"--refresh-token-reuse-interval", "-1"},
+        {"--site-url", "no scheme"},
+    };
+    for (const QStringList &arguments : cases) {
+        QProcess program;
+        program.start(QStringLiteral(HALVANE_LOCAL_BACKEND_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 2) << arguments.join(' ').toStdString();
+    }
 }
 
 TEST(LocalBackendConnectionsTest, AtTheCapANewClientTakesThePlaceOfTheLongestWaitingOne) {

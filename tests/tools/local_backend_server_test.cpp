@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -22,6 +25,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace halvane;
 using testing::HasSubstr;
@@ -50,7 +55,6 @@ protected:
     void SetUp() override { start(); }
 
     void start() {
-        LocalBackendServer::Options options;
         options.dataDir = dir.path();
         options.passwordIterations = passwordIterations;
         server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
@@ -69,7 +73,9 @@ protected:
             request.setRawHeader("apikey", anonKey);
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
-        QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+        // Only the client's own HEAD knows that the answer's length announces a body that is left out.
+        QNetworkReply *reply =
+            method == "HEAD" ? network.head(request) : network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(15000, &loop, &QEventLoop::quit);
@@ -82,6 +88,13 @@ protected:
             result.headers.insert(name.toLower(), value);
         reply->deleteLater();
         return result;
+    }
+
+    // A request as bytes, for clients that pipeline or half-close.
+    QByteArray rawPost(const QByteArray &path, const QByteArray &json, const QByteArray &extra = {}) const {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + anonKey +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n" +
+               extra + "\r\n" + json;
     }
 
     static QByteArray body(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -123,6 +136,7 @@ protected:
     std::unique_ptr<LocalBackendServer> server;
     QByteArray anonKey;
     int passwordIterations = 1000;
+    LocalBackendServer::Options options;
 };
 
 TEST_F(LocalBackendServerTest, RequestsWithoutTheAnonKeyAreRefused) {
@@ -249,7 +263,9 @@ TEST_F(LocalBackendServerTest, ARefreshTokenUsedAgainEndsItsSession) {
         send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
     ASSERT_EQ(otherSession.status, 200);
 
-    // The first token again: someone holds a copy, so what was issued after it stops working too.
+    // The first token again, past the reuse interval: someone holds a copy, so what was issued after it stops
+    // working too.
+    clock.advance(10);
     const Reply reused = send("POST", "/auth/v1/token?grant_type=refresh_token", refresh);
     EXPECT_EQ(reused.status, 400);
     EXPECT_EQ(reused.object(), authErrorBody("refresh_token_already_used", "Invalid Refresh Token: Already Used"));
@@ -265,6 +281,74 @@ TEST_F(LocalBackendServerTest, ARefreshTokenUsedAgainEndsItsSession) {
 
     // The user's other session is not the one that leaked.
     EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(otherSession.object())}).status, 200);
+}
+
+TEST_F(LocalBackendServerTest, ARefreshTokenRetriedWithinTheReuseIntervalGetsItsSuccessor) {
+    const QJsonObject first = signUp("ann@example.org");
+    const auto refresh = [&](const QJsonValue &token) {
+        return send("POST", "/auth/v1/token?grant_type=refresh_token", body({{"refresh_token", token}}));
+    };
+    clock.advance(60);
+    const Reply second = refresh(first.value("refresh_token"));
+    ASSERT_EQ(second.status, 200);
+    // A client retrying a lost answer, within the same second: the same successor, and a new access token.
+    const Reply retry = refresh(first.value("refresh_token"));
+    ASSERT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.object().value("refresh_token"), second.object().value("refresh_token"));
+    EXPECT_NE(retry.object().value("access_token"), second.object().value("access_token"));
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(retry.object())}).status, 200);
+    clock.advance(9.9);
+    EXPECT_EQ(refresh(first.value("refresh_token")).status, 200);
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(second.object())}).status, 200);
+
+    // Once the successor has been used in turn, the older token coming back is a copy in other hands, even
+    // within the interval.
+    const Reply third = refresh(second.object().value("refresh_token"));
+    ASSERT_EQ(third.status, 200);
+    const Reply late = refresh(first.value("refresh_token"));
+    EXPECT_EQ(late.status, 400);
+    EXPECT_EQ(late.object().value("code").toString(), "refresh_token_already_used");
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(third.object())}).status, 403);
+}
+
+TEST_F(LocalBackendServerTest, TheRefreshTokenReuseIntervalIsSetByTheOptions) {
+    server.reset();
+    options.refreshTokenReuseIntervalSeconds = 2;
+    start();
+    const QJsonObject first = signUp("ann@example.org");
+    const QByteArray token = body({{"refresh_token", first.value("refresh_token")}});
+    const Reply second = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    ASSERT_EQ(second.status, 200);
+    clock.advance(1.9);
+    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token", token).status, 200);
+    clock.advance(0.1);
+    const Reply reused = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_EQ(reused.object().value("code").toString(), "refresh_token_already_used");
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}, {bearer(second.object())}).status, 403);
+}
+
+TEST_F(LocalBackendServerTest, ADatabaseOfAnEarlierVersionKeepsItsSessionsAndGainsTheReuseInterval) {
+    const QJsonObject first = signUp("ann@example.org");
+    server.reset();
+    {
+        // The refresh-token table as earlier versions made it, with the session's token in it.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+        db.setDatabaseName(dir.filePath(LocalBackendServer::databaseFileName()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("ALTER TABLE refresh_tokens DROP COLUMN successor"));
+        ASSERT_TRUE(query.exec("ALTER TABLE refresh_tokens DROP COLUMN used_at"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("earlier");
+    start();
+    const QByteArray token = body({{"refresh_token", first.value("refresh_token")}});
+    const Reply second = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    ASSERT_EQ(second.status, 200) << second.body.toStdString();
+    const Reply retry = send("POST", "/auth/v1/token?grant_type=refresh_token", token);
+    EXPECT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.object().value("refresh_token"), second.object().value("refresh_token"));
 }
 
 TEST_F(LocalBackendServerTest, ExpiredAccessTokensAreRefusedAndRefreshStillWorks) {
@@ -362,6 +446,39 @@ TEST_F(LocalBackendServerTest, LogoutEndsEverySessionOfTheUser) {
     EXPECT_EQ(anonymous.object(), authErrorBody("no_authorization", "This endpoint requires a valid Bearer token"));
 }
 
+TEST_F(LocalBackendServerTest, BrowserClientsPassThePreflightOfEveryRoute) {
+    const QByteArray asked = "authorization, x-client-info, apikey, content-type, x-supabase-api-version";
+    for (const char *path :
+         {"/auth/v1/signup", "/auth/v1/token", "/auth/v1/user", "/auth/v1/logout", "/auth/v1/recover",
+          "/auth/v1/authorize", "/rest/v1/focus_sessions", "/functions/v1/ai-proxy"}) {
+        const Reply reply = send("OPTIONS", QString::fromLatin1(path), {},
+                                 {{"Origin", "http://localhost:3000"},
+                                  {"Access-Control-Request-Method", "POST"},
+                                  {"Access-Control-Request-Headers", asked}},
+                                 false);
+        EXPECT_EQ(reply.status, 200) << path;
+        EXPECT_TRUE(reply.body.isEmpty()) << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-origin"), "*") << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-methods"),
+                  "GET,HEAD,PUT,PATCH,POST,DELETE,OPTIONS,TRACE,CONNECT")
+            << path;
+        EXPECT_EQ(reply.headers.value("access-control-allow-headers"), asked) << path;
+    }
+    EXPECT_EQ(send("OPTIONS", "/auth/v1/nothing", {}, {{"Origin", "http://localhost:3000"}}, false).status, 404);
+
+    // The answers themselves let the page read them.
+    const Reply created = send("POST", "/auth/v1/signup", credentials("ann@example.org", "secret1"),
+                               {{"Origin", "http://localhost:3000"}});
+    EXPECT_EQ(created.status, 200);
+    EXPECT_EQ(created.headers.value("access-control-allow-origin"), "*");
+
+    // HEAD is answered as GET is, without the body.
+    const Reply head = send("HEAD", "/auth/v1/user", {}, {bearer(created.object())});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(send("HEAD", "/auth/v1/signup").status, 405);
+}
+
 TEST_F(LocalBackendServerTest, RecoverAnswersAlikeAndLogsNoSecret) {
     const QJsonObject session = signUp("ann@example.org");
     for (const char *email : {"ann@example.org", "nobody@example.org"}) {
@@ -421,11 +538,39 @@ TEST_F(LocalBackendAuthorizeTest, ProviderPageAsksForTheAddressAndNamesNoAccount
     EXPECT_THAT(wrong.body.toStdString(), HasSubstr("value=\"x&quot;&gt;&lt;script&gt;@example.org\""));
     EXPECT_THAT(wrong.body.toStdString(), Not(HasSubstr("ann@example.org")));
 
-    for (const QString &redirect : {QString("https://evil.example/cb"), QString("http://127.0.0.1/"), QString()})
+    for (const QString &redirect : {QString("https://evil.example/cb"), QString("http://127.0.0.1/")})
         EXPECT_EQ(send("GET", "/auth/v1/authorize?" + authorizeQuery(redirect), {}, {}, false).status, 400);
     EXPECT_EQ(
         send("GET", "/auth/v1/authorize?" + authorizeQuery("halvane://auth/callback", "short"), {}, {}, false).status,
         400);
+}
+
+TEST_F(LocalBackendAuthorizeTest, AnImplicitSignInWithoutARedirectAddressEndsAtTheSiteAddress) {
+    const QJsonObject ann = signUp("ann@example.org");
+    const Reply page = send("GET", "/auth/v1/authorize?provider=google", {}, {}, false);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("name=\"redirect_to\" value=\"halvane://auth/callback\""));
+    EXPECT_THAT(page.body.toStdString(), Not(HasSubstr("code_challenge")));
+
+    const Reply redirect =
+        send("POST", "/auth/v1/authorize", "provider=google&email=ann%40example.org&password=secret1",
+             {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    ASSERT_EQ(redirect.status, 302) << redirect.body.toStdString();
+    const QUrl location(QString::fromUtf8(redirect.headers.value("location")));
+    EXPECT_EQ(location.toString(QUrl::RemoveFragment), "halvane://auth/callback");
+    EXPECT_FALSE(location.hasQuery());
+    const QUrlQuery fragment(location.fragment());
+    EXPECT_EQ(fragment.queryItemValue("token_type"), "bearer");
+    EXPECT_EQ(fragment.queryItemValue("expires_in"), "3600");
+    EXPECT_EQ(fragment.queryItemValue("expires_at"), QString::number(clock.now().toSecsSinceEpoch() + 3600));
+    const Reply me = send("GET", "/auth/v1/user", {},
+                          {bearer({{"access_token", fragment.queryItemValue("access_token", QUrl::FullyDecoded)}})});
+    EXPECT_EQ(me.status, 200);
+    EXPECT_EQ(me.object().value("id"), ann.value("user").toObject().value("id"));
+    EXPECT_EQ(send("POST", "/auth/v1/token?grant_type=refresh_token",
+                   body({{"refresh_token", fragment.queryItemValue("refresh_token", QUrl::FullyDecoded)}}))
+                  .status,
+              200);
 }
 
 TEST_F(LocalBackendAuthorizeTest, ChosenUserGetsAOneTimeCodeBoundToTheVerifier) {
@@ -784,6 +929,24 @@ TEST_F(LocalBackendServerTest, UnreadableKeyFileIsLeftAloneAndStopsTheStart) {
     EXPECT_EQ(file.readAll(), "{ broken");
 }
 
+// The app's configuration is read the way the app reads it: what is not a small regular file is left alone, at once.
+TEST(LocalBackendConfigTest, AFifoOrADeviceIsLeftUntouchedWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.json");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString &path : {fifo, zero}) {
+        QString error;
+        EXPECT_FALSE(LocalBackendServer::writeAppConfig(path, QUrl("http://127.0.0.1:5000"), "key-1", &error));
+        EXPECT_EQ(error, QStringLiteral("cannot read %1 (it is not a regular file); it was left untouched").arg(path));
+    }
+    EXPECT_EQ(QFileInfo(zero).symLinkTarget(), "/dev/zero");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(LocalBackendConfigTest, WritesBackendValuesAndKeepsOtherKeys) {
     QTemporaryDir dir;
     const QString path = dir.filePath("halvane/config.json");
@@ -812,6 +975,165 @@ TEST(LocalBackendConfigTest, WritesBackendValuesAndKeepsOtherKeys) {
     EXPECT_FALSE(LocalBackendServer::writeAppConfig(path, QUrl("http://127.0.0.1:7000"), "key-3", &error));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[1, 2");
+}
+
+TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverAWindow) {
+    server.reset();
+    options.signInLimits = {60, 3, 5};
+    start();
+    signUp("ann@example.org");
+    signUp("bob@example.org");
+    const auto signIn = [&](const char *email, const char *password) {
+        return send("POST", "/auth/v1/token?grant_type=password", credentials(email, password));
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn("ann@example.org", "wrong12").status, 400);
+    // Over the limit even the right password is not checked.
+    const Reply locked = signIn("ann@example.org", "secret1");
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.headers.value("retry-after"), "60");
+    EXPECT_EQ(locked.object(), authErrorBody("over_request_rate_limit", "Request rate limit reached"));
+    EXPECT_EQ(readLikeAStandardClient(locked).code, "over_request_rate_limit");
+
+    // Two more failures from this address, for another account, reach the address's limit. (Moving the scheduler
+    // also ends the refused connection's rest.)
+    scheduler.advance(10);
+    EXPECT_EQ(signIn("bob@example.org", "wrong12").status, 400);
+    EXPECT_EQ(signIn("nobody@example.org", "wrong12").status, 400);
+    const Reply address = signIn("bob@example.org", "secret1");
+    EXPECT_EQ(address.status, 429);
+    EXPECT_EQ(address.headers.value("retry-after"), "50");
+    scheduler.advance(1);
+
+    // The browser sign-in form is held to the same limits.
+    QUrlQuery form;
+    form.addQueryItem("provider", "google");
+    form.addQueryItem("redirect_to", "halvane://auth/callback");
+    form.addQueryItem("code_challenge", challengeOf(verifier));
+    form.addQueryItem("code_challenge_method", "s256");
+    form.addQueryItem("email", "ann@example.org");
+    form.addQueryItem("password", "secret1");
+    const Reply page = send("POST", "/auth/v1/authorize", form.toString(QUrl::FullyEncoded).toUtf8(),
+                            {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    EXPECT_EQ(page.status, 429);
+    EXPECT_EQ(page.headers.value("retry-after"), "49");
+    EXPECT_THAT(page.body.toStdString(), HasSubstr("Too many attempts. Try again in 49 seconds."));
+
+    // Once the first failures leave the window, the address and ann's account may try again.
+    scheduler.advance(49);
+    EXPECT_EQ(signIn("bob@example.org", "secret1").status, 200);
+    EXPECT_EQ(signIn("ann@example.org", "secret1").status, 200);
+}
+
+TEST_F(LocalBackendServerTest, ARefusedClientIsNotReadAgainForASecond) {
+    server.reset();
+    options.signInLimits = {300, 1, 100};
+    start();
+    signUp("ann@example.org");
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "wrong12")).status,
+              400);
+    test::RawClient client(server->baseUrl().port());
+    const QByteArray attempt = rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "x1y2z3"));
+    client.write(attempt + attempt);
+    ASSERT_TRUE(client.waitForResponses(1));
+    EXPECT_EQ(client.responses().first().status, 429);
+    scheduler.advance(0.9);
+    QTest::qWait(50);
+    EXPECT_EQ(client.responses().size(), 1);
+    scheduler.advance(0.1);
+    ASSERT_TRUE(client.waitForResponses(2));
+    EXPECT_EQ(client.responses()[1].status, 429);
+    EXPECT_EQ(client.responses()[1].header("Retry-After"), "299");
+}
+
+TEST_F(LocalBackendServerTest, AConnectionIsReadNoFurtherWhileItsPasswordCheckRuns) {
+    server.reset();
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 0; // a second check of the connection would find no room
+    start();
+    signUp("ann@example.org");
+    test::RawClient client(server->baseUrl().port());
+    const QByteArray wrong = credentials("ann@example.org", "wrong12");
+    client.write(rawPost("/auth/v1/token?grant_type=password", wrong) +
+                 rawPost("/auth/v1/token?grant_type=password", wrong) +
+                 rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"),
+                         "Connection: close\r\n"));
+    ASSERT_TRUE(client.waitForResponses(3));
+    const QList<test::RawResponse> answers = client.responses();
+    EXPECT_EQ(answers[0].status, 400);
+    EXPECT_EQ(answers[1].status, 400);
+    EXPECT_EQ(answers[2].status, 200);
+}
+
+TEST_F(LocalBackendServerTest, AFullGateRefusesAndOrdinarySignInsTakeThePlaceOfSuspectOnes) {
+    server.reset();
+    passwordIterations = 200000; // each check takes a noticeable time, so the first is still running below
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 1;
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    // eve's address has failed before: her checks are suspect.
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12")).status,
+              400);
+    const quint16 port = server->baseUrl().port();
+    const QByteArray eve = rawPost("/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong34"));
+    std::vector<std::unique_ptr<test::RawClient>> clients;
+    for (const QByteArray &request :
+         {eve, eve, eve, rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"))}) {
+        clients.push_back(std::make_unique<test::RawClient>(port));
+        clients.back()->write(request);
+        QTest::qWait(20);
+    }
+    for (const auto &client : clients)
+        ASSERT_TRUE(client->waitForResponses(1));
+    // The first runs; the second waits until ann takes its place; the third finds the room full.
+    EXPECT_EQ(clients[0]->responses().first().status, 400);
+    EXPECT_EQ(clients[1]->responses().first().status, 429);
+    EXPECT_EQ(clients[1]->responses().first().header("Retry-After"), "1");
+    EXPECT_EQ(clients[2]->responses().first().status, 429);
+    EXPECT_EQ(clients[3]->responses().first().status, 200);
+}
+
+TEST_F(LocalBackendServerTest, AFloodOfWrongPasswordsIsCutOffAndAnOrdinarySignInGoesThrough) {
+    server.reset();
+    options.passwordThreads = 2;
+    options.maxWaitingPasswordChecks = 2;
+    options.signInLimits = {100000, 4, 100};
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    const quint16 port = server->baseUrl().port();
+    QByteArray pipelined;
+    for (int i = 0; i < 4; ++i)
+        pipelined += rawPost("/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12"));
+    std::vector<std::unique_ptr<test::RawClient>> flood;
+    for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<test::RawClient>(port));
+        flood.back()->write(pipelined);
+    }
+    const Reply ann = send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    EXPECT_EQ(ann.status, 200);
+    int wrong = 0;
+    int refused = 0;
+    // Refused clients rest a second before their next request is read.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scheduler.advance(1);
+            return std::all_of(flood.cbegin(), flood.cend(),
+                               [](const auto &client) { return client->responses().size() == 4; });
+        },
+        20000));
+    for (const auto &client : flood) {
+        for (const test::RawResponse &answer : client->responses()) {
+            wrong += answer.status == 400 ? 1 : 0;
+            refused += answer.status == 429 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong + refused, 48);
+    // Checks stop once eve's limit is reached; only those already admitted to the gate run on.
+    EXPECT_GE(wrong, 4);
+    EXPECT_LE(wrong, 4 + 2 + 2);
 }
 
 } // namespace

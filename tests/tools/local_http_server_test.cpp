@@ -4,11 +4,14 @@
 #include "support/manual_clock.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/socket.h>
 #include <vector>
 
 using namespace halvane;
@@ -183,6 +186,10 @@ TEST_F(LocalHttpServerTest, OversizedAndMalformedRequestsGetAnAnswerAndAClose) {
         {"GET /a HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 505},
         {"GET a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400},
         {"GET /a HTTP/1.1\nHost: 127.0.0.1\r\n\r\n", 400},
+        // Bare line feeds never make a head's end: refused at once, not at the deadline.
+        {"GET /a HTTP/1.1\nHost: 127.0.0.1\n\n", 400},
+        {"GET /a HTTP/1.1\r\nHost: 127.0.0.1\nX-A: 1", 400},
+        {"\nGET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400},
         {"GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\rX-B: 2\r\n\r\n", 400},
     };
     for (const Case &c : cases) {
@@ -209,6 +216,77 @@ TEST_F(LocalHttpServerTest, ABodyAtTheLimitIsReadAndAnExpectationIsMet) {
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(QJsonDocument::fromJson(response.body).object().value("body").toString().size(), limit);
     EXPECT_TRUE(client.isConnected());
+}
+
+TEST_F(LocalHttpServerTest, TheHeaderLimitCountsTheHeadWithItsEnd) {
+    const qsizetype limit = HttpLimits{}.maxHeaderBytes;
+    const QByteArray start = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+    const qsizetype pad = limit - start.size() - 4; // the head's last CRLF and the blank line
+    struct Case {
+        qsizetype padding;
+        int status;
+    };
+    for (const Case &c : {Case{pad, 200}, Case{pad + 1, 431}}) {
+        const QByteArray head = start + QByteArray(c.padding, 'p') + "\r\n\r\n";
+        RawClient client(port);
+        client.write(head);
+        ASSERT_TRUE(client.waitForResponses(1)) << head.size();
+        EXPECT_EQ(client.responses().first().status, c.status) << head.size();
+    }
+}
+
+TEST_F(LocalHttpServerTest, AnHttp10RequestIsAnsweredAndClosedUnlessItAsksToKeepAlive) {
+    RawClient plain(port);
+    plain.write("GET /old HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(plain.waitForResponses(1));
+    EXPECT_EQ(plain.responses().first().status, 200);
+    EXPECT_EQ(plain.responses().first().header("Connection"), "close");
+    EXPECT_TRUE(plain.waitForClose());
+
+    RawClient kept(port);
+    kept.write("GET /old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    ASSERT_TRUE(kept.waitForResponses(1));
+    kept.write(get("/again"));
+    ASSERT_TRUE(kept.waitForResponses(2));
+    EXPECT_TRUE(kept.isConnected());
+}
+
+TEST_F(LocalHttpServerTest, AClientThatEndsItsSendingSideGetsEveryAnswerReadWhole) {
+    RawClient client(port);
+    QByteArray requests = get("/later");
+    for (int i = 0; i < 19; ++i)
+        requests += get("/n" + QByteArray::number(i));
+    // A cut-off request after them can never be answered.
+    requests += "GET /cut HTTP/1.1\r\nHo";
+    client.write(requests);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled >= 1; }, 10000));
+    ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 8; }, 10000)); // the pipeline's limit
+    QTest::qWait(50);
+    later.takeFirst().first.send(HttpResponse::json(QJsonObject{{"path", "/later"}}));
+    ASSERT_TRUE(client.waitForResponses(20));
+    EXPECT_TRUE(client.waitForClose());
+    const QList<RawResponse> responses = client.responses();
+    ASSERT_EQ(responses.size(), 20);
+    EXPECT_EQ(QJsonDocument::fromJson(responses[0].body).object().value("path").toString(), "/later");
+    EXPECT_EQ(QJsonDocument::fromJson(responses[19].body).object().value("path").toString(), "/n18");
+    EXPECT_EQ(handled, 20);
+    EXPECT_TRUE(waitForOpen(0));
+}
+
+TEST_F(LocalHttpServerTest, AHeadAnswerCarriesNoBodySoPipelinedAnswersStayInStep) {
+    RawClient client(port);
+    client.write("HEAD /first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + get("/second"));
+    const QByteArray secondBody =
+        QJsonDocument(QJsonObject{{"path", "/second"}, {"body", ""}}).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.received.endsWith(secondBody); }, 10000));
+    const qsizetype firstEnd = client.received.indexOf("\r\n\r\n") + 4;
+    const QByteArray firstHead = client.received.left(firstEnd);
+    EXPECT_TRUE(firstHead.startsWith("HTTP/1.1 200 OK\r\n"));
+    const QByteArray firstBody =
+        QJsonDocument(QJsonObject{{"path", "/first"}, {"body", ""}}).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(firstHead.contains("Content-Length: " + QByteArray::number(firstBody.size()) + "\r\n"));
+    EXPECT_TRUE(client.received.mid(firstEnd).startsWith("HTTP/1.1 200 OK\r\n")) << client.received.data();
 }
 
 } // namespace

@@ -58,12 +58,24 @@ AuthView *signInError(Environment &env) {
     return view;
 }
 
+// The sign-in screen waiting for the browser after "Sign in with Google", with the busy row's cancel.
+AuthView *waitingForBrowser(Environment &env) {
+    auto &account = env.make<halvane::test::SignedInAccount>(env.clock(), env.scheduler(), false);
+    account.client.setUrlOpener([](const QUrl &) { return true; });
+    auto *view = new AuthView(account.auth);
+    view->findChild<QAbstractButton *>(QStringLiteral("googleButton"))->click();
+    return view;
+}
+
 const halvane::gallery::Registrar shots{
     {QStringLiteral("account_sign_in_error"),
      [](Environment &env) -> QWidget * { return signInError(env); },
      {.size = QSize(420, 560)}},
     {QStringLiteral("account_sign_in_error_narrow"),
      [](Environment &env) -> QWidget * { return signInError(env); },
+     {.size = QSize(360, 560)}},
+    {QStringLiteral("account_sign_in_waiting_for_browser"),
+     [](Environment &env) -> QWidget * { return waitingForBrowser(env); },
      {.size = QSize(360, 560)}},
     {QStringLiteral("account_sign_in_email_form"),
      [](Environment &env) -> QWidget * { return emailForm(env, false); },

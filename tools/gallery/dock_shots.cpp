@@ -290,6 +290,15 @@ const gallery::Registrar shots{
          env.engine().handleBlocked(QStringLiteral("site"), QStringLiteral("reddit.com"));
          return view;
      }},
+    {QStringLiteral("dock_active_dive_no_sound"),
+     [](Environment &env) -> QWidget * {
+         DockAppView *view = env.make<DockWorld>(env).view(env);
+         env.fixture().audio.failure = QStringLiteral("no audio output device");
+         env.defaults().setValue(DiveManager::brownNoiseEnabledKey, true);
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         env.advance(7 * 60 + 13);
+         return view;
+     }},
     {QStringLiteral("dock_active_dive_break"),
      [](Environment &env) -> QWidget * {
          DockAppView *view = env.make<DockWorld>(env).view(env);

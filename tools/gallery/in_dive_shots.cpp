@@ -57,7 +57,8 @@ TaskListWindowView::Services services(Environment &env) {
                                       [](const QString &) { return false; },
                                       [](const QString &) {},
                                       {},
-                                      true}};
+                                      true,
+                                      {}}};
 }
 
 QWidget *taskWindow(TaskListWindowView *view) {

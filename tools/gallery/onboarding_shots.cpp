@@ -7,6 +7,7 @@
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
 #include "session/always_allowed_apps_storage.h"
+#include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
@@ -60,6 +61,9 @@ struct Setup {
         bool trusted = true;
         bool browserScripting = false; // as on Linux
         bool startupApps = true;
+        bool wayland = false;
+        // Browsers reached through our extension, as on Linux with the bridge.
+        bool browserExtension = false;
     };
 
     Setup(Environment &env, Options options)
@@ -68,15 +72,20 @@ struct Setup {
         permissions = std::make_unique<PermissionsManager>(
             env.fixture().accessibility, env.defaults(), env.scheduler(),
             [] { return static_cast<GlobalHotKeyManager *>(nullptr); },
-            options.browserScripting ? PermissionsManager::BrowserScripting::available
-                                     : PermissionsManager::BrowserScripting::unavailable);
+            options.browserScripting || options.browserExtension ? PermissionsManager::BrowserScripting::available
+                                                                 : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
         services = std::make_unique<SetupServices>(SetupServices{
             *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
             env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
             QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-            [](const QUrl &) { return true; }, [](const QString &) {}});
+            [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        if (options.browserExtension) {
+            world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
+            world->systemWide.insert(BrowserFamily::firefox);
+            services->browserExtension = world->status.get();
+        }
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
@@ -90,6 +99,7 @@ struct Setup {
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;
+    std::unique_ptr<test::BrowserExtensionWorld> world;
 };
 
 const QSize windowSize(420, 680);
@@ -134,6 +144,15 @@ const gallery::Registrar shots{
          });
      },
      {.size = windowSize}},
+    // Wayland: the same steps, with a line on what differs there.
+    {QStringLiteral("onboarding_steps_wayland"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.wayland = true}, [](SetupFlow &flow, Setup &) {
+             flow.appear();
+             flow.toggleAccepted();
+         });
+     },
+     {.size = windowSize}},
     // Accessibility missing (no global key grabs): step 1 first, step 2 waits.
     {QStringLiteral("onboarding_steps_untrusted"),
      [](Environment &env) -> QWidget * {
@@ -157,6 +176,35 @@ const gallery::Registrar shots{
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
              flow.toggleAccepted();
              setup.permissions->markAppSetupCompleted();
+         });
+     },
+     {.size = windowSize}},
+    // Browsers through the extension: step 2 not yet pressed, then waiting with each family's state and steps,
+    // then completed by a connecting browser.
+    {QStringLiteral("onboarding_steps_browser_extension_ask"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &) {
+             flow.toggleAccepted();
+             flow.appear();
+         });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_browser_extension_waiting"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &) {
+             flow.toggleAccepted();
+             flow.appear();
+             flow.enableBrowserBlocking();
+         });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_browser_extension_connected"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &setup) {
+             flow.toggleAccepted();
+             flow.appear();
+             flow.enableBrowserBlocking();
+             setup.world->connect(BrowserFamily::chromium);
          });
      },
      {.size = windowSize}},

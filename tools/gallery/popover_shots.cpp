@@ -331,6 +331,16 @@ const gallery::Registrar shots{
          return p.window();
      },
      popover},
+    {QStringLiteral("popover_dive_no_sound"),
+     [](Environment &env) -> QWidget * {
+         Popover &p = popoverOf(env);
+         env.fixture().audio.failure = QStringLiteral("no audio output device");
+         env.defaults().setValue(DiveManager::brownNoiseEnabledKey, true);
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report for the board meeting"));
+         env.advance(2);
+         return p.window();
+     },
+     popover},
     {QStringLiteral("popover_dive_tank_orange"),
      [](Environment &env) -> QWidget * {
          Popover &p = popoverOf(env);

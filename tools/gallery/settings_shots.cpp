@@ -4,6 +4,7 @@
 #include "gallery_environment.h"
 
 #include "session/task_history_manager.h"
+#include "support/browser_extension_world.h"
 #include "support/settings_fixture.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/toggle_switch.h"
@@ -110,6 +111,22 @@ const gallery::Registrar shots{
          return view;
      },
      {.dark = false}},
+    {QStringLiteral("settings_hotkeys_wayland_bound"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Shift+Alt+F"));
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
+    {QStringLiteral("settings_hotkeys_wayland_no_portal"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
     {QStringLiteral("settings_audio"), [](Environment &env) -> QWidget * { return window(env, audio); }},
     {QStringLiteral("settings_audio_muted"),
      [](Environment &env) -> QWidget * {
@@ -144,6 +161,36 @@ const gallery::Registrar shots{
                             [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
          return view;
      }},
+    // Browsers reached through the extension: Chromium connected, Firefox not installed (with its steps).
+    {QStringLiteral("settings_blocking_browser_extension"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<test::BrowserExtensionWorld>(env.defaults());
+         world.connect(BrowserFamily::chromium);
+         SettingsFixture &f = fixture(env);
+         SettingsContext context = f.context();
+         context.browserExtension = world.status.get();
+         auto *view = new SettingsView(context);
+         view->setCurrentIndex(blocking);
+         auto *form = view->blocking()->findChild<QScrollArea *>();
+         QTimer::singleShot(0, form,
+                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+         return view;
+     }},
+    {QStringLiteral("settings_blocking_browser_extension_installed"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<test::BrowserExtensionWorld>(env.defaults());
+         world.systemWide = {BrowserFamily::chromium, BrowserFamily::firefox};
+         SettingsFixture &f = fixture(env);
+         SettingsContext context = f.context();
+         context.browserExtension = world.status.get();
+         auto *view = new SettingsView(context);
+         view->setCurrentIndex(blocking);
+         auto *form = view->blocking()->findChild<QScrollArea *>();
+         QTimer::singleShot(0, form,
+                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+         return view;
+     },
+     {.dark = false}},
     {QStringLiteral("settings_blocking_empty_lists"),
      [](Environment &env) -> QWidget * {
          env.defaults().setValue(QStringLiteral("defaultBlockedDomains"), QString());

@@ -1,10 +1,9 @@
 #include "http_connection.h"
 
-#include <QJsonObject>
-#include <QTcpSocket>
-#include <QUrl>
+#include "tcp_stream.h"
 
-#include <sys/socket.h>
+#include <QJsonObject>
+#include <QUrl>
 
 namespace halvane {
 
@@ -16,6 +15,11 @@ constexpr qint64 socketReadBuffer = 64 * 1024;
 // After the last answer, what the client still sends is read and dropped for this long, so that closing with
 // unread data (which resets the connection) cannot destroy the answer before the client has read it.
 constexpr double lingerSeconds = 2.0;
+
+quint64 nextConnectionId() {
+    static quint64 counter = 0;
+    return ++counter;
+}
 
 quint64 nextAwaitMark() {
     static quint64 counter = 0;
@@ -39,39 +43,37 @@ bool hasToken(const QByteArray &list, const QByteArray &token) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Scheduler &scheduler, Handler handler,
+HttpConnection::HttpConnection(TcpStream *stream, const HttpLimits &limits, Scheduler &scheduler, Handler handler,
                                QObject *parent)
-    : QObject(parent), m_socket(socket), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)),
-      m_awaitingSince(nextAwaitMark()) {
-    socket->setParent(this);
+    : QObject(parent), m_stream(stream), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)),
+      m_awaitingSince(nextAwaitMark()), m_id(nextConnectionId()) {
+    stream->setParent(this);
     // Unread bytes stay in the kernel rather than in an ever growing buffer.
-    socket->setReadBufferSize(socketReadBuffer);
-    connect(socket, &QIODevice::readyRead, this, &HttpConnection::readSocket);
-    connect(socket, &QIODevice::bytesWritten, this, [this] {
+    stream->setBufferLimit(socketReadBuffer);
+    connect(stream, &TcpStream::readyRead, this, &HttpConnection::readSocket);
+    connect(stream, &TcpStream::bytesWritten, this, [this] {
         if (m_lingering)
             shutdownWhenWritten();
         else
             process();
     });
-    connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onClosed);
+    connect(stream, &TcpStream::closed, this, &HttpConnection::onClosed);
     startIdle();
-    if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &HttpConnection::readSocket, Qt::QueuedConnection);
 }
 
 HttpConnection::~HttpConnection() {
     stopTimers();
-    m_socket->disconnect(this);
+    m_stream->disconnect(this);
 }
 
 bool HttpConnection::isOpen() const {
-    return !m_closed && m_socket->state() == QAbstractSocket::ConnectedState;
+    return !m_closed && m_stream->isOpen();
 }
 
 void HttpConnection::drop() {
     m_stopped = true;
     stopTimers();
-    m_socket->abort();
+    m_stream->abort();
     onClosed();
 }
 
@@ -86,7 +88,7 @@ void HttpConnection::onClosed() {
 }
 
 void HttpConnection::stopTimers() {
-    for (Scheduler::TaskId *task : {&m_idleTask, &m_deadlineTask, &m_lingerTask}) {
+    for (Scheduler::TaskId *task : {&m_idleTask, &m_deadlineTask, &m_lingerTask, &m_restTask}) {
         if (*task)
             m_scheduler.cancel(*task);
         *task = 0;
@@ -105,14 +107,20 @@ void HttpConnection::startIdle() {
 }
 
 bool HttpConnection::paused() const {
-    return static_cast<int>(m_slots.size()) >= m_limits.maxPipelined || m_socket->bytesToWrite() > maxPendingOutput;
+    return m_restTask != 0 || static_cast<int>(m_slots.size()) >= m_limits.maxPipelined ||
+           m_stream->bytesToWrite() > maxPendingOutput ||
+           std::any_of(m_slots.cbegin(), m_slots.cend(), [](const Slot &slot) { return slot.holding; });
 }
 
 void HttpConnection::readSocket() {
     if (m_closed)
         return;
     if (m_stopped) {
-        m_socket->readAll(); // nothing more is answered
+        while (m_stream->hasPendingInput())
+            m_stream->read(socketReadBuffer); // nothing more is answered
+        // Our side is done and so is the client's: nothing is left to wait for.
+        if (m_shutDown && m_stream->inputEnded())
+            finish();
         return;
     }
     process();
@@ -125,12 +133,25 @@ void HttpConnection::process() {
     while (!m_closed && !m_stopped && !paused()) {
         if (parseNext())
             continue;
-        if (m_closed || m_stopped || m_socket->bytesAvailable() <= 0)
+        if (m_closed || m_stopped || !m_stream->hasPendingInput())
             break;
-        m_buffer += m_socket->read(socketReadBuffer);
+        m_buffer += m_stream->read(socketReadBuffer);
     }
     m_processing = false;
-    if (!m_closed && !m_stopped && m_slots.empty() && m_deadlineTask == 0)
+    if (m_closed || m_stopped)
+        return;
+    if (m_stream->inputEnded() && !m_stream->hasPendingInput() && !paused()) {
+        // The client sends nothing more: every request read whole is answered, then the connection ends. A request
+        // cut off by the end can never be answered and is dropped.
+        m_stopped = true;
+        m_head.reset();
+        m_buffer.clear();
+        stopTimers();
+        if (m_slots.empty())
+            closeGracefully();
+        return;
+    }
+    if (m_slots.empty() && m_deadlineTask == 0)
         startIdle();
 }
 
@@ -152,6 +173,14 @@ bool HttpConnection::parseNext() {
             });
         }
         const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        // A line feed without its carriage return would never make the head's end: refused at once.
+        const qsizetype scanned = end < 0 ? m_buffer.size() : end;
+        for (qsizetype i = m_buffer.indexOf('\n'); i >= 0 && i < scanned; i = m_buffer.indexOf('\n', i + 1)) {
+            if (i == 0 || m_buffer.at(i - 1) != '\r') {
+                refuse(400, "Lines must end with CRLF");
+                return false;
+            }
+        }
         if ((end < 0 && m_buffer.size() > m_limits.maxHeaderBytes) || end + 4 > m_limits.maxHeaderBytes) {
             refuse(431, "The request's headers are too large");
             return false;
@@ -169,7 +198,7 @@ bool HttpConnection::parseNext() {
         }
         m_head = std::move(head);
         if (m_head->expectsContinue && m_head->contentLength > m_buffer.size() && m_slots.empty())
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            m_stream->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
     if (m_buffer.size() < m_head->contentLength)
         return false;
@@ -180,7 +209,9 @@ bool HttpConnection::parseNext() {
     m_scheduler.cancel(m_deadlineTask);
     m_deadlineTask = 0;
     const quint64 id = m_nextSlot++;
-    m_slots.push_back(Slot{id, std::nullopt, head.closeAfter});
+    head.request.peer = m_stream->peerAddress();
+    head.request.connectionId = m_id;
+    m_slots.push_back(Slot{id, std::nullopt, head.closeAfter, head.request.method == "HEAD", false});
     if (head.closeAfter)
         m_stopped = true; // nothing after a closing request is read
     m_handler(head.request, HttpResponder(this, id));
@@ -267,8 +298,14 @@ void HttpConnection::refuse(int status, const QByteArray &message) {
     m_deadlineTask = 0;
     HttpResponse response =
         HttpResponse::json(QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}}, status);
-    m_slots.push_back(Slot{m_nextSlot++, std::move(response), true});
+    m_slots.push_back(Slot{m_nextSlot++, std::move(response), true, false, false});
     flush();
+}
+
+void HttpConnection::hold(quint64 slot) {
+    const auto it = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot &s) { return s.id == slot; });
+    if (it != m_slots.end() && !it->response)
+        it->holding = true;
 }
 
 void HttpConnection::answer(quint64 slot, HttpResponse response) {
@@ -278,6 +315,7 @@ void HttpConnection::answer(quint64 slot, HttpResponse response) {
     if (it == m_slots.end() || it->response)
         return;
     it->response = std::move(response);
+    it->holding = false;
     flush();
 }
 
@@ -285,7 +323,15 @@ void HttpConnection::flush() {
     while (!m_closed && !m_slots.empty() && m_slots.front().response) {
         const Slot slot = std::move(m_slots.front());
         m_slots.pop_front();
-        m_socket->write(slot.response->serialize(slot.closeAfter));
+        m_stream->write(slot.response->serialize(slot.closeAfter, !slot.headOnly));
+        if (slot.response->restSeconds > 0 && !slot.closeAfter) {
+            if (m_restTask)
+                m_scheduler.cancel(m_restTask);
+            m_restTask = m_scheduler.after(slot.response->restSeconds, [this] {
+                m_restTask = 0;
+                process();
+            });
+        }
         if (slot.closeAfter) {
             m_slots.clear();
             m_stopped = true;
@@ -295,6 +341,10 @@ void HttpConnection::flush() {
     }
     if (m_closed)
         return;
+    if (m_stopped && m_slots.empty()) {
+        closeGracefully();
+        return;
+    }
     if (m_slots.empty())
         m_awaitingSince = nextAwaitMark();
     process();
@@ -307,19 +357,24 @@ void HttpConnection::closeGracefully() {
     stopTimers();
     m_lingerTask = m_scheduler.after(lingerSeconds, [this] {
         m_lingerTask = 0;
-        m_socket->abort();
-        onClosed();
+        finish();
     });
-    m_socket->flush();
     shutdownWhenWritten();
 }
 
 void HttpConnection::shutdownWhenWritten() {
-    if (m_closed || m_shutDown || m_socket->bytesToWrite() > 0)
+    if (m_closed || m_shutDown || m_stream->bytesToWrite() > 0)
         return;
     m_shutDown = true;
     // Ends our side only; the client's close (or the linger deadline) ends the connection.
-    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+    m_stream->shutdownWrite();
+    if (m_stream->inputEnded() && !m_stream->hasPendingInput())
+        finish();
+}
+
+void HttpConnection::finish() {
+    m_stream->abort();
+    onClosed();
 }
 
 } // namespace halvane

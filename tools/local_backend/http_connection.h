@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-class QTcpSocket;
-
 namespace halvane {
+
+class TcpStream;
 
 // What one client may ask of the local backend's HTTP front.
 struct HttpLimits {
@@ -33,8 +33,8 @@ class HttpConnection : public QObject {
 public:
     using Handler = std::function<void(const HttpRequest &, const HttpResponder &)>;
 
-    // Takes over the socket.
-    HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Scheduler &scheduler, Handler handler,
+    // Takes over the stream.
+    HttpConnection(TcpStream *stream, const HttpLimits &limits, Scheduler &scheduler, Handler handler,
                    QObject *parent = nullptr);
     ~HttpConnection() override;
 
@@ -46,6 +46,8 @@ public:
     void drop();
 
     void answer(quint64 slot, HttpResponse response);
+    // No further request of this connection is read until the slot's answer is sent.
+    void hold(quint64 slot);
 
 signals:
     // The connection has ended; the owner deletes it.
@@ -56,6 +58,8 @@ private:
         quint64 id = 0;
         std::optional<HttpResponse> response;
         bool closeAfter = false;
+        bool headOnly = false; // a HEAD request: the answer goes without its body
+        bool holding = false;
     };
     struct Head {
         HttpRequest request;
@@ -78,9 +82,10 @@ private:
     // Sends what is written, ends our side and waits briefly for the client to close.
     void closeGracefully();
     void shutdownWhenWritten();
+    void finish();
     void onClosed();
 
-    QTcpSocket *m_socket;
+    TcpStream *m_stream;
     HttpLimits m_limits;
     Scheduler &m_scheduler;
     Handler m_handler;
@@ -89,9 +94,11 @@ private:
     std::deque<Slot> m_slots;
     quint64 m_nextSlot = 1;
     quint64 m_awaitingSince = 0;
+    quint64 m_id;
     Scheduler::TaskId m_idleTask = 0;
     Scheduler::TaskId m_deadlineTask = 0;
     Scheduler::TaskId m_lingerTask = 0;
+    Scheduler::TaskId m_restTask = 0;
     bool m_stopped = false; // no more requests are read
     bool m_lingering = false;
     bool m_shutDown = false;

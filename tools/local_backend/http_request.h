@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +16,8 @@ struct HttpRequest {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in the order sent
     QByteArray body;
+    QHostAddress peer;
+    quint64 connectionId = 0; // unique within the run
 
     // The first value of a header; names compare case-insensitively.
     QByteArray value(const QByteArray &name) const {

@@ -39,7 +39,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const {
     return {};
 }
 
-QByteArray HttpResponse::serialize(bool closeAfter) const {
+QByteArray HttpResponse::serialize(bool closeAfter, bool withBody) const {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
@@ -49,7 +49,8 @@ QByteArray HttpResponse::serialize(bool closeAfter) const {
     if (closeAfter)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (status != 204)
+    // A HEAD answer tells the length of the body it leaves out.
+    if (status != 204 && withBody)
         out += body;
     return out;
 }
@@ -88,6 +89,8 @@ QByteArray HttpResponse::reasonPhrase(int status) {
         return "Content Too Large";
     case 422:
         return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:

@@ -5,21 +5,21 @@
 #include "task_recommender.h"
 
 #include "platform/clock.h"
+#include "platform/config_file_reader.h"
 #include "platform/log.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <variant>
@@ -31,20 +31,6 @@
 namespace halvane {
 
 namespace {
-
-// Runs `work` on the thread pool, then `finish` with its result on the context's thread (where the database
-// lives), and answers through the responder.
-template <typename Work, typename Finish>
-void answerOffThread(QObject *context, const HttpResponder &responder, Work work, Finish finish) {
-    using Result = std::invoke_result_t<Work>;
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, responder, finish = std::move(finish)]() mutable {
-                         responder.send(finish(watcher->result()));
-                         watcher->deleteLater();
-                     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 HttpResponse json(const QJsonObject &object, int status = 200) {
     HttpResponse response = HttpResponse::json(object, status);
@@ -75,6 +61,18 @@ HttpResponse restError(int status, const QString &code, const QString &message,
                 status);
 }
 
+// A client refused for load or for its failures is not read again for this long.
+constexpr double refusedClientRest = 1.0;
+
+// The hosted service's answer to a client over its rate limits.
+HttpResponse tooManyRequests(qint64 retryAfterSeconds) {
+    HttpResponse response =
+        authError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
+    response.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, retryAfterSeconds)));
+    response.restSeconds = refusedClientRest;
+    return response;
+}
+
 HttpResponse invalidCredentials() {
     return authError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
 }
@@ -89,6 +87,18 @@ std::optional<QJsonObject> jsonObjectBody(const HttpRequest &request) {
 
 HttpResponse badJson() {
     return authError(400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+}
+
+// The successor of a refresh token is kept only sealed with that token: whoever presents the used token can read
+// it, a copy of the database cannot.
+QByteArray sealedWith(const QByteArray &data, const QByteArray &key) {
+    const QByteArray stream = QCryptographicHash::hash("halvane refresh successor " + key, QCryptographicHash::Sha512);
+    if (data.size() > stream.size())
+        return {};
+    QByteArray out = data;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(out[i] ^ stream[i]);
+    return out;
 }
 
 QByteArray randomToken(int bytes) {
@@ -124,19 +134,26 @@ struct AuthorizeFlow {
     QString state;
 };
 
-std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, QString *error) {
+// Without a redirect address the sign-in ends at the site address; without a code challenge it is the implicit
+// flow, whose tokens go in the redirect's fragment.
+std::optional<AuthorizeFlow> authorizeFlow(const QUrlQuery &query, const QString &siteUrl, QString *error) {
     const auto get = [&](const char *key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
     if (get("provider") != QStringLiteral("google")) {
         *error = QStringLiteral("Unsupported provider: provider is not enabled");
         return std::nullopt;
     }
     AuthorizeFlow flow{get("redirect_to"), get("code_challenge"), get("state")};
-    if (!flow.redirectTo.startsWith(QStringLiteral("halvane://"))) {
+    if (flow.redirectTo.isEmpty())
+        flow.redirectTo = siteUrl;
+    if (!flow.redirectTo.startsWith(QStringLiteral("halvane://")) && flow.redirectTo != siteUrl) {
         *error = QStringLiteral("redirect_to must be a halvane:// address");
         return std::nullopt;
     }
+    const QString method = get("code_challenge_method");
+    if (flow.codeChallenge.isEmpty() && method.isEmpty())
+        return flow;
     if (flow.codeChallenge.size() < 43 || flow.codeChallenge.size() > 128 ||
-        get("code_challenge_method").compare(QStringLiteral("s256"), Qt::CaseInsensitive) != 0) {
+        method.compare(QStringLiteral("s256"), Qt::CaseInsensitive) != 0) {
         *error = QStringLiteral("A code_challenge with code_challenge_method s256 is required");
         return std::nullopt;
     }
@@ -161,11 +178,12 @@ QByteArray authorizeHtml(const AuthorizeFlow &flow, const QString &email, const 
             QStringLiteral("\" autocomplete=\"username\" required autofocus></label>"
                            "<label>Password <input type=\"password\" name=\"password\" "
                            "autocomplete=\"current-password\" required></label>");
-    const QList<QPair<QString, QString>> hidden = {{QStringLiteral("provider"), QStringLiteral("google")},
-                                                   {QStringLiteral("redirect_to"), flow.redirectTo},
-                                                   {QStringLiteral("code_challenge"), flow.codeChallenge},
-                                                   {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
-                                                   {QStringLiteral("state"), flow.state}};
+    QList<QPair<QString, QString>> hidden = {{QStringLiteral("provider"), QStringLiteral("google")},
+                                             {QStringLiteral("redirect_to"), flow.redirectTo},
+                                             {QStringLiteral("state"), flow.state}};
+    if (!flow.codeChallenge.isEmpty())
+        hidden += {{QStringLiteral("code_challenge"), flow.codeChallenge},
+                   {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
     for (const auto &[name, value] : hidden)
         html += QStringLiteral("<input type=\"hidden\" name=\"") + name + QStringLiteral("\" value=\"") + attr(value) +
                 QStringLiteral("\">");
@@ -337,7 +355,11 @@ void tightenToOwner(const QString &path, QFileDevice::Permissions ownerOnly) {
 } // namespace
 
 LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler) {}
+    : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler),
+      m_limiter(m_options.signInLimits, clock),
+      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0 ? m_options.passwordThreads
+                                                                               : QThread::idealThreadCount(),
+                                                 m_options.maxWaitingPasswordChecks)) {}
 
 LocalBackendServer::~LocalBackendServer() = default;
 
@@ -413,13 +435,14 @@ int LocalBackendServer::openConnections() const {
 bool LocalBackendServer::writeAppConfig(const QString &path, const QUrl &backendUrl, const QString &anonKey,
                                         QString *error) {
     QJsonObject config;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read %1").arg(path);
-            return false;
-        }
-        const QJsonDocument doc = QJsonDocument::fromJson(existing.readAll());
+    // Read as the application reads it: a FIFO, a device or a huge file is refused and left alone.
+    const ConfigFileReader::Result existing = ConfigFileReader::read(path);
+    if (existing.status == ConfigFileReader::Result::Status::refused) {
+        *error = QStringLiteral("cannot read %1 (%2); it was left untouched").arg(path, existing.problem);
+        return false;
+    }
+    if (existing.status == ConfigFileReader::Result::Status::read) {
+        const QJsonDocument doc = QJsonDocument::fromJson(existing.bytes);
         if (!doc.isObject()) {
             *error = QStringLiteral("%1 is not a JSON object; it was left untouched").arg(path);
             return false;
@@ -462,22 +485,45 @@ void LocalBackendServer::route(const HttpRequest &request, const HttpResponder &
         {"/rest/v1/focus_sessions", "POST", &LocalBackendServer::insertFocusSessions},
         {"/functions/v1/ai-proxy", "POST", &LocalBackendServer::aiProxy},
     };
-    bool pathKnown = false;
+    const bool pathKnown = std::any_of(std::begin(routes), std::end(routes),
+                                       [&](const Route &r) { return request.path == QLatin1String(r.path); });
+    if (pathKnown && request.method == "OPTIONS")
+        return responder.send(preflight(request));
+    // Browser clients may call from any page, as the hosted gateway allows.
+    const HttpResponder answer = pathKnown ? responder.withHeader("Access-Control-Allow-Origin", "*") : responder;
+    // HEAD is GET without the body, which the front leaves out.
+    const QByteArray method = request.method == "HEAD" ? QByteArrayLiteral("GET") : request.method;
     for (const Route &candidate : routes) {
-        if (request.path != QLatin1String(candidate.path))
-            continue;
-        pathKnown = true;
-        if (request.method != candidate.method)
+        if (request.path != QLatin1String(candidate.path) || method != candidate.method)
             continue;
         if (const auto *sync = std::get_if<Sync>(&candidate.handler))
-            responder.send((this->**sync)(request));
+            answer.send((this->**sync)(request));
         else
-            (this->*std::get<Async>(candidate.handler))(request, responder);
+            (this->*std::get<Async>(candidate.handler))(request, answer);
         return;
     }
-    responder.send(
-        pathKnown ? json({{QStringLiteral("message"), QStringLiteral("Method not allowed")}}, 405)
-                  : json({{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}, 404));
+    answer.send(pathKnown
+                    ? json({{QStringLiteral("message"), QStringLiteral("Method not allowed")}}, 405)
+                    : json({{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}, 404));
+}
+
+// Answers a browser's CORS preflight as the hosted gateway does: any origin, its usual methods, and the request
+// headers the browser asks about.
+HttpResponse LocalBackendServer::preflight(const HttpRequest &request) const {
+    HttpResponse response = HttpResponse::empty(200);
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.setHeader("Access-Control-Allow-Methods", "GET,HEAD,PUT,PATCH,POST,DELETE,OPTIONS,TRACE,CONNECT");
+    const QByteArray asked = request.value("Access-Control-Request-Headers");
+    const QList<QByteArray> names = asked.split(',');
+    const bool tokens = std::all_of(names.cbegin(), names.cend(), [](const QByteArray &name) {
+        const QByteArray trimmed = name.trimmed();
+        return !trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+    });
+    if (!asked.isEmpty() && tokens)
+        response.setHeader("Access-Control-Allow-Headers", asked);
+    return response;
 }
 
 qint64 LocalBackendServer::nowSeconds() const {
@@ -544,17 +590,25 @@ QJsonObject LocalBackendServer::userJson(const LocalBackendStore::User &user) co
 }
 
 QJsonObject LocalBackendServer::issueSession(const LocalBackendStore::User &user, const QString &sessionId) {
+    const QByteArray refreshToken = randomToken(32);
+    m_store.addRefreshToken(storedHash(refreshToken), {user.id, sessionId}, nowSeconds());
+    return sessionJson(user, sessionId, refreshToken);
+}
+
+QJsonObject LocalBackendServer::sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
+                                            const QByteArray &refreshToken) {
     const qint64 now = nowSeconds();
     const qint64 expiresAt = now + accessTokenLifetime;
-    const QByteArray accessToken = m_signer->sign({{QStringLiteral("sub"), user.id},
-                                                   {QStringLiteral("email"), user.email},
-                                                   {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                                   {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                                   {QStringLiteral("session_id"), sessionId},
-                                                   {QStringLiteral("iat"), now},
-                                                   {QStringLiteral("exp"), expiresAt}});
-    const QByteArray refreshToken = randomToken(32);
-    m_store.addRefreshToken(storedHash(refreshToken), {user.id, sessionId}, now);
+    // Its own identifier makes every access token new, even two issued within the same second.
+    const QByteArray accessToken =
+        m_signer->sign({{QStringLiteral("sub"), user.id},
+                        {QStringLiteral("email"), user.email},
+                        {QStringLiteral("role"), QStringLiteral("authenticated")},
+                        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                        {QStringLiteral("session_id"), sessionId},
+                        {QStringLiteral("jti"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("iat"), now},
+                        {QStringLiteral("exp"), expiresAt}});
     return {{QStringLiteral("access_token"), QString::fromLatin1(accessToken)},
             {QStringLiteral("token_type"), QStringLiteral("bearer")},
             {QStringLiteral("expires_in"), accessTokenLifetime},
@@ -590,10 +644,12 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
     if (m_store.userByEmail(email))
         return responder.send(userExists());
     const int iterations = m_options.passwordIterations;
-    answerOffThread(
-        this, responder, [password, iterations] { return PasswordHasher::hash(password, iterations); },
-        [this, email, userExists](const QString &hash) {
-            const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, hash,
+    auto hash = std::make_shared<QString>();
+    runPasswordWork(
+        PasswordCheckGate::Lane::Ordinary, responder,
+        [password, iterations, hash] { *hash = PasswordHasher::hash(password, iterations); },
+        [this, email, userExists, hash] {
+            const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, *hash,
                                                nowSeconds()};
             switch (m_store.insertUser(user)) {
             case LocalBackendStore::InsertResult::Inserted:
@@ -606,7 +662,18 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
             }
             Log::line(QStringLiteral("👤 Signed up user ") + user.id);
             return json(startSession(user));
-        });
+        },
+        [] { return tooManyRequests(1); });
+}
+
+void LocalBackendServer::runPasswordWork(PasswordCheckGate::Lane lane, const HttpResponder &responder,
+                                         std::function<void()> work, std::function<HttpResponse()> finish,
+                                         std::function<HttpResponse()> busy) {
+    m_gate->submit(
+        lane, std::move(work), [responder, finish = std::move(finish)] { responder.send(finish()); },
+        [responder, busy = std::move(busy)] { responder.send(busy()); });
+    // Until this answer is out, nothing more of the client's is read: one connection has one check at a time.
+    responder.holdFurtherRequests();
 }
 
 void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &responder) {
@@ -617,7 +684,7 @@ void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &
         return responder.send(badJson());
     const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
     if (grant == QStringLiteral("password"))
-        return passwordGrant(*body, responder);
+        return passwordGrant(request, *body, responder);
     if (grant == QStringLiteral("refresh_token"))
         return responder.send(refreshGrant(*body));
     if (grant == QStringLiteral("pkce"))
@@ -626,27 +693,67 @@ void LocalBackendServer::token(const HttpRequest &request, const HttpResponder &
         authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported grant type")));
 }
 
-void LocalBackendServer::checkPassword(const QString &email, const QString &password, const HttpResponder &responder,
-                                       std::function<HttpResponse()> wrong,
-                                       std::function<HttpResponse(const LocalBackendStore::User &)> right) {
+void LocalBackendServer::checkPassword(const HttpRequest &request, const QString &email, const QString &password,
+                                       const HttpResponder &responder, std::function<HttpResponse()> wrong,
+                                       std::function<HttpResponse(const LocalBackendStore::User &)> right,
+                                       std::function<HttpResponse(qint64)> limited) {
     if (password.isEmpty())
         return responder.send(wrong());
-    const auto user = m_store.userByEmail(normalizedEmail(email));
+    const QString key = normalizedEmail(email);
+    const QString address = request.peer.toString();
+    const quint64 connection = request.connectionId;
+    if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0) {
+        markConnection(connection);
+        return responder.send(limited(wait));
+    }
+    const auto user = m_store.userByEmail(key);
     // An unknown address costs the same hashing as a known one, so the time of the answer does not tell which.
     const QString stored = user ? user->passwordHash : m_unknownUserHash;
-    answerOffThread(
-        this, responder, [password, stored] { return PasswordHasher::verify(password, stored); },
-        [user, wrong = std::move(wrong), right = std::move(right)](bool matches) {
-            return matches && user ? right(*user) : wrong();
+    auto matches = std::make_shared<bool>(false);
+    // A person signs in to an account once at a time: more attempts on it at once, attempts on an account that
+    // failed lately, and attempts on a connection that failed or was refused wait behind everyone else's.
+    int &inFlight = m_checksInFlight[key];
+    const bool suspect = inFlight > 0 || m_limiter.hasRecentFailures(key) || m_suspectConnections.contains(connection);
+    const auto lane = suspect ? PasswordCheckGate::Lane::Suspect : PasswordCheckGate::Lane::Ordinary;
+    ++inFlight;
+    const auto settled = [this, key] {
+        if (--m_checksInFlight[key] <= 0)
+            m_checksInFlight.remove(key);
+    };
+    runPasswordWork(
+        lane, responder, [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
+        [this, user, key, address, connection, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
+            settled();
+            if (*matches && user)
+                return right(*user);
+            m_limiter.recordFailure(address, key);
+            markConnection(connection);
+            return wrong();
+        },
+        [this, connection, limited, settled] {
+            settled();
+            markConnection(connection);
+            return limited(1);
         });
 }
 
-void LocalBackendServer::passwordGrant(const QJsonObject &body, const HttpResponder &responder) {
-    checkPassword(body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
-                  responder, invalidCredentials, [this](const LocalBackendStore::User &user) {
-                      Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
-                      return json(startSession(user));
-                  });
+void LocalBackendServer::markConnection(quint64 connection) {
+    // Ids of connections long gone are forgotten now and then; a mark is a matter of order, not of access.
+    if (m_suspectConnections.size() >= 4096)
+        m_suspectConnections.clear();
+    m_suspectConnections.insert(connection);
+}
+
+void LocalBackendServer::passwordGrant(const HttpRequest &request, const QJsonObject &body,
+                                       const HttpResponder &responder) {
+    checkPassword(
+        request, body.value(QStringLiteral("email")).toString(), body.value(QStringLiteral("password")).toString(),
+        responder, invalidCredentials,
+        [this](const LocalBackendStore::User &user) {
+            Log::line(QStringLiteral("🔑 Signed in user ") + user.id);
+            return json(startSession(user));
+        },
+        tooManyRequests);
 }
 
 HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
@@ -657,13 +764,22 @@ HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
     };
     if (token.isEmpty())
         return notFound();
-    const LocalBackendStore::RefreshUse use = m_store.consumeRefreshToken(storedHash(token));
+    const qint64 nowMs = m_clock.now().toMSecsSinceEpoch();
+    const LocalBackendStore::RefreshUse use = m_store.consumeRefreshToken(storedHash(token), nowMs);
     switch (use.outcome) {
     case LocalBackendStore::RefreshUse::Outcome::NotFound:
         return notFound();
     case LocalBackendStore::RefreshUse::Outcome::AlreadyUsed:
-        // A used token coming back means a copy is in other hands: every token issued after it, and the
-        // session's access tokens, stop working.
+        // Shortly after its use, a client retrying a lost answer gets the token that replaced it, as long as that
+        // one has not been used in turn.
+        if (nowMs - use.usedAtMs < qint64(m_options.refreshTokenReuseIntervalSeconds) * 1000) {
+            const QByteArray successor = sealedWith(use.successor, token);
+            const auto user = m_store.userById(use.owner.userId);
+            if (!successor.isEmpty() && user && m_store.isRefreshTokenLive(storedHash(successor)))
+                return json(sessionJson(*user, use.owner.sessionId, successor));
+        }
+        // Otherwise a used token coming back means a copy is in other hands: every token issued after it, and
+        // the session's access tokens, stop working.
         m_store.revokeSession(use.owner.sessionId);
         Log::line(QStringLiteral("⚠️ A used refresh token came back; its session was ended for user ") +
                   use.owner.userId);
@@ -675,7 +791,10 @@ HttpResponse LocalBackendServer::refreshGrant(const QJsonObject &body) {
     const auto user = m_store.userById(use.owner.userId);
     if (!user)
         return notFound();
-    return json(issueSession(*user, use.owner.sessionId));
+    const QJsonObject session = issueSession(*user, use.owner.sessionId);
+    m_store.setRefreshSuccessor(
+        storedHash(token), sealedWith(session.value(QStringLiteral("refresh_token")).toString().toLatin1(), token));
+    return json(session);
 }
 
 HttpResponse LocalBackendServer::pkceGrant(const QJsonObject &body) {
@@ -760,7 +879,7 @@ HttpResponse LocalBackendServer::recover(const HttpRequest &request) {
 HttpResponse LocalBackendServer::authorizePage(const HttpRequest &request) {
     // Opened by the system browser, which sends no API key; the PKCE verifier protects the result instead.
     QString error;
-    const auto flow = authorizeFlow(request.query, &error);
+    const auto flow = authorizeFlow(request.query, m_options.siteUrl, &error);
     if (!flow)
         return authError(400, QStringLiteral("validation_failed"), error);
     return htmlPage(authorizeHtml(*flow, QString(), QString()));
@@ -769,16 +888,42 @@ HttpResponse LocalBackendServer::authorizePage(const HttpRequest &request) {
 void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpResponder &responder) {
     const QUrlQuery form = formBody(request.body);
     QString error;
-    const auto flow = authorizeFlow(form, &error);
+    const auto flow = authorizeFlow(form, m_options.siteUrl, &error);
     if (!flow)
         return responder.send(authError(400, QStringLiteral("validation_failed"), error));
     const QString email = form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
     const auto wrong = [flow = *flow, email] {
         return htmlPage(authorizeHtml(flow, email, QStringLiteral("Wrong e-mail address or password.")), 401);
     };
+    const auto limited = [flow = *flow, email](qint64 seconds) {
+        HttpResponse page = htmlPage(
+            authorizeHtml(
+                flow, email,
+                QStringLiteral("Too many attempts. Try again in %1 seconds.").arg(std::max<qint64>(1, seconds))),
+            429);
+        page.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, seconds)));
+        page.restSeconds = refusedClientRest;
+        return page;
+    };
     checkPassword(
-        email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
+        request, email, form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), responder, wrong,
         [this, flow = *flow](const LocalBackendStore::User &user) {
+            HttpResponse response = HttpResponse::empty(302);
+            response.setHeader("Cache-Control", "no-store");
+            if (flow.codeChallenge.isEmpty()) {
+                // The implicit flow hands the session over in the fragment, which browsers do not send on.
+                const QJsonObject session = startSession(user);
+                QUrl target(flow.redirectTo);
+                QUrlQuery fragment;
+                for (const char *key : {"access_token", "expires_at", "expires_in", "refresh_token", "token_type"})
+                    fragment.addQueryItem(QLatin1String(key),
+                                          QString::fromLatin1(QUrl::toPercentEncoding(
+                                              session.value(QLatin1String(key)).toVariant().toString())));
+                target.setFragment(fragment.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+                response.setHeader("Location", target.toEncoded());
+                Log::line(QStringLiteral("🔑 Signed in user ") + user.id + QStringLiteral(" through the provider page"));
+                return response;
+            }
             const QByteArray code = randomToken(24);
             m_store.addAuthCode(storedHash(code), {user.id, flow.codeChallenge}, nowSeconds() + authCodeLifetime);
             QUrl target(flow.redirectTo);
@@ -790,11 +935,10 @@ void LocalBackendServer::authorizeChoice(const HttpRequest &request, const HttpR
             if (!flow.state.isEmpty())
                 query += "&state=" + QUrl::toPercentEncoding(flow.state);
             target.setQuery(QString::fromLatin1(query), QUrl::TolerantMode);
-            HttpResponse response = HttpResponse::empty(302);
             response.setHeader("Location", target.toEncoded());
-            response.setHeader("Cache-Control", "no-store");
             return response;
-        });
+        },
+        limited);
 }
 
 HttpResponse LocalBackendServer::insertFocusSessions(const HttpRequest &request) {

@@ -2,13 +2,17 @@
 
 #include "local_backend_secrets.h"
 #include "local_backend_store.h"
+#include "password_check_gate.h"
 #include "password_hasher.h"
+#include "sign_in_limiter.h"
 
 #include "http_request.h"
 #include "http_responder.h"
 #include "http_response.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -35,6 +39,15 @@ public:
         int idleTimeoutMs = 30000;
         int requestDeadlineMs = 10000;
         qsizetype maxBodyBytes = 1024 * 1024;
+        int passwordThreads = 0; // 0: one per core
+        // Password checks waiting for a thread; more are answered 429 at once.
+        int maxWaitingPasswordChecks = 8;
+        SignInLimiter::Limits signInLimits;
+        // A used refresh token may come back this long after its use (a client retrying a lost answer) and gets
+        // the token that replaced it; later, its return ends the session.
+        int refreshTokenReuseIntervalSeconds = 10;
+        // Where a browser sign-in without its own redirect address ends.
+        QString siteUrl = QStringLiteral("halvane://auth/callback");
     };
 
     static constexpr qint64 accessTokenLifetime = 3600;
@@ -76,23 +89,33 @@ private:
     static HttpResponse authFailure(AuthFailure failure);
     qint64 nowSeconds() const;
     QJsonObject userJson(const LocalBackendStore::User &user) const;
+    // A new refresh token of the session and the session's answer with it.
     QJsonObject issueSession(const LocalBackendStore::User &user, const QString &sessionId);
+    // A new access token with the given refresh token.
+    QJsonObject sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
+                            const QByteArray &refreshToken);
     QJsonObject startSession(const LocalBackendStore::User &user);
 
-    // Password work runs off this thread; these answer through the responder when it is done.
+    // Password work runs off this thread through the gate; these answer through the responder when it is done.
+    void runPasswordWork(PasswordCheckGate::Lane lane, const HttpResponder &responder, std::function<void()> work,
+                         std::function<HttpResponse()> finish, std::function<HttpResponse()> busy);
     void signUp(const HttpRequest &request, const HttpResponder &responder);
     void token(const HttpRequest &request, const HttpResponder &responder);
-    void passwordGrant(const QJsonObject &body, const HttpResponder &responder);
-    // Answers `right(user)` when the password is the user's, else `wrong()`; the hash is checked off this thread.
-    void checkPassword(const QString &email, const QString &password, const HttpResponder &responder,
-                       std::function<HttpResponse()> wrong,
-                       std::function<HttpResponse(const LocalBackendStore::User &)> right);
+    void passwordGrant(const HttpRequest &request, const QJsonObject &body, const HttpResponder &responder);
+    // Answers `right(user)` when the password is the user's, else `wrong()`, or `limited(seconds)` when the client
+    // must wait before trying again; the hash is checked off this thread.
+    void checkPassword(const HttpRequest &request, const QString &email, const QString &password,
+                       const HttpResponder &responder, std::function<HttpResponse()> wrong,
+                       std::function<HttpResponse(const LocalBackendStore::User &)> right,
+                       std::function<HttpResponse(qint64)> limited);
+    void markConnection(quint64 connection);
     HttpResponse refreshGrant(const QJsonObject &body);
     HttpResponse pkceGrant(const QJsonObject &body);
     HttpResponse user(const HttpRequest &request);
     HttpResponse logout(const HttpRequest &request);
     HttpResponse recover(const HttpRequest &request);
     HttpResponse authorizePage(const HttpRequest &request);
+    HttpResponse preflight(const HttpRequest &request) const;
     void authorizeChoice(const HttpRequest &request, const HttpResponder &responder);
     HttpResponse insertFocusSessions(const HttpRequest &request);
     HttpResponse aiProxy(const HttpRequest &request);
@@ -105,6 +128,10 @@ private:
     std::unique_ptr<AccessTokenSigner> m_signer;
     LocalBackendStore m_store;
     std::unique_ptr<LocalHttpServer> m_http;
+    SignInLimiter m_limiter;
+    QHash<QString, int> m_checksInFlight; // per e-mail address
+    QSet<quint64> m_suspectConnections;   // connections with a failed or refused sign-in
+    std::unique_ptr<PasswordCheckGate> m_gate;
 };
 
 } // namespace halvane

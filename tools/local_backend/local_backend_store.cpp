@@ -73,6 +73,22 @@ bool LocalBackendStore::open(const QString &path, QString *error) {
             return false;
         }
     }
+    // Databases of earlier versions lack the columns of the refresh-token reuse interval; their rows keep working.
+    QSqlQuery columns(db);
+    QStringList present;
+    if (columns.exec(QStringLiteral("PRAGMA table_info(refresh_tokens)")))
+        while (columns.next())
+            present.append(columns.value(1).toString());
+    for (const auto &[column, type] : {std::pair{"used_at", "INTEGER"}, std::pair{"successor", "BLOB"}}) {
+        if (present.contains(QLatin1String(column)))
+            continue;
+        QSqlQuery alter(db);
+        if (!alter.exec(QStringLiteral("ALTER TABLE refresh_tokens ADD COLUMN %1 %2")
+                            .arg(QLatin1String(column), QLatin1String(type)))) {
+            *error = QStringLiteral("cannot prepare %1: %2").arg(path, alter.lastError().text());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -202,16 +218,18 @@ std::optional<QPair<QString, QString>> LocalBackendStore::consumeOnce(const QStr
     return qMakePair(select.value(0).toString(), select.value(1).toString());
 }
 
-LocalBackendStore::RefreshUse LocalBackendStore::consumeRefreshToken(const QByteArray &tokenHash) {
-    const auto row = consumeOnce(
-        QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ? AND used = 0 "
-                       "AND session_id IN (SELECT id FROM sessions WHERE revoked = 0)"),
-        {tokenHash}, QStringLiteral("SELECT user_id, session_id FROM refresh_tokens WHERE token_hash = ?"), tokenHash);
+LocalBackendStore::RefreshUse LocalBackendStore::consumeRefreshToken(const QByteArray &tokenHash, qint64 nowMs) {
+    const auto row =
+        consumeOnce(QStringLiteral("UPDATE refresh_tokens SET used = 1, used_at = ? WHERE token_hash = ? AND used = 0 "
+                                   "AND session_id IN (SELECT id FROM sessions WHERE revoked = 0)"),
+                    {nowMs, tokenHash},
+                    QStringLiteral("SELECT user_id, session_id FROM refresh_tokens WHERE token_hash = ?"), tokenHash);
     if (row)
-        return {RefreshUse::Outcome::Consumed, {row->first, row->second}};
+        return {RefreshUse::Outcome::Consumed, {row->first, row->second}, 0, {}};
     QSqlQuery query(QSqlDatabase::database(m_connectionName));
-    query.prepare(QStringLiteral("SELECT t.user_id, t.session_id FROM refresh_tokens t JOIN sessions s ON "
-                                 "s.id = t.session_id WHERE t.token_hash = ? AND t.used = 1 AND s.revoked = 0"));
+    query.prepare(QStringLiteral("SELECT t.user_id, t.session_id, t.used_at, t.successor FROM refresh_tokens t JOIN "
+                                 "sessions s ON s.id = t.session_id WHERE t.token_hash = ? AND t.used = 1 AND "
+                                 "s.revoked = 0"));
     query.addBindValue(tokenHash);
     if (!query.exec()) {
         logFailure(query);
@@ -219,7 +237,27 @@ LocalBackendStore::RefreshUse LocalBackendStore::consumeRefreshToken(const QByte
     }
     if (!query.next())
         return {};
-    return {RefreshUse::Outcome::AlreadyUsed, {query.value(0).toString(), query.value(1).toString()}};
+    return {RefreshUse::Outcome::AlreadyUsed,
+            {query.value(0).toString(), query.value(1).toString()},
+            query.value(2).toLongLong(),
+            query.value(3).toByteArray()};
+}
+
+void LocalBackendStore::setRefreshSuccessor(const QByteArray &tokenHash, const QByteArray &sealedSuccessor) {
+    execute(QStringLiteral("UPDATE refresh_tokens SET successor = ? WHERE token_hash = ?"),
+            {sealedSuccessor, tokenHash});
+}
+
+bool LocalBackendStore::isRefreshTokenLive(const QByteArray &tokenHash) {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName));
+    query.prepare(QStringLiteral("SELECT 1 FROM refresh_tokens t JOIN sessions s ON s.id = t.session_id WHERE "
+                                 "t.token_hash = ? AND t.used = 0 AND s.revoked = 0"));
+    query.addBindValue(tokenHash);
+    if (!query.exec()) {
+        logFailure(query);
+        return false;
+    }
+    return query.next();
 }
 
 void LocalBackendStore::addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt) {

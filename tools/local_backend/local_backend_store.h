@@ -33,7 +33,9 @@ public:
     struct RefreshUse {
         enum class Outcome { Consumed, AlreadyUsed, NotFound };
         Outcome outcome = Outcome::NotFound;
-        TokenOwner owner; // set unless NotFound
+        TokenOwner owner;     // set unless NotFound
+        qint64 usedAtMs = 0;  // AlreadyUsed: when it was first used
+        QByteArray successor; // AlreadyUsed: the token that replaced it, sealed with it (empty when none)
     };
 
     LocalBackendStore();
@@ -55,8 +57,11 @@ public:
 
     void addRefreshToken(const QByteArray &tokenHash, const TokenOwner &owner, qint64 now);
     // Marks the token used and gives its owner, once. A token of a revoked session, or not issued, is not found; a
-    // token used before is reported as such, with its owner.
-    RefreshUse consumeRefreshToken(const QByteArray &tokenHash);
+    // token used before is reported as such, with its owner, the time of its use and its successor.
+    RefreshUse consumeRefreshToken(const QByteArray &tokenHash, qint64 nowMs);
+    void setRefreshSuccessor(const QByteArray &tokenHash, const QByteArray &sealedSuccessor);
+    // Issued, not used yet, and its session not ended.
+    bool isRefreshTokenLive(const QByteArray &tokenHash);
 
     void addAuthCode(const QByteArray &codeHash, const AuthCode &code, qint64 expiresAt);
     // Once and only before it expires.

@@ -1,13 +1,15 @@
 #include "local_http_server.h"
 
-#include <QTcpSocket>
+#include "tcp_stream.h"
+
+#include <unistd.h>
 
 namespace halvane {
 
 LocalHttpServer::LocalHttpServer(HttpLimits limits, Scheduler &scheduler, HttpConnection::Handler handler,
                                  QObject *parent)
     : QObject(parent), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)) {
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::acceptPending);
+    m_server.onIncoming = [this](qintptr descriptor) { accept(descriptor); };
 }
 
 LocalHttpServer::~LocalHttpServer() {
@@ -22,26 +24,23 @@ quint16 LocalHttpServer::listen(quint16 port) {
     return m_server.serverPort();
 }
 
-void LocalHttpServer::acceptPending() {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_connections.size() >= m_limits.maxConnections) {
-            HttpConnection *oldest = nullptr;
-            for (HttpConnection *connection : std::as_const(m_connections))
-                if (connection->isAwaitingRequest() &&
-                    (!oldest || connection->awaitingSince() < oldest->awaitingSince()))
-                    oldest = connection;
-            if (!oldest) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            oldest->drop();
-            forget(oldest);
+void LocalHttpServer::accept(qintptr descriptor) {
+    if (m_connections.size() >= m_limits.maxConnections) {
+        HttpConnection *oldest = nullptr;
+        for (HttpConnection *connection : std::as_const(m_connections))
+            if (connection->isAwaitingRequest() && (!oldest || connection->awaitingSince() < oldest->awaitingSince()))
+                oldest = connection;
+        if (!oldest) {
+            ::close(static_cast<int>(descriptor));
+            return;
         }
-        auto *connection = new HttpConnection(socket, m_limits, m_scheduler, m_handler, this);
-        m_connections.append(connection);
-        connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
+        oldest->drop();
+        forget(oldest);
     }
+    auto *stream = new TcpStream(static_cast<int>(descriptor));
+    auto *connection = new HttpConnection(stream, m_limits, m_scheduler, m_handler, this);
+    m_connections.append(connection);
+    connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
 }
 
 void LocalHttpServer::forget(HttpConnection *connection) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
+
 namespace halvane {
 
 // The local backend's HTTP/1.1 front on 127.0.0.1. It caps its connections: at the cap a new client takes the place
@@ -25,13 +27,22 @@ public:
     int openConnections() const { return static_cast<int>(m_connections.size()); }
 
 private:
-    void acceptPending();
+    // Hands over accepted descriptors as they are, so that each connection owns its socket's whole life.
+    class Listener : public QTcpServer {
+    public:
+        std::function<void(qintptr)> onIncoming;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { onIncoming(descriptor); }
+    };
+
+    void accept(qintptr descriptor);
     void forget(HttpConnection *connection);
 
     HttpLimits m_limits;
     Scheduler &m_scheduler;
     HttpConnection::Handler m_handler;
-    QTcpServer m_server;
+    Listener m_server;
     QList<HttpConnection *> m_connections;
 };
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -34,7 +35,15 @@ int main(int argc, char **argv) {
     const QCommandLineOption configOption(QStringLiteral("write-config"),
                                           QStringLiteral("Write backendURL and backendAnonKey into this app config."),
                                           QStringLiteral("path"));
-    parser.addOptions({portOption, dataDirOption, anonKeyOption, configOption});
+    const QCommandLineOption reuseOption(
+        QStringLiteral("refresh-token-reuse-interval"),
+        QStringLiteral("Seconds in which a used refresh token may come back without ending its session (default 10)."),
+        QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption siteUrlOption(
+        QStringLiteral("site-url"),
+        QStringLiteral("Where a browser sign-in without a redirect address ends (default halvane://auth/callback)."),
+        QStringLiteral("url"), QStringLiteral("halvane://auth/callback"));
+    parser.addOptions({portOption, dataDirOption, anonKeyOption, configOption, reuseOption, siteUrlOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -45,8 +54,22 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    bool reuseOk = false;
+    const int reuseInterval = parser.value(reuseOption).toInt(&reuseOk);
+    if (!reuseOk || reuseInterval < 0 || reuseInterval > 3600) {
+        err << "halvane-local-backend: --refresh-token-reuse-interval must be a number of seconds from 0 to 3600\n";
+        return 2;
+    }
+    const QUrl siteUrl(parser.value(siteUrlOption), QUrl::StrictMode);
+    if (!siteUrl.isValid() || siteUrl.scheme().isEmpty()) {
+        err << "halvane-local-backend: --site-url must be an absolute address\n";
+        return 2;
+    }
+
     LocalBackendServer::Options options;
     options.dataDir = parser.value(dataDirOption);
+    options.refreshTokenReuseIntervalSeconds = reuseInterval;
+    options.siteUrl = parser.value(siteUrlOption);
     if (parser.isSet(anonKeyOption))
         options.anonKey = parser.value(anonKeyOption);
 

@@ -281,16 +281,18 @@ bool JsonFileUserDefaults::loadOwnFiles(QHash<QString, Value> &values, QSet<QStr
 }
 
 void JsonFileUserDefaults::removeUnfinishedWrites() {
-    // A write killed before its rename leaves its temporary file, named after the file it was to replace.
+    // A write killed before its rename leaves its temporary file, named after the file it was to replace in a way
+    // the user's own files are not.
     const QFileInfo info(m_path);
     const struct {
         QString folder;
         QRegularExpression pattern;
     } places[] = {
-        {info.absolutePath(), QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
-                                                 QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
-        {valuesFolder(), QRegularExpression(QStringLiteral("^.+") + QRegularExpression::escape(kOwnFileSuffix) +
-                                            QStringLiteral("\\.[A-Za-z0-9]{6}$"))},
+        {info.absolutePath(),
+         QRegularExpression(SettingsFileWriter::temporaryPattern(QRegularExpression::escape(info.fileName()) +
+                                                                 QStringLiteral("(\\.corrupt-[0-9-]+)?")))},
+        {valuesFolder(), QRegularExpression(SettingsFileWriter::temporaryPattern(
+                             QStringLiteral(".+") + QRegularExpression::escape(kOwnFileSuffix)))},
     };
     QStringList removed;
     for (const auto &place : places) {

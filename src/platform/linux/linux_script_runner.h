@@ -22,13 +22,21 @@ public:
     explicit LinuxScriptRunner(Workspace &workspace) : m_workspace(workspace) {}
 
     ScriptOutcome run(const QString &source) override;
-    // No browser here takes Apple Events.
-    bool canScriptBrowsers() const override { return false; }
+    using Presence = std::function<std::optional<bool>(const QString &bundleIdentifier)>;
+
+    // No browser here takes Apple Events; browsers are reached only through a handler for their tab scripts.
+    bool canScriptBrowsers() const override { return static_cast<bool>(m_presence); }
+    std::optional<bool> isTargetRunning(const QString &bundleIdentifier) override {
+        return m_presence ? m_presence(bundleIdentifier) : std::nullopt;
+    }
     void addHandler(Handler handler) { m_handlers.append(std::move(handler)); }
+    // Says which script targets are there (the browsers the tab-script handler reaches).
+    void setPresence(Presence presence) { m_presence = std::move(presence); }
 
 private:
     Workspace &m_workspace;
     QList<Handler> m_handlers;
+    Presence m_presence;
 };
 
 } // namespace halvane

@@ -307,6 +307,7 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier, 
     m_procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     m_loadavgFd = m_procFd < 0 ? -1 : ::openat(m_procFd, "loadavg", O_RDONLY | O_CLOEXEC);
     m_listFd = m_procFd < 0 ? -1 : ::openat(m_procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_ownLoginSession = loginSessionOf(m_ownPid);
     qint32 pid = m_ownPid;
     for (int depth = 0; m_procFd >= 0 && depth < 64; ++depth) {
         Stat st;
@@ -417,7 +418,7 @@ bool ProcWorkspace::forceTerminate(const RunningApp &app) {
 }
 
 bool ProcWorkspace::signal(const RunningApp &app, int sig) {
-    if (app.pid <= 1 || app.pid == m_ownPid || m_ancestors.contains(app.pid))
+    if (app.pid <= 1 || app.pid == m_ownPid || m_ancestors.contains(app.pid) || isOtherLoginSession(app.pid))
         return false;
     const auto it = m_processes.constFind(app.pid);
     const bool cached = it != m_processes.cend() && it->startTime == app.startTime && it->pidfd >= 0;
@@ -428,6 +429,34 @@ bool ProcWorkspace::signal(const RunningApp &app, int sig) {
     if (!cached)
         ::close(fd);
     return sent;
+}
+
+void ProcWorkspace::setLoginSessionSource(LoginSessionOf source) {
+    m_loginSessionSource = std::move(source);
+    m_ownLoginSession = loginSessionOf(m_ownPid);
+    const QList<qint32> known = m_processes.keys();
+    for (qint32 pid : known)
+        forget(pid);
+    m_scanned = false;
+}
+
+std::optional<quint32> ProcWorkspace::loginSessionOf(qint32 pid) const {
+    if (m_loginSessionSource)
+        return m_loginSessionSource(pid);
+    if (m_procFd < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong id = readProcFile(m_procFd, pid, "sessionid", 32).trimmed().toULongLong(&ok);
+    if (!ok || id >= unsetLoginSession)
+        return std::nullopt;
+    return static_cast<quint32>(id);
+}
+
+bool ProcWorkspace::isOtherLoginSession(qint32 pid) const {
+    if (!m_ownLoginSession)
+        return false;
+    const std::optional<quint32> theirs = loginSessionOf(pid);
+    return theirs && *theirs != *m_ownLoginSession;
 }
 
 int ProcWorkspace::openPidfd(qint32 pid, quint64 startTime) const {
@@ -689,7 +718,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (read == StatRead::gone)
             continue; // gone already
         Process p;
-        if (read == StatRead::read && st.state != 'Z') {
+        // Another login session's processes are remembered like other users' ones: never read again, never apps.
+        if (read == StatRead::read && st.state != 'Z' && !isOtherLoginSession(pid)) {
             p.startTime = st.startTime;
             p.ppid = st.ppid;
             p.comm = st.comm;

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <functional>
+#include <optional>
+
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
@@ -20,9 +23,17 @@ namespace halvane {
 // followed through their pidfds). The executables of the urgent applications are watched with inotify: an exec opens
 // the file, and the watcher looks at once.
 // Signals go through pidfds checked against the process start time, so a reused pid is never hit.
+// Only this login session's processes count: where the kernel names a process's session (the audit session id set at
+// login), a process of another session of the same user (a second seat, a remote desktop, a job beside the desktop)
+// is neither listed nor signalled. Processes without one are judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
+    // The login session of a process; none when it has none (or it cannot be read).
+    using LoginSessionOf = std::function<std::optional<quint32>(qint32 pid)>;
+    // The audit session id that means "not set".
+    static constexpr quint32 unsetLoginSession = 4294967295u;
+
     static constexpr double watchInterval = 0.25;
     static constexpr qint64 fullScanIntervalMs = 10000;
     // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
@@ -53,6 +64,11 @@ public:
     void endWatchingLaunches() override;
     void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override;
 
+    // Where login sessions are read from (by default /proc/<pid>/sessionid); processes already seen are looked at
+    // again.
+    void setLoginSessionSource(LoginSessionOf source);
+    std::optional<quint32> ownLoginSession() const { return m_ownLoginSession; }
+
 private:
     struct Process {
         quint64 startTime = 0;
@@ -82,6 +98,9 @@ private:
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
     bool isProtected(qint32 pid, const Process &p) const;
+    std::optional<quint32> loginSessionOf(qint32 pid) const;
+    // Both sessions known and different.
+    bool isOtherLoginSession(qint32 pid) const;
     double ageOf(const Process &p, double now) const;
     int openPidfd(qint32 pid, quint64 startTime) const;
     bool signal(const RunningApp &app, int sig);
@@ -104,6 +123,8 @@ private:
     int m_listFd = -1;
     qint64 m_pidOffsetBase = -1; // /proc lists a process at this base plus its pid; -1: unknown, probe each pid
     uint m_uid;
+    LoginSessionOf m_loginSessionSource;
+    std::optional<quint32> m_ownLoginSession;
     QHash<qint32, Process> m_processes;
     QSet<qint32> m_young;
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing

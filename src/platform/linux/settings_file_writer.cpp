@@ -3,7 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace halvane {
 
@@ -123,24 +129,63 @@ void SettingsFileWriter::write(Batch &batch, QStringList &errors) {
     }
 }
 
+QString SettingsFileWriter::temporaryName(const QString &fileName) {
+    return QLatin1Char('.') + fileName + QLatin1String(kTemporaryMarker) +
+           QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16).rightJustified(12, u'0');
+}
+
+QString SettingsFileWriter::temporaryPattern(const QString &fileNamePattern) {
+    return QStringLiteral("^\\.") + fileNamePattern + QRegularExpression::escape(QLatin1String(kTemporaryMarker)) +
+           QStringLiteral("[0-9a-f]{12}$");
+}
+
 std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, const QByteArray &bytes) {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot create its folder");
         // A folder made for settings is the user's alone.
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return file.errorString();
+    // The temporary file carries a name no user file is likely to have, so the clean-up at start can tell a write
+    // cut short from the user's own "defaults.json.backup".
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        temporary = QFile::encodeName(folder + QLatin1Char('/') + temporaryName(target.fileName()));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    if (!file.commit())
-        return file.errorString();
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return std::optional<QString>(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        written += n;
+    }
+    // On disk before the rename, so a crash leaves the old file or the new one, never an empty one.
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
     return std::nullopt;
 }
 

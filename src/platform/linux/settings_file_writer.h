@@ -47,8 +47,14 @@ public:
 
     // Atomically replaces `path` with `bytes`, owner-only; an error text on failure.
     static std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes);
+    // The name of a temporary file that replaceFile writes before renaming it to `fileName`, and a regular
+    // expression matching every such name for the files matching `fileNamePattern` (itself a regular expression).
+    static QString temporaryName(const QString &fileName);
+    static QString temporaryPattern(const QString &fileNamePattern);
 
 private:
+    static constexpr const char *kTemporaryMarker = ".halvane-write-";
+
     void run();
     void write(Batch &batch, QStringList &errors);
 

@@ -21,7 +21,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 
 } // namespace
 
-X11Accessibility::X11Accessibility(QByteArray displayName) : m_displayName(std::move(displayName)) {}
+X11Accessibility::X11Accessibility(QByteArray displayName, SessionType session)
+    : m_displayName(std::move(displayName)), m_session(session) {}
 
 X11Accessibility::~X11Accessibility() {
     if (m_connection)
@@ -40,9 +41,8 @@ xcb_connection_t *X11Accessibility::connection() {
 }
 
 bool X11Accessibility::isProcessTrusted() {
-    // On Wayland the X server is Xwayland: grabs there never see keys typed into native Wayland windows.
-    if (m_displayName.isEmpty() && qgetenv("XDG_SESSION_TYPE") == "wayland")
-        return false;
+    if (m_session == SessionType::wayland)
+        return true;
     return connection() != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility.h"
+#include "platform/linux/session_type.h"
 
 #include <QByteArray>
 
@@ -8,12 +9,13 @@ struct xcb_connection_t;
 
 namespace halvane {
 
-// Accessibility on an X11 session: this process counts as trusted when it can reach the X server of a session that
-// allows global key grabs (X11, not Wayland); terminating through the interface asks the window manager to close the
-// application's windows (EWMH close request), which lets the app ask to save its work.
+// Accessibility on Linux. Quitting apps needs no display server (the blocker reads /proc and signals this user's own
+// processes), so on Wayland this process is trusted as it is; on X11 it is trusted when it can reach the X server.
+// Terminating through the interface asks the window manager to close the application's windows (EWMH close request,
+// which reaches X11 and XWayland clients), which lets the app ask to save its work.
 class X11Accessibility final : public Accessibility {
 public:
-    explicit X11Accessibility(QByteArray displayName = {});
+    explicit X11Accessibility(QByteArray displayName = {}, SessionType session = currentSessionType());
     ~X11Accessibility() override;
     X11Accessibility(const X11Accessibility &) = delete;
     X11Accessibility &operator=(const X11Accessibility &) = delete;
@@ -30,6 +32,7 @@ private:
     xcb_connection_t *connection();
 
     QByteArray m_displayName;
+    SessionType m_session;
     xcb_connection_t *m_connection = nullptr;
 };
 

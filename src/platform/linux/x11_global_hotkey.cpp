@@ -3,14 +3,17 @@
 #include "platform/linux/x11_display.h"
 #include "platform/log.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace halvane {
 
@@ -112,38 +115,78 @@ bool X11GlobalHotkey::grab(const KeyChord &chord) {
     m_keycode = codes[0];
     std::free(codes);
 
+    m_altMask = maskFor(XK_Alt_L);
+    if (!m_altMask)
+        m_altMask = XCB_MOD_MASK_1;
+    m_superMask = maskFor(XK_Super_L);
+    if (!m_superMask)
+        m_superMask = XCB_MOD_MASK_4;
     uint16_t mods = 0;
     if (chord.modifiers & Qt::ShiftModifier)
         mods |= XCB_MOD_MASK_SHIFT;
     if (chord.modifiers & Qt::ControlModifier)
         mods |= XCB_MOD_MASK_CONTROL;
-    if (chord.modifiers & Qt::AltModifier) {
-        const uint16_t alt = maskFor(XK_Alt_L);
-        mods |= alt ? alt : uint16_t(XCB_MOD_MASK_1);
-    }
-    if (chord.modifiers & Qt::MetaModifier) {
-        const uint16_t super = maskFor(XK_Super_L);
-        mods |= super ? super : uint16_t(XCB_MOD_MASK_4);
-    }
+    if (chord.modifiers & Qt::AltModifier)
+        mods |= m_altMask;
+    if (chord.modifiers & Qt::MetaModifier)
+        mods |= m_superMask;
     m_modifiers = mods;
-    m_lockMask = static_cast<uint16_t>(XCB_MOD_MASK_LOCK | maskFor(XK_Num_Lock));
+    const uint16_t numLock = maskFor(XK_Num_Lock);
+    m_lockMask = static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock);
+
+    // Every combination of the modifiers the shortcut leaves free, each with Caps and Num Lock on and off; the one
+    // without further modifiers first, as it decides whether the shortcut is ours at all.
+    constexpr uint16_t allModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2 |
+                                      XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
+    const auto freeModifiers = static_cast<uint16_t>(allModifiers & ~mods & ~m_lockMask);
+    QList<uint16_t> masks;
+    qsizetype withoutFurther = 0;
+    for (uint16_t further = 0;; further = static_cast<uint16_t>((further - freeModifiers) & freeModifiers)) {
+        for (uint16_t lock :
+             {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)}) {
+            const auto mask = static_cast<uint16_t>(mods | further | lock);
+            if (!masks.contains(mask))
+                masks.append(mask);
+        }
+        if (further == 0)
+            withoutFurther = masks.size();
+        if (further == freeModifiers)
+            break;
+    }
 
     const xcb_window_t root = rootOf(m_connection);
-    const uint16_t numLock = static_cast<uint16_t>(m_lockMask & ~XCB_MOD_MASK_LOCK);
-    const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
-    for (uint16_t extra : variants) {
-        xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, root, static_cast<uint16_t>(mods | extra), m_keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        if (error) {
+    QList<xcb_void_cookie_t> cookies;
+    cookies.reserve(masks.size());
+    for (uint16_t mask : std::as_const(masks))
+        cookies.append(
+            xcb_grab_key_checked(m_connection, 1, root, mask, m_keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    m_grabbedMasks.clear();
+    int heldElsewhere = 0;
+    uint8_t refusal = 0;
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookies.at(i))) {
             // 10 (BadAccess): another program holds this combination.
-            Log::line(QStringLiteral("⚠️ Could not grab the hotkey (X error %1)").arg(error->error_code));
+            if (i < withoutFurther && !refusal)
+                refusal = error->error_code;
+            ++heldElsewhere;
             std::free(error);
-            xcb_ungrab_key(m_connection, m_keycode, root, XCB_MOD_MASK_ANY);
-            xcb_flush(m_connection);
-            return false;
+        } else {
+            m_grabbedMasks.append(masks.at(i));
         }
     }
+    if (refusal) {
+        Log::line(QStringLiteral("⚠️ Could not grab the hotkey (X error %1)").arg(refusal));
+        for (uint16_t mask : std::as_const(m_grabbedMasks))
+            xcb_ungrab_key(m_connection, m_keycode, root, mask);
+        m_grabbedMasks.clear();
+        xcb_flush(m_connection);
+        return false;
+    }
+    if (heldElsewhere > 0)
+        Log::line(QStringLiteral("⚠️ Another program holds the hotkey with some further modifiers (%1 of %2 "
+                                 "combinations)")
+                      .arg(heldElsewhere)
+                      .arg(masks.size()));
     xcb_flush(m_connection);
     m_chord = chord;
     m_grabbed = true;
@@ -154,12 +197,12 @@ void X11GlobalHotkey::ungrab() {
     if (!m_grabbed)
         return;
     m_grabbed = false;
+    const QList<uint16_t> masks = std::exchange(m_grabbedMasks, {});
     if (!m_connection || xcb_connection_has_error(m_connection))
         return;
     const xcb_window_t root = rootOf(m_connection);
-    const uint16_t numLock = static_cast<uint16_t>(m_lockMask & ~XCB_MOD_MASK_LOCK);
-    for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock, uint16_t(XCB_MOD_MASK_LOCK | numLock)})
-        xcb_ungrab_key(m_connection, m_keycode, root, static_cast<uint16_t>(m_modifiers | extra));
+    for (uint16_t mask : masks)
+        xcb_ungrab_key(m_connection, m_keycode, root, mask);
     xcb_flush(m_connection);
 }
 
@@ -169,8 +212,9 @@ void X11GlobalHotkey::readEvents() {
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
             const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-            if (m_grabbed && key->detail == m_keycode && (key->state & ~m_lockMask & 0xff) == m_modifiers)
-                Q_EMIT keyPressed(m_chord.key, m_chord.modifiers);
+            // Further modifiers held with the shortcut do not matter; they are reported as they were.
+            if (m_grabbed && key->detail == m_keycode && (key->state & m_modifiers) == m_modifiers)
+                deliver(key->state);
         }
         std::free(event);
     }
@@ -179,6 +223,46 @@ void X11GlobalHotkey::readEvents() {
         m_notifier->setEnabled(false);
         m_grabbed = false;
     }
+}
+
+void X11GlobalHotkey::deliver(uint16_t state) {
+    const Qt::KeyboardModifiers modifiers = modifiersOf(state);
+    QWindow *focus = m_localInstalled ? QGuiApplication::focusWindow() : nullptr;
+    if (!focus) {
+        Q_EMIT keyPressed(m_chord.key, modifiers);
+        return;
+    }
+    // One of our own windows has the keyboard: the grab took the press from it. Handed to that window, it reaches
+    // the focused field as typed and the local monitor reports it there, once.
+    QString text;
+    if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+        if (m_chord.key >= Qt::Key_A && m_chord.key <= Qt::Key_Z) {
+            const bool upper = bool(modifiers & Qt::ShiftModifier) != bool(state & XCB_MOD_MASK_LOCK);
+            text = QChar((upper ? 'A' : 'a') + (m_chord.key - Qt::Key_A));
+        } else if (m_chord.key == Qt::Key_Space) {
+            text = QStringLiteral(" ");
+        }
+    }
+    QPointer<QWindow> target(focus);
+    QKeyEvent press(QEvent::KeyPress, m_chord.key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!target)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, m_chord.key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+Qt::KeyboardModifiers X11GlobalHotkey::modifiersOf(uint16_t state) const {
+    Qt::KeyboardModifiers modifiers;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (state & m_altMask)
+        modifiers |= Qt::AltModifier;
+    if (state & m_superMask)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
 }
 
 bool X11GlobalHotkey::installLocalMonitor() {

@@ -3,6 +3,7 @@
 #include "platform/global_hotkey.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 
@@ -12,10 +13,12 @@ struct _XCBKeySymbols;
 
 namespace halvane {
 
-// The hotkey on X11: a passive grab of exactly the configured key and modifiers on the root window (with the Caps
-// and Num Lock variants), on a connection of its own, so it works whatever Qt platform plugin draws the windows.
-// Only presses of that one combination ever arrive; the grab takes them, as global shortcuts on X11 do. The local
-// monitor is an application event filter that sees key presses in this program's own windows and passes them on.
+// The hotkey on X11: a passive grab of the configured key and modifiers on the root window, on a connection of its
+// own, so it works whatever Qt platform plugin draws the windows. Further modifiers held with the combination (Super,
+// Control, ...) and the Caps and Num Lock states do not stop it: their variants are grabbed too. Only presses of the
+// key with at least the configured modifiers ever arrive; the grab takes them, as global shortcuts on X11 do, except
+// from this program's own focused window, which gets the press back. The local monitor is an application event
+// filter that sees key presses in this program's own windows and passes them on.
 class X11GlobalHotkey final : public GlobalHotkey {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ private:
     bool connect();
     void readEvents();
     uint16_t maskFor(uint32_t keysym);
+    Qt::KeyboardModifiers modifiersOf(uint16_t state) const;
+    // A grabbed press, with the modifier state it came with.
+    void deliver(uint16_t state);
 
     QByteArray m_displayName;
     xcb_connection_t *m_connection = nullptr;
@@ -47,6 +53,9 @@ private:
     uint8_t m_keycode = 0;
     uint16_t m_modifiers = 0;
     uint16_t m_lockMask = 0;
+    uint16_t m_altMask = 0;
+    uint16_t m_superMask = 0;
+    QList<uint16_t> m_grabbedMasks;
     bool m_localInstalled = false;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/account/auth_view.h"
 
-#include "backend/auth_manager.h"
+#include "ui/account/auth_flow.h"
 #include "ui/common/card.h"
 #include "ui/common/divider.h"
 #include "ui/common/plain_button.h"
@@ -169,7 +169,8 @@ QColor AuthView::cyanColor() {
     return theme::cyanColor();
 }
 
-AuthView::AuthView(AuthManager &authManager, QWidget *parent) : QWidget(parent), m_auth(authManager) {
+AuthView::AuthView(AuthManager &authManager, QWidget *parent)
+    : QWidget(parent), m_flow(new AuthFlow(authManager, this)) {
     setObjectName(QStringLiteral("authView"));
     // Night water whatever the desktop's appearance: the kit's pieces take the dark palette's colours.
     theme::applyAppearance(this, theme::Appearance::dark);
@@ -186,18 +187,24 @@ AuthView::AuthView(AuthManager &authManager, QWidget *parent) : QWidget(parent),
     stack->addWidget(buildBusyRow(), 0, Qt::AlignHCenter);
     stack->addStretch(1);
 
-    connect(&m_auth, &AuthManager::errorMessageChanged, this, &AuthView::refreshAccountState);
-    connect(&m_auth, &AuthManager::isLoadingChanged, this, &AuthView::refreshAccountState);
-    refreshForm();
-    refreshAccountState();
+    connect(m_flow, &AuthFlow::changed, this, &AuthView::refresh);
+    refresh();
 }
 
 QString AuthView::email() const {
-    return m_emailField->text();
+    return m_flow->email();
 }
 
 QString AuthView::password() const {
-    return m_passwordField->text();
+    return m_flow->password();
+}
+
+bool AuthView::isSignUp() const {
+    return m_flow->isSignUp();
+}
+
+bool AuthView::showEmailForm() const {
+    return m_flow->showEmailForm();
 }
 
 void AuthView::setCornerRadius(qreal radius) {
@@ -247,7 +254,7 @@ QWidget *AuthView::buildGoogleButton() {
     button->setAccessibleName(QStringLiteral("Sign in with Google"));
     button->setFixedHeight(48);
     button->setCardLook({theme::white(), Qt::transparent}, 12, 0);
-    connect(button, &PlainButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
+    connect(button, &PlainButton::clicked, m_flow, &AuthFlow::signInWithGoogle);
     return button;
 }
 
@@ -316,15 +323,15 @@ QWidget *AuthView::buildEmailPart() {
                               theme::label(theme::Hierarchy::primary, theme::Appearance::light));
     m_submit = rowButton(m_form, QStringLiteral("submitButton"), {m_submitLabel}, 0);
     m_submit->setFixedHeight(48);
-    connect(m_submit, &PlainButton::clicked, this, &AuthView::submit);
+    connect(m_submit, &PlainButton::clicked, m_flow, &AuthFlow::submit);
     form->addWidget(m_submit);
 
     auto *footer = new QHBoxLayout;
     m_modeSwitch = textButton(m_form, QStringLiteral("modeSwitchButton"), QString(), cyanColor());
-    connect(m_modeSwitch, &PlainButton::clicked, this, &AuthView::toggleMode);
+    connect(m_modeSwitch, &PlainButton::clicked, m_flow, &AuthFlow::toggleMode);
     m_forgotPassword = textButton(m_form, QStringLiteral("forgotPasswordButton"), QStringLiteral("Forgot password?"),
                                   theme::white(0.5));
-    connect(m_forgotPassword, &PlainButton::clicked, this, [this] { m_auth.resetPassword(email()); });
+    connect(m_forgotPassword, &PlainButton::clicked, m_flow, &AuthFlow::resetPassword);
     footer->addWidget(m_modeSwitch);
     footer->addStretch(1);
     footer->addWidget(m_forgotPassword);
@@ -332,15 +339,13 @@ QWidget *AuthView::buildEmailPart() {
     column->addWidget(m_form);
     m_form->hide();
 
-    connect(m_emailField, &QLineEdit::textChanged, this, &AuthView::refreshForm);
-    connect(m_passwordField, &QLineEdit::textChanged, this, &AuthView::refreshForm);
-    connect(m_emailField, &QLineEdit::textEdited, this, &AuthView::inputEdited);
-    connect(m_passwordField, &QLineEdit::textEdited, this, &AuthView::inputEdited);
+    connect(m_emailField, &QLineEdit::textChanged, m_flow, &AuthFlow::setEmail);
+    connect(m_passwordField, &QLineEdit::textChanged, m_flow, &AuthFlow::setPassword);
     // Return moves on from the e-mail to the password, and in the password field submits like the button.
     connect(m_emailField, &QLineEdit::returnPressed, this, [this] { m_passwordField->setFocus(Qt::TabFocusReason); });
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
-        if (m_submit->isEnabled() && !m_auth.isLoading())
-            submit();
+        if (m_submit->isEnabled() && !m_flow->showsBusyRow())
+            m_flow->submit();
     });
     return part;
 }
@@ -372,17 +377,21 @@ QWidget *AuthView::buildBusyRow() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new Spinner(m_busyRow), 0, Qt::AlignVCenter);
-    QLabel *text =
-        textLabel(QStringLiteral("Signing in..."), theme::systemFont(14, QFont::Medium), theme::white(0.7), m_busyRow);
+    QLabel *text = textLabel(AuthFlow::busyText(), theme::systemFont(14, QFont::Medium), theme::white(0.7), m_busyRow);
     text->setObjectName(QStringLiteral("busyLabel"));
     row->addWidget(text, 0, Qt::AlignVCenter);
+    m_cancel = textButton(m_busyRow, QStringLiteral("cancelSignInButton"), AuthFlow::cancelText(), cyanColor());
+    connect(m_cancel, &PlainButton::clicked, m_flow, &AuthFlow::cancel);
+    row->addSpacing(6);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     return m_busyRow;
 }
 
 void AuthView::revealEmailForm() {
-    if (m_showEmailForm)
+    const bool shown = m_flow->showEmailForm();
+    m_flow->continueWithEmail();
+    if (shown)
         return;
-    m_showEmailForm = true;
     m_continueWithEmail->hide();
     m_form->show();
     fitVertically();
@@ -390,51 +399,24 @@ void AuthView::revealEmailForm() {
     m_emailField->setFocus();
 }
 
-void AuthView::toggleMode() {
-    m_isSignUp = !m_isSignUp;
-    refreshForm();
-}
-
-void AuthView::submit() {
-    if (email().isEmpty() || password().isEmpty())
-        return;
-    if (m_isSignUp)
-        m_auth.signUp(email(), password());
-    else
-        m_auth.signIn(email(), password());
-}
-
-void AuthView::refreshForm() {
-    const bool complete = !email().isEmpty() && !password().isEmpty();
-    const QString action = m_isSignUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In");
+void AuthView::refresh() {
+    const QString action = m_flow->submitLabel();
     m_submit->setText(action);
     m_submitLabel->setText(action);
-    m_submit->setEnabled(complete);
-    m_submitBackground = complete ? cyanColor() : theme::withAlpha(cyanColor(), 0.5);
+    m_submit->setEnabled(m_flow->canSubmit());
+    m_submitBackground = m_flow->canSubmit() ? cyanColor() : theme::withAlpha(cyanColor(), 0.5);
     m_submit->setCardLook({m_submitBackground, Qt::transparent}, 12, 0);
-    setButtonText(m_modeSwitch,
-                  m_isSignUp ? QStringLiteral("Already have an account?") : QStringLiteral("Create account"));
-    m_forgotPassword->setVisible(!m_isSignUp);
-    setLinkEnabled(m_forgotPassword, !email().isEmpty(), theme::white(0.5));
-}
+    setButtonText(m_modeSwitch, m_flow->modeSwitchLabel());
+    m_forgotPassword->setVisible(m_flow->showsForgotPassword());
+    setLinkEnabled(m_forgotPassword, m_flow->canResetPassword(), theme::white(0.5));
 
-void AuthView::refreshAccountState() {
-    const std::optional<QString> message = m_auth.errorMessage();
-    if (!message)
-        m_dismissedMessage.reset();
-    const bool shown = message.has_value() && message != m_dismissedMessage;
-    m_messageLabel->setText(shown ? *message : QString());
-    m_messageBox->setVisible(shown);
-    m_busyRow->setVisible(m_auth.isLoading());
+    const std::optional<QString> message = m_flow->message();
+    m_messageLabel->setText(message.value_or(QString()));
+    m_messageBox->setVisible(message.has_value());
+    m_busyRow->setVisible(m_flow->showsBusyRow());
+    m_cancel->setVisible(m_flow->showsCancel());
     fitMessage();
     fitVertically();
-}
-
-void AuthView::inputEdited() {
-    if (m_messageBox->isHidden())
-        return;
-    m_dismissedMessage = m_auth.errorMessage();
-    refreshAccountState();
 }
 
 void AuthView::fitVertically() {

@@ -3,13 +3,12 @@
 #include <QColor>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 class QVBoxLayout;
 
 namespace halvane {
 
+class AuthFlow;
 class AuthManager;
 class Card;
 class PlainButton;
@@ -25,12 +24,13 @@ public:
 
     static QColor cyanColor();
 
+    AuthFlow &flow() const { return *m_flow; }
     QString email() const;
     QString password() const;
-    bool isSignUp() const { return m_isSignUp; }
+    bool isSignUp() const;
+    bool showEmailForm() const;
     // Embedded as a card (the settings window's Account tab): the night water in a rounded rectangle.
     void setCornerRadius(qreal radius);
-    bool showEmailForm() const { return m_showEmailForm; }
     QColor submitBackground() const { return m_submitBackground; }
 
 protected:
@@ -48,24 +48,16 @@ private:
     QWidget *buildBusyRow();
 
     void revealEmailForm();
-    void toggleMode();
-    void submit();
-    void refreshForm();
-    void refreshAccountState();
+    void refresh();
     void fitMessage();
     // Tightens the spacing, step by step, until the screen fits its height (the message box needs room).
     void fitVertically();
-    // The user changed what they typed: the message about the last attempt no longer applies.
-    void inputEdited();
 
-    AuthManager &m_auth;
+    AuthFlow *m_flow;
     QVBoxLayout *m_stack = nullptr;
     QVBoxLayout *m_headerColumn = nullptr;
-    std::optional<QString> m_dismissedMessage;
     int m_spacingStep = 0;
     qreal m_cornerRadius = 0;
-    bool m_isSignUp = false;
-    bool m_showEmailForm = false;
     QColor m_submitBackground;
 
     PlainButton *m_continueWithEmail = nullptr;
@@ -79,6 +71,7 @@ private:
     Card *m_messageBox = nullptr;
     QLabel *m_messageLabel = nullptr;
     QWidget *m_busyRow = nullptr;
+    PlainButton *m_cancel = nullptr;
 };
 
 } // namespace halvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/session_state.h"
+#include "ui/common/sound_control.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,7 +27,7 @@ class DockActiveDiveRules {
 public:
     static DockActiveDiveDisplay display(const SessionState &session, const QDateTime &now);
     static QString soundSymbol(bool isAudioPlaying) {
-        return isAudioPlaying ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash");
+        return SoundControl::symbol(isAudioPlaying ? SoundControl::State::playing : SoundControl::State::off);
     }
     static QString breakHint() { return QStringLiteral("Step away, stretch, hydrate"); }
 };

@@ -128,6 +128,11 @@ DockActiveDiveView::DockActiveDiveView(DiveManager &engine, Actions actions, QWi
                                  QStringLiteral("Sound"));
     m_sound->setObjectName(QStringLiteral("soundButton"));
     soundSymbol()->setReplaceTransition(true);
+    m_soundLabel = new ElidedLabel(QString(), theme::TextStyle::subheadline, m_sound);
+    m_soundLabel->setHierarchy(theme::Hierarchy::secondary);
+    m_soundLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_soundLabel->hide();
+    m_sound->layout()->addWidget(m_soundLabel);
     connect(m_sound, &QAbstractButton::clicked, &m_engine, &DiveManager::toggleAudio);
     m_timer = new PlainButton;
     m_timer->setObjectName(QStringLiteral("oxygenButton"));
@@ -161,6 +166,7 @@ DockActiveDiveView::DockActiveDiveView(DiveManager &engine, Actions actions, QWi
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &DockActiveDiveView::refresh);
     connect(&m_engine, &DiveManager::ticked, this, &DockActiveDiveView::refresh);
     connect(&m_engine, &DiveManager::isAudioPlayingChanged, this, &DockActiveDiveView::refresh);
+    connect(&m_engine, &DiveManager::isAudioUnavailableChanged, this, &DockActiveDiveView::refresh);
     refresh();
 }
 
@@ -204,10 +210,15 @@ void DockActiveDiveView::refresh() {
     m_blocked->setWiggleTrigger(static_cast<int>(session->distractionAttempts));
     m_elapsed->setValue(shown.elapsedText);
 
-    const bool playing = m_engine.isAudioPlaying();
+    const SoundControl::State state = SoundControl::state(m_engine.isAudioPlaying(), m_engine.isAudioUnavailable());
     SymbolView *sound = soundSymbol();
-    sound->setSymbol(DockActiveDiveRules::soundSymbol(playing));
-    sound->setColor(playing ? theme::cyan(this) : theme::secondary(this));
+    sound->setSymbol(SoundControl::symbol(state));
+    sound->setColor(state == SoundControl::State::playing ? theme::cyan(this) : theme::secondary(this));
+    m_sound->setEnabled(SoundControl::isEnabled(state));
+    m_soundLabel->setText(SoundControl::label(state));
+    m_soundLabel->setVisible(!m_soundLabel->text().isEmpty());
+    m_sound->setToolTip(SoundControl::description(state));
+    m_sound->setAccessibleName(SoundControl::description(state));
 
     m_surface->setEnabled(shown.canSurface);
     m_surface->setTint(shown.canSurface ? theme::orange(this) : theme::gray(this));

@@ -60,6 +60,7 @@ private:
     StatBadge *m_blocked;
     StatBadge *m_elapsed;
     PlainButton *m_sound;
+    ElidedLabel *m_soundLabel;
     PlainButton *m_timer;
     PlainButton *m_tasks;
     KitButton *m_surface;

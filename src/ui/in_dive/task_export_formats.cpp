@@ -26,14 +26,29 @@ QString textMark(bool completed) {
     return completed ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
 }
 
+// One line of inline text: a line break (of any kind an editor may show as one) becomes a space, so a title can never
+// start a list item or a heading of its own; markup characters are escaped.
 QString markdownEscaped(const QString &text) {
     static const QString markup = QStringLiteral("\\`*_[]<>#|~&");
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            [[fallthrough]];
+        case '\n':
+        case '\v':
+        case '\f':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
             out.append(QLatin1Char(' '));
             continue;
+        default:
+            break;
         }
         if (markup.contains(c))
             out.append(QLatin1Char('\\'));

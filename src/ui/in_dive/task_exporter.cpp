@@ -79,13 +79,13 @@ void TaskExporter::exportToReminders(const QString &title, const QList<TaskItem>
     const QByteArray calendar = task_export::iCalendar(title, tasks, m_env.clock.now(), [] {
         return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("@halvane");
     });
-    saveAndOpen(title, QStringLiteral("ics"), calendar, QStringLiteral("calendar tasks"));
+    saveAndShow(title, QStringLiteral("ics"), calendar, QStringLiteral("calendar tasks"));
 }
 
 void TaskExporter::exportToNotes(const QString &title, const QList<TaskItem> &tasks) {
     if (runScript(task_export::notesScript(title, tasks), QStringLiteral("Notes")).has_value())
         return;
-    saveAndOpen(title, QStringLiteral("md"), task_export::markdown(title, tasks), QStringLiteral("note"));
+    saveAndShow(title, QStringLiteral("md"), task_export::markdown(title, tasks), QStringLiteral("note"));
 }
 
 void TaskExporter::exportToThings(const QString &title, const QList<TaskItem> &tasks) {
@@ -98,7 +98,7 @@ void TaskExporter::copyAsText(const QString &title, const QList<TaskItem> &tasks
     m_env.setClipboardText(task_export::plainText(title, tasks));
 }
 
-void TaskExporter::saveAndOpen(const QString &title, const QString &suffix, const QByteArray &contents,
+void TaskExporter::saveAndShow(const QString &title, const QString &suffix, const QByteArray &contents,
                                const QString &kind) {
     const ExportFileWriter::Result saved = ExportFileWriter::save(m_env.documentsFolder(), title, suffix, contents);
     if (!saved.path) {
@@ -106,12 +106,10 @@ void TaskExporter::saveAndOpen(const QString &title, const QString &suffix, cons
         m_env.tellUser(QStringLiteral("The %1 could not be saved. %2").arg(kind, saved.error), true);
         return;
     }
-    Log::line(QStringLiteral("✅ Exported checklist to ") + *saved.path);
-    const QString shown = QDir::toNativeSeparators(*saved.path);
-    if (m_env.openUrl(QUrl::fromLocalFile(*saved.path)))
-        m_env.tellUser(QStringLiteral("Saved to %1").arg(shown), false);
-    else
-        m_env.tellUser(QStringLiteral("Saved to %1, but no application could open it.").arg(shown), false);
+    Log::line(QStringLiteral("✅ Exported checklist to ") + Log::printable(*saved.path));
+    m_env.tellUser(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(*saved.path)), false);
+    if (m_env.showFile)
+        m_env.showFile(*saved.path);
 }
 
 } // namespace halvane

@@ -15,9 +15,10 @@ class ScriptRunner;
 
 // The four exports of the checklist window. Reminders and Notes get their Apple Event scripts through the script
 // runner; where the runner says the application does not exist here, the same checklist goes to the system's own
-// counterpart instead: an iCalendar file of to-dos and a Markdown note, saved in the documents folder and opened
-// with the default application. Things is offered only where something handles its URLs. Every export that fails
-// tells the user once; none changes the checklist.
+// counterpart instead: an iCalendar file of to-dos and a Markdown note, saved in the documents folder and shown in
+// the file manager (never opened: the application registered for the file may be one the dive blocks). Things is
+// offered only where something handles its URLs. Every export that fails tells the user once; none changes the
+// checklist.
 class TaskExporter {
 public:
     enum class Target { reminders, notes, things, text };
@@ -36,6 +37,8 @@ public:
         std::function<void(const QString &message, bool isError)> tellUser;
         // Scripts to applications this system lacks go to the counterparts above.
         bool useLinuxCounterparts = true;
+        // Shows a saved file to the user without opening it.
+        std::function<void(const QString &path)> showFile;
     };
 
     struct Entry {
@@ -59,7 +62,7 @@ private:
     // Runs one script. True when it succeeded; false after telling the user; none when the application does not
     // exist here and the counterpart should take over.
     std::optional<bool> runScript(const QString &source, const QString &appName);
-    void saveAndOpen(const QString &title, const QString &suffix, const QByteArray &contents, const QString &kind);
+    void saveAndShow(const QString &title, const QString &suffix, const QByteArray &contents, const QString &kind);
 
     Environment m_env;
 };

@@ -65,6 +65,49 @@ SetupFlow::SetupFlow(const SetupServices &services, QObject *parent) : QObject(p
     connect(permissions, &PermissionsManager::hasAutomationPermissionChanged, this, &SetupFlow::stepsChanged);
     connect(permissions, &PermissionsManager::hasCompletedAppSetupChanged, this, &SetupFlow::stepsChanged);
     connect(&m_services.auth, &AuthManager::isAuthenticatedChanged, this, &SetupFlow::updateScreen);
+    if (m_services.browserExtension)
+        connect(m_services.browserExtension, &BrowserExtensionStatus::changed, this,
+                &SetupFlow::browserExtensionChanged);
+}
+
+void SetupFlow::browserExtensionChanged() {
+    PermissionsManager &p = m_services.permissions;
+    const BrowserExtensionStatus &status = *m_services.browserExtension;
+    // A browser that connects completes the step, as a granted permission would.
+    if (status.anyConnected() && p.hasAccessibilityPermission() && !p.hasAutomationPermission()) {
+        Log::line(QStringLiteral("✅ Browser extension connected (%1)")
+                      .arg(status.connectedFamilyNames().join(QStringLiteral(", "))));
+        p.setHasAutomationPermission(true);
+    }
+    Q_EMIT stepsChanged();
+}
+
+QList<SetupFlow::BrowserRow> SetupFlow::browserRows() const {
+    QList<BrowserRow> rows;
+    if (!m_services.browserExtension)
+        return rows;
+    for (const BrowserFamily family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
+        const BrowserExtensionStatus::State state = m_services.browserExtension->state(family);
+        rows.append({family, BrowserExtensionStatus::familyLabel(family),
+                     BrowserExtensionStatus::familyBrowsers(family), state, BrowserExtensionStatus::stateText(state)});
+    }
+    return rows;
+}
+
+QList<SetupFlow::BrowserGuide> SetupFlow::browserGuides() const {
+    QList<BrowserGuide> guides;
+    if (!m_services.browserExtension)
+        return guides;
+    const BrowserExtensionStatus &status = *m_services.browserExtension;
+    QSet<BrowserFamily> covered;
+    for (const BrowserExtensionStatus::Browser &browser : status.browsersFound()) {
+        if (covered.contains(browser.family) ||
+            status.state(browser.family) == BrowserExtensionStatus::State::connected)
+            continue;
+        covered.insert(browser.family);
+        guides.append({browser.family, browser.name, status.steps(browser)});
+    }
+    return guides;
 }
 
 SetupFlow::~SetupFlow() {
@@ -85,6 +128,17 @@ SetupFlow::Step SetupFlow::step(int number) const {
                                                    : QStringLiteral("Monitor and block distracting apps"),
                     p.hasAccessibilityPermission(), m_hasAcceptedTerms};
     case 2:
+        if (usesBrowserExtension()) {
+            const BrowserExtensionStatus &status = *m_services.browserExtension;
+            const QStringList connected = status.connectedFamilyNames();
+            return Step{2, QStringLiteral("Enable Browser Blocking"),
+                        !connected.isEmpty() ? QStringLiteral("Connected: ") + connected.join(QStringLiteral(", "))
+                        : p.hasAutomationPermission() && status.isLeftOut() && !status.anyEverConnected()
+                            ? QStringLiteral("Browser tabs are not steered; apps are still quit")
+                        : p.hasAutomationPermission() ? QStringLiteral("Browser extension in place")
+                                                      : QStringLiteral("Add the Halvane extension to your browser"),
+                        p.hasAutomationPermission(), p.hasAccessibilityPermission()};
+        }
         return Step{2, QStringLiteral("Enable Browser Blocking"),
                     !browserScriptingAvailable()  ? notSteeredSubtitle()
                     : p.hasAutomationPermission() ? grantedSubtitle()
@@ -111,12 +165,27 @@ std::optional<QString> SetupFlow::hint() const {
         return QStringLiteral("Please accept the Terms & Conditions to continue");
     if (!p.hasAccessibilityPermission())
         return QStringLiteral("Complete step 1 first");
+    if (!p.hasAutomationPermission() && usesBrowserExtension())
+        return m_showingBrowserSteps
+                   ? QStringLiteral("Follow the steps for your browser; step 2 completes when it connects")
+                   : QStringLiteral("Click step 2 to connect your browser");
     if (!p.hasAutomationPermission())
         return browserScriptingAvailable() ? QStringLiteral("Click step 2 - Safari will open and request permission")
                                            : QStringLiteral("Click step 2 to continue");
     if (!p.hasCompletedAppSetup())
         return QStringLiteral("Review which apps should always be allowed");
     return std::nullopt;
+}
+
+QString SetupFlow::waylandNote() {
+    return QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
+                          "once. Your desktop may ask you once to confirm Halvane's global shortcut.");
+}
+
+std::optional<QString> SetupFlow::sessionNote() const {
+    if (!m_services.waylandSession)
+        return std::nullopt;
+    return waylandNote();
 }
 
 void SetupFlow::updateScreen() {
@@ -138,6 +207,15 @@ void SetupFlow::checkSafariAutomationOnAppear() {
     PermissionsManager &p = m_services.permissions;
     if (!p.hasAccessibilityPermission()) {
         p.setHasAutomationPermission(false);
+        return;
+    }
+    if (usesBrowserExtension()) {
+        // The extension in place (connected now or before) is what a granted permission is elsewhere.
+        const bool inPlace =
+            m_services.browserExtension->anyEverConnected() || m_services.browserExtension->isLeftOut();
+        if (inPlace && !p.hasAutomationPermission())
+            Log::line(QStringLiteral("✅ Browser extension already in place"));
+        p.setHasAutomationPermission(inPlace);
         return;
     }
     if (!browserScriptingAvailable()) {
@@ -172,6 +250,24 @@ void SetupFlow::enableAccessibility() {
 void SetupFlow::enableBrowserBlocking() {
     if (!step(2).canPress())
         return;
+    if (usesBrowserExtension()) {
+        BrowserExtensionStatus &status = *m_services.browserExtension;
+        // Lets the browsers found start our host, then shows what to do in each.
+        status.prepare();
+        if (status.browsersFound().isEmpty() && !status.anyConnected()) {
+            Log::line(QStringLiteral("🌐 No supported browser found: browser tabs are not steered, apps are still "
+                                     "quit"));
+            m_services.permissions.setHasAutomationPermission(true);
+            return;
+        }
+        m_showingBrowserSteps = true;
+        if (status.anyConnected())
+            browserExtensionChanged();
+        else
+            Log::line(QStringLiteral("🌐 Waiting for a browser to connect through the Halvane extension"));
+        Q_EMIT stepsChanged();
+        return;
+    }
     if (!browserScriptingAvailable()) {
         Log::line(QStringLiteral("🌐 No browser scripting on this system: browser tabs are not steered, apps are "
                                  "still quit"));
@@ -182,6 +278,15 @@ void SetupFlow::enableBrowserBlocking() {
     // Both delays count from the end of the System Events probe.
     schedule(safariRequestDelay, [this] { requestAutomation(Browser::safari); });
     schedule(chromeRequestDelay, [this] { requestAutomation(Browser::chrome); });
+}
+
+void SetupFlow::continueWithoutBrowserBlocking() {
+    if (!usesBrowserExtension() || !step(2).canPress())
+        return;
+    Log::line(QStringLiteral("🌐 Going on without browser blocking: browser tabs are not steered, apps are still "
+                             "quit"));
+    m_services.browserExtension->leaveOut();
+    m_services.permissions.setHasAutomationPermission(true);
 }
 
 void SetupFlow::reviewStartupApps() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocking/browser_extension_status.h"
 #include "platform/scheduler.h"
 #include "ui/onboarding/setup_services.h"
 
@@ -15,9 +16,11 @@ namespace halvane {
 // steps with their texts, enabling and hint, the script probes of step 2 with their delays, and the hand-over from
 // one screen to the next. The setup view only shows this state and forwards clicks.
 //
-// Where the system offers no browser scripting (Linux), step 2 asks for nothing: it completes when pressed and says
-// that browser tabs are not steered here while applications are still quit. Finishing setup needs the terms accepted
-// even where the system grants the permissions at once.
+// Where browsers are reached through our extension (Linux), step 2 writes the browsers' host manifests, shows the
+// state of each browser family with plain steps for each browser found, and completes when a browser connects (or
+// has connected before). Where the system offers no browser scripting at all, step 2 asks for nothing: it completes
+// when pressed and says that browser tabs are not steered here while applications are still quit. Finishing setup
+// needs the terms accepted even where the system grants the permissions at once.
 class SetupFlow final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
@@ -61,6 +64,23 @@ public:
         return QStringLiteral("Browser tabs are not steered on this system; apps are still quit");
     }
 
+    // One browser family's line in step 2: the Linux browsers it covers and where our extension stands in it.
+    struct BrowserRow {
+        BrowserFamily family = BrowserFamily::chromium;
+        QString title;
+        QString browsers;
+        BrowserExtensionStatus::State state = BrowserExtensionStatus::State::notInstalled;
+        QString stateText;
+        bool operator==(const BrowserRow &) const = default;
+    };
+    // Plain steps for one browser found whose family is not connected.
+    struct BrowserGuide {
+        BrowserFamily family = BrowserFamily::chromium;
+        QString browser;
+        QStringList steps;
+        bool operator==(const BrowserGuide &) const = default;
+    };
+
     static Screen chooseScreen(bool showingOnboardingExplanation, bool showingBrownNoiseSetup,
                                bool showingLoginItemsSetup, bool isAuthenticated);
 
@@ -74,17 +94,28 @@ public:
     bool showingBrownNoiseSetup() const { return m_showingBrownNoiseSetup; }
     bool showingOnboardingExplanation() const { return m_showingOnboardingExplanation; }
     bool browserScriptingAvailable() const;
+    bool usesBrowserExtension() const { return m_services.browserExtension != nullptr; }
+    // Step 2 was pressed and waits for a browser: its rows and guides show under the steps.
+    bool showingBrowserSteps() const { return m_showingBrowserSteps && !step(2).isCompleted; }
+    QList<BrowserRow> browserRows() const;
+    // At most one guide per family: the first browser found of each family that is not connected.
+    QList<BrowserGuide> browserGuides() const;
 
     QList<Step> steps() const;
     Step step(int number) const;
     // The hint under the steps, when one applies.
     std::optional<QString> hint() const;
+    // What differs on this kind of session, for a line of its own under the steps; none on X11.
+    std::optional<QString> sessionNote() const;
+    static QString waylandNote();
 
     // The setup screen came into view: the appearance check (it runs again by itself on every change of screen).
     void appear();
     void toggleAccepted();
     void enableAccessibility();
     void enableBrowserBlocking();
+    // Step 2 without a browser: tabs are not steered, apps are still quit; kept for later launches.
+    void continueWithoutBrowserBlocking();
     void reviewStartupApps();
     void openSystemSettings();
     bool canOpenSystemSettings() const;
@@ -113,6 +144,7 @@ private:
     void recheckAutomation(Browser browser);
     void openPage(const QString &url, const QString &what, const QString &ownDocument);
     void schedule(double seconds, std::function<void()> work);
+    void browserExtensionChanged();
 
     SetupServices m_services;
     Screen m_screen = Screen::steps;
@@ -120,6 +152,7 @@ private:
     bool m_showingBrownNoiseSetup = false;
     bool m_showingOnboardingExplanation = false;
     bool m_hasAcceptedTerms = false;
+    bool m_showingBrowserSteps = false;
     QList<Scheduler::TaskId> m_pending;
 };
 

@@ -13,6 +13,7 @@ namespace halvane {
 class AlwaysAllowedAppsStorage;
 class AppLauncher;
 class AuthManager;
+class BrowserExtensionStatus;
 class PermissionsManager;
 class Scheduler;
 class ScriptRunner;
@@ -37,6 +38,10 @@ struct SetupServices {
     QString termsURL;
     QString privacyURL;
     std::function<bool(const QUrl &)> openUrl;
+    // A Wayland session, where the setup says what differs there.
+    bool waylandSession = false;
+    // Where browsers are reached through our extension, its state per family: the browser step follows it.
+    BrowserExtensionStatus *browserExtension = nullptr;
     // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
     std::function<void(const QString &text)> showDocument;
 

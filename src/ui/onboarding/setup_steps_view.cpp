@@ -5,6 +5,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/onboarding/browser_extension_guide.h"
 #include "ui/onboarding/onboarding_widgets.h"
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_flow.h"
@@ -50,9 +51,9 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     stack->setSpacing(24);
     stack->addStretch(1);
 
-    auto *hand = new SymbolView(QStringLiteral("hand.raised.circle.fill"), QColor(), 50, this);
-    hand->setHierarchy(theme::Hierarchy::secondary);
-    stack->addWidget(hand, 0, Qt::AlignHCenter);
+    m_hand = new SymbolView(QStringLiteral("hand.raised.circle.fill"), QColor(), 50, this);
+    m_hand->setHierarchy(theme::Hierarchy::secondary);
+    stack->addWidget(m_hand, 0, Qt::AlignHCenter);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(8);
@@ -101,9 +102,20 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     }
     stack->addLayout(steps);
 
+    if (flow.usesBrowserExtension()) {
+        m_browserGuide = new BrowserExtensionGuide(flow, this);
+        stack->addWidget(m_browserGuide);
+    }
+
     m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter,
                                      QFont::Normal, this);
     stack->addWidget(m_hint);
+    if (const std::optional<QString> note = flow.sessionNote()) {
+        m_sessionNote = onboarding::wrappedText(*note, theme::TextStyle::caption, theme::secondary(this),
+                                                Qt::AlignHCenter, QFont::Normal, this);
+        m_sessionNote->setObjectName(QStringLiteral("sessionNote"));
+        stack->addWidget(m_sessionNote);
+    }
 
     m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
@@ -130,6 +142,10 @@ QString SetupStepsView::hintText() const {
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QString SetupStepsView::sessionNoteText() const {
+    return m_sessionNote ? m_sessionNote->text() : QString();
+}
+
 void SetupStepsView::refresh() {
     const bool accepted = m_flow.hasAcceptedTerms();
     m_checkbox->setSymbol(accepted ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
@@ -141,6 +157,11 @@ void SetupStepsView::refresh() {
     const std::optional<QString> hint = m_flow.hint();
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
+    if (m_browserGuide) {
+        // The guide takes the room of the large symbol, so the screen keeps its height.
+        m_browserGuide->setVisible(m_flow.showingBrowserSteps());
+        m_hand->setVisible(!m_flow.showingBrowserSteps());
+    }
 }
 
 } // namespace halvane

@@ -7,6 +7,7 @@ class QLabel;
 
 namespace halvane {
 
+class BrowserExtensionGuide;
 class ElidedLabel;
 class KitButton;
 class PermissionStepButton;
@@ -27,7 +28,11 @@ public:
     const QList<PermissionStepButton *> &stepButtons() const { return m_steps; }
     // Empty while no hint applies.
     QString hintText() const;
+    // The line on what differs on this session (Wayland); empty where there is none.
+    QString sessionNoteText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
+    // Shown while step 2 waits for a browser; none where browsers are not reached through the extension.
+    BrowserExtensionGuide *browserGuide() const { return m_browserGuide; }
 
 private:
     void refresh();
@@ -37,7 +42,10 @@ private:
     PlainButton *m_termsLink;
     PlainButton *m_privacyLink;
     QList<PermissionStepButton *> m_steps;
+    BrowserExtensionGuide *m_browserGuide = nullptr;
+    SymbolView *m_hand;
     QLabel *m_hint;
+    QLabel *m_sessionNote = nullptr;
     KitButton *m_systemSettings;
 };
 

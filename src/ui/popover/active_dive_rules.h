@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/session_state.h"
+#include "ui/common/sound_control.h"
 #include "ui/popover/popover_tone.h"
 
 #include <QDateTime>
@@ -54,7 +55,7 @@ public:
     PopoverTone surfaceTone() const { return canSurface() ? PopoverTone::orange : PopoverTone::gray; }
 
     static QString soundIcon(bool playing) {
-        return playing ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash");
+        return SoundControl::symbol(playing ? SoundControl::State::playing : SoundControl::State::off);
     }
     static PopoverTone soundTone(bool playing) { return playing ? PopoverTone::cyan : PopoverTone::secondary; }
 

@@ -213,6 +213,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     connect(&engine, &DiveManager::ticked, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::currentSessionChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioPlayingChanged, this, &ActiveDiveView::refresh);
+    connect(&engine, &DiveManager::isAudioUnavailableChanged, this, &ActiveDiveView::refresh);
     refresh();
 }
 
@@ -252,9 +253,14 @@ void ActiveDiveView::refresh() {
     m_blocked->setWiggleTrigger(static_cast<int>(session.distractionAttempts));
     m_elapsed->setValue(rules.elapsedValue());
 
-    const bool playing = m_engine.isAudioPlaying();
-    m_sound->setSymbol(ActiveDiveRules::soundIcon(playing));
-    m_sound->setContentColor(toneColor(ActiveDiveRules::soundTone(playing), session.mode, this));
+    const SoundControl::State sound = SoundControl::state(m_engine.isAudioPlaying(), m_engine.isAudioUnavailable());
+    m_sound->setSymbol(SoundControl::symbol(sound));
+    m_sound->setContentColor(
+        toneColor(ActiveDiveRules::soundTone(sound == SoundControl::State::playing), session.mode, this));
+    m_sound->setEnabled(SoundControl::isEnabled(sound));
+    m_sound->setText(SoundControl::label(sound));
+    m_sound->setToolTip(SoundControl::description(sound));
+    m_sound->setAccessibleName(SoundControl::description(sound));
 
     m_surface->setEnabled(rules.canSurface());
     m_surface->setTint(toneColor(rules.surfaceTone(), session.mode, this));

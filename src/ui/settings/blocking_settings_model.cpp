@@ -108,3 +108,51 @@ QString BlockingSettingsModel::fallbackDisplayName(const QString &bundleID) {
 }
 
 } // namespace halvane
+
+namespace halvane {
+
+void BlockingSettingsModel::setBrowserExtension(BrowserExtensionStatus *status) {
+    if (m_browserExtension)
+        disconnect(m_browserExtension, nullptr, this, nullptr);
+    m_browserExtension = status;
+    if (status)
+        connect(status, &BrowserExtensionStatus::changed, this, &BlockingSettingsModel::browserControlChanged);
+    Q_EMIT browserControlChanged();
+}
+
+QList<BlockingSettingsModel::BrowserControlRow> BlockingSettingsModel::browserControlRows() const {
+    QList<BrowserControlRow> rows;
+    if (!m_browserExtension)
+        return rows;
+    for (const BrowserFamily family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
+        BrowserControlRow row;
+        row.title = BrowserExtensionStatus::familyBrowsers(family);
+        row.state = m_browserExtension->state(family);
+        switch (row.state) {
+        case BrowserExtensionStatus::State::connected:
+            row.caption = QStringLiteral("Connected: tabs are steered through the Halvane extension");
+            break;
+        case BrowserExtensionStatus::State::installedNotConnected:
+            row.caption = QStringLiteral("Installed, not connected: open the browser to connect");
+            break;
+        case BrowserExtensionStatus::State::notInstalled:
+            row.caption = QStringLiteral("Not installed: add the Halvane extension");
+            break;
+        }
+        if (row.state != BrowserExtensionStatus::State::connected)
+            for (const BrowserExtensionStatus::Browser &browser : m_browserExtension->browsersFound())
+                if (browser.family == family) {
+                    row.steps = m_browserExtension->steps(browser);
+                    row.steps.prepend(QStringLiteral("In %1:").arg(browser.name));
+                    break;
+                }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString BlockingSettingsModel::extensionFolder() const {
+    return m_browserExtension ? m_browserExtension->extensionFolder() : QString();
+}
+
+} // namespace halvane

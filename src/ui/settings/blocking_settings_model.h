@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blocking/browser_extension_status.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,21 @@ public:
     void removeDomain(const QString &domain);
     void removeAllowedApp(const QString &bundleID);
 
+    // The Browser Control rows: one per browser family, naming its Linux browsers and where our extension stands,
+    // with plain steps for the first browser found of a family that is not connected. Empty without the extension.
+    struct BrowserControlRow {
+        QString title;
+        QString caption;
+        BrowserExtensionStatus::State state = BrowserExtensionStatus::State::notInstalled;
+        QStringList steps;
+        bool operator==(const BrowserControlRow &) const = default;
+    };
+    void setBrowserExtension(BrowserExtensionStatus *status);
+    bool usesBrowserExtension() const { return m_browserExtension != nullptr; }
+    QList<BrowserControlRow> browserControlRows() const;
+    // The extension's folder, which the Chromium family's "Load unpacked" asks for.
+    QString extensionFolder() const;
+
     qsizetype historyCount() const;
     QString historyCountText() const;
     bool canClearHistory() const { return historyCount() > 0; }
@@ -59,6 +76,7 @@ Q_SIGNALS:
     void newDomainChanged();
     void refusalChanged();
     void historyChanged();
+    void browserControlChanged();
 
 private:
     void setRefusal(const QString &text);
@@ -66,6 +84,7 @@ private:
     UserDefaults &m_defaults;
     TaskHistoryManager &m_history;
     AppNameLookup m_appNames;
+    BrowserExtensionStatus *m_browserExtension = nullptr;
     QString m_newDomain;
     QString m_refusal;
 };

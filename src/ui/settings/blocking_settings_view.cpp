@@ -4,6 +4,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/status_row.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -14,8 +15,10 @@
 #include "ui/settings/settings_form.h"
 #include "ui/settings/settings_section.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -146,21 +149,37 @@ QWidget *BlockingSettingsView::buildHistorySection() {
 
 QWidget *BlockingSettingsView::buildBrowserSection() {
     auto *section = new SettingsSection(QStringLiteral("Browser Control"));
+    if (m_model.usesBrowserExtension()) {
+        // Where our extension stands in each browser family, with plain steps where it is not connected.
+        for (int i = 0; i < 2; ++i) {
+            auto *row = new StatusRow(QString(), QString(), StatusRow::Status::absent);
+            row->setContentsMarginsOfRow(SettingsSection::rowMargins());
+            m_browserRows.append(row);
+            section->addRow(row);
+            QWidget *steps = rowColumn(2);
+            auto *text = static_cast<QLabel *>(SettingsSection::captionText(QString()));
+            text->setObjectName(QStringLiteral("browserSteps"));
+            steps->layout()->addWidget(text);
+            m_browserSteps.append(text);
+            section->addRow(steps);
+        }
+        QWidget *buttonRow = rowColumn();
+        m_automation = new KitButton(QStringLiteral("Show Extension Folder"), ButtonStyle::bordered, buttonRow);
+        m_automation->setToolTip(m_model.extensionFolder());
+        buttonRow->layout()->addWidget(m_automation);
+        static_cast<QVBoxLayout *>(buttonRow->layout())->setAlignment(m_automation, Qt::AlignLeft);
+        section->addRow(buttonRow);
+        connect(m_automation, &KitButton::clicked, this,
+                [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_model.extensionFolder())); });
+        connect(&m_model, &BlockingSettingsModel::browserControlChanged, this,
+                &BlockingSettingsView::refreshBrowserRows);
+        refreshBrowserRows();
+        return section;
+    }
     for (const QString &browser : {QStringLiteral("Chrome / Arc"), QStringLiteral("Safari")}) {
-        auto *row = new QWidget;
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(SettingsSection::rowMargins());
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new ElidedLabel(browser, theme::TextStyle::subheadline, row));
-        auto *caption = new ElidedLabel(browserCaption, theme::TextStyle::caption, row);
-        caption->setHierarchy(theme::Hierarchy::secondary);
-        texts->addWidget(caption);
-        line->addLayout(texts, 1);
         // No browser takes scripts on this system: the row says so instead of showing a green check.
-        auto *state = new SymbolView(QStringLiteral("minus.circle.fill"), QColor(), 15, row);
-        state->setHierarchy(theme::Hierarchy::tertiary);
-        line->addWidget(state);
+        auto *row = new StatusRow(browser, browserCaption, StatusRow::Status::absent);
+        row->setContentsMarginsOfRow(SettingsSection::rowMargins());
         section->addRow(row);
     }
     QWidget *buttonRow = rowColumn();
@@ -171,6 +190,34 @@ QWidget *BlockingSettingsView::buildBrowserSection() {
     static_cast<QVBoxLayout *>(buttonRow->layout())->setAlignment(m_automation, Qt::AlignLeft);
     section->addRow(buttonRow);
     return section;
+}
+
+void BlockingSettingsView::refreshBrowserRows() {
+    const QList<BlockingSettingsModel::BrowserControlRow> rows = m_model.browserControlRows();
+    for (qsizetype i = 0; i < m_browserRows.size() && i < rows.size(); ++i) {
+        m_browserRows[i]->setTitle(rows[i].title);
+        m_browserRows[i]->setCaption(rows[i].caption);
+        m_browserRows[i]->setStatus(rows[i].state == BrowserExtensionStatus::State::connected ? StatusRow::Status::done
+                                    : rows[i].state == BrowserExtensionStatus::State::installedNotConnected
+                                        ? StatusRow::Status::waiting
+                                        : StatusRow::Status::absent);
+        QStringList lines;
+        for (qsizetype n = 0; n < rows[i].steps.size(); ++n)
+            lines << (n == 0 ? rows[i].steps[n] : QStringLiteral("%1. %2").arg(n).arg(rows[i].steps[n]));
+        m_browserSteps[i]->setText(lines.join(QLatin1Char('\n')));
+        m_browserSteps[i]->parentWidget()->setVisible(!lines.isEmpty());
+    }
+}
+
+const QList<StatusRow *> &BlockingSettingsView::browserRows() const {
+    return m_browserRows;
+}
+
+QStringList BlockingSettingsView::browserStepTexts() const {
+    QStringList texts;
+    for (const QLabel *label : m_browserSteps)
+        texts << (label->parentWidget()->isHidden() ? QString() : label->text());
+    return texts;
 }
 
 void BlockingSettingsView::rebuildAllowedChips() {

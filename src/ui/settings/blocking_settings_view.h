@@ -17,6 +17,7 @@ class TextField;
 class KitButton;
 class Chip;
 class ToggleSwitch;
+class StatusRow;
 
 // The "Blocking" tab: always-allowed applications with their picker, the default blocked websites, the task
 // history and what this system offers for browser control.
@@ -40,6 +41,9 @@ public:
     const QList<Chip *> &allowedChipWidgets() const { return m_allowedChipList; }
     const QList<Chip *> &domainChipWidgets() const { return m_domainChipList; }
     QString historyText() const;
+    // The Browser Control rows and the steps under each (empty where none show).
+    const QList<StatusRow *> &browserRows() const;
+    QStringList browserStepTexts() const;
     QString domainRefusalText() const;
 
     // The placeholder asks for a domain with an example.
@@ -57,6 +61,7 @@ private:
     void rebuildDomainChips();
     void refreshHistory();
     void refreshDomainField();
+    void refreshBrowserRows();
 
     BlockingSettingsModel &m_model;
     AlwaysAllowAppPickerModel &m_picker;
@@ -73,6 +78,8 @@ private:
     KitButton *m_automation = nullptr;
     QList<Chip *> m_allowedChipList;
     QList<Chip *> m_domainChipList;
+    QList<StatusRow *> m_browserRows;
+    QList<QLabel *> m_browserSteps;
 };
 
 } // namespace halvane

@@ -32,6 +32,15 @@ public:
     // "Press " and the shortcut, following every change of it.
     QString testText() const;
 
+    // Where the desktop owns global shortcuts (Wayland): one sentence on what it did with ours; empty where this
+    // program grabs the keys itself.
+    QString desktopNote() const;
+    // Offered where the desktop gives apps no global shortcut: bound in the desktop's keyboard settings, it opens
+    // the quick start panel of the running instance. Empty otherwise.
+    QString fallbackCommand() const;
+    // "halvane --quick-start" when that name finds this program on the PATH, else its full path (quoted if needed).
+    static QString quickStartCommand(const QString &programPath, const QString &foundOnPath);
+
 Q_SIGNALS:
     // Anything the tab shows changed.
     void changed();

@@ -5,6 +5,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/settings/hot_key_capture_field.h"
@@ -13,7 +14,9 @@
 #include "ui/settings/settings_section.h"
 #include "ui/settings/shortcut_recorder.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -94,6 +97,33 @@ QWidget *HotKeySettingsView::buildControls() {
     m_hint->setWordWrap(true);
     m_hint->setFont(theme::font(theme::TextStyle::caption));
     shortcutLayout->addWidget(m_hint);
+    m_desktopNote = new QLabel(shortcutRow);
+    m_desktopNote->setTextFormat(Qt::PlainText);
+    m_desktopNote->setWordWrap(true);
+    theme::setTextStyle(m_desktopNote, theme::TextStyle::caption, theme::Hierarchy::secondary);
+    shortcutLayout->addWidget(m_desktopNote);
+    m_commandRow = new QWidget(shortcutRow);
+    auto *commandLayout = new QHBoxLayout(m_commandRow);
+    commandLayout->setContentsMargins(0, 0, 0, 0);
+    commandLayout->setSpacing(theme::standardSpacing);
+    // Read-only and scrolling: a long program path neither widens the form nor gets cut where it cannot be read.
+    m_command = new TextField(QString(), m_commandRow);
+    m_command->setReadOnly(true);
+    m_command->setFocusPolicy(Qt::ClickFocus);
+    QFont commandFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    commandFont.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::callout)));
+    m_command->setFont(commandFont);
+    m_command->setMinimumWidth(0);
+    m_command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    commandLayout->addWidget(m_command, 1);
+    m_copyCommand = new KitButton(QStringLiteral("Copy"), ButtonStyle::bordered, m_commandRow);
+    m_copyCommand->setControlSize(ControlSize::small);
+    commandLayout->addWidget(m_copyCommand);
+    shortcutLayout->addWidget(m_commandRow);
+    connect(m_copyCommand, &KitButton::clicked, this, [this] {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(m_model.fallbackCommand());
+    });
     quick->addRow(shortcutRow);
 
     m_useAI = new ToggleSwitch;
@@ -146,6 +176,10 @@ QString HotKeySettingsView::testText() const {
     return m_test->text();
 }
 
+QString HotKeySettingsView::commandText() const {
+    return m_command->text();
+}
+
 void HotKeySettingsView::refresh() {
     const bool granted = m_model.showsControls();
     m_gate->setVisible(!granted);
@@ -161,6 +195,15 @@ void HotKeySettingsView::refresh() {
                                                               : theme::secondary(this);
     theme::setTextColor(m_hint, hintColor);
     m_test->setText(m_model.testText());
+    const QString note = m_model.desktopNote();
+    m_desktopNote->setText(note);
+    m_desktopNote->setVisible(!note.isEmpty());
+    const QString command = m_model.fallbackCommand();
+    if (m_command->text() != command) {
+        m_command->setText(command);
+        m_command->setCursorPosition(0);
+    }
+    m_commandRow->setVisible(!command.isEmpty());
     m_field->update();
 }
 

@@ -11,6 +11,7 @@ class HotKeyCaptureField;
 class HotKeySettingsModel;
 class KitButton;
 class ShortcutRecorder;
+class TextField;
 class ToggleSwitch;
 
 // The "Hotkeys" tab: behind an accessibility gate, the global hotkey switch, the shortcut recorder, the quick start
@@ -30,6 +31,11 @@ public:
     ShortcutRecorder &recorder() const { return *m_recorder; }
     QString hintText() const;
     QString testText() const;
+    // Where the desktop owns global shortcuts: its note, and the command to bind where it offers none.
+    QLabel *desktopNote() const { return m_desktopNote; }
+    QWidget *commandRow() const { return m_commandRow; }
+    QString commandText() const;
+    KitButton *copyCommandButton() const { return m_copyCommand; }
 
 private:
     QWidget *buildGate();
@@ -47,6 +53,10 @@ private:
     HotKeyCaptureField *m_field = nullptr;
     QLabel *m_hint = nullptr;
     ElidedLabel *m_test = nullptr;
+    QLabel *m_desktopNote = nullptr;
+    QWidget *m_commandRow = nullptr;
+    TextField *m_command = nullptr;
+    KitButton *m_copyCommand = nullptr;
 };
 
 } // namespace halvane

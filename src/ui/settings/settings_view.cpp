@@ -75,6 +75,7 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
             const auto it = names->constFind(bundleID);
             return it == names->cend() ? std::nullopt : std::optional<QString>(*it);
         });
+    m_blockingModel->setBrowserExtension(context.browserExtension);
     m_accountModel = std::make_unique<AccountSettingsModel>(context.auth);
 
     auto *column = new QVBoxLayout(this);

@@ -27,6 +27,7 @@ class GlobalHotKeyManager;
 class HotKeySettingsModel;
 class HotKeySettingsView;
 class LaunchAtLogin;
+class BrowserExtensionStatus;
 class PermissionsManager;
 class PlainButton;
 class TaskHistoryManager;
@@ -46,6 +47,8 @@ struct SettingsContext {
     QStringList applicationDirs;
     // The login entry; absent where the platform has none.
     LaunchAtLogin *launchAtLogin = nullptr;
+    // Where browsers are reached through our extension: its state per browser family for the Blocking tab.
+    BrowserExtensionStatus *browserExtension = nullptr;
 };
 
 // The settings window's content: six tabs (General, Hotkeys, Audio, Blocking, Account, About) under a bar of

@@ -253,3 +253,20 @@ TEST(AuthView, GoogleButtonStartsTheBrowserSignIn) {
     EXPECT_TRUE(s.shown("busyRow"));
     saveScreenshot(s.view, QStringLiteral("auth_view_busy.png"));
 }
+
+TEST(AuthView, SigningInWithGoogleOffersACancelAndTheEmailWayEndsIt) {
+    Screen s;
+    QTest::mouseClick(s.button("googleButton"), Qt::LeftButton);
+    ASSERT_TRUE(s.shown("busyRow"));
+    EXPECT_TRUE(s.shown("cancelSignInButton"));
+    QTest::mouseClick(s.button("cancelSignInButton"), Qt::LeftButton);
+    EXPECT_FALSE(s.shown("busyRow"));
+    EXPECT_FALSE(s.shown("messageBox"));
+
+    QTest::mouseClick(s.button("googleButton"), Qt::LeftButton);
+    ASSERT_TRUE(s.shown("busyRow"));
+    s.openForm();
+    EXPECT_FALSE(s.shown("busyRow"));
+    EXPECT_TRUE(s.shown("emailForm"));
+    EXPECT_FALSE(s.f.auth->isAwaitingBrowser());
+}

@@ -385,6 +385,30 @@ TEST(DockActiveDiveRules, TankTimeAndTitlesWithAndWithoutPomodoro) {
     EXPECT_EQ(DockActiveDiveRules::soundSymbol(false), QStringLiteral("speaker.slash"));
 }
 
+TEST(SoundControlRules, UnavailableOnlyWhenNothingPlaysAndTheOutputFailed) {
+    using State = SoundControl::State;
+    const struct {
+        bool playing;
+        bool unavailable;
+        State state;
+        bool enabled;
+    } cases[] = {
+        {true, false, State::playing, true},
+        {true, true, State::playing, true}, // playing is the truth
+        {false, false, State::off, true},
+        {false, true, State::unavailable, false},
+    };
+    for (const auto &c : cases) {
+        const State state = SoundControl::state(c.playing, c.unavailable);
+        EXPECT_EQ(state, c.state) << c.playing << c.unavailable;
+        EXPECT_EQ(SoundControl::isEnabled(state), c.enabled);
+    }
+    EXPECT_EQ(SoundControl::description(State::unavailable),
+              QStringLiteral("Sound unavailable: no audio output was found"));
+    EXPECT_EQ(SoundControl::description(State::off), QStringLiteral("Sound"));
+    EXPECT_EQ(SoundControl::symbol(State::unavailable), QStringLiteral("speaker.slash"));
+}
+
 TEST(DockSummaryRules, EncouragementBoundsMilestonesAndTaskLine) {
     const QList<std::pair<qint64, QString>> bounds{
         {0, QStringLiteral("Perfect focus session! No distractions at all.")},

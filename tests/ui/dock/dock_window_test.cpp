@@ -3,6 +3,7 @@
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping_store.h"
 #include "ui/common/chip.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/grouping_button.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/info_badge.h"
@@ -705,6 +706,24 @@ TEST(DockReview, BlockedSitesGroupingsFieldAndChips) {
 }
 
 // Running dive
+
+// No audio output: the sound control reads "No sound" and cannot be pressed.
+TEST(DockRunningDive, TheSoundControlSaysWhenNoAudioOutputExists) {
+    Window w;
+    w.f.dive.audio.failure = QStringLiteral("no audio output device");
+    w.f.dive.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    w.f.dive.start(DiveMode::quickDip());
+    w.f.dive.advance(DiveManager::submergeDelay);
+    w.settle();
+    auto *running = w.screen<DockActiveDiveView>();
+    ASSERT_NE(running, nullptr);
+    EXPECT_FALSE(running->soundButton()->isEnabled());
+    EXPECT_EQ(running->soundButton()->toolTip(), QStringLiteral("Sound unavailable: no audio output was found"));
+    auto *label = running->soundButton()->findChild<ElidedLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("No sound"));
+}
 
 TEST(DockRunningDive, ControlsAndTheirStates) {
     Window w;

@@ -35,7 +35,8 @@ struct InDiveWindowsTest : testing::Test {
                                                                    [](const QString &) { return false; },
                                                                    [](const QString &) {},
                                                                    {},
-                                                                   true}});
+                                                                   true,
+                                                                   {}}});
         timer = std::make_unique<FloatingTimerWindowController>(*f.engine, f.scheduler, [this] {
             ++taskToggles;
             taskList->toggleWindow();

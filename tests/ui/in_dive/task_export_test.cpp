@@ -2,8 +2,13 @@
 #include "ui/in_dive/task_export_formats.h"
 #include "ui/in_dive/task_exporter.h"
 
+#include "blocking/app_blocker.h"
+#include "platform/linux/file_manager_reveal.h"
 #include "platform/linux/linux_script_runner.h"
+#include "support/fake_accessibility.h"
 #include "support/in_memory_script_runner.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/task_items.h"
@@ -113,6 +118,60 @@ TEST(TaskExportFormats, MarkdownEscapesMarkup) {
               "- [ ] \\<b\\>x\\</b\\> \\[link\\](y)\n"
               "    - [x] a\\_b\n"
               "\n---\nExported from Halvane\n");
+}
+
+TEST(TaskExportFormats, MarkdownEscapesEveryMarkupCharacterWherever) {
+    for (const QChar c : QStringLiteral("\\`*_[]<>#|~&")) {
+        SCOPED_TRACE(QString(c).toStdString());
+        const QString e = QStringLiteral("\\") + c;
+        EXPECT_EQ(QString::fromUtf8(task_export::markdown(
+                      QStringLiteral("a%1b").arg(c),
+                      {task(QStringLiteral("t%1u").arg(c), false, {sub(QStringLiteral("s%1v").arg(c), true)})})),
+                  QStringLiteral("# a%1b\n\n- [ ] t%1u\n    - [x] s%1v\n\n---\nExported from Halvane\n").arg(e));
+    }
+    // Everything else is left as typed.
+    EXPECT_EQ(task_export::markdown(QStringLiteral("x"), {task(QStringLiteral("1. (ok) + -done! {a} \"q\" ✓"))}),
+              "# x\n\n- [ ] 1. (ok) + -done! {a} \"q\" ✓\n\n---\nExported from Halvane\n");
+}
+
+TEST(TaskExportFormats, MarkdownKeepsEachTitleOnItsOwnLine) {
+    for (const char *lineBreak : {"\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"}) {
+        const QString br = QString::fromUtf8(lineBreak);
+        SCOPED_TRACE(br.toUtf8().toHex().toStdString());
+        const QByteArray md = task_export::markdown(
+            QStringLiteral("Plan") + br + QStringLiteral("# Not a heading"),
+            {task(QStringLiteral("Call") + br + QStringLiteral("- [x] not an item"), false,
+                  {sub(QStringLiteral("Agenda") + br + br + QStringLiteral("    - [ ] nor this"), true)})});
+        const QStringList lines = QString::fromUtf8(md).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines,
+                  (QStringList{"# Plan \\# Not a heading", "", "- [ ] Call - \\[x\\] not an item",
+                               "    - [x] Agenda      - \\[ \\] nor this", "", "---", "Exported from Halvane", ""}));
+    }
+}
+
+TEST(TaskExportFormats, ICalendarTextDropsControlCharactersButTab) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("a\u007Fb"), QStringLiteral("ab")}, // DEL
+        {QStringLiteral("a\u0000b"), QStringLiteral("ab")},
+        {QStringLiteral("a\u0001b"), QStringLiteral("ab")},
+        {QStringLiteral("a\u001Bb"), QStringLiteral("ab")},
+        {QStringLiteral("a\u001Fb"), QStringLiteral("ab")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {QStringLiteral("a\u0080b"), QStringLiteral("a\u0080b")}, // not an ASCII control: kept
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toUtf8().toHex().toStdString());
+        EXPECT_EQ(task_export::escapeICalText(c.in), c.out);
+    }
+    const QByteArray calendar = task_export::iCalendar(
+        QStringLiteral("List\u007F"), {task(QStringLiteral("Do\u007Fit"))},
+        QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC), [] { return QStringLiteral("UID-1@halvane"); });
+    EXPECT_FALSE(calendar.contains('\x7f'));
+    EXPECT_TRUE(calendar.contains("X-WR-CALNAME:List\r\n"));
+    EXPECT_TRUE(calendar.contains("SUMMARY:Doit\r\n"));
 }
 
 TEST(TaskExportFormats, ICalendarEscapingAndFolding) {
@@ -251,7 +310,7 @@ struct ExporterTest : testing::Test {
                                  messages << message;
                                  errors << isError;
                              },
-                             linux});
+                             linux, [this](const QString &path) { shown << path; }});
     }
 
     QTemporaryDir dir;
@@ -260,6 +319,7 @@ struct ExporterTest : testing::Test {
     ManualClock clock;
     LogCapture log;
     QList<QUrl> opened;
+    QStringList shown;
     bool openSucceeds = true;
     bool thingsInstalled = false;
     QString clipboard;
@@ -295,7 +355,7 @@ TEST_F(ExporterTest, ScriptsGoToTheRunnerByteForByte) {
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(ExporterTest, WithoutTheAppsHereTheCounterpartFilesAreSavedAndOpened) {
+TEST_F(ExporterTest, WithoutTheAppsHereTheCounterpartFilesAreSavedAndShownButNeverOpened) {
     scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning, "Application isn't running.");
     exporter().exportToReminders(QStringLiteral("Taxes/2026"), checklist());
     exporter().exportToNotes(QStringLiteral("Taxes/2026"), checklist());
@@ -304,7 +364,8 @@ TEST_F(ExporterTest, WithoutTheAppsHereTheCounterpartFilesAreSavedAndOpened) {
     const QString md = folder + "/Taxes 2026.md";
     EXPECT_TRUE(readAll(ics).startsWith("BEGIN:VCALENDAR\r\n"));
     EXPECT_EQ(readAll(md), task_export::markdown(QStringLiteral("Taxes/2026"), checklist()));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(ics), QUrl::fromLocalFile(md)}));
+    EXPECT_EQ(shown, (QStringList{ics, md}));
+    EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages, (QStringList{"Saved to " + ics, "Saved to " + md}));
     EXPECT_EQ(errors, (QList<bool>{false, false}));
     EXPECT_FALSE(log.anyContains("AppleScript error"));
@@ -331,6 +392,7 @@ TEST_F(ExporterTest, FailuresTellTheUserOnce) {
     EXPECT_TRUE(messages.first().startsWith("The calendar tasks could not be saved."));
     EXPECT_EQ(errors, (QList<bool>{true}));
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
 
     // Things refused by the desktop.
     messages.clear();
@@ -348,4 +410,72 @@ TEST_F(ExporterTest, ThingsAndClipboard) {
     exporter().copyAsText(kTitle, checklist());
     EXPECT_EQ(clipboard, task_export::plainText(kTitle, checklist()));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+namespace {
+
+// The desktop as a user has it: opening a Markdown or calendar file starts the editor registered for it (a terminal
+// editor, say, that a dive blocks), opening a folder starts the file manager.
+struct FakeDesktop {
+    InMemoryWorkspace &workspace;
+    qint32 nextPid = 500;
+
+    bool open(const QUrl &url) {
+        const bool isFolder = QFileInfo(url.toLocalFile()).isDir();
+        RunningApp app;
+        app.pid = nextPid++;
+        app.startTime = static_cast<quint64>(app.pid);
+        app.bundleIdentifier = isFolder ? QStringLiteral("org.gnome.Nautilus") : QStringLiteral("org.example.Zutty");
+        app.localizedName = isFolder ? QStringLiteral("Files") : QStringLiteral("Zutty");
+        workspace.launch(app);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ExportDuringADive, LeavesNoProcessBehindThatTheBlockerCounts) {
+    QTemporaryDir dir;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    InMemoryWorkspace workspace;
+    InMemoryScriptRunner scripts;
+    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning, "Application isn't running.");
+    FakeAccessibility accessibility;
+    InMemoryUserDefaults defaults;
+    LogCapture log;
+    FakeDesktop desktop{workspace};
+    AppBlocker blocker(workspace, scripts, accessibility, defaults, scheduler);
+    QStringList counted;
+    blocker.onAppBlocked = [&](const QString &name) { counted << name; };
+    blocker.activate({QStringLiteral("org.example.Zutty")});
+
+    // No file manager on the bus: the folder is opened instead.
+    const QDBusConnection noBus = QDBusConnection::connectToBus("unix:path=/nonexistent/halvane-bus", "halvane-none");
+    FileManagerReveal reveal(noBus, [&](const QUrl &folder) { return desktop.open(folder); });
+    QStringList messages;
+    TaskExporter exporter({scripts,
+                           clock,
+                           [&] { return dir.filePath("Documents"); },
+                           [&](const QUrl &url) { return desktop.open(url); },
+                           {},
+                           {},
+                           [&](const QString &message, bool) { messages << message; },
+                           true,
+                           [&](const QString &path) { reveal.show(path); }});
+    exporter.exportToNotes(kTitle, checklist());
+    exporter.exportToReminders(kTitle, checklist());
+    scheduler.advance(5);
+
+    EXPECT_TRUE(counted.isEmpty());
+    EXPECT_TRUE(blocker.blockedAppNames().isEmpty());
+    QStringList running;
+    for (const RunningApp &app : workspace.runningApplications())
+        running << app.displayName();
+    EXPECT_EQ(running, (QStringList{"Files", "Files"}));
+    const QString folder = dir.filePath("Documents");
+    EXPECT_EQ(messages,
+              (QStringList{"Saved to " + folder + "/Plan Q3 review.md", "Saved to " + folder + "/Plan Q3 review.ics"}));
+    blocker.deactivate();
+    QDBusConnection::disconnectFromBus("halvane-none");
 }

@@ -258,51 +258,68 @@ TEST(SessionTabDrag, PayloadIsTheCanonicalUpperCaseIdAndOnlyArchivedTabsDrag) {
         id);
 }
 
-TEST_F(TaskListFlowTest, ANewDiveWhileOpenStartsAFreshChecklistNamedAfterIt) {
+TEST_F(TaskListFlowTest, PlannedTasksSurviveADiveStartWithTheWindowOpen) {
     flow.appear();
-    store.setTasks({task("between dives")});
+    store.setTasks({task("outline"), task("draft", true)});
 
     f.start(DiveMode::quickDip(), QStringLiteral("Ship the release"));
     const QUuid dive = f.engine->currentSession()->id;
     EXPECT_EQ(store.currentSessionId(), dive);
     EXPECT_EQ(store.currentSessionName(), "Ship the release");
-    EXPECT_TRUE(store.tasks().isEmpty());
-    ASSERT_EQ(store.archivedSessions().size(), 1);
-    EXPECT_EQ(store.archivedSessions().first().name, "Focus Session");
+    EXPECT_EQ(titles(store.tasks()), (QStringList{"outline", "draft"}));
+    EXPECT_TRUE(store.archivedSessions().isEmpty());
     EXPECT_EQ(flow.sessionTitle(), "Ship the release");
-    EXPECT_EQ(flow.tabs().first().name, "Ship the release");
+    EXPECT_TRUE(flow.tabs().isEmpty()); // nothing archived: no tab strip
 
     // Ticks and phase changes of the same dive leave the checklist alone.
-    store.setTasks({task("release notes")});
+    store.setTasks({task("outline"), task("draft", true), task("release notes")});
     f.advance(5);
-    EXPECT_EQ(titles(store.tasks()), (QStringList{"release notes"}));
+    EXPECT_EQ(titles(store.tasks()), (QStringList{"outline", "draft", "release notes"}));
 
-    // Surfacing archives it under the dive's name; the window stays on the (now empty) current list.
+    // Surfacing counts them in the summary and archives them under the dive's name; the window stays on the (now
+    // empty) current list.
     f.engine->surface(true);
     f.advance(2);
     EXPECT_FALSE(f.engine->currentSession().has_value());
-    ASSERT_EQ(store.archivedSessions().size(), 2);
+    EXPECT_EQ(f.engine->pendingSessionSummary()->tasksCompleted, 1);
+    EXPECT_EQ(f.engine->pendingSessionSummary()->tasksTotal, 3);
+    ASSERT_EQ(store.archivedSessions().size(), 1);
     EXPECT_EQ(store.archivedSessions().first().name, "Ship the release");
     EXPECT_EQ(store.archivedSessions().first().id, dive);
     EXPECT_EQ(flow.sessionTitle(), "Focus Session");
     EXPECT_EQ(flow.tabs().first().name, "Current");
 
-    // Tasks typed after surfacing are not filed under the last dive's name.
+    // Tasks typed after surfacing are the next dive's plan, not the last dive's.
     store.setTasks({task("after")});
     f.start(DiveMode::floatMode(), QStringLiteral("Next"));
-    EXPECT_EQ(store.archivedSessions().first().name, "Focus Session");
+    EXPECT_EQ(store.archivedSessions().size(), 1);
+    EXPECT_EQ(titles(store.tasks()), QStringList{"after"});
     EXPECT_EQ(store.currentSessionName(), "Next");
 }
 
-TEST_F(TaskListFlowTest, OpeningDuringAnotherDiveArchivesThePreviousChecklist) {
-    store.setTasks({task("loose")});
+TEST_F(TaskListFlowTest, PlannedTasksSurviveADiveStartWithTheWindowClosed) {
+    store.setTasks({task("planned")});
     f.start(DiveMode::quickDip(), QStringLiteral("Deep work"));
-    flow.appear();
+    flow.appear(); // opened during the dive
     EXPECT_EQ(store.currentSessionName(), "Deep work");
-    EXPECT_EQ(store.archivedSessions().first().name, "Focus Session");
+    EXPECT_EQ(store.currentSessionId(), f.engine->currentSession()->id);
+    EXPECT_EQ(titles(store.tasks()), QStringList{"planned"});
+    EXPECT_TRUE(store.archivedSessions().isEmpty());
     store.setTasks({task("kept")});
     flow.appear(); // reopening in the same dive keeps the checklist
     EXPECT_EQ(titles(store.tasks()), (QStringList{"kept"}));
+}
+
+TEST_F(TaskListFlowTest, OpeningDuringAnotherDiveArchivesThePreviousDivesChecklist) {
+    const QUuid earlier = QUuid::createUuid();
+    store.startSession(earlier, QStringLiteral("Earlier"));
+    store.setTasks({task("left over")});
+    f.start(DiveMode::quickDip(), QStringLiteral("Deep work"));
+    flow.appear();
+    EXPECT_EQ(store.currentSessionName(), "Deep work");
+    ASSERT_EQ(store.archivedSessions().size(), 1);
+    EXPECT_EQ(store.archivedSessions().first().id, earlier);
+    EXPECT_TRUE(store.tasks().isEmpty());
 }
 
 TEST_F(TaskListFlowTest, StaleSelectionFallsBackToTheCurrentChecklistReadOnly) {

@@ -44,7 +44,8 @@ struct TaskListViewTest : testing::Test {
                                                                    [](const QString &) { return false; },
                                                                    [this](const QString &text) { clipboard = text; },
                                                                    {},
-                                                                   true}},
+                                                                   true,
+                                                                   {}}},
             [this] { ++closes; });
         view->show();
         return *view;

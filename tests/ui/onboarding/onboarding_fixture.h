@@ -30,6 +30,7 @@ struct OnboardingFixture {
         bool trusted = true;
         bool browserScripting = true;
         bool storedSetupCompleted = false; // "hasCompletedAppSetup" stored by an earlier run
+        bool wayland = false;
     };
 
     OnboardingFixture() : OnboardingFixture(Options{}) {}
@@ -58,7 +59,7 @@ struct OnboardingFixture {
                 openedPages << url;
                 return true;
             },
-            [this](const QString &text) { shownDocuments << text; }});
+            options.wayland, nullptr, [this](const QString &text) { shownDocuments << text; }});
         flow = std::make_unique<SetupFlow>(*services);
         log.clear();
     }

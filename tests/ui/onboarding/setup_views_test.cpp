@@ -103,6 +103,24 @@ TEST(SetupStepsViewTest, NoSystemSettingsButtonWhereThereIsNoSettingsPage) {
     EXPECT_TRUE(view.termsLink()->isVisible());
 }
 
+TEST(SetupStepsViewTest, OnlyAWaylandSessionGetsItsOwnLine) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture x11;
+    SetupStepsView plain(*x11.flow);
+    EXPECT_EQ(x11.flow->sessionNote(), std::nullopt);
+    EXPECT_EQ(plain.sessionNoteText(), QString());
+
+    OnboardingFixture wayland({.wayland = true});
+    SetupStepsView view(*wayland.flow);
+    view.resize(420, 680);
+    view.show();
+    EXPECT_EQ(view.sessionNoteText(),
+              QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
+                             "once. Your desktop may ask you once to confirm Halvane's global shortcut."));
+    click(view.termsCheckbox());
+    EXPECT_TRUE(view.stepButtons()[0]->step().isCompleted); // trusted as on X11
+}
+
 TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f;

@@ -421,6 +421,28 @@ TEST(RunningDiveScreen, FollowsTheEngineInPlaceAndItsControlsAct) {
     EXPECT_EQ(screen->oxygenButton()->toolTip(), QStringLiteral("Show O₂ tank"));
 }
 
+// No audio output: the sound control says sound is unavailable instead of doing nothing when pressed.
+TEST(RunningDiveScreen, TheSoundControlSaysWhenNoAudioOutputExists) {
+    Screens f;
+    f.audio.failure = QStringLiteral("no audio output device");
+    f.defaults.setValue(DiveManager::brownNoiseEnabledKey, true);
+    f.start(DiveMode::quickDip(), QStringLiteral("Deep work"));
+    auto screen = shown(new ActiveDiveView(*f.engine, {[] {}, [] {}}));
+    EXPECT_FALSE(screen->soundButton()->isEnabled());
+    EXPECT_EQ(screen->soundButton()->symbol(), QStringLiteral("speaker.slash"));
+    EXPECT_EQ(screen->soundButton()->toolTip(), QStringLiteral("Sound unavailable: no audio output was found"));
+    EXPECT_EQ(screen->soundButton()->accessibleName(), screen->soundButton()->toolTip());
+    EXPECT_EQ(screen->soundButton()->text(), QStringLiteral("No sound"));
+
+    // Once a start succeeds the control is the ordinary one again.
+    f.audio.failure.reset();
+    f.engine->toggleAudio();
+    EXPECT_TRUE(screen->soundButton()->isEnabled());
+    EXPECT_EQ(screen->soundButton()->symbol(), QStringLiteral("speaker.wave.2.fill"));
+    EXPECT_EQ(screen->soundButton()->toolTip(), QStringLiteral("Sound"));
+    EXPECT_EQ(screen->soundButton()->text(), QString());
+}
+
 TEST(RunningDiveScreen, BreakLookAndSurfaceFromAShallowDive) {
     Screens f;
     DiveMode mode = DiveMode::quickDip();

@@ -1,5 +1,6 @@
 #include "blocking/blocking_settings.h"
 #include "session/task_history_manager.h"
+#include "support/browser_extension_world.h"
 #include "support/in_memory_user_defaults.h"
 #include "ui/settings/blocking_settings_model.h"
 
@@ -137,6 +138,43 @@ TEST(BlockingSettingsModelTest, HistoryIsCountedAndClearedForGood) {
     EXPECT_EQ(changed.size(), 2);
     TaskHistoryManager reloaded(f.defaults);
     EXPECT_TRUE(reloaded.history().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlockingSettingsModelTest, BrowserControlRowsNameTheLinuxBrowsersAndFollowTheExtension) {
+    BlockingFixture f;
+    EXPECT_TRUE(f.model.browserControlRows().isEmpty()) << "without the extension the fixed rows show";
+    BrowserExtensionWorld world(f.defaults, {{QStringLiteral("Brave"), BrowserFamily::chromium}});
+    world.systemWide.insert(BrowserFamily::firefox);
+    f.model.setBrowserExtension(world.status.get());
+    QSignalSpy changed(&f.model, &BlockingSettingsModel::browserControlChanged);
+
+    using Row = BlockingSettingsModel::BrowserControlRow;
+    using State = BrowserExtensionStatus::State;
+    const QStringList braveSteps{
+        QStringLiteral("In Brave:"), QStringLiteral("Open Brave and go to brave://extensions"),
+        QStringLiteral("Turn on “Developer mode”"),
+        QStringLiteral("Click “Load unpacked” and choose /usr/share/halvane/browser-extension")};
+    EXPECT_EQ(f.model.browserControlRows(),
+              (QList<Row>{{QStringLiteral("Chromium, Chrome, Brave, Vivaldi, Edge"),
+                           QStringLiteral("Not installed: add the Halvane extension"), State::notInstalled, braveSteps},
+                          {QStringLiteral("Firefox, Firefox ESR"),
+                           QStringLiteral("Installed, not connected: open the browser to connect"),
+                           State::installedNotConnected,
+                           {}}}))
+        << "steps only for browsers found";
+
+    world.connect(BrowserFamily::chromium);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(f.model.browserControlRows().first(),
+              (Row{QStringLiteral("Chromium, Chrome, Brave, Vivaldi, Edge"),
+                   QStringLiteral("Connected: tabs are steered through the Halvane extension"),
+                   State::connected,
+                   {}}));
+    EXPECT_EQ(f.model.extensionFolder(), QStringLiteral("/usr/share/halvane/browser-extension"));
 }
 
 } // namespace

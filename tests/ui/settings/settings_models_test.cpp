@@ -10,6 +10,9 @@
 #include "ui/settings/general_settings_model.h"
 #include "ui/settings/hot_key_settings_model.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -157,6 +160,67 @@ TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
     hotKeys.setModifier2(std::nullopt);
     hotKeys.setHotKey(HotKeyKey::k);
     EXPECT_EQ(model.testText(), "Press Super+K");
+}
+
+TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
+    GeneralFixture f;
+    f.accessibility.trusted = true;
+    PermissionsManager permissions(f.accessibility, f.defaults, f.scheduler, [] { return nullptr; });
+    FakeGlobalHotkey keys;
+    GlobalHotKeyManager hotKeys(f.defaults, f.accessibility, keys, f.scheduler);
+    HotKeySettingsModel model(hotKeys, permissions);
+    QSignalSpy changed(&model, &HotKeySettingsModel::changed);
+    using Route = GlobalHotkey::Route;
+    struct Case {
+        Route route;
+        QString trigger;
+        QString note;
+        bool command;
+    };
+    const Case cases[] = {
+        {Route::grab, {}, {}, false},
+        {Route::desktopPending, {}, "Waiting for your desktop to confirm the shortcut.", false},
+        {Route::desktopBound, "Ctrl+Alt+H", "Your desktop's shortcut: Ctrl+Alt+H", false},
+        {Route::desktopBound,
+         {},
+         "Your desktop holds the shortcut; choose its keys in the desktop's keyboard settings.",
+         false},
+        {Route::desktopUnavailable,
+         {},
+         "This desktop does not let apps set a global shortcut; to open the quick start panel from anywhere, bind "
+         "this command in your desktop's keyboard settings:",
+         true},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = changed.size();
+        keys.setRoute(c.route, c.trigger);
+        EXPECT_GT(changed.size(), before);
+        EXPECT_EQ(model.desktopNote(), c.note) << c.note.toStdString();
+        EXPECT_EQ(model.fallbackCommand().endsWith(" --quick-start"), c.command) << c.note.toStdString();
+    }
+    // The test card keeps naming the shortcut the user recorded.
+    EXPECT_EQ(model.testText(), QStringLiteral("Press ") + hotKeys.shortcutText());
+    // A switched-off hotkey waits for nothing.
+    keys.setRoute(Route::desktopPending);
+    model.setIsEnabled(false);
+    EXPECT_EQ(model.desktopNote(), QString());
+}
+
+TEST(HotKeySettingsModelTest, TheQuickStartCommandNamesThisProgram) {
+    QTemporaryDir dir;
+    const QString installed = dir.filePath("bin/halvane");
+    const QString spaced = dir.filePath("my build/halvane");
+    for (const QString &path : {installed, spaced}) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(HotKeySettingsModel::quickStartCommand(installed, installed), "halvane --quick-start");
+    // Another halvane on the PATH is not this one: the full path, quoted where it has a blank or a quote.
+    EXPECT_EQ(HotKeySettingsModel::quickStartCommand(spaced, installed), "'" + spaced + "' --quick-start");
+    EXPECT_EQ(HotKeySettingsModel::quickStartCommand(installed, QString()), installed + " --quick-start");
+    EXPECT_EQ(HotKeySettingsModel::quickStartCommand("/opt/it's/halvane", QString()),
+              "'/opt/it'\\''s/halvane' --quick-start");
 }
 
 TEST(AccountSettingsModelTest, SignedInOnlyWithAUserRecordAndTheAddressOrNoEmail) {

@@ -20,6 +20,8 @@
 #include "ui/settings/hot_key_settings_view.h"
 #include "ui/settings/settings_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -269,6 +271,27 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
     gated.dive.scheduler.advance(1);
     EXPECT_FALSE(gated.view->hotKeys()->gate()->isVisible());
     EXPECT_TRUE(gated.view->hotKeys()->controls()->isVisible());
+}
+
+TEST(SettingsViewTest, HotkeyTabShowsTheDesktopsAnswerAndCopiesTheCommand) {
+    ViewFixture f;
+    HotKeySettingsView *tab = f.view->hotKeys();
+    f.view->setCurrentIndex(1);
+    f.view->show();
+    EXPECT_FALSE(tab->desktopNote()->isVisible()); // this program grabs the keys itself
+    EXPECT_FALSE(tab->commandRow()->isVisible());
+
+    f.settings.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+H"));
+    EXPECT_TRUE(tab->desktopNote()->isVisible());
+    EXPECT_EQ(tab->desktopNote()->text(), "Your desktop's shortcut: Ctrl+Alt+H");
+    EXPECT_FALSE(tab->commandRow()->isVisible());
+
+    f.settings.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+    ASSERT_TRUE(tab->commandRow()->isVisible());
+    EXPECT_TRUE(tab->commandText().endsWith(" --quick-start"));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(tab->copyCommandButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), tab->commandText());
 }
 
 TEST(SettingsViewTest, AccountSignedInSignedOutAndAFailedSignOut) {

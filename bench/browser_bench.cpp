@@ -1,0 +1,129 @@
+// Real headless Chromium and Firefox ESR with the Halvane extension and host: how long from a navigation to a blocked
+// host until the browser asks for the landing page, event-driven (the 3 s poll alone gives about 2 s median, 3 s
+// p95). Each browser drives itself: the landing page sends its tab on to a new blocked address 300 ms after loading,
+// and the bench times the start of that navigation (the page's last request before it) to the landing page's
+// request, as the local page server sees them.
+// Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, or its p95 is 300 ms
+// or more.
+#include "blocking/blocked_page_server.h"
+#include "blocking/browser_bridge_scripts.h"
+#include "blocking/chrome_controller.h"
+#include "blocking/safari_controller.h"
+#include "platform/browser_bridge.h"
+#include "platform/linux/browser_bridge_server.h"
+#include "platform/linux/linux_script_runner.h"
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "support/in_memory_workspace.h"
+#include "support/real_browsers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace halvane;
+using test::LocalPages;
+using test::RealBrowsers;
+
+namespace {
+
+constexpr int kSamples = 30;
+constexpr double kTargetP95Ms = 300;
+
+double percentile(std::vector<double> ms, double p) {
+    std::sort(ms.begin(), ms.end());
+    const size_t index = std::min(ms.size() - 1, static_cast<size_t>(p * double(ms.size())));
+    return ms[index];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    Log::setSink([](const QString &) {});
+    if (!RealBrowsers::available()) {
+        std::fprintf(stderr, "chromium and firefox-esr are needed (scripts/install-deps.sh)\n");
+        return 1;
+    }
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    LocalPages pages;
+    const QString landing = pages.allowed(QStringLiteral("landing"));
+    pages.page = [&pages](const LocalPages::Request &request) -> QByteArray {
+        if (request.path != QLatin1String("/landing"))
+            return "<!doctype html><title>blocked</title>";
+        // On to a new blocked address a moment after landing; the page first tells the server (a synchronous
+        // request), which marks the start of the navigation.
+        return "<!doctype html><title>landing</title><script>setTimeout(function(){var x=new XMLHttpRequest();"
+               "x.open('GET','/go',false);x.send();location.href='http://127.0.0.1:" +
+               QByteArray::number(pages.port()) + "/b'+Date.now();},300);</script>";
+    };
+
+    QtScheduler scheduler;
+    BlockedPageServer pageServer(scheduler);
+    test::InMemoryWorkspace workspace;
+    BrowserBridge bridge;
+    BrowserBridgeScripts handler(bridge, workspace);
+    LinuxScriptRunner scripts(workspace);
+    scripts.setPresence([&](const QString &id) { return handler.isTargetRunning(id); });
+    scripts.addHandler([&](const QString &source) { return handler.answer(source); });
+    const BrowserTabController::Dependencies deps{scripts, workspace, scheduler, pageServer, {}, landing};
+    ChromeController chrome(deps);
+    SafariController safari(deps);
+    handler.steerOnEvents(chrome, safari);
+    BrowserBridgeServer server(bridge, runtime.path() + QStringLiteral("/halvane/browser-bridge.socket"));
+    if (!server.listen())
+        return 1;
+    chrome.activate(50, {QStringLiteral("127.0.0.1")});
+    safari.activate({QStringLiteral("127.0.0.1")});
+
+    // Per browser: when its last navigation to a blocked address began, and each such start → landing interval.
+    QHash<QString, qint64> blockedAt;
+    QHash<QString, std::vector<double>> samples;
+    QObject::connect(&pages, &LocalPages::requested, [&](const LocalPages::Request &r) {
+        if (r.path == QLatin1String("/go")) {
+            blockedAt[r.browser] = r.atMs;
+        } else if (r.path == QLatin1String("/landing") && blockedAt.contains(r.browser)) {
+            samples[r.browser].push_back(double(r.atMs - blockedAt.take(r.browser)));
+        }
+    });
+
+    RealBrowsers browsers({QStringLiteral(HALVANE_BROWSER_HOST), QStringLiteral(HALVANE_EXTENSION_DIR),
+                           QStringLiteral(HALVANE_FIREFOX_ADDON), runtime.path()});
+    // Both start on the landing page, which leads on once the extension is there to send the tab back.
+    if (!browsers.startChromium(landing) || !browsers.startFirefox({landing}))
+        return 1;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            return samples[QStringLiteral("chromium")].size() >= kSamples &&
+                   samples[QStringLiteral("firefox")].size() >= kSamples;
+        },
+        120000);
+    browsers.stopAll();
+
+    int failures = done ? 0 : 1;
+    std::printf("navigation to a blocked host -> landing page requested (event-driven, %d samples each)\n", kSamples);
+    for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")}) {
+        std::vector<double> ms = samples.value(browser);
+        if (ms.size() > static_cast<size_t>(kSamples))
+            ms.resize(kSamples);
+        if (ms.empty()) {
+            std::printf("  %-9s no samples (the extension did not connect)\n", qPrintable(browser));
+            failures = 1;
+            continue;
+        }
+        const double p95 = percentile(ms, 0.95);
+        std::printf("  %-9s median %6.1f ms  p95 %6.1f ms  (target p95 < %.0f ms)%s\n", qPrintable(browser),
+                    percentile(ms, 0.5), p95, kTargetP95Ms, p95 < kTargetP95Ms ? "" : "  MISSED");
+        if (p95 >= kTargetP95Ms)
+            failures = 1;
+    }
+    return failures;
+}

@@ -1,0 +1,243 @@
+// A normal sign-in to the local backend while 60 connections flood it with wrong passwords, each keeping 8 grants
+// pipelined and sending the next as soon as an answer comes, whatever the answer. The real program runs with its
+// real password hashing (PBKDF2, 200,000 rounds). Two floods, each against a freshly started backend:
+//   one account: every connection, from 127.0.0.1 like the user, guesses the password of one other account;
+//   60 accounts: each connection has its own loopback address and its own account, so neither the address nor the
+//                account limit stops it for a while and the password gate alone keeps the sign-in fair.
+// Prints the sign-in's p50/p95/worst over 40 sign-ins per flood (target: p95 under 1 s) and what the flood got,
+// after the same sign-ins with no flood, which show what the machine's own load adds.
+// Exits non-zero when a sign-in failed.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kFloodConnections = 60;
+constexpr int kPipelined = 8;
+constexpr int kSignIns = 40;
+constexpr int kWarmUpMs = 5000;
+const QByteArray kAnonKey = "bench-anon-key";
+
+QByteArray grant(const QString &email, const QString &password) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+    return "POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnonKey +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+// Takes whole answers off the front of `buffer`; returns their status codes.
+std::vector<int> takeAnswers(QByteArray &buffer) {
+    std::vector<int> statuses;
+    while (true) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return statuses;
+        const QByteArray head = buffer.left(end);
+        const int status = head.mid(9, 3).toInt();
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return statuses;
+        buffer.remove(0, end + 4 + length);
+        statuses.push_back(status);
+    }
+}
+
+struct FloodCounts {
+    int wrong = 0;   // checked and refused: 400
+    int limited = 0; // refused unchecked: 429
+    int other = 0;
+};
+
+// One hostile connection: keeps `kPipelined` wrong guesses in flight, reconnecting when it is closed.
+class FloodConnection : public QObject {
+public:
+    FloodConnection(quint16 port, QHostAddress source, const QString &email, FloodCounts &counts)
+        : m_port(port), m_source(std::move(source)), m_request(grant(email, "wrong-guess")), m_counts(counts) {
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            QByteArray batch;
+            for (int i = 0; i < kPipelined; ++i)
+                batch += m_request;
+            m_socket.write(batch);
+        });
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+            m_buffer += m_socket.readAll();
+            for (int status : takeAnswers(m_buffer)) {
+                (status == 400 ? m_counts.wrong : status == 429 ? m_counts.limited : m_counts.other)++;
+                if (m_running)
+                    m_socket.write(m_request);
+            }
+        });
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+            if (m_running)
+                QTimer::singleShot(0, this, [this] { open(); });
+        });
+        open();
+    }
+    void stop() {
+        m_running = false;
+        m_socket.abort();
+    }
+
+private:
+    void open() {
+        m_buffer.clear();
+        m_socket.abort();
+        m_socket.bind(m_source, 0);
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    QTcpSocket m_socket;
+    quint16 m_port;
+    QHostAddress m_source;
+    QByteArray m_request;
+    QByteArray m_buffer;
+    FloodCounts &m_counts;
+    bool m_running = true;
+};
+
+// One sign-in on a connection of its own, as the app makes it; milliseconds, or -status when refused.
+double timedSignIn(quint16 port, const QString &email, const QString &password) {
+    QElapsedTimer timer;
+    timer.start();
+    QTcpSocket socket;
+    QByteArray buffer;
+    int status = 0;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(grant(email, password)); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        buffer += socket.readAll();
+        const std::vector<int> statuses = takeAnswers(buffer);
+        if (!statuses.empty()) {
+            status = statuses.front();
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return status == 200 ? ms : -std::max(status, 1);
+}
+
+struct Backend {
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+
+    bool start(const QString &program) {
+        process.start(program, {"--port", "0", "--data-dir", dir.path(), "--anon-key", QString::fromLatin1(kAnonKey)});
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000))
+            return false;
+        const QRegularExpressionMatch match = QRegularExpression("listening on http://127\\.0\\.0\\.1:(\\d+)")
+                                                  .match(QString::fromUtf8(process.readLine()));
+        port = match.hasMatch() ? match.captured(1).toUShort() : 0;
+        return port != 0;
+    }
+    ~Backend() {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+};
+
+bool signUp(quint16 port, const QString &email, const QString &password) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return false;
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+    socket.write("POST /auth/v1/signup HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnonKey +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\n\r\n" + body);
+    QByteArray buffer;
+    while (socket.waitForReadyRead(20000)) {
+        buffer += socket.readAll();
+        const std::vector<int> statuses = takeAnswers(buffer);
+        if (!statuses.empty())
+            return statuses.front() == 200;
+    }
+    return false;
+}
+
+enum class Flood { None, OneAccount, ManyAccounts };
+
+bool runFlood(const QString &program, const char *name, Flood kind) {
+    const bool manyAccounts = kind == Flood::ManyAccounts;
+    Backend backend;
+    if (!backend.start(program) || !signUp(backend.port, "ann@example.org", "ann's password")) {
+        std::printf("%s: the backend did not start\n", name);
+        return false;
+    }
+    FloodCounts counts;
+    std::vector<std::unique_ptr<FloodConnection>> flood;
+    for (int i = 0; kind != Flood::None && i < kFloodConnections; ++i) {
+        const QHostAddress source = manyAccounts ? QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2))
+                                                 : QHostAddress(QHostAddress::LocalHost);
+        const QString email =
+            manyAccounts ? QStringLiteral("victim%1@example.org").arg(i) : QStringLiteral("eve@example.org");
+        flood.push_back(std::make_unique<FloodConnection>(backend.port, source, email, counts));
+    }
+    QEventLoop warmUp;
+    QTimer::singleShot(kind == Flood::None ? 0 : kWarmUpMs, &warmUp, &QEventLoop::quit);
+    warmUp.exec();
+
+    QElapsedTimer floodTime;
+    floodTime.start();
+    const FloodCounts before = counts;
+    std::vector<double> ms;
+    int failed = 0;
+    for (int i = 0; i < kSignIns; ++i) {
+        const double result = timedSignIn(backend.port, "ann@example.org", "ann's password");
+        if (result < 0) {
+            ++failed;
+            std::printf("%s: sign-in %d answered %d\n", name, i + 1, int(-result));
+        } else {
+            ms.push_back(result);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_EACH"))
+                std::printf("  %s %d: %.0f ms\n", name, i + 1, result);
+        }
+    }
+    const double seconds = floodTime.nsecsElapsed() / 1e9;
+    for (auto &connection : flood)
+        connection->stop();
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
+    std::printf("%-12s sign-in p50 %6.0f ms  p95 %6.0f ms  worst %6.0f ms  (%d of %d failed)  %s\n", name, at(0.5),
+                at(0.95), ms.empty() ? 0.0 : ms.back(), failed, kSignIns,
+                at(0.95) < 1000 && failed == 0 ? "ok" : "OVER");
+    if (kind != Flood::None)
+        std::printf("%-12s flood meanwhile: %.0f checked wrong/s, %.0f refused unchecked (429)/s, %d other answers\n",
+                    "", (counts.wrong - before.wrong) / seconds, (counts.limited - before.limited) / seconds,
+                    counts.other);
+    return failed == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    std::printf("Normal sign-in while %d connections flood wrong passwords (%d pipelined each), %d sign-ins:\n",
+                kFloodConnections, kPipelined, kSignIns);
+    // The machine's own pace first: the same sign-ins with no flood.
+    bool ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "no flood", Flood::None);
+    ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "one account", Flood::OneAccount) && ok;
+    ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "60 accounts", Flood::ManyAccounts) && ok;
+    return ok ? 0 : 1;
+}

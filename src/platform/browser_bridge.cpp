@@ -1,0 +1,339 @@
+#include "platform/browser_bridge.h"
+
+#include "platform/log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace halvane {
+
+namespace {
+
+// A whole number that JavaScript holds exactly; browsers' tab and window ids are such numbers.
+std::optional<qint64> integerOf(const QJsonValue &value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    constexpr double limit = 9007199254740991.0;
+    if (!std::isfinite(d) || std::floor(d) != d || d > limit || d < -limit)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+// A URL as stored: over-long texts are kept as empty, which no rule ever blocks.
+std::optional<QString> urlOf(const QJsonValue &value) {
+    if (!value.isString())
+        return std::nullopt;
+    QString url = value.toString();
+    if (url.size() > BrowserBridge::kMaxUrlChars)
+        url.clear();
+    return url;
+}
+
+} // namespace
+
+BrowserBridge::BrowserBridge(QObject *parent) : QObject(parent) {}
+
+// The links are children: they go with the bridge, after its connections to them are cut.
+BrowserBridge::~BrowserBridge() = default;
+
+QString BrowserBridge::familyName(BrowserFamily family) {
+    return family == BrowserFamily::chromium ? QStringLiteral("Chromium") : QStringLiteral("Firefox");
+}
+
+std::optional<BrowserFamily> BrowserBridge::familyOfCaller(const QStringList &caller) {
+    const QString origin = QStringLiteral("chrome-extension://%1/").arg(QLatin1String(kChromiumExtensionId));
+    for (const QString &argument : caller) {
+        if (argument == origin)
+            return BrowserFamily::chromium;
+        if (argument == QLatin1String(kFirefoxAddonId))
+            return BrowserFamily::firefox;
+    }
+    return std::nullopt;
+}
+
+void BrowserBridge::addLink(BrowserLink *link) {
+    link->setParent(this);
+    if (m_connections.size() >= kMaxConnections) {
+        logOnce(QStringLiteral("full"),
+                QStringLiteral("⚠️ Browser bridge: too many browser connections, one refused"));
+        link->close();
+        link->deleteLater();
+        return;
+    }
+    const int id = m_nextConnection++;
+    Connection c;
+    c.link = link;
+    c.profile.connection = id;
+    m_connections.insert(id, c);
+    connect(link, &BrowserLink::lineReceived, this, [this, id](const QByteArray &line) { received(id, line); });
+    connect(link, &BrowserLink::closed, this, [this, id] { drop(id); });
+}
+
+void BrowserBridge::drop(int connection) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end())
+        return;
+    const std::optional<BrowserFamily> family = it->family;
+    if (it->link)
+        it->link->deleteLater();
+    m_connections.erase(it);
+    if (family) {
+        Log::line(QStringLiteral("🌐 Browser disconnected (%1)").arg(familyName(*family)));
+        Q_EMIT connectionsChanged();
+        Q_EMIT tabsChanged(*family);
+    }
+}
+
+bool BrowserBridge::isConnected(BrowserFamily family) const {
+    return std::any_of(m_connections.cbegin(), m_connections.cend(),
+                       [family](const Connection &c) { return c.family == family; });
+}
+
+QList<const BrowserBridge::Profile *> BrowserBridge::profiles(BrowserFamily family) const {
+    QList<const Profile *> list;
+    for (const Connection &c : m_connections)
+        if (c.family == family && c.profile.hasState)
+            list.append(&c.profile);
+    std::sort(list.begin(), list.end(), [](const Profile *a, const Profile *b) {
+        return a->focusOrder != b->focusOrder ? a->focusOrder > b->focusOrder : a->connection > b->connection;
+    });
+    return list;
+}
+
+void BrowserBridge::refresh(BrowserFamily family) {
+    for (Connection &c : m_connections)
+        if (c.family == family)
+            requestState(c);
+}
+
+void BrowserBridge::requestState(Connection &c) {
+    // One state request at a time per profile; a request that stays unanswered is given up after a few tries.
+    if (c.unansweredStateRequests > 0 && c.unansweredStateRequests < kStaleStateRequests) {
+        ++c.unansweredStateRequests;
+        return;
+    }
+    c.unansweredStateRequests = 1;
+    send(c, QStringLiteral("state"), {});
+}
+
+void BrowserBridge::navigate(int connection, qint64 tabId, const QString &url) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end())
+        return;
+    const qint64 id =
+        send(*it, QStringLiteral("navigate"), {{QStringLiteral("tabId"), tabId}, {QStringLiteral("url"), url}});
+    it->pendingTabs.insert(id, tabId);
+    ++it->navigating[tabId];
+    for (BrowserWindow &window : it->profile.windows)
+        for (BrowserTab &tab : window.tabs)
+            if (tab.id == tabId)
+                tab.url = url;
+}
+
+void BrowserBridge::closeTabs(int connection, const QList<qint64> &tabIds) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end() || tabIds.isEmpty())
+        return;
+    QJsonArray ids;
+    for (const qint64 id : tabIds)
+        ids.append(id);
+    send(*it, QStringLiteral("close"), {{QStringLiteral("tabIds"), ids}});
+    for (BrowserWindow &window : it->profile.windows)
+        window.tabs.removeIf([&](const BrowserTab &tab) { return tabIds.contains(tab.id); });
+}
+
+qint64 BrowserBridge::send(Connection &c, const QString &command, QJsonObject arguments) {
+    const qint64 id = m_nextRequest++;
+    arguments.insert(QStringLiteral("id"), id);
+    arguments.insert(QStringLiteral("cmd"), command);
+    c.pending.insert(id, command);
+    if (command != QLatin1String("state"))
+        c.lastCommand = id;
+    if (c.link)
+        c.link->sendLine(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    return id;
+}
+
+void BrowserBridge::logOnce(const QString &key, const QString &line) {
+    if (m_logged.contains(key))
+        return;
+    m_logged.insert(key);
+    Log::line(line);
+}
+
+void BrowserBridge::received(int connection, const QByteArray &line) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end())
+        return;
+    Connection &c = *it;
+    if (line.size() > kMaxLineBytes) {
+        logOnce(QStringLiteral("size"),
+                QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        logOnce(QStringLiteral("syntax"),
+                QStringLiteral("⚠️ Browser bridge: a message that is not a JSON object was "
+                               "dropped"));
+        return;
+    }
+    const QJsonObject message = document.object();
+    if (!c.family) {
+        handleHello(c, message);
+        return;
+    }
+    if (message.contains(QStringLiteral("event")))
+        handleEvent(c, message);
+    else
+        handleReply(c, message);
+}
+
+void BrowserBridge::handleHello(Connection &c, const QJsonObject &message) {
+    QStringList caller;
+    const QJsonValue callerValue = message.value(QStringLiteral("caller"));
+    if (message.value(QStringLiteral("type")).toString() == QLatin1String("hello") && callerValue.isArray())
+        for (const QJsonValue &argument : callerValue.toArray())
+            caller.append(argument.toString());
+    const std::optional<BrowserFamily> family = familyOfCaller(caller);
+    if (!family) {
+        Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
+        const int id = c.profile.connection;
+        if (c.link)
+            c.link->close();
+        drop(id);
+        return;
+    }
+    c.family = family;
+    c.profile.family = *family;
+    Log::line(QStringLiteral("🌐 Browser connected (%1)").arg(familyName(*family)));
+    m_logged.remove(QStringLiteral("syntax"));
+    // Whatever the extension sent before its host reached us is lost: start from its whole state.
+    requestState(c);
+    Q_EMIT connectionsChanged();
+}
+
+void BrowserBridge::handleReply(Connection &c, const QJsonObject &message) {
+    const std::optional<qint64> id = integerOf(message.value(QStringLiteral("id")));
+    if (!id || !c.pending.contains(*id))
+        return;
+    const QString command = c.pending.take(*id);
+    if (command != QLatin1String("state")) {
+        // A command that failed (its tab closed meanwhile) changes nothing; the next check sees the truth.
+        if (const auto tab = c.pendingTabs.find(*id); tab != c.pendingTabs.end()) {
+            if (--c.navigating[*tab] <= 0)
+                c.navigating.remove(*tab);
+            c.pendingTabs.erase(tab);
+        }
+        if (c.stateOutdated && c.pendingTabs.isEmpty() &&
+            std::none_of(c.pending.cbegin(), c.pending.cend(),
+                         [](const QString &p) { return p != QLatin1String("state"); })) {
+            c.stateOutdated = false;
+            requestState(c);
+        }
+        return;
+    }
+    c.unansweredStateRequests = 0;
+    if (!message.value(QStringLiteral("ok")).toBool())
+        return;
+    if (*id < c.lastCommand) {
+        // Asked for before our last command: it may show tabs as they were. Ask again once the commands are done.
+        c.stateOutdated = true;
+        if (c.pendingTabs.isEmpty() && std::none_of(c.pending.cbegin(), c.pending.cend(),
+                                                    [](const QString &p) { return p != QLatin1String("state"); })) {
+            c.stateOutdated = false;
+            requestState(c);
+        }
+        return;
+    }
+    const QList<BrowserWindow> before = c.profile.windows;
+    const qint64 frontBefore = c.profile.frontWindow;
+    const bool hadState = c.profile.hasState;
+    if (!applyState(c, message.value(QStringLiteral("state")).toObject())) {
+        logOnce(QStringLiteral("state"),
+                QStringLiteral("⚠️ Browser bridge: a tab list that is not valid was dropped"));
+        return;
+    }
+    if (!hadState || before != c.profile.windows || frontBefore != c.profile.frontWindow)
+        Q_EMIT tabsChanged(c.profile.family);
+}
+
+bool BrowserBridge::applyState(Connection &c, const QJsonObject &state) {
+    const QJsonValue windowsValue = state.value(QStringLiteral("windows"));
+    if (!windowsValue.isArray())
+        return false;
+    QList<BrowserWindow> windows;
+    bool anyFocused = false;
+    int tabCount = 0;
+    for (const QJsonValue &windowValue : windowsValue.toArray()) {
+        const QJsonObject w = windowValue.toObject();
+        const std::optional<qint64> windowId = integerOf(w.value(QStringLiteral("id")));
+        const QJsonValue tabsValue = w.value(QStringLiteral("tabs"));
+        if (!windowId || !tabsValue.isArray())
+            return false;
+        BrowserWindow window{*windowId, {}};
+        for (const QJsonValue &tabValue : tabsValue.toArray()) {
+            const QJsonObject t = tabValue.toObject();
+            const std::optional<qint64> tabId = integerOf(t.value(QStringLiteral("id")));
+            const std::optional<QString> url = urlOf(t.value(QStringLiteral("url")));
+            if (!tabId || !url || ++tabCount > kMaxTabsPerProfile)
+                return false;
+            window.tabs.append({*tabId, *url});
+        }
+        anyFocused = anyFocused || w.value(QStringLiteral("focused")).toBool();
+        windows.append(window);
+    }
+    const std::optional<qint64> front = integerOf(state.value(QStringLiteral("front")));
+    c.profile.windows = windows;
+    c.profile.frontWindow = front.value_or(windows.isEmpty() ? -1 : windows.first().id);
+    if (!c.profile.hasState || anyFocused)
+        c.profile.focusOrder = ++m_focusCounter;
+    c.profile.hasState = true;
+    return true;
+}
+
+void BrowserBridge::handleEvent(Connection &c, const QJsonObject &message) {
+    const QString event = message.value(QStringLiteral("event")).toString();
+    if (event == QLatin1String("changed")) {
+        requestState(c);
+        return;
+    }
+    if (event == QLatin1String("focus")) {
+        const std::optional<qint64> windowId = integerOf(message.value(QStringLiteral("windowId")));
+        if (!windowId || *windowId < 0)
+            return;
+        c.profile.frontWindow = *windowId;
+        c.profile.focusOrder = ++m_focusCounter;
+        if (c.profile.hasState)
+            Q_EMIT tabsChanged(c.profile.family);
+        return;
+    }
+    if (event != QLatin1String("url"))
+        return;
+    const QJsonObject tab = message.value(QStringLiteral("tab")).toObject();
+    const std::optional<qint64> tabId = integerOf(tab.value(QStringLiteral("id")));
+    const std::optional<QString> url = urlOf(tab.value(QStringLiteral("url")));
+    if (!tabId || !url)
+        return;
+    BrowserTab *known = nullptr;
+    for (BrowserWindow &window : c.profile.windows)
+        for (BrowserTab &tab : window.tabs)
+            if (tab.id == *tabId)
+                known = &tab;
+    if (!known) {
+        // A tab we have not seen yet: its place comes with the whole state.
+        requestState(c);
+        return;
+    }
+    if (known->url == *url || c.navigating.contains(*tabId))
+        return;
+    known->url = *url;
+    Q_EMIT tabsChanged(c.profile.family);
+}
+
+} // namespace halvane

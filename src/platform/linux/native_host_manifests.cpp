@@ -1,0 +1,145 @@
+#include "platform/linux/native_host_manifests.h"
+
+#include "platform/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace halvane {
+
+const QList<NativeHostManifests::Browser> &NativeHostManifests::browsers() {
+    const auto chromium = [](const char *name, const char *folder, QStringList programs) {
+        return Browser{QString::fromUtf8(name),
+                       BrowserFamily::chromium,
+                       true,
+                       QString::fromUtf8(folder),
+                       QString::fromUtf8(folder) + QStringLiteral("/NativeMessagingHosts"),
+                       std::move(programs)};
+    };
+    static const QList<Browser> list = {
+        chromium("Chromium", "chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}),
+        chromium("Google Chrome", "google-chrome",
+                 {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")}),
+        chromium("Brave", "BraveSoftware/Brave-Browser", {QStringLiteral("brave-browser"), QStringLiteral("brave")}),
+        chromium("Vivaldi", "vivaldi", {QStringLiteral("vivaldi"), QStringLiteral("vivaldi-stable")}),
+        chromium("Microsoft Edge", "microsoft-edge",
+                 {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable")}),
+        Browser{QStringLiteral("Firefox"),
+                BrowserFamily::firefox,
+                false,
+                QStringLiteral(".mozilla"),
+                QStringLiteral(".mozilla/native-messaging-hosts"),
+                {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}},
+    };
+    return list;
+}
+
+QString NativeHostManifests::manifestFileName() {
+    return QLatin1String(BrowserBridge::kHostName) + QStringLiteral(".json");
+}
+
+QByteArray NativeHostManifests::manifest(BrowserFamily family, const QString &hostPath) {
+    QJsonObject m{{QStringLiteral("name"), QLatin1String(BrowserBridge::kHostName)},
+                  {QStringLiteral("description"), QStringLiteral("Halvane: steers browser tabs during a dive")},
+                  {QStringLiteral("path"), hostPath},
+                  {QStringLiteral("type"), QStringLiteral("stdio")}};
+    if (family == BrowserFamily::chromium)
+        m.insert(QStringLiteral("allowed_origins"),
+                 QJsonArray{
+                     QStringLiteral("chrome-extension://%1/").arg(QLatin1String(BrowserBridge::kChromiumExtensionId))});
+    else
+        m.insert(QStringLiteral("allowed_extensions"), QJsonArray{QLatin1String(BrowserBridge::kFirefoxAddonId)});
+    return QJsonDocument(m).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QString> NativeHostManifests::findHostProgram(const QString &appDir) {
+    const QString name = QStringLiteral("halvane-browser-host");
+    // Beside the app, in the package's private folder, or (a build that is not installed) where it was built.
+    for (const QString &candidate :
+         {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
+          QStringLiteral(HALVANE_BROWSER_HOST_BUILD_PATH)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
+    return std::nullopt;
+}
+
+NativeHostManifests::UserFolders NativeHostManifests::UserFolders::current() {
+    UserFolders folders;
+    folders.home = QDir::homePath();
+    folders.config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (folders.config.isEmpty())
+        folders.config = folders.home + QStringLiteral("/.config");
+    folders.path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return folders;
+}
+
+QString NativeHostManifests::folderOf(const Browser &browser, const UserFolders &folders, const QString &relative) {
+    return (browser.inConfigFolder ? folders.config : folders.home) + QLatin1Char('/') + relative;
+}
+
+QString NativeHostManifests::extensionFolder(const QString &appDir) {
+    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/halvane/browser-extension"));
+    if (QFileInfo::exists(installed + QStringLiteral("/manifest.json")))
+        return installed;
+    return QStringLiteral(HALVANE_EXTENSION_SOURCE_DIR);
+}
+
+QString NativeHostManifests::addonFile(const QString &appDir) {
+    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/halvane/") +
+                                              QLatin1String(BrowserBridge::kFirefoxAddonId) + QStringLiteral(".xpi"));
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(HALVANE_ADDON_BUILD_PATH);
+}
+
+bool NativeHostManifests::installedSystemWide(BrowserFamily family) {
+    if (family == BrowserFamily::chromium)
+        return QFileInfo::exists(QStringLiteral("/usr/share/chromium/extensions/halvane/manifest.json"));
+    return QFileInfo::exists(QStringLiteral("/usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/") +
+                             QLatin1String(BrowserBridge::kFirefoxAddonId) + QStringLiteral(".xpi"));
+}
+
+QList<NativeHostManifests::Browser> NativeHostManifests::found(const UserFolders &folders) {
+    QList<Browser> list;
+    for (const Browser &browser : browsers()) {
+        bool present = QFileInfo(folderOf(browser, folders, browser.profileFolder)).isDir();
+        for (const QString &folder : folders.path)
+            for (const QString &program : browser.programs)
+                present = present || QFileInfo(folder + QLatin1Char('/') + program).isExecutable();
+        if (present)
+            list.append(browser);
+    }
+    return list;
+}
+
+QList<NativeHostManifests::Browser> NativeHostManifests::writeForUser(const UserFolders &folders,
+                                                                      const QString &hostPath) {
+    QList<Browser> written;
+    for (const Browser &browser : found(folders)) {
+        const QString folder = folderOf(browser, folders, browser.manifestFolder);
+        const QString path = folder + QLatin1Char('/') + manifestFileName();
+        const QByteArray text = manifest(browser.family, hostPath);
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text) {
+            written.append(browser);
+            continue;
+        }
+        QSaveFile file(path);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
+            !file.commit()) {
+            Log::line(QStringLiteral("⚠️ Could not write the browser host manifest for %1").arg(browser.name));
+            continue;
+        }
+        written.append(browser);
+    }
+    return written;
+}
+
+} // namespace halvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/global_hotkey.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QDBusMessage;
+
+namespace halvane {
+
+// The hotkey on Wayland, where no program may grab keys: the desktop portal's GlobalShortcuts interface binds one
+// shortcut for this program (with the chord as the preferred trigger, which the desktop may let the user change) and
+// tells when it is activated. A portal session binds only once, so a new chord closes the session and binds anew in
+// a fresh one. Everything is asynchronous; `route()` follows what the portal answered. The local monitor is the same
+// application event filter as on X11.
+class PortalGlobalHotkey final : public GlobalHotkey {
+    Q_OBJECT
+public:
+    static const QString service;
+    static const QString objectPath;
+    static const QString interface;
+    // The one shortcut this program binds.
+    static const QString shortcutId;
+    static const QString shortcutDescription;
+
+    explicit PortalGlobalHotkey(QDBusConnection bus, QObject *parent = nullptr);
+    ~PortalGlobalHotkey() override;
+
+    // Asks the portal to bind `chord` (false only without a portal); presses arrive once it is bound. A chord the
+    // user refused in the desktop's dialog is asked for again only through a new call.
+    bool grab(const KeyChord &chord) override;
+    // Closes the portal session, so the desktop no longer holds the shortcut for us.
+    void ungrab() override;
+    bool installLocalMonitor() override;
+    void removeLocalMonitor() override;
+
+    Route route() const override { return m_route; }
+    QString desktopTrigger() const override { return m_trigger; }
+    // The open session's object path; empty without one.
+    QString sessionHandle() const { return m_session; }
+
+    // The chord as the XDG shortcuts specification writes a trigger ("CTRL+ALT+SHIFT+f"); empty for a key it
+    // cannot name.
+    static QString triggerFor(const KeyChord &chord);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    void onActivated(const QDBusMessage &message);
+    void onSessionClosed(const QDBusMessage &message);
+    void onShortcutsChanged(const QDBusMessage &message);
+
+private:
+    using ResponseHandler = std::function<void(uint response, const QVariantMap &results)>;
+
+    void sync();
+    void createSession();
+    void bindShortcuts();
+    void closeSession();
+    // Calls `method` with `arguments` (the options map last, which gets the handle token) and hands the Request's
+    // Response to `handler`; a failed call answers as response 2 with no results.
+    void request(const QString &method, QVariantList arguments, QVariantMap options, ResponseHandler handler);
+    QString newToken();
+    void setRoute(Route route, const QString &trigger);
+    void becomeUnavailable(const QString &why);
+
+    QDBusConnection m_bus;
+    std::optional<KeyChord> m_wanted;
+    std::optional<KeyChord> m_bound; // the chord the open session was bound with (or is being bound with)
+    QString m_session;
+    bool m_busy = false;
+    bool m_unavailable = false;
+    bool m_declined = false;
+    Route m_route = Route::desktopPending;
+    QString m_trigger;
+    quint64 m_tokens = 0;
+    bool m_localInstalled = false;
+};
+
+} // namespace halvane

@@ -1,0 +1,413 @@
+#include "app/app_delegate.h"
+#include "app/single_instance.h"
+#include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "platform/linux/portal_global_hotkey.h"
+#include "platform/linux/session_type.h"
+#include "platform/linux/x11_accessibility.h"
+#include "support/dive_engine_fixture.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+#include "support/private_bus.h"
+#include "ui/settings/shortcut_recorder.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+// At global scope: the D-Bus adaptor finds a slot's argument types by the name the slot declares.
+struct BackendShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+Q_DECLARE_METATYPE(BackendShortcut)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BackendShortcut &shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BackendShortcut &shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// ---- The permission answer per session type ----
+
+TEST(SessionTypeTest, ComesFromTheLoginManagerOrTheWaylandDisplay) {
+    struct Case {
+        QByteArray xdgSessionType;
+        QByteArray waylandDisplay;
+        SessionType expected;
+    };
+    const Case cases[] = {
+        {"wayland", "", SessionType::wayland},   {"Wayland", "wayland-0", SessionType::wayland},
+        {"x11", "", SessionType::x11},           {"x11", "wayland-0", SessionType::x11}, // X11 session wins
+        {"", "wayland-0", SessionType::wayland}, {"", "", SessionType::x11},
+        {"tty", "", SessionType::x11},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sessionTypeFrom(c.xdgSessionType, c.waylandDisplay), c.expected)
+            << c.xdgSessionType.constData() << " / " << c.waylandDisplay.constData();
+}
+
+TEST(SessionTypeTest, XWaylandIsPreferredUnlessTheUserChoseAPlatform) {
+    struct Case {
+        SessionType session;
+        QByteArray display;
+        QByteArray qpa;
+        QList<QByteArray> arguments;
+        bool expected;
+    };
+    const Case cases[] = {
+        {SessionType::wayland, ":0", "", {}, true},
+        {SessionType::wayland, "", "", {}, false}, // pure Wayland: Qt's own Wayland windows
+        {SessionType::wayland, ":0", "wayland", {}, false},
+        {SessionType::wayland, ":0", "", {"-platform", "wayland"}, false},
+        {SessionType::wayland, ":0", "", {"--quick-start"}, true},
+        {SessionType::x11, ":0", "", {}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(prefersXcbPlatform(c.session, c.display, c.qpa, c.arguments), c.expected)
+            << c.display.constData() << " " << c.qpa.constData();
+}
+
+TEST(WaylandPermissionTest, QuittingAppsIsAllowedOnWaylandWithOrWithoutAnXServer) {
+    // ":999" has no X server: on X11 that means no trust, on Wayland nothing depends on it.
+    X11Accessibility wayland(QByteArray(":999"), SessionType::wayland);
+    EXPECT_TRUE(wayland.isProcessTrusted());
+    EXPECT_TRUE(wayland.isProcessTrustedWithPrompt());
+    X11Accessibility x11(QByteArray(":999"), SessionType::x11);
+    EXPECT_FALSE(x11.isProcessTrusted());
+
+    // The tracker then keeps the stored setup and needs no request, so the permission screens complete at once.
+    InMemoryUserDefaults defaults;
+    defaults.setValue(PermissionsManager::appSetupCompletedKey, true);
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    LogCapture log;
+    PermissionsManager permissions(wayland, defaults, scheduler, [] { return nullptr; });
+    EXPECT_TRUE(permissions.hasAccessibilityPermission());
+    EXPECT_TRUE(permissions.hasCompletedAppSetup());
+    permissions.requestAccessibilityPermission();
+    EXPECT_TRUE(log.contains(QStringLiteral("✅ Already trusted!")));
+    EXPECT_FALSE(permissions.permissionTimer().has_value());
+}
+
+// ---- The portal ----
+
+class FakeShortcutsBackend;
+
+// A session of the back end; the portal front end closes it when the program closes its session.
+class FakeBackendSession final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.Session")
+public:
+    FakeBackendSession(QStringList &closed, QString path, QObject *parent)
+        : QObject(parent), m_closed(closed), m_path(std::move(path)) {}
+
+public Q_SLOTS:
+    void Close() { m_closed << m_path; }
+
+private:
+    QStringList &m_closed;
+    QString m_path;
+};
+
+// Our test back end behind Debian's xdg-desktop-portal: it binds whatever is asked and describes the trigger the way
+// a desktop would (or, with `userTrigger`, as if the user had picked another one in the desktop's dialog).
+class FakeShortcutsBackend final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.GlobalShortcuts")
+    Q_PROPERTY(uint version READ version)
+public:
+    static inline const QString name = QStringLiteral("org.freedesktop.impl.portal.desktop.halvanetest");
+    static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+
+    explicit FakeShortcutsBackend(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    uint version() const { return 1; }
+
+    void activate(const QString &session, const QString &id) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"), QStringLiteral("Activated"));
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1234) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+    QStringList sessions;
+    QStringList closed;
+    QList<QList<BackendShortcut>> binds;
+    QString userTrigger;
+    bool decline = false;
+
+public Q_SLOTS:
+    uint CreateSession(const QDBusObjectPath &, const QDBusObjectPath &session, const QString &, const QVariantMap &,
+                       QVariantMap &results) {
+        sessions << session.path();
+        m_bus.registerObject(session.path(), new FakeBackendSession(closed, session.path(), this),
+                             QDBusConnection::ExportAllSlots);
+        results = {};
+        return 0;
+    }
+
+    uint BindShortcuts(const QDBusObjectPath &, const QDBusObjectPath &, const QList<BackendShortcut> &shortcuts,
+                       const QString &, const QVariantMap &, QVariantMap &results) {
+        binds << shortcuts;
+        if (decline)
+            return 1; // the user cancelled the desktop's dialog
+        QList<BackendShortcut> bound;
+        for (const BackendShortcut &s : shortcuts) {
+            const QString trigger = userTrigger.isEmpty()
+                                        ? s.properties.value(QStringLiteral("preferred_trigger")).toString()
+                                        : userTrigger;
+            bound << BackendShortcut{
+                s.id,
+                {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
+                 {QStringLiteral("trigger_description"), QStringLiteral("Press ") + trigger}}};
+        }
+        results = {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}};
+        return 0;
+    }
+
+    uint ListShortcuts(const QDBusObjectPath &, const QDBusObjectPath &, QVariantMap &results) {
+        results = {};
+        return 0;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// A private bus with Debian's portal front end over our back end. Skipped with the reason when either cannot run.
+class PortalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qDBusRegisterMetaType<BackendShortcut>();
+        qDBusRegisterMetaType<QList<BackendShortcut>>();
+        if (!bus.skipReason.empty())
+            GTEST_SKIP() << bus.skipReason;
+        client = bus.connect();
+        ASSERT_TRUE(client.isConnected());
+    }
+    void TearDown() override {
+        if (frontEnd.state() != QProcess::NotRunning) {
+            frontEnd.kill();
+            frontEnd.waitForFinished(2000);
+        }
+    }
+
+    void startPortal() {
+        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "xdg-desktop-portal is not installed (package xdg-desktop-portal)";
+        backendBus = bus.connect();
+        backend = std::make_unique<FakeShortcutsBackend>(backendBus);
+        ASSERT_TRUE(backendBus.registerObject(FakeShortcutsBackend::path, backend.get(),
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(backendBus.registerService(FakeShortcutsBackend::name));
+        QFile portal(portals.filePath(QStringLiteral("halvanetest.portal")));
+        ASSERT_TRUE(portal.open(QIODevice::WriteOnly));
+        portal.write("[portal]\nDBusName=" + FakeShortcutsBackend::name.toUtf8() +
+                     "\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts\nUseIn=halvanetest\n");
+        portal.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals.path());
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("halvanetest"));
+        frontEnd.setProcessEnvironment(env);
+        frontEnd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        frontEnd.start(program, {QStringLiteral("--replace")});
+        if (!frontEnd.waitForStarted(5000))
+            GTEST_SKIP() << "xdg-desktop-portal did not start: " << frontEnd.errorString().toStdString();
+        const bool up = QTest::qWaitFor(
+            [&] { return client.interface()->isServiceRegistered(PortalGlobalHotkey::service).value(); }, 15000);
+        if (!up)
+            GTEST_SKIP() << "xdg-desktop-portal did not come up on the private bus";
+    }
+
+    // The hotkey service over the portal, as the application builds it on a Wayland session.
+    struct Hotkeys {
+        explicit Hotkeys(QDBusConnection bus) : keys(bus) {}
+        InMemoryUserDefaults defaults;
+        X11Accessibility accessibility{QByteArray(":999"), SessionType::wayland};
+        QtScheduler scheduler;
+        PortalGlobalHotkey keys;
+        GlobalHotKeyManager manager{defaults, accessibility, keys, scheduler};
+    };
+
+    bool waitForRoute(const PortalGlobalHotkey &keys, GlobalHotkey::Route route) {
+        return QTest::qWaitFor([&] { return keys.route() == route; }, 10000);
+    }
+
+    PrivateBus bus;
+    QDBusConnection client{QString()};
+    QDBusConnection backendBus{QString()};
+    std::unique_ptr<FakeShortcutsBackend> backend;
+    QTemporaryDir portals;
+    QProcess frontEnd;
+    LogCapture log;
+};
+
+TEST_F(PortalTest, WithoutAPortalTheRouteSaysSoAndNothingBreaks) {
+    PortalGlobalHotkey keys(client);
+    EXPECT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopUnavailable));
+    // No portal, or one whose desktop has no GlobalShortcuts back end: either way a D-Bus error.
+    EXPECT_TRUE(log.anyContains(QStringLiteral("⚠️ Portal CreateSession failed: org.freedesktop.DBus.Error.")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("⚠️ No desktop portal for global shortcuts: the portal opened no session (response 2)")));
+    EXPECT_FALSE(keys.grab({Qt::Key_G, Qt::ControlModifier})); // known missing: no second attempt
+    EXPECT_TRUE(keys.desktopTrigger().isEmpty());
+}
+
+TEST(PortalTriggerTest, TriggersAreWrittenAsTheShortcutsSpecificationAsks) {
+    struct Case {
+        KeyChord chord;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}, QStringLiteral("ALT+SHIFT+f")},
+        {{Qt::Key_K, Qt::MetaModifier}, QStringLiteral("LOGO+k")},
+        {{Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier}, QStringLiteral("CTRL+SHIFT+space")},
+        {{Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier},
+         QStringLiteral("CTRL+ALT+LOGO+Right")},
+        {{Qt::Key_1, Qt::ControlModifier}, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PortalGlobalHotkey::triggerFor(c.chord), c.expected) << c.expected.toStdString();
+}
+
+TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
+    startPortal();
+    DiveEngineFixture dive;
+    AppDelegate delegate(*dive.engine, [](const QUrl &) {});
+    Hotkeys hotkeys(client);
+    QObject::connect(&hotkeys.manager, &GlobalHotKeyManager::GlobalHotKeyActivated, &delegate,
+                     &AppDelegate::handleHotKeyActivated);
+    backend->userTrigger = QStringLiteral("Shift+Alt+F");
+
+    // Bind: one session, one shortcut with the user's shortcut as the preferred trigger; the desktop's trigger shows.
+    ASSERT_TRUE(waitForRoute(hotkeys.keys, GlobalHotkey::Route::desktopBound));
+    ASSERT_EQ(backend->sessions.size(), 1);
+    ASSERT_EQ(backend->binds.size(), 1);
+    ASSERT_EQ(backend->binds.at(0).size(), 1);
+    EXPECT_EQ(backend->binds.at(0).at(0).id, QStringLiteral("quick-start"));
+    EXPECT_EQ(backend->binds.at(0).at(0).properties.value("preferred_trigger").toString(),
+              QStringLiteral("ALT+SHIFT+f"));
+    EXPECT_EQ(backend->binds.at(0).at(0).properties.value("description").toString(),
+              QStringLiteral("Open the Halvane quick start panel"));
+    EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press Shift+Alt+F"));
+    EXPECT_EQ(hotkeys.keys.sessionHandle(), backend->sessions.at(0));
+
+    // Activate: the quick start panel opens.
+    backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
+    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
+    delegate.toggleQuickStartWindow(); // closed again
+    ASSERT_FALSE(delegate.quickStartWindow());
+
+    // Another program's shortcut id does nothing.
+    backend->activate(backend->sessions.at(0), QStringLiteral("something-else"));
+    QTest::qWait(300);
+    EXPECT_FALSE(delegate.quickStartWindow());
+
+    // The recorder: while it listens the session is closed; the recorded shortcut binds in a new session.
+    backend->userTrigger.clear();
+    ShortcutRecorder recorder(hotkeys.manager);
+    recorder.startCapture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->closed == QStringList{backend->sessions.at(0)}; }, 5000));
+    EXPECT_EQ(recorder.handleKeyPress(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier),
+              ShortcutRecorder::Outcome::saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->binds.size() == 2; }, 10000));
+    ASSERT_TRUE(waitForRoute(hotkeys.keys, GlobalHotkey::Route::desktopBound));
+    ASSERT_EQ(backend->sessions.size(), 2);
+    EXPECT_EQ(backend->binds.at(1).at(0).properties.value("preferred_trigger").toString(),
+              QStringLiteral("CTRL+SHIFT+k"));
+    EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press CTRL+SHIFT+k"));
+
+    // The old session is gone: its activation is ignored; the new one opens the panel.
+    backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
+    QTest::qWait(300);
+    EXPECT_FALSE(delegate.quickStartWindow());
+    backend->activate(backend->sessions.at(1), QStringLiteral("quick-start"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
+    EXPECT_EQ(hotkeys.manager.chord(), (KeyChord{Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier}));
+    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
+
+    // Switching the hotkey off closes the session: the desktop keeps nothing for us.
+    hotkeys.manager.setIsEnabled(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->closed.size() == 2; }, 5000));
+    EXPECT_EQ(backend->closed.at(1), backend->sessions.at(1));
+}
+
+TEST_F(PortalTest, ACancelledDialogIsNotPutBackUpUntilTheUserAsksAgain) {
+    startPortal();
+    backend->decline = true;
+    PortalGlobalHotkey keys(client);
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopDeclined));
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ The desktop did not bind the hotkey (response 1)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->closed.size() == 1; }, 5000));
+    EXPECT_EQ(backend->closed.at(0), backend->sessions.at(0));
+    QTest::qWait(300);
+    EXPECT_EQ(backend->sessions.size(), 1); // no second dialog by itself
+    EXPECT_EQ(keys.sessionHandle(), QString());
+
+    backend->decline = false; // recorded again: asked once more, and taken this time
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    EXPECT_EQ(backend->sessions.size(), 2);
+    EXPECT_EQ(keys.desktopTrigger(), QStringLiteral("Press ALT+SHIFT+f"));
+}
+
+// ---- The quick start command for desktops without the portal ----
+
+TEST(QuickStartCommandTest, ASecondStartWithTheCommandAsksTheRunningInstanceForThePanel) {
+    QTemporaryDir folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    SingleInstance first(scheduler, folder.path());
+    ASSERT_EQ(first.start({}), SingleInstance::Start::First);
+    QSignalSpy quickStart(&first, &SingleInstance::quickStartRequested);
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+
+    SingleInstance second(scheduler, folder.path());
+    EXPECT_EQ(second.start({}, 2000, true), SingleInstance::Start::Forwarded);
+    ASSERT_TRUE(quickStart.wait(3000));
+    EXPECT_EQ(urls.count(), 0); // not a plain second start: the main window stays where it is
+
+    // A URL in the same start still arrives; a URL can never pose as the command.
+    const QUrl callback(QStringLiteral("halvane://auth/callback?code=c&state=s"));
+    EXPECT_EQ(second.start({callback}, 2000, true), SingleInstance::Start::Forwarded);
+    ASSERT_TRUE(urls.wait(3000));
+    EXPECT_EQ(quickStart.count(), 2);
+    EXPECT_EQ(urls.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{callback});
+    EXPECT_EQ(second.start({QUrl(QStringLiteral("quick-start"))}), SingleInstance::Start::Forwarded);
+    ASSERT_TRUE(urls.wait(3000));
+    EXPECT_EQ(quickStart.count(), 2);
+}
+
+} // namespace
+
+#include "wayland_session_test.moc"

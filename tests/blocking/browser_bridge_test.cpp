@@ -1,0 +1,215 @@
+#include "blocking/blocked_page_server.h"
+#include "blocking/browser_bridge_scripts.h"
+#include "blocking/chrome_controller.h"
+#include "blocking/safari_controller.h"
+#include "platform/linux/linux_script_runner.h"
+#include "support/fake_browser_extension.h"
+#include "support/in_memory_workspace.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+
+#include <gmock/gmock.h>
+
+namespace halvane {
+namespace {
+
+using test::FakeBrowserExtension;
+using ::testing::ElementsAre;
+
+const QString kLanding = QStringLiteral("https://landing.test/focus?from=halvane");
+const QString kNews = QStringLiteral("https://news.test/today");
+const QString kVideo = QStringLiteral("https://www.video.test/watch");
+
+QString page(int n) {
+    return QStringLiteral("https://docs.test/page%1").arg(n);
+}
+
+QString navigateCommand(qint64 tabId) {
+    return QStringLiteral(R"({"cmd":"navigate","tabId":%1,"url":"%2"})").arg(tabId).arg(kLanding);
+}
+
+// The controllers over the real bridge and script handler, with fake browser profiles as the bridge's connections.
+class BridgeSteering : public ::testing::Test {
+protected:
+    BridgeSteering() : scheduler(clock), server(scheduler) {
+        scripts.setPresence([this](const QString &id) { return handler.isTargetRunning(id); });
+        scripts.addHandler([this](const QString &source) { return handler.answer(source); });
+        handler.steerOnEvents(chrome, safari);
+        chrome.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("chrome:") + host; };
+        safari.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("safari:") + host; };
+    }
+
+    BrowserTabController::Dependencies deps() { return {scripts, workspace, scheduler, server, {}, kLanding}; }
+
+    // A profile that connected and told its whole state.
+    FakeBrowserExtension *connect(const QStringList &caller, QList<FakeBrowserExtension::Window> windows) {
+        auto *profile = new FakeBrowserExtension;
+        profile->windows = std::move(windows);
+        profile->front = profile->windows.isEmpty() ? -1 : profile->windows.first().id;
+        bridge.addLink(profile);
+        profile->hello(caller);
+        profile->answer();
+        return profile;
+    }
+
+    test::LogCapture log;
+    test::ManualClock clock;
+    test::ManualScheduler scheduler;
+    BlockedPageServer server;
+    test::InMemoryWorkspace workspace;
+    LinuxScriptRunner scripts{workspace};
+    BrowserBridge bridge;
+    BrowserBridgeScripts handler{bridge, workspace};
+    QStringList reported;
+    ChromeController chrome{deps()};
+    SafariController safari{deps()};
+};
+
+TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayByTheirIds) {
+    FakeBrowserExtension *browser =
+        connect(FakeBrowserExtension::chromiumCaller(),
+                {{1, {{11, page(1)}, {12, kNews}, {13, page(3)}, {14, kVideo}, {15, page(5)}}}, {2, {{21, kNews}}}});
+    browser->commands.clear();
+    chrome.activate(3, {QStringLiteral("news.test"), QStringLiteral("video.test")});
+
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("🌐 Browser connected (Chromium)"),
+                            QStringLiteral("🌐 ChromeController activated. Tab limit: 3, Blocking 2 domains"),
+                            QStringLiteral("📑 Closing 2 excess tabs (limit: 3)"),
+                            QStringLiteral("🚫 Blocking tab 2: news.test")));
+    EXPECT_THAT(browser->commands,
+                ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[15,14]})"),
+                            navigateCommand(12)));
+    EXPECT_EQ(chrome.currentTabCount(), 5);
+    browser->answer();
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), kLanding, page(3)}, {kNews}}))
+        << "the last tabs closed first; other windows are left alone";
+    EXPECT_THAT(reported, ElementsAre("chrome:news.test"));
+}
+
+TEST_F(BridgeSteering, AURLEventIsCheckedAtOnceWithoutWaitingForThePoll) {
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
+    safari.activate({QStringLiteral("video.test")});
+    firefox->answer();
+    firefox->commands.clear();
+
+    firefox->userNavigates(5, kVideo);
+    EXPECT_THAT(firefox->commands, ElementsAre(navigateCommand(5)))
+        << "sent before any poll tick, without pulling the whole state";
+    firefox->answer();
+    EXPECT_EQ(firefox->urls(), QList<QStringList>{{kLanding}});
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
+
+    // The landing page the browser reports back starts no second redirect.
+    firefox->commands.clear();
+    firefox->userNavigates(5, kLanding);
+    EXPECT_EQ(firefox->commands.filter(QStringLiteral("navigate")), QStringList{});
+}
+
+TEST_F(BridgeSteering, ATabClosedBetweenListingAndRedirectLeavesTheTabsThatMovedUpAlone) {
+    FakeBrowserExtension *browser =
+        connect(FakeBrowserExtension::chromiumCaller(), {{1, {{1, page(1)}, {2, kNews}, {3, page(3)}}}});
+    // The user closes the first tab; the app has not heard of it when it sends tab 2 away.
+    browser->userCloses(1);
+    chrome.activate(10, {QStringLiteral("news.test")});
+    browser->answer();
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{kLanding, page(3)}})) << "the tab itself, found by id";
+
+    // Now the blocked tab itself goes before the command arrives: nothing else is touched, nothing is logged.
+    browser->userNavigates(3, kNews, false);
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    browser->answer(); // the poll's fresh state: tab 3 is blocked
+    browser->userCloses(3);
+    log.clear();
+    browser->answer();
+    EXPECT_EQ(browser->urls(), QList<QStringList>{{kLanding}});
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+}
+
+TEST_F(BridgeSteering, TwoProfilesTheChromiumFrontIsTheOneFocusedLastAndEveryFirefoxTabIsSeen) {
+    FakeBrowserExtension *work = connect(FakeBrowserExtension::chromiumCaller(), {{1, {{1, kNews}, {2, page(2)}}}});
+    FakeBrowserExtension *home = connect(FakeBrowserExtension::chromiumCaller(), {{7, {{70, page(1)}, {71, kNews}}}});
+    work->tellFocus(1);
+    chrome.activate(1, {QStringLiteral("news.test")});
+    EXPECT_THAT(work->commands.mid(1),
+                ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[2]})"),
+                            navigateCommand(1)));
+    EXPECT_THAT(home->commands.mid(1), ElementsAre(QStringLiteral(R"({"cmd":"state"})")))
+        << "the other profile's window is not the front window";
+
+    FakeBrowserExtension *ffA = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, kVideo}}}});
+    FakeBrowserExtension *ffB = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, page(1)}, {2, kVideo}}}});
+    safari.activate({QStringLiteral("video.test")});
+    ffA->answer();
+    ffB->answer();
+    EXPECT_EQ(ffA->urls(), QList<QStringList>{{kLanding}});
+    EXPECT_EQ(ffB->urls(), (QList<QStringList>{{page(1), kLanding}}));
+    EXPECT_EQ(bridge.connectionCount(), 4);
+}
+
+TEST_F(BridgeSteering, NoBrowserConnectedIsUnknownStateLoggedOnceThenAConnectPullsEverything) {
+    chrome.activate(2, {QStringLiteral("news.test")});
+    scheduler.advance(3 * BrowserTabController::kPollSeconds);
+    EXPECT_EQ(log.lines().size(), 1) << "no browser runs: no script, no line";
+
+    RunningApp chromium;
+    chromium.pid = 40;
+    chromium.executablePath = QStringLiteral("/usr/lib/chromium/chromium");
+    workspace.add(chromium);
+    scheduler.advance(3 * BrowserTabController::kPollSeconds);
+    EXPECT_THAT(log.lines().mid(1), ElementsAre(QStringLiteral("🌐 No browser connected (Chromium): its tabs are "
+                                                               "unknown until the Halvane extension connects")));
+    EXPECT_EQ(chrome.currentTabCount(), 0) << "unknown is not zero";
+
+    // The extension connects: its whole state is pulled and checked at once, tabs opened earlier included.
+    FakeBrowserExtension *browser = new FakeBrowserExtension;
+    browser->windows = {{1, {{1, page(1)}, {2, page(2)}, {3, kNews}}}};
+    browser->front = 1;
+    bridge.addLink(browser);
+    browser->hello(FakeBrowserExtension::chromiumCaller());
+    EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})")));
+    browser->answer();
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+    browser->answer();
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), page(2)}}));
+
+    // Gone again: one more line, then the same silence.
+    log.clear();
+    browser->disconnectFromApp();
+    scheduler.advance(3 * BrowserTabController::kPollSeconds);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 Browser disconnected (Chromium)"),
+                                         QStringLiteral("🌐 No browser connected (Chromium): its tabs are unknown "
+                                                        "until the Halvane extension connects")));
+}
+
+TEST_F(BridgeSteering, OnlyOurExtensionIsAcceptedAndWhatABrowserSendsIsValidated) {
+    auto *stranger = new FakeBrowserExtension;
+    bridge.addLink(stranger);
+    stranger->hello({QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop/")});
+    EXPECT_TRUE(stranger->closedByApp);
+    EXPECT_FALSE(bridge.isConnected(BrowserFamily::chromium));
+
+    FakeBrowserExtension *browser = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, page(1)}}}});
+    safari.activate({QStringLiteral("news.test")});
+    browser->answer();
+    log.clear();
+    browser->sendRaw("not json");
+    browser->sendRaw("[1,2]");
+    browser->sendRaw(QByteArray(BrowserBridge::kMaxLineBytes + 1, ' '));
+    browser->sendRaw(R"({"id":99999,"ok":true,"state":{"windows":[]}})"); // answers nothing we asked
+    browser->sendRaw(R"({"event":"url","tab":{"id":1.5,"url":"https://news.test/"}})");
+    // A state whose tab id is not a whole number is dropped whole; the last good state stays.
+    browser->windows[0].tabs[0].url = kNews;
+    browser->badState = true;
+    browser->tellChanged();
+    browser->answer();
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("⚠️ Browser bridge: a message that is not a JSON object was dropped"),
+                            QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"),
+                            QStringLiteral("⚠️ Browser bridge: a tab list that is not valid was dropped")));
+    ASSERT_EQ(bridge.profiles(BrowserFamily::firefox).size(), 1);
+    EXPECT_EQ(bridge.profiles(BrowserFamily::firefox).first()->windows.first().tabs.first().url, page(1));
+}
+
+} // namespace
+} // namespace halvane

@@ -1,0 +1,160 @@
+#include "blocking/blocked_page_server.h"
+#include "blocking/browser_bridge_scripts.h"
+#include "blocking/chrome_controller.h"
+#include "blocking/safari_controller.h"
+#include "platform/browser_bridge.h"
+#include "platform/clock.h"
+#include "platform/linux/browser_bridge_server.h"
+#include "platform/linux/linux_script_runner.h"
+#include "platform/scheduler.h"
+#include "session/dive_manager.h"
+#include "session/focus_pattern_storage.h"
+#include "session/session_task_storage.h"
+#include "support/fake_accessibility.h"
+#include "support/in_memory_activity_inhibitor.h"
+#include "support/in_memory_audio_output.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/in_memory_workspace.h"
+#include "support/log_capture.h"
+#include "support/real_browsers.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace halvane {
+namespace {
+
+using test::LocalPages;
+using test::RealBrowsers;
+
+// A dive engine over the real bridge, socket and host program, with real headless Chromium and Firefox ESR.
+struct RealBrowserDive {
+    RealBrowserDive() {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
+        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
+        workspace.ownPid = 1;
+        engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
+            clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer, statistics,
+            tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
+        bridgeScripts.steerOnEvents(engine->chromeController(), engine->safariController());
+    }
+
+    RealBrowsers::Paths paths() const {
+        return {QStringLiteral(HALVANE_BROWSER_HOST), QStringLiteral(HALVANE_EXTENSION_DIR),
+                QStringLiteral(HALVANE_FIREFOX_ADDON), runtime.path()};
+    }
+
+    int tabCount(BrowserFamily family) const {
+        int count = 0;
+        for (const BrowserBridge::Profile *profile : bridge.profiles(family))
+            for (const BrowserWindow &window : profile->windows)
+                count += static_cast<int>(window.tabs.size());
+        return count;
+    }
+    int landingRequests(const QString &browser) const {
+        return static_cast<int>(std::count_if(pages.requests.cbegin(), pages.requests.cend(), [&](const auto &r) {
+            return r.path == QLatin1String("/landing") && r.browser == browser;
+        }));
+    }
+
+    test::LogCapture log;
+    QTemporaryDir runtime;
+    LocalPages pages;
+    SystemClock clock;
+    QtScheduler scheduler;
+    test::InMemoryUserDefaults defaults;
+    test::InMemoryWorkspace workspace;
+    BrowserBridge bridge;
+    BrowserBridgeScripts bridgeScripts{bridge, workspace};
+    LinuxScriptRunner scripts{workspace};
+    test::FakeAccessibility accessibility;
+    test::InMemoryAudioOutput audio;
+    test::InMemoryActivityInhibitor activity;
+    BlockedPageServer pageServer{scheduler};
+    FocusPatternStorage statistics{defaults, clock};
+    SessionTaskStorage tasks{defaults, clock};
+    std::unique_ptr<DiveManager> engine;
+    BrowserBridgeServer server{bridge, runtime.path() + QStringLiteral("/halvane/browser-bridge.socket")};
+};
+
+TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFirefox) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    RealBrowserDive f;
+    ASSERT_TRUE(f.server.listen());
+    RealBrowsers browsers(f.paths());
+
+    // Chromium's front window: an allowed page, the blocked host and one tab over the limit of 2.
+    ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("c1"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers.chromiumTabs().size() == 1; }, 20000));
+    ASSERT_TRUE(browsers.openChromiumTab(f.pages.blocked(QStringLiteral("c2"))));
+    ASSERT_TRUE(browsers.openChromiumTab(f.pages.allowed(QStringLiteral("c3"))));
+
+    // The extension reaches the app through its host and tells its whole state.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }, 30000))
+        << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+
+    DiveMode mode = DiveMode::quickDip();
+    mode.tabLimit = 2;
+    mode.blockedDomains = {QStringLiteral("127.0.0.1")};
+    f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
+                              PomodoroConfig{25, 5, 15, 4, false});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }, 15000))
+        << f.log.lines().join(u'\n').toStdString();
+    // DevTools lists the tabs most recent first, not in tab order.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QStringList tabs = browsers.chromiumTabs();
+            tabs.sort();
+            return tabs ==
+                   QStringList{f.pages.allowed(QStringLiteral("c1")), f.pages.allowed(QStringLiteral("landing"))};
+        },
+        10000))
+        << browsers.chromiumTabs().join(u' ').toStdString();
+    EXPECT_TRUE(f.log.contains(QStringLiteral("📑 Closing 1 excess tabs (limit: 2)")));
+    EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking tab 2: 127.0.0.1")));
+    // The page server shows the blocked host and the attempt; the statistics count it a moment later.
+    EXPECT_EQ(f.pageServer.blockedDomain(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(f.pageServer.todayAttempts(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 1; }, 5000));
+
+    // Firefox starts during the dive with a tab on the blocked host, opened before its extension ran: the whole
+    // state pulled when its host connects shows it.
+    ASSERT_TRUE(browsers.startFirefox({f.pages.allowed(QStringLiteral("f1")), f.pages.blocked(QStringLiteral("f2"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("firefox")) >= 1; }, 45000))
+        << f.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking Safari tab: 127.0.0.1")));
+
+    // The Firefox tab on the blocked host is now on the landing page, as the browser itself reports it.
+    f.bridge.refresh(BrowserFamily::firefox);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto profiles = f.bridge.profiles(BrowserFamily::firefox);
+            if (profiles.isEmpty() || profiles.first()->windows.isEmpty())
+                return false;
+            QStringList urls;
+            for (const BrowserTab &tab : profiles.first()->windows.first().tabs)
+                urls << tab.url;
+            return urls ==
+                   QStringList{f.pages.allowed(QStringLiteral("f1")), f.pages.allowed(QStringLiteral("landing"))};
+        },
+        10000));
+
+    // The page server's counts take in the earlier attempt; the statistics count both.
+    EXPECT_EQ(f.pageServer.todayAttempts(), 2);
+    EXPECT_EQ(f.pageServer.attemptCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }, 5000));
+    EXPECT_EQ(f.engine->chromeController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->safariController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    browsers.stopAll();
+}
+
+} // namespace
+} // namespace halvane

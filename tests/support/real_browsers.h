@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+
+namespace halvane::test {
+
+// A tiny web server on 127.0.0.1 that answers every request with a small page and keeps what was asked: path, the
+// host the browser named and which browser asked (from its user agent).
+class LocalPages final : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QString path;
+        QString host;
+        QString browser; // "chromium", "firefox" or "other"
+        qint64 atMs = 0; // on the page server's own monotonic clock
+    };
+
+    LocalPages();
+    ~LocalPages() override;
+
+    quint16 port() const;
+    // An address of a page on "localhost" (allowed) or "127.0.0.1" (the host a test blocks).
+    QString allowed(const QString &path) const;
+    QString blocked(const QString &path) const;
+
+    QList<Request> requests;
+    QElapsedTimer clock;
+    // The page for a request; a small fixed page when unset.
+    std::function<QByteArray(const Request &)> page;
+
+Q_SIGNALS:
+    void requested(const halvane::test::LocalPages::Request &request);
+
+private:
+    void accept();
+    QTcpServer *m_server;
+};
+
+// Debian's Chromium and Firefox ESR, headless, each on a throwaway profile with our extension and the host manifest
+// that lets it start our host program. Both inherit a private runtime folder, where the host looks for the app.
+class RealBrowsers {
+public:
+    struct Paths {
+        QString hostProgram;
+        QString extensionFolder;
+        QString addonFile;
+        QString runtimeFolder;
+    };
+
+    explicit RealBrowsers(Paths paths);
+    ~RealBrowsers();
+
+    static QString chromiumProgram();
+    static QString firefoxProgram();
+    static bool available();
+
+    // Starts Chromium on one page; more tabs through its DevTools endpoint.
+    bool startChromium(const QString &firstUrl);
+    bool openChromiumTab(const QString &url);
+    // The URLs of Chromium's page tabs as its DevTools endpoint lists them.
+    QStringList chromiumTabs();
+    bool startFirefox(const QStringList &urls);
+    void stopAll();
+
+private:
+    QProcess *start(const QString &program, const QStringList &arguments, const QString &home);
+    std::optional<quint16> devToolsPort();
+    QByteArray devTools(const QByteArray &method, const QString &path);
+
+    Paths m_paths;
+    QTemporaryDir m_chromiumProfile;
+    QTemporaryDir m_firefoxHome;
+    std::unique_ptr<QProcess> m_chromium;
+    std::unique_ptr<QProcess> m_firefox;
+    std::optional<quint16> m_devToolsPort;
+};
+
+} // namespace halvane::test
