@@ -5,7 +5,7 @@
 # analysis, the review (an app moved, the blocked sites opened), Dive In, the running dive, Surface, the summary and
 # Done. On every screen the window is checked to be no taller than the screen's free area and to stay where it
 # opened. Exits non-zero when a check fails.
-# Usage: scripts/dock_walk.sh   (display :110 unless HALVANE_DISPLAY is set)
+# Usage: scripts/dock_walk.sh   (display :110 unless HALVANE_DISPLAY is set; screen 1280x800 unless HALVANE_SCREEN is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/virtual_desktop.sh
@@ -19,7 +19,7 @@ mkdir -p "$out"
 desktop_folders
 shot() { import -window root "$out/dock_walk_$1.png"; echo "     picture $out/dock_walk_$1.png"; }
 
-desktop_start "$display" --tray
+desktop_start "$display" --tray --size "${HALVANE_SCREEN:-1280x800}"
 
 # The local backend, as scripts/run.sh starts it, writing the app's configuration.
 config="$XDG_CONFIG_HOME/halvane/config.json"
