@@ -252,6 +252,14 @@ QColor cyanColor() {
     return QColor(70, 212, 211);
 }
 
+QColor accentText(Appearance appearance) {
+    return appearance == Appearance::dark ? cyanColor() : QColor(0, 100, 106);
+}
+
+QColor accentText(const QWidget *widget) {
+    return accentText(appearanceOf(widget));
+}
+
 QColor nightWaterTop() {
     return QColor(12, 25, 41);
 }

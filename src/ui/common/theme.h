@@ -79,6 +79,10 @@ QColor brown(const QWidget *widget = nullptr);
 QColor gray(const QWidget *widget = nullptr);
 // The cyan of the quick start panel, the in-dive windows and the sign-in screen: sRGB (70, 212, 211).
 QColor cyanColor();
+// The brand cyan as text (links): itself on dark surfaces, a deeper teal of the same hue on light ones, where the
+// light cyan would not read.
+QColor accentText(const QWidget *widget = nullptr);
+QColor accentText(Appearance appearance);
 // The night-water gradient behind the sign-in screen and the account tab: sRGB (12, 25, 41) at the top to
 // (8, 18, 32) at the bottom.
 QColor nightWaterTop();

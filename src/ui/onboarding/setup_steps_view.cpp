@@ -33,7 +33,7 @@ PlainButton *termsLinkButton(const QString &text, QWidget *parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto *label = new ElidedLabel(text, theme::TextStyle::body, link);
     label->setFont(theme::systemFont(13, QFont::Medium));
-    label->setColor(theme::cyanColor());
+    label->setColor(theme::accentText(parent));
     label->setMinimumWidth(label->sizeHint().width());
     layout->addWidget(label);
     link->setAccessibleName(text);
@@ -149,8 +149,8 @@ QString SetupStepsView::sessionNoteText() const {
 void SetupStepsView::refresh() {
     const bool accepted = m_flow.hasAcceptedTerms();
     m_checkbox->setSymbol(accepted ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
-    m_checkbox->setContentColor(accepted ? theme::cyanColor() : theme::secondary(this));
-    m_checkbox->setTint(accepted ? theme::cyanColor() : theme::secondary(this));
+    m_checkbox->setContentColor(accepted ? theme::accentText(this) : theme::secondary(this));
+    m_checkbox->setTint(accepted ? theme::accentText(this) : theme::secondary(this));
     const QList<SetupFlow::Step> steps = m_flow.steps();
     for (qsizetype i = 0; i < m_steps.size() && i < steps.size(); ++i)
         m_steps[i]->setStep(steps[i]);

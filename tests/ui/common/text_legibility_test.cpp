@@ -89,6 +89,8 @@ TEST(TextLegibility, HierarchyColoursKeepTheirContrastOnEverySurface) {
                     << surface.name << (appearance == Appearance::dark ? " (dark)" : " (light)") << " level "
                     << static_cast<int>(level.level);
             }
+            EXPECT_GE(theme::contrastRatio(theme::accentText(appearance), surface.fill), 4.5)
+                << surface.name << " link text";
             const QColor placeholder = theme::palette(appearance).color(QPalette::PlaceholderText);
             EXPECT_GE(theme::contrastRatio(placeholder, surface.fill), 3.0) << surface.name << " placeholder";
         }
