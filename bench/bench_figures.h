@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPaintEvent>
 
 #include <algorithm>
 #include <vector>
@@ -26,12 +27,16 @@ inline Figures summarise(std::vector<double> ms) {
     return f;
 }
 
-// Counts the paint events of the widgets it is installed on.
+// Counts the paint events of the widgets it is installed on, and the pixels they asked for.
 struct PaintCounter : QObject {
     int count = 0;
+    qint64 area = 0;
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++count;
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            area += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };

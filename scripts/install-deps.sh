@@ -12,6 +12,7 @@ packages=(
   librsvg2-bin
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
+  appstream dpkg-dev
   nodejs npm
   qt6-wayland xdg-desktop-portal weston xwayland
   chromium firefox-esr zip

@@ -275,8 +275,8 @@ HalvaneApp::HalvaneApp(QObject *parent) : QObject(parent) {
     // The start line comes first; the engine and the other services are built for the scenes after it.
     Log::line(QStringLiteral("🌊 Halvane starting..."));
     m_services = std::make_unique<Services>();
-    // No update feed is configured for this build; the command shows, disabled.
-    m_services->updater = std::make_unique<NoFeedUpdater>();
+    // Linux builds are installed as packages; the command shows, disabled, and says where updates come from.
+    m_services->updater = std::make_unique<PackageManagerUpdater>();
 
     connect(&m_services->quitSignals, &QuitSignals::quitRequested, this, [this](int signalNumber) {
         Log::line(QStringLiteral("Received %1, quitting").arg(QuitSignals::nameOf(signalNumber)));

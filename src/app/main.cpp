@@ -3,6 +3,7 @@
 #include "app/single_instance.h"
 #include "platform/linux/session_type.h"
 #include "platform/scheduler.h"
+#include "ui/common/motion.h"
 #include "ui/common/theme.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
     }
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
+    Motion::preferSocketFrames();
     QApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Halvane"));
     QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));

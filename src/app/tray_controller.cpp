@@ -1,5 +1,6 @@
 #include "app/tray_controller.h"
 
+#include "app/check_for_updates_view.h"
 #include "platform/log.h"
 #include "platform/updater.h"
 #include "ui/common/symbol_image.h"
@@ -28,9 +29,7 @@ TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions
         if (m_actions.openSettings)
             m_actions.openSettings();
     });
-    QAction *update = m_menu->addAction(QStringLiteral("Check for Updates…"), &updater, &Updater::checkForUpdates);
-    update->setEnabled(updater.canCheckForUpdates());
-    connect(&updater, &Updater::canCheckForUpdatesChanged, update, &QAction::setEnabled);
+    CheckForUpdatesView::addTo(*m_menu, updater);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Halvane"), this, [this] {
         if (m_actions.quit)

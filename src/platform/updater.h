@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace halvane {
 
@@ -13,18 +14,23 @@ public:
     virtual bool canCheckForUpdates() const = 0;
     // A user-initiated check with the service's own interface.
     virtual void checkForUpdates() = 0;
+    // Where updates come from, for the command's tooltip; empty when the command speaks for itself.
+    virtual QString source() const { return {}; }
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged(bool canCheck);
 };
 
-// No update feed is configured for this build: a check can never start.
-class NoFeedUpdater final : public Updater {
+// Installed from a distribution package, the app is updated with the rest of the system: it never checks itself.
+class PackageManagerUpdater final : public Updater {
     Q_OBJECT
 public:
     using Updater::Updater;
     bool canCheckForUpdates() const override { return false; }
     void checkForUpdates() override {}
+    QString source() const override {
+        return QStringLiteral("Updates to Halvane come from your system's package manager.");
+    }
 };
 
 } // namespace halvane

@@ -1,7 +1,9 @@
 #include "app/app_delegate.h"
+#include "app/check_for_updates_view.h"
 #include "app/dock_presence.h"
 #include "app/single_instance.h"
 #include "blocking/permissions_manager.h"
+#include "platform/updater.h"
 #include "support/dive_engine_fixture.h"
 #include "support/qt_printers.h"
 #include "ui/common/dive_status_view.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -194,6 +197,43 @@ TEST(SingleInstanceTest, GarbageOnTheSocketIsDropped) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 3000));
     EXPECT_EQ(received.count(), 0);
     EXPECT_TRUE(log.anyContains("oversized"));
+}
+
+// An update service that can start a check once it says so, and keeps quiet about where updates come from.
+class FeedUpdater final : public Updater {
+public:
+    bool canCheckForUpdates() const override { return m_canCheck; }
+    void checkForUpdates() override { ++checks; }
+    void becomeReady() {
+        m_canCheck = true;
+        Q_EMIT canCheckForUpdatesChanged(true);
+    }
+    int checks = 0;
+
+private:
+    bool m_canCheck = false;
+};
+
+TEST(CheckForUpdates, DisabledUnderThePackageManagerWithATooltipSayingWhy) {
+    PackageManagerUpdater updater;
+    QMenu menu;
+    QAction *action = CheckForUpdatesView::addTo(menu, updater);
+    EXPECT_EQ(action->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Updates to Halvane come from your system's package manager."));
+    EXPECT_TRUE(menu.toolTipsVisible());
+}
+
+TEST(CheckForUpdates, EnabledOnceTheUpdaterCanCheckAndPressingChecks) {
+    FeedUpdater updater;
+    QMenu menu;
+    QAction *action = CheckForUpdatesView::addTo(menu, updater);
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_FALSE(menu.toolTipsVisible());
+    updater.becomeReady();
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(updater.checks, 1);
 }
 
 TEST(RootViews, ShowTheEnginesLiveState) {

@@ -106,6 +106,10 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }, 15000))
         << f.log.lines().join(u'\n').toStdString();
+    // Wait on the app's own word first: each DevTools look-up below blocks this thread, and with it the bridge.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1 excess tabs (limit: 2)")); }, 20000))
+        << f.log.lines().join(u'\n').toStdString();
     // DevTools lists the tabs most recent first, not in tab order.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -114,9 +118,8 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
             return tabs ==
                    QStringList{f.pages.allowed(QStringLiteral("c1")), f.pages.allowed(QStringLiteral("landing"))};
         },
-        10000))
+        20000))
         << browsers.chromiumTabs().join(u' ').toStdString();
-    EXPECT_TRUE(f.log.contains(QStringLiteral("📑 Closing 1 excess tabs (limit: 2)")));
     EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking tab 2: 127.0.0.1")));
     // The page server shows the blocked host and the attempt; the statistics count it a moment later.
     EXPECT_EQ(f.pageServer.blockedDomain(), QStringLiteral("127.0.0.1"));

@@ -111,4 +111,28 @@ void X11WindowState::activate(quintptr windowId) {
     xcb_flush(connection);
 }
 
+void X11WindowState::reportCovering(quintptr windowId) {
+    xcb_connection_t *connection = appConnection();
+    if (!connection || windowId == 0)
+        return;
+    const auto window = static_cast<xcb_window_t>(windowId);
+    // Added to the events this connection already selects on the window, which Qt set when it made it.
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!reply)
+        return;
+    const uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    free(reply);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+std::optional<X11WindowState::CoveringChange> X11WindowState::coveringChange(const void *xcbEvent) {
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    if (!event || (event->response_type & ~0x80) != XCB_VISIBILITY_NOTIFY)
+        return std::nullopt;
+    const auto *visibility = static_cast<const xcb_visibility_notify_event_t *>(xcbEvent);
+    return CoveringChange{visibility->window, visibility->state == XCB_VISIBILITY_FULLY_OBSCURED};
+}
+
 } // namespace halvane

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 struct xcb_connection_t;
 
 namespace halvane {
@@ -24,6 +26,17 @@ public:
     static bool compositorRunning();
     // The same question over a given connection and screen number.
     static bool compositorRunning(xcb_connection_t *connection, int screen);
+
+    // Asks the X server to tell when the window becomes fully covered by others or visible again (visibility
+    // events), besides the events Qt asks for. A compositing manager redirects windows, which then never count as
+    // covered. Does nothing off X11.
+    static void reportCovering(quintptr windowId);
+    struct CoveringChange {
+        quintptr windowId = 0;
+        bool fullyCovered = false;
+    };
+    // What a visibility event (an xcb_generic_event_t of the application's connection) says; none for other events.
+    static std::optional<CoveringChange> coveringChange(const void *xcbEvent);
 };
 
 } // namespace halvane

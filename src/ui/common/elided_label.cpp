@@ -53,6 +53,8 @@ void ElidedLabel::setHierarchy(theme::Hierarchy level) {
 }
 
 void ElidedLabel::setColor(const QColor &color) {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
@@ -79,6 +81,8 @@ void ElidedLabel::setStrikeOut(bool on) {
 }
 
 void ElidedLabel::setTextOpacity(qreal opacity) {
+    if (opacity == m_opacity)
+        return;
     m_opacity = opacity;
     update();
 }

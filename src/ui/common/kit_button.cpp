@@ -40,16 +40,22 @@ QColor KitButton::tint() const {
 }
 
 void KitButton::setTint(const QColor &tint) {
+    if (tint == m_tint)
+        return;
     m_tint = tint;
     update();
 }
 
 void KitButton::setContentColor(const QColor &color) {
+    if (color == m_content)
+        return;
     m_content = color;
     update();
 }
 
 void KitButton::setSymbol(const QString &symbol) {
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     updateGeometry();
     update();

@@ -1,9 +1,9 @@
 #include "ui/common/motion.h"
 
 #include "platform/log.h"
+#include "ui/common/motion_loop.h"
 
 #include <QEasingCurve>
-#include <QHash>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -18,17 +18,24 @@ namespace {
 bool g_immediate = false;
 bool g_symbolEffects = true;
 
-const QEasingCurve &bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
-    // Three fixed curves, built once each.
-    static QHash<QString, QEasingCurve> curves;
-    const QString key = QStringLiteral("%1 %2 %3 %4").arg(x1).arg(y1).arg(x2).arg(y2);
-    auto it = curves.find(key);
-    if (it == curves.end()) {
-        QEasingCurve curve(QEasingCurve::BezierSpline);
-        curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-        it = curves.insert(key, curve);
-    }
-    return *it;
+QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+// Three fixed curves, built once each: animations without end ask for a value every frame.
+const QEasingCurve &easeInOutCurve() {
+    static const QEasingCurve curve = bezier(0.42, 0, 0.58, 1);
+    return curve;
+}
+const QEasingCurve &easeOutCurve() {
+    static const QEasingCurve curve = bezier(0, 0, 0.58, 1);
+    return curve;
+}
+const QEasingCurve &easeInCurve() {
+    static const QEasingCurve curve = bezier(0.42, 0, 1, 1);
+    return curve;
 }
 
 const char *const propertyTag = "halvaneAnimatedProperty";
@@ -71,11 +78,11 @@ qreal MotionCurve::valueAt(qreal progress) const {
     case Kind::linear:
         return progress;
     case Kind::easeInOut:
-        return bezier(0.42, 0, 0.58, 1).valueForProgress(progress);
+        return easeInOutCurve().valueForProgress(progress);
     case Kind::easeOut:
-        return bezier(0, 0, 0.58, 1).valueForProgress(progress);
+        return easeOutCurve().valueForProgress(progress);
     case Kind::easeIn:
-        return bezier(0.42, 0, 1, 1).valueForProgress(progress);
+        return easeInCurve().valueForProgress(progress);
     case Kind::spring: {
         const qreal t = progress * m_duration;
         const qreal z = m_damping;
@@ -198,6 +205,19 @@ void Motion::after(QObject *owner, qreal seconds, std::function<void()> work) {
         return;
     }
     QTimer::singleShot(std::max(0, qRound(seconds * 1000.0)), owner, std::move(work));
+}
+
+MotionLoop *Motion::loop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame) {
+    return owner ? new MotionLoop(owner, framesPerSecond, std::move(frame)) : nullptr;
+}
+
+int Motion::runningLoops() {
+    return MotionLoop::runningCount();
+}
+
+void Motion::preferSocketFrames() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 } // namespace halvane

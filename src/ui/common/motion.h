@@ -7,8 +7,11 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace halvane {
+
+class MotionLoop;
 
 // A timing curve with its own length: a spring (response, damping fraction) settles in its own time, an ease lasts
 // the seconds it is given.
@@ -84,6 +87,18 @@ public:
                                         std::function<void()> done = {});
     // A delayed step on the main thread, dropped when `owner` goes away. Immediate: runs now.
     static void after(QObject *owner, qreal seconds, std::function<void()> work);
+
+    // An animation without end for `owner` (see MotionLoop): `frame` gets the seconds since its start, at the frame
+    // rate given, only while `owner` can be seen. Owned by `owner`; call start() on it.
+    static MotionLoop *loop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal seconds)> frame);
+    // How many such loops run now over the whole application (none while no window that animates can be seen).
+    static int runningLoops();
+
+    // Before the QApplication exists: window pictures reach the X server through its socket, not shared memory. After
+    // a shared-memory frame Qt waits for the server before it paints the same area again, a round trip that wakes two
+    // threads for every frame of an animation; the few kilobytes such a frame changes cost less to send. Leaves a
+    // choice made in the environment (QT_XCB_NO_MITSHM) alone.
+    static void preferSocketFrames();
 };
 
 } // namespace halvane

@@ -1,10 +1,10 @@
 #include "ui/common/progress_spinner.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
 #include "ui/common/theme.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -15,13 +15,18 @@ constexpr int spokes = 12;
 } // namespace
 
 ProgressSpinner::ProgressSpinner(int diameter, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_diameter(diameter), m_color(color) {
+    : QWidget(parent), m_diameter(diameter), m_color(color),
+      // One step of a spoke at a time, twelve a second, as the system's indicator moves.
+      m_loop(Motion::loop(this, spokes, [this](qreal seconds) {
+          m_phase = std::floor(std::fmod(seconds, 1.0) * spokes) / spokes;
+          update();
+      })) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 bool ProgressSpinner::isSpinning() const {
-    return m_loop && m_loop->state() == QAbstractAnimation::Running;
+    return m_loop->isActive();
 }
 
 QSize ProgressSpinner::sizeHint() const {
@@ -30,29 +35,12 @@ QSize ProgressSpinner::sizeHint() const {
 
 void ProgressSpinner::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (Motion::immediate() || isSpinning())
-        return;
-    if (!m_loop) {
-        m_loop = new QVariantAnimation(this);
-        m_loop->setStartValue(0.0);
-        m_loop->setEndValue(1.0);
-        m_loop->setDuration(1000);
-        m_loop->setLoopCount(-1);
-        connect(m_loop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            // Steps of one spoke, as the system's indicator moves.
-            const qreal stepped = std::floor(value.toReal() * spokes) / spokes;
-            if (stepped != m_phase) {
-                m_phase = stepped;
-                update();
-            }
-        });
-    }
-    m_loop->start();
+    if (!Motion::immediate() && !isSpinning())
+        m_loop->start();
 }
 
 void ProgressSpinner::hideEvent(QHideEvent *event) {
-    if (m_loop)
-        m_loop->stop();
+    m_loop->stop();
     QWidget::hideEvent(event);
 }
 

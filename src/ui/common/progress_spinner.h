@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace halvane {
 
+class MotionLoop;
+
 // The circular indeterminate progress indicator: twelve spokes whose brightness runs round once a second. Still
-// (a fixed frame) while motion is immediate, so tests and the gallery see a steady picture.
+// (a fixed frame) while motion is immediate, so tests and the gallery see a steady picture; turns only while it can be
+// seen.
 class ProgressSpinner final : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ private:
     int m_diameter;
     QColor m_color;
     qreal m_phase = 0; // 0..1 round the circle
-    QVariantAnimation *m_loop = nullptr;
+    MotionLoop *m_loop;
 };
 
 } // namespace halvane

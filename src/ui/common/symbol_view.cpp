@@ -1,12 +1,12 @@
 #include "ui/common/symbol_view.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 #include <numbers>
@@ -22,6 +22,10 @@ constexpr qreal replaceSeconds = 0.3;
 constexpr qreal breatheSeconds = 2.0;
 // The rotate effect at speed 0.3: one turn in 1 / 0.3 seconds.
 constexpr qreal rotateTurnSeconds = 1.0 / 0.3;
+// Frames a second each effect needs to look smooth: a slow two-second swell of opacity and size steps finely at 20
+// (the rate of the tank's bubbles, so the two share their frames), a small glyph turning 108 degrees a second at 30.
+constexpr qreal breatheFramesPerSecond = 20;
+constexpr qreal rotateFramesPerSecond = 30;
 
 // Scale of a bounce: a short squeeze, then a small overshoot settling back to 1.
 qreal bounceScale(qreal p) {
@@ -68,6 +72,8 @@ void SymbolView::setSymbol(const QString &symbol) {
 }
 
 void SymbolView::setColor(const QColor &color) {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
@@ -103,11 +109,15 @@ void SymbolView::setReplaceTransition(bool on) {
 }
 
 void SymbolView::setRotating(bool on) {
+    if (on == m_rotateWanted)
+        return; // screens set it on every refresh
     m_rotateWanted = on;
     updateLoops();
 }
 
 void SymbolView::setBreathing(bool active) {
+    if (active == m_breatheWanted)
+        return; // screens set it on every refresh
     m_breatheWanted = active;
     updateLoops();
 }
@@ -187,42 +197,36 @@ void SymbolView::play(SymbolEffect effect) {
 }
 
 void SymbolView::updateLoops() {
-    const bool animate = !Motion::immediate();
-    const bool rotate = isRotating() && animate;
+    // Still under immediate motion: a loop never runs then, and the symbol shows its resting pose.
+    const bool rotate = isRotating();
     if (rotate && !m_rotateLoop) {
-        m_rotateLoop = new QVariantAnimation(this);
-        m_rotateLoop->setStartValue(0.0);
-        m_rotateLoop->setEndValue(360.0);
-        m_rotateLoop->setDuration(qRound(rotateTurnSeconds * 1000));
-        m_rotateLoop->setLoopCount(-1);
-        connect(m_rotateLoop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_rotation = value.toReal();
+        m_rotateLoop = new MotionLoop(this, rotateFramesPerSecond, [this](qreal seconds) {
+            m_rotation = 360.0 * std::fmod(seconds / rotateTurnSeconds, 1.0);
             update();
         });
-        m_rotateLoop->start();
-    } else if (!rotate && m_rotateLoop) {
-        m_rotateLoop->stop();
-        m_rotateLoop->deleteLater();
-        m_rotateLoop = nullptr;
-        m_rotation = 0;
     }
-    const bool breathe = isBreathing() && animate;
+    if (m_rotateLoop && rotate != m_rotateLoop->isActive()) {
+        if (rotate) {
+            m_rotateLoop->start();
+        } else {
+            m_rotateLoop->stop();
+            m_rotation = 0;
+        }
+    }
+    const bool breathe = isBreathing();
     if (breathe && !m_breatheLoop) {
-        m_breatheLoop = new QVariantAnimation(this);
-        m_breatheLoop->setStartValue(0.0);
-        m_breatheLoop->setEndValue(1.0);
-        m_breatheLoop->setDuration(qRound(breatheSeconds * 1000));
-        m_breatheLoop->setLoopCount(-1);
-        connect(m_breatheLoop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_breathPhase = value.toReal();
+        m_breatheLoop = new MotionLoop(this, breatheFramesPerSecond, [this](qreal seconds) {
+            m_breathPhase = std::fmod(seconds / breatheSeconds, 1.0);
             update();
         });
-        m_breatheLoop->start();
-    } else if (!breathe && m_breatheLoop) {
-        m_breatheLoop->stop();
-        m_breatheLoop->deleteLater();
-        m_breatheLoop = nullptr;
-        m_breathPhase = 0;
+    }
+    if (m_breatheLoop && breathe != m_breatheLoop->isActive()) {
+        if (breathe) {
+            m_breatheLoop->start();
+        } else {
+            m_breatheLoop->stop();
+            m_breathPhase = 0;
+        }
     }
     update();
 }

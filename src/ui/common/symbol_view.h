@@ -9,18 +9,17 @@
 
 #include <array>
 
-class QVariantAnimation;
-
 namespace halvane {
 
 class CurveAnimation;
+class MotionLoop;
 
 enum class SymbolEffect { bounce, bounceUp, wiggle, breathe, rotate, replace };
 
 // One system symbol (by its name, through SymbolImage) in a colour and a size, with the symbol effects:
 // - triggers: bounce and bounce-up play once for every change of their Bool, wiggle for every change of its Int
 //   (whichever direction); a fresh view has seen false and 0;
-// - indefinite: breathe while active, rotate (speed 0.3) while on;
+// - indefinite: breathe while active, rotate (speed 0.3) while on, each a MotionLoop (so only while on screen);
 // - replace: a changed symbol morphs (shrinks and fades out, the new one grows in) while the transition is on.
 // Effects play only while Motion::symbolEffectsEnabled(); otherwise the view is a still symbol. Under
 // Motion::immediate() triggered effects count as played but land at once and indefinite ones stay still.
@@ -105,8 +104,8 @@ private:
     qreal m_rotation = 0;     // degrees
     qreal m_breathPhase = 0;
     std::array<QPointer<CurveAnimation>, 6> m_running;
-    QVariantAnimation *m_rotateLoop = nullptr;
-    QVariantAnimation *m_breatheLoop = nullptr;
+    MotionLoop *m_rotateLoop = nullptr;
+    MotionLoop *m_breatheLoop = nullptr;
 };
 
 } // namespace halvane

@@ -41,6 +41,8 @@ void WrappingLabel::setHierarchy(theme::Hierarchy level) {
 }
 
 void WrappingLabel::setColor(const QColor &color) {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
@@ -71,6 +73,8 @@ void WrappingLabel::setPreferredWidth(int width) {
 }
 
 void WrappingLabel::setTextOpacity(qreal opacity) {
+    if (opacity == m_opacity)
+        return;
     m_opacity = opacity;
     update();
 }

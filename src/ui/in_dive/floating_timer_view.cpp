@@ -5,6 +5,7 @@
 #include "ui/common/floating_window.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/still_picture.h"
 #include "ui/common/symbol_view.h"
 #include "ui/in_dive/in_dive_colors.h"
 #include "ui/in_dive/in_dive_controls.h"
@@ -136,12 +137,11 @@ void FloatingTimerView::paintEvent(QPaintEvent *event) {
     if (m_material.isNull() || m_material.deviceIndependentSize().toSize() != size ||
         m_materialTranslucent != window->isTranslucent()) {
         m_materialTranslucent = window->isTranslucent();
-        m_material = QPixmap(size * ratio);
-        m_material.setDevicePixelRatio(ratio);
-        m_material.fill(Qt::transparent);
-        QPainter painter(&m_material);
-        theme::paintMaterial(painter, QRectF(QPointF(0, 0), size), window->material(), theme::Appearance::dark,
-                             window->cornerRadius(), m_materialTranslucent);
+        // Drawn anew for every frame of the slide in, as the window grows.
+        m_material = still_picture::render(size, ratio, [&](QPainter &painter) {
+            theme::paintMaterial(painter, QRectF(QPointF(0, 0), size), window->material(), theme::Appearance::dark,
+                                 window->cornerRadius(), m_materialTranslucent);
+        });
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

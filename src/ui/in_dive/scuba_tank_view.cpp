@@ -1,11 +1,16 @@
 #include "ui/in_dive/scuba_tank_view.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
+#include "ui/common/still_picture.h"
 #include "ui/in_dive/in_dive_colors.h"
 #include "ui/in_dive/scuba_tank_shapes.h"
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace halvane {
 
@@ -14,10 +19,26 @@ using namespace in_dive_colors;
 namespace {
 
 constexpr QPointF centre{35, 50};
+// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading: at 20 frames a second a step is under a
+// point for most of the rise.
+constexpr qreal bubbleFramesPerSecond = 20;
+constexpr qreal bubbleRiseSeconds = 1.5;
+constexpr qreal bubbleDelaySeconds = 0.3;
+// The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).
+constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
+const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
 
 // A frame of `size` centred on the tank's centre moved by `offset`, in the tank's 70 by 100 coordinates.
 QRectF framed(QSizeF size, QPointF offset = {}) {
     return {centre + offset - QPointF(size.width() / 2, size.height() / 2), size};
+}
+
+// The gauge the needle turns in, and the time with "BREAK" under it.
+QRectF needleArea() {
+    return framed({9, 9}, {-20, -18});
+}
+QRectF timeArea() {
+    return framed({70, 24}, {0, 8});
 }
 
 QPen stroke(const QColor &color, qreal width) {
@@ -64,7 +85,9 @@ void haloText(QPainter &p, const QRectF &rect, const QString &text, const QColor
 
 } // namespace
 
-ScubaTankView::ScubaTankView(QWidget *parent) : QWidget(parent), m_accent(theme::cyan(this)) {
+ScubaTankView::ScubaTankView(QWidget *parent)
+    : QWidget(parent), m_accent(theme::cyan(this)),
+      m_bubbleLoop(Motion::loop(this, bubbleFramesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -74,12 +97,25 @@ ScubaTankView::ScubaTankView(QWidget *parent) : QWidget(parent), m_accent(theme:
 void ScubaTankView::setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor) {
     if (progress == m_progress && timeText == m_timeText && isOnBreak == m_isOnBreak && accentColor == m_accent)
         return;
+    const double needleBefore = tank::needleDegrees(m_progress);
+    const bool breakBefore = m_isOnBreak;
+    const bool bubblesBefore = bubblesShown();
     m_progress = progress;
     m_timeText = timeText;
     m_isOnBreak = isOnBreak;
     m_accent = accentColor;
     updateBubbles();
-    update();
+    // A tick repaints what moved: the time, and the needle and liquid only when they visibly changed.
+    if (stillKey() != m_stillKey || isOnBreak != breakBefore) {
+        update();
+        return;
+    }
+    QRegion changed = mapped(timeArea());
+    if (tank::needleDegrees(progress) != needleBefore)
+        changed += mapped(needleArea());
+    if (bubblesShown() != bubblesBefore)
+        changed += bubblesArea();
+    update(changed);
 }
 
 QColor ScubaTankView::levelColor() const {
@@ -91,7 +127,11 @@ bool ScubaTankView::bubblesShown() const {
 }
 
 bool ScubaTankView::bubblesAnimating() const {
-    return m_bubblesRunning;
+    return m_bubbleLoop->isActive();
+}
+
+QRect ScubaTankView::bubblesArea() const {
+    return mapped(bubbleColumn);
 }
 
 void ScubaTankView::showEvent(QShowEvent *event) {
@@ -100,53 +140,65 @@ void ScubaTankView::showEvent(QShowEvent *event) {
 }
 
 void ScubaTankView::hideEvent(QHideEvent *event) {
-    stopBubbles();
+    m_bubbleLoop->stop();
+    m_bubble.fill(0);
     QWidget::hideEvent(event);
+}
+
+void ScubaTankView::resizeEvent(QResizeEvent *event) {
+    m_still = QPixmap();
+    QWidget::resizeEvent(event);
 }
 
 void ScubaTankView::updateBubbles() {
     // The bubbles start from the bottom each time they come on screen; an immediate world keeps them still.
     const bool wanted = bubblesShown() && isVisible() && !Motion::immediate();
-    if (wanted == m_bubblesRunning)
+    if (wanted == m_bubbleLoop->isActive())
         return;
-    if (!wanted) {
-        stopBubbles();
-        return;
-    }
-    m_bubblesRunning = true;
-    for (int i = 0; i < 3; ++i)
-        startBubble(i, 0.3 * i);
-}
-
-void ScubaTankView::startBubble(int index, qreal delay) {
-    m_bubbleAnimations[index] = Motion::animateValue(
-        this, 0.0, 1.0, MotionCurve::easeOut(1.5),
-        [this, index](qreal value) {
-            m_bubble[index] = value;
-            update();
-        },
-        delay,
-        [this, index] {
-            if (m_bubblesRunning)
-                startBubble(index, 0); // forever, without reversing
-        });
-}
-
-void ScubaTankView::stopBubbles() {
-    m_bubblesRunning = false;
-    for (QPointer<CurveAnimation> &animation : m_bubbleAnimations) {
-        delete animation.data();
-        animation = nullptr;
-    }
     m_bubble.fill(0);
+    if (wanted)
+        m_bubbleLoop->start();
+    else
+        m_bubbleLoop->stop();
+}
+
+void ScubaTankView::moveBubbles(qreal seconds) {
+    // Bubble i waits 0.3 × i seconds at the mouthpiece, then rises again and again, each rise starting from below.
+    std::array<qreal, 3> rise{};
+    for (int i = 0; i < 3; ++i) {
+        const qreal t = seconds - bubbleDelaySeconds * i;
+        rise[i] = t <= 0 ? 0 : bubbleCurve.valueAt(std::fmod(t, bubbleRiseSeconds) / bubbleRiseSeconds);
+    }
+    if (rise == m_bubble)
+        return;
+    m_bubble = rise;
+    update(bubblesArea());
+}
+
+qreal ScubaTankView::scale() const {
+    return std::min(width() / qreal(naturalSize.width()), height() / qreal(naturalSize.height()));
 }
 
 void ScubaTankView::applyTransform(QPainter &p) const {
-    const qreal scale = std::min(width() / qreal(naturalSize.width()), height() / qreal(naturalSize.height()));
-    p.translate((width() - naturalSize.width() * scale) / 2, (height() - naturalSize.height() * scale) / 2);
-    p.scale(scale, scale);
+    const qreal s = scale();
+    p.translate((width() - naturalSize.width() * s) / 2, (height() - naturalSize.height() * s) / 2);
+    p.scale(s, s);
     // The tank's own 70 by 100 box, with room for the tube above and the mouthpiece to the right.
     p.translate((naturalSize.width() - tankSize.width()) / 2.0, naturalSize.height() - tankSize.height());
+}
+
+QRect ScubaTankView::mapped(const QRectF &tankRect) const {
+    const qreal s = scale();
+    const QPointF origin((width() - naturalSize.width() * s) / 2 + (naturalSize.width() - tankSize.width()) / 2.0 * s,
+                         (height() - naturalSize.height() * s) / 2 + (naturalSize.height() - tankSize.height()) * s);
+    const QRectF r(origin + tankRect.topLeft() * s, tankRect.size() * s);
+    return r.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
+ScubaTankView::StillKey ScubaTankView::stillKey() const {
+    const qreal ratio = devicePixelRatioF();
+    const qreal liquid = tank::liquidFraction(m_progress) * 70.0 * scale() * ratio;
+    return {static_cast<int>(std::lround(liquid * 2)), levelColor().rgba(), size(), ratio};
 }
 
 void ScubaTankView::paintUnder(QPainter &p) const {
@@ -175,7 +227,7 @@ void ScubaTankView::paintLiquid(QPainter &p) const {
     fill.setColorAt(0, theme::withAlpha(levelTint, levelTint.alphaF() * 0.95));
     fill.setColorAt(1, theme::withAlpha(levelTint, levelTint.alphaF() * 0.75));
     p.save();
-    p.setClipPath(scuba_tank_shapes::tank(body).translated(body.topLeft()));
+    p.setClipPath(scuba_tank_shapes::tank(body).translated(body.topLeft()), Qt::IntersectClip);
     fillShape(p, liquid, scuba_tank_shapes::tank(liquid), fill);
     p.restore();
 }
@@ -218,15 +270,23 @@ void ScubaTankView::paintOver(QPainter &p) const {
     p.strokePath(dial, stroke(gray(0.6), 1));
 }
 
-void ScubaTankView::paintMoving(QPainter &p) const {
-    // The needle: full points right, half up, empty left.
+void ScubaTankView::paintStill(QPainter &p) const {
+    paintUnder(p);
+    paintLiquid(p);
+    paintOver(p);
+}
+
+void ScubaTankView::paintNeedle(QPainter &p) const {
+    // Full points right, half up, empty left.
     const QRectF gauge = framed({9, 9}, {-20, -18});
     p.save();
     p.translate(gauge.center());
     p.rotate(tank::needleDegrees(m_progress));
     p.fillRect(QRectF(-0.5, -2.5, 1, 3), levelColor());
     p.restore();
+}
 
+void ScubaTankView::paintTime(QPainter &p) const {
     // Time, and "BREAK" under it through a break.
     static const QFont mono = [] {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -245,47 +305,41 @@ void ScubaTankView::paintMoving(QPainter &p) const {
         haloText(p, QRectF(stack.left(), stack.top() + timeHeight + 1, 70, breakHeight), QStringLiteral("BREAK"),
                  white(0.9), black(0.5), 1);
     }
+}
 
-    // Bubbles above the mouthpiece: each rises 25 points while it fades out.
-    if (bubblesShown()) {
-        for (int i = 0; i < 3; ++i) {
-            const qreal d = 3 - i;
-            const qreal rise = m_bubble[i];
-            QPainterPath circle;
-            circle.addEllipse(framed({d, d}, {30 + (i - 1) * 3.0, -35 - 25 * rise}));
-            p.fillPath(circle, white(0.4 * (1 - rise)));
-        }
+void ScubaTankView::paintBubbles(QPainter &p) const {
+    // Above the mouthpiece: each rises 25 points while it fades out.
+    for (int i = 0; i < 3; ++i) {
+        const qreal d = 3 - i;
+        const qreal rise = m_bubble[i];
+        QPainterPath circle;
+        circle.addEllipse(framed({d, d}, {30 + (i - 1) * 3.0, -35 - 25 * rise}));
+        p.fillPath(circle, white(0.4 * (1 - rise)));
     }
 }
 
-QPixmap ScubaTankView::layer(void (ScubaTankView::*paint)(QPainter &) const) const {
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap(size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    applyTransform(p);
-    (this->*paint)(p);
-    return pixmap;
-}
-
-void ScubaTankView::paintEvent(QPaintEvent *) {
-    // What never moves is drawn once per size into two pictures, under and over the liquid; a tick paints only the
-    // liquid, the needle, the time and the bubbles.
-    if (m_under.isNull() || m_under.deviceIndependentSize().toSize() != size()) {
-        m_under = layer(&ScubaTankView::paintUnder);
-        m_over = layer(&ScubaTankView::paintOver);
+void ScubaTankView::paintEvent(QPaintEvent *event) {
+    // What stands still between ticks is one picture, drawn again only when the liquid visibly moves; a frame of the
+    // bubbles repaints their column alone, and a tick the time (and the needle when it turns).
+    const StillKey key = stillKey();
+    if (m_still.isNull() || key != m_stillKey) {
+        m_stillKey = key;
+        m_still = still_picture::render(size(), key.ratio, [this](QPainter &still) {
+            applyTransform(still);
+            paintStill(still);
+        });
     }
+    const QRect dirty = event->rect();
     QPainter p(this);
+    p.drawPixmap(QRectF(dirty), m_still, QRectF(QRectF(dirty).topLeft() * key.ratio, QRectF(dirty).size() * key.ratio));
     p.setRenderHint(QPainter::Antialiasing);
-    p.drawPixmap(0, 0, m_under);
     applyTransform(p);
-    paintLiquid(p);
-    p.resetTransform();
-    p.drawPixmap(0, 0, m_over);
-    applyTransform(p);
-    paintMoving(p);
+    if (dirty.intersects(mapped(needleArea())))
+        paintNeedle(p);
+    if (dirty.intersects(mapped(timeArea())))
+        paintTime(p);
+    if (bubblesShown() && dirty.intersects(bubblesArea()))
+        paintBubbles(p);
 }
 
 } // namespace halvane

@@ -2,14 +2,13 @@
 
 #include <QColor>
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
 namespace halvane {
 
-class CurveAnimation;
+class MotionLoop;
 
 // The oxygen tank: a bottle whose liquid sinks as the dive's time runs out, a gauge, the time, a breathing tube with
 // its mouthpiece and rising bubbles. Drawn at 70 by 100 points and scaled to its size (the main window shows it
@@ -32,8 +31,11 @@ public:
     QColor accentColor() const { return m_accent; }
     QColor levelColor() const;
     bool bubblesShown() const;
-    // Whether the bubbles rise now (they stay still when animations are immediate).
+    // Whether the bubbles rise (they stay still when animations are immediate); frames come only while the tank can
+    // be seen.
     bool bubblesAnimating() const;
+    // Where the bubbles move, in the widget: a frame repaints only this.
+    QRect bubblesArea() const;
 
     QSize sizeHint() const override { return naturalSize; }
     bool hasHeightForWidth() const override { return true; }
@@ -43,17 +45,30 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The still picture is redrawn only when the liquid visibly moves or changes colour.
+    struct StillKey {
+        int liquidHalfPixels = -1;
+        QRgb color = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const StillKey &) const = default;
+    };
+    StillKey stillKey() const;
+    qreal scale() const;
     void applyTransform(QPainter &p) const;
+    QRect mapped(const QRectF &tankRect) const;
     void paintUnder(QPainter &p) const;
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
-    void paintMoving(QPainter &p) const;
-    QPixmap layer(void (ScubaTankView::*paint)(QPainter &) const) const;
+    void paintStill(QPainter &p) const;
+    void paintNeedle(QPainter &p) const;
+    void paintTime(QPainter &p) const;
+    void paintBubbles(QPainter &p) const;
     void updateBubbles();
-    void startBubble(int index, qreal delay);
-    void stopBubbles();
+    void moveBubbles(qreal seconds);
 
     double m_progress = 1.0;
     QString m_timeText = QStringLiteral("--:--");
@@ -61,10 +76,10 @@ private:
     QColor m_accent;
     // Each bubble's rise, 0 (at the mouthpiece, opaque) to 1 (25 points up, gone).
     std::array<qreal, 3> m_bubble{};
-    std::array<QPointer<CurveAnimation>, 3> m_bubbleAnimations{};
-    bool m_bubblesRunning = false;
-    QPixmap m_under;
-    QPixmap m_over;
+    MotionLoop *m_bubbleLoop;
+    // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
+    QPixmap m_still;
+    StillKey m_stillKey;
 };
 
 } // namespace halvane

@@ -1,19 +1,25 @@
 #include "ui/popover/bubbles_overlay.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
 #include "ui/common/theme.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace halvane {
 
 namespace {
 const MotionCurve riseCurve = MotionCurve::easeOut(1.0);
+// Bubbles of 2 to 4 points rising 15 to 31 points in 1 to 2 seconds, easing out: 20 frames a second keep a step near
+// a point for most of the rise.
+constexpr qreal framesPerSecond = 20;
 } // namespace
 
-BubblesOverlay::BubblesOverlay(QWidget *parent) : QWidget(parent) {
+BubblesOverlay::BubblesOverlay(QWidget *parent)
+    : QWidget(parent), m_loop(Motion::loop(this, framesPerSecond, [this](qreal seconds) { advance(seconds); })) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     for (size_t i = 0; i < m_bubbles.size(); ++i) {
         draw(m_bubbles[i]);
@@ -29,27 +35,28 @@ void BubblesOverlay::draw(Bubble &bubble) {
 }
 
 bool BubblesOverlay::isRising() const {
-    return m_ticker != nullptr;
+    return m_loop->isActive();
 }
 
 void BubblesOverlay::start() {
-    if (m_ticker || Motion::immediate())
+    if (m_loop->isActive() || Motion::immediate())
         return;
-    m_clock.start();
+    m_now = 0;
     for (size_t i = 0; i < m_bubbles.size(); ++i)
         m_bubbles[i].startedAt = 0.3 * static_cast<qreal>(i);
-    m_ticker = new QVariantAnimation(this);
-    m_ticker->setStartValue(0.0);
-    m_ticker->setEndValue(1.0);
-    m_ticker->setDuration(1000);
-    m_ticker->setLoopCount(-1);
-    connect(m_ticker, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_ticker->start();
+    m_loop->start();
 }
 
-void BubblesOverlay::stop() {
-    delete m_ticker;
-    m_ticker = nullptr;
+void BubblesOverlay::advance(qreal seconds) {
+    m_now = seconds;
+    for (Bubble &bubble : m_bubbles) {
+        if (m_now >= bubble.startedAt + bubble.riseSeconds) {
+            // Each repetition starts again from below, with new sizes.
+            bubble.startedAt = m_now;
+            draw(bubble);
+        }
+    }
+    update();
 }
 
 void BubblesOverlay::showEvent(QShowEvent *event) {
@@ -58,7 +65,7 @@ void BubblesOverlay::showEvent(QShowEvent *event) {
 }
 
 void BubblesOverlay::hideEvent(QHideEvent *event) {
-    stop();
+    m_loop->stop();
     QWidget::hideEvent(event);
 }
 
@@ -67,22 +74,15 @@ void BubblesOverlay::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::white(0.4));
-    const qreal now = m_ticker ? static_cast<qreal>(m_clock.elapsed()) / 1000.0 : 0;
+    const bool rising = m_loop->isActive();
     const QPointF centre(width() / 2.0, height() / 2.0);
     for (size_t i = 0; i < m_bubbles.size(); ++i) {
-        Bubble &bubble = m_bubbles[i];
+        const Bubble &bubble = m_bubbles[i];
         qreal progress = 0.3 + 0.3 * static_cast<qreal>(i); // a still picture: mid-rise
-        if (m_ticker) {
-            if (now < bubble.startedAt)
+        if (rising) {
+            if (m_now < bubble.startedAt)
                 continue; // waiting for its first rise
-            qreal elapsed = now - bubble.startedAt;
-            if (elapsed >= bubble.riseSeconds) {
-                // Each repetition starts again from below, with new sizes.
-                bubble.startedAt = now;
-                draw(bubble);
-                elapsed = 0;
-            }
-            progress = elapsed / bubble.riseSeconds;
+            progress = std::min<qreal>(1.0, (m_now - bubble.startedAt) / bubble.riseSeconds);
         }
         const qreal from = 8.0 * static_cast<qreal>(i);
         const qreal y = from + (-15.0 - from) * riseCurve.valueAt(progress);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
 
-class QVariantAnimation;
-
 namespace halvane {
 
+class MotionLoop;
+
 // Three small bubbles rising inside the tank: each with its own size, sideways shift and rise time, drawn anew for
-// every rise; bubble i starts 0.3 × i seconds late. Still (mid-rise) while motion is immediate.
+// every rise; bubble i starts 0.3 × i seconds late. Still (mid-rise) while motion is immediate. Its frames come
+// from a MotionLoop, so only while it can be seen.
 class BubblesOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -32,11 +32,11 @@ private:
     };
     void draw(Bubble &bubble);
     void start();
-    void stop();
+    void advance(qreal seconds);
 
     std::array<Bubble, 3> m_bubbles;
-    QElapsedTimer m_clock;
-    QVariantAnimation *m_ticker = nullptr;
+    qreal m_now = 0; // seconds since the bubbles started rising
+    MotionLoop *m_loop;
 };
 
 } // namespace halvane

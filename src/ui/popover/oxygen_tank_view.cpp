@@ -3,6 +3,8 @@
 #include "session/dive_mode.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
+#include "ui/common/still_picture.h"
 #include "ui/common/theme.h"
 #include "ui/popover/bubbles_overlay.h"
 #include "ui/popover/popover_tone_color.h"
@@ -14,13 +16,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace halvane {
 
 namespace {
 
 constexpr qreal frameHeight = 56;
+// The outline's opacity swings between 0.5 and 1, 0.8 s each way: 30 frames a second step it finely.
+constexpr qreal pulseFramesPerSecond = 30;
+constexpr qreal pulseHalfSeconds = 0.8;
 
 QFont timeFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -43,6 +49,14 @@ OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool is
     m_canvas->setFixedSize(static_cast<int>(OxygenTankRules::tankWidth), static_cast<int>(frameHeight));
     m_canvas->installEventFilter(this);
     row->addWidget(m_canvas, 0, Qt::AlignVCenter);
+    m_pulseLoop = Motion::loop(m_canvas, pulseFramesPerSecond, [this](qreal seconds) {
+        // 0.5 -> 1 -> 0.5, eased each way, for ever.
+        const qreal t = std::fmod(seconds / pulseHalfSeconds, 2.0);
+        const qreal half = t <= 1 ? t : 2 - t;
+        m_pulsePhase = 0.5 + 0.5 * MotionCurve::easeInOut(pulseHalfSeconds).valueAt(half);
+        if (pictureKey() != m_pictureKey)
+            m_canvas->update();
+    });
     // 20 by 40, bottom-centred in the 50-high stack and moved 5 up.
     m_bubbles = new BubblesOverlay(m_canvas);
     const int stackTop = static_cast<int>((frameHeight - OxygenTankRules::tankHeight) / 2);
@@ -64,6 +78,7 @@ OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool is
 }
 
 void OxygenTankView::setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor) {
+    const PictureKey before = pictureKey();
     m_progress = progress;
     m_onBreak = isOnBreak;
     m_accent = accentColor;
@@ -75,28 +90,16 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     m_bubbles->setVisible(rules.showsBubbles());
     if (m_pulse.update(rules.isLow()))
         applyPulse();
-    m_canvas->update();
+    if (pictureKey() != before)
+        m_canvas->update();
 }
 
 void OxygenTankView::applyPulse() {
-    delete m_pulseLoop;
-    m_pulseLoop = nullptr;
     m_pulsePhase = 1.0;
-    if (!m_pulse.isPulsing() || Motion::immediate())
-        return;
-    // 0.5 -> 1 -> 0.5, 0.8 s each way, eased, for ever.
-    m_pulseLoop = new QVariantAnimation(this);
-    m_pulseLoop->setStartValue(0.0);
-    m_pulseLoop->setEndValue(2.0);
-    m_pulseLoop->setDuration(1600);
-    m_pulseLoop->setLoopCount(-1);
-    connect(m_pulseLoop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const qreal t = value.toReal();
-        const qreal half = t <= 1 ? t : 2 - t;
-        m_pulsePhase = 0.5 + 0.5 * MotionCurve::easeInOut(0.8).valueAt(half);
-        m_canvas->update();
-    });
-    m_pulseLoop->start();
+    if (m_pulse.isPulsing() && !Motion::immediate())
+        m_pulseLoop->start();
+    else
+        m_pulseLoop->stop();
 }
 
 QString OxygenTankView::timeText() const {
@@ -132,11 +135,31 @@ bool OxygenTankView::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+OxygenTankView::PictureKey OxygenTankView::pictureKey() const {
+    const OxygenTankRules rules(m_progress, m_onBreak);
+    const qreal ratio = m_canvas->devicePixelRatioF();
+    return {std::lround(rules.fillHeight() * ratio * 4),
+            statusColor().rgba(),
+            theme::secondary(this).rgba(),
+            rules.outlineWidth(),
+            std::lround(outlineOpacity() * 255),
+            ratio};
+}
+
 void OxygenTankView::paintTank(QWidget *canvas) {
+    const PictureKey key = pictureKey();
+    if (m_picture.isNull() || key != m_pictureKey) {
+        m_pictureKey = key;
+        m_picture = still_picture::render(canvas->size(), key.ratio, [this](QPainter &painter) { drawTank(painter); });
+    }
+    QPainter painter(canvas);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void OxygenTankView::drawTank(QPainter &painter) const {
     const OxygenTankRules rules(m_progress, m_onBreak);
     const QSizeF tank(OxygenTankRules::tankWidth, OxygenTankRules::tankHeight);
     const QColor status = statusColor();
-    QPainter painter(canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(0, (frameHeight - tank.height()) / 2);
     const QPainterPath outline = TankShape::path(tank);
@@ -147,7 +170,7 @@ void OxygenTankView::paintTank(QWidget *canvas) {
     // Fill: the whole outline squeezed to the air's height, at the bottom, clipped to the tank's frame.
     const qreal fillHeight = rules.fillHeight();
     painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), tank));
+    painter.setClipRect(QRectF(QPointF(0, 0), tank), Qt::IntersectClip);
     painter.translate(0, tank.height() - fillHeight);
     painter.fillPath(TankShape::path({tank.width(), fillHeight}), theme::withAlpha(status, 0.8));
     painter.restore();

@@ -3,17 +3,18 @@
 #include "ui/popover/oxygen_tank_rules.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QVariantAnimation;
 
 namespace halvane {
 
 class BubblesOverlay;
 class ElidedLabel;
+class MotionLoop;
 
 // The oxygen tank gauge: a drawn tank filled to the air left, its colour and outline warning as the air runs low,
 // bubbles rising while there is air, green on a break; the remaining time beside it. Updated in place each second:
@@ -40,7 +41,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the drawn tank depends on: it is drawn again only when one of these changes, not for every frame of the
+    // bubbles above it nor for every tick.
+    struct PictureKey {
+        long fillQuarterPixels = -1;
+        QRgb status = 0;
+        QRgb secondary = 0;
+        double outlineWidth = 0;
+        long outlineOpacity = 0;
+        qreal ratio = 0;
+        bool operator==(const PictureKey &) const = default;
+    };
+    PictureKey pictureKey() const;
     void paintTank(QWidget *canvas);
+    void drawTank(QPainter &painter) const;
     void applyPulse();
 
     double m_progress;
@@ -52,7 +66,9 @@ private:
     BubblesOverlay *m_bubbles;
     QLabel *m_time;
     ElidedLabel *m_caption;
-    QVariantAnimation *m_pulseLoop = nullptr;
+    MotionLoop *m_pulseLoop;
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
 };
 
 } // namespace halvane

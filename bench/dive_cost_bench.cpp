@@ -1,0 +1,368 @@
+// What a running dive costs while people leave it running: the real in-dive windows (the floating timer, the popover
+// on its running-dive screen, the main window on its dive screen) with their animations, over the in-memory platform,
+// the engine's tick driven once a second in real time. For each arrangement of windows it prints the process's CPU
+// per wall second, its wake-ups per second (voluntary context switches over all threads, those of Qt's pooled
+// threads apart) and what the X server spends beyond its own idle, against the targets.
+// CPU is the precise run time the kernel keeps (this process: all its threads, those that ended included; the X
+// server: /proc/<pid>/task/*/schedstat), the figure that /proc/<pid>/stat rounds to 10 ms ticks, too coarse for a
+// 0.1 % target over 10 s.
+// Needs an X display (scripts/dive_cost_bench.sh starts Xvfb and openbox); offscreen it runs without the X column.
+// Usage: halvane_dive_cost_bench [--seconds N] [--rounds N] [--xserver-pid PID] [--only REGEX]
+#include "blocking/permissions_manager.h"
+#include "session/saved_sessions_store.h"
+#include "session/task_history_manager.h"
+#include "session/website_grouping_store.h"
+#include "support/dive_engine_fixture.h"
+#include "support/signed_in_account.h"
+#include "ui/common/motion.h"
+#include "ui/common/theme.h"
+#include "ui/dock/dock_app_view.h"
+#include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/popover_flow.h"
+#include "ui/popover/popover_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QLayout>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace halvane;
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Per thread: nanoseconds on a CPU, voluntary switches, and whether it is one of Qt's pooled threads.
+struct ThreadCounters {
+    double cpuNs = 0;
+    double wakeups = 0;
+    bool pooled = false;
+};
+using Counters = QHash<QString, ThreadCounters>;
+
+Counters countersOf(qint64 pid) {
+    Counters counters;
+    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString base = dir + QLatin1Char('/') + task;
+        ThreadCounters &c = counters[task];
+        c.cpuNs = readFile(base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble();
+        c.pooled = readFile(base + QStringLiteral("/comm")).startsWith("Thread (pooled)");
+        for (const QByteArray &line : readFile(base + QStringLiteral("/status")).split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                c.wakeups = line.mid(24).trimmed().toDouble();
+    }
+    return counters;
+}
+
+// What the threads alive at the end did since `before` (a thread that ended meanwhile takes its last moments along;
+// Qt's pooled threads end after half a minute without work).
+struct Delta {
+    double cpuNs = 0;
+    double wakeups = 0;
+    double pooledWakeups = 0;
+};
+
+Delta since(const Counters &before, const Counters &after) {
+    Delta d;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const ThreadCounters start = before.value(it.key());
+        d.cpuNs += it->cpuNs - start.cpuNs;
+        d.wakeups += it->wakeups - start.wakeups;
+        if (it->pooled)
+            d.pooledWakeups += it->wakeups - start.wakeups;
+    }
+    return d;
+}
+
+// This process's CPU time over all its threads, those that ended included.
+double ownCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// The process serving the display this program talks to: an X server whose arguments name the display.
+qint64 findXServer() {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        const QList<QByteArray> args = readFile(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
+        if (args.isEmpty())
+            continue;
+        const QByteArray program = args.first().mid(args.first().lastIndexOf('/') + 1);
+        if ((program == "Xvfb" || program == "Xorg" || program == "X") && args.contains(display))
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString loadAverage() {
+    return QString::fromLatin1(readFile(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
+}
+
+struct Sample {
+    double cpu = 0;     // % of one core
+    double wakeups = 0; // per second
+    double pooled = 0;  // per second, Qt's pooled threads
+    double xCpu = -1;   // % of one core, the X server (absent: -1)
+};
+
+struct Row {
+    QString name;
+    double cpuTarget;
+    double wakeupTarget; // < 0: none
+    std::function<void()> arrange;
+    std::vector<Sample> samples{};
+};
+
+struct Range {
+    double low = 0, median = 0, high = 0;
+};
+
+Range rangeOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+QString shown(const Range &r, int decimals) {
+    if (r.low == r.high)
+        return QString::number(r.low, 'f', decimals);
+    return QStringLiteral("%1–%2").arg(r.low, 0, 'f', decimals).arg(r.high, 0, 'f', decimals);
+}
+
+// Everything behind the windows: a signed-in, set-up user in a pomodoro dive over the in-memory platform.
+struct World {
+    World() {
+        dive.accessibility.trusted = true;
+        permissions = std::make_unique<PermissionsManager>(dive.accessibility, dive.defaults, dive.scheduler,
+                                                           [] { return static_cast<GlobalHotKeyManager *>(nullptr); });
+        permissions->setHasAutomationPermission(true);
+        permissions->setHasCompletedAppSetup(true);
+    }
+    test::DiveEngineFixture dive;
+    test::SignedInAccount account{dive.clock, dive.scheduler};
+    std::unique_ptr<PermissionsManager> permissions;
+    TaskHistoryManager history{dive.defaults};
+    SavedSessionsStore saved{dive.defaults};
+    WebsiteGroupingStore groupings{dive.defaults};
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Motion::preferSocketFrames(); // as the application starts
+    QApplication app(argc, argv);
+    theme::installApplicationLook();
+    int seconds = 10;
+    int rounds = 3;
+    qint64 xServer = 0;
+    QRegularExpression only;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--seconds"))
+            seconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QStringLiteral("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QStringLiteral("--xserver-pid"))
+            xServer = args[i + 1].toLongLong();
+        else if (args[i] == QStringLiteral("--only"))
+            only.setPattern(args[i + 1]);
+    }
+    if (!xServer && QGuiApplication::platformName() == QStringLiteral("xcb"))
+        xServer = findXServer();
+
+    World world;
+    world.dive.start(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"),
+                     PomodoroConfig{25, 5, 15, 4, true});
+    world.dive.advance(DiveManager::submergeDelay + 0.1);
+    // The engine's once-a-second tick, in real time.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&world] { world.dive.advance(1.0); });
+    tick.start(1000);
+
+    // The three kinds of window, as the application builds them.
+    FloatingTimerWindowController timer(*world.dive.engine, world.dive.scheduler, [] {});
+    PopoverFlow popoverFlow({*world.dive.engine, *world.permissions, world.history,
+                             [] { return QList<InstalledApp>{}; },
+                             [](const QString &, const QList<InstalledApp> &, PopoverFlow::AnalysisDone) {}});
+    PopoverWindow popover(new MenuBarView(popoverFlow, {world.saved, world.dive.defaults, {}, {}, {}, {}}));
+    popover.prepare();
+    auto mainWindow = std::make_unique<QMainWindow>();
+    mainWindow->setWindowTitle(QStringLiteral("Halvane"));
+    mainWindow->setCentralWidget(new DockAppView(
+        DockAppView::Dependencies{*world.dive.engine,
+                                  *world.permissions,
+                                  world.history,
+                                  world.account.auth,
+                                  world.dive.defaults,
+                                  world.saved,
+                                  world.groupings,
+                                  [] { return QList<InstalledApp>{}; },
+                                  [] { return QSet<QString>{}; },
+                                  [](const QString &, const QList<InstalledApp> &, DockFlow::AnalysisDone) {},
+                                  {},
+                                  {},
+                                  {}}));
+    mainWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (static_cast<DockAppView *>(mainWindow->centralWidget())->shownScreen() != DockFlow::Screen::activeDive) {
+        std::printf("the main window is not on its dive screen\n");
+        return 1;
+    }
+    // Another application's window, to cover the main window with.
+    QWidget cover;
+    cover.setWindowTitle(QStringLiteral("Another application"));
+    cover.setAutoFillBackground(true);
+    const QRect icon = QGuiApplication::primaryScreen()
+                           ? QRect(QGuiApplication::primaryScreen()->geometry().right() - 40, 2, 24, 24)
+                           : QRect();
+
+    auto hideAll = [&] {
+        popover.hide();
+        cover.hide();
+        mainWindow->hide();
+        timer.hide();
+    };
+    auto showMain = [&] {
+        if (mainWindow->isMinimized())
+            mainWindow->showNormal();
+        mainWindow->show();
+        mainWindow->raise();
+    };
+    std::vector<Row> rows{
+        {QStringLiteral("no window open"), 0.1, 5, [] {}},
+        {QStringLiteral("floating timer shown"), 1.0, -1, [&] { timer.show(); }},
+        {QStringLiteral("popover open"), 1.5, -1, [&] { popover.showUnder(icon); }},
+        {QStringLiteral("main window on the dive screen"), 1.5, -1, showMain},
+        {QStringLiteral("main window and timer"), 2.0, -1,
+         [&] {
+             showMain();
+             timer.show();
+         }},
+        {QStringLiteral("main window minimised"), 0.1, 5,
+         [&] {
+             showMain();
+             spin(500);
+             mainWindow->showMinimized();
+         }},
+        {QStringLiteral("main window fully covered"), 0.1, 5,
+         [&] {
+             showMain();
+             spin(500);
+             const QRect frame = mainWindow->frameGeometry();
+             cover.setGeometry(frame.adjusted(-20, -20, 20, 20));
+             cover.show();
+             cover.raise();
+             spin(300);
+             cover.setGeometry(mainWindow->frameGeometry().adjusted(-20, -20, 20, 20));
+         }},
+    };
+    if (only.isValid() && !only.pattern().isEmpty())
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [&](const Row &r) { return !only.match(r.name).hasMatch(); }),
+            rows.end());
+
+    std::printf("A running dive, %d × %d s per arrangement, %s platform, X server %s, load average %s\n", rounds,
+                seconds, qPrintable(QGuiApplication::platformName()),
+                xServer ? qPrintable(QString::number(xServer)) : "not measured", qPrintable(loadAverage()));
+    std::fflush(stdout);
+    const qint64 self = QCoreApplication::applicationPid();
+    double xIdle = 0; // the X server's own cost with none of our windows, measured each round
+    for (int round = 0; round < rounds; ++round) {
+        if (xServer) {
+            hideAll();
+            spin(1500);
+            const Counters x0 = countersOf(xServer);
+            QElapsedTimer wall;
+            wall.start();
+            spin(std::max(2, seconds / 2) * 1000);
+            xIdle = since(x0, countersOf(xServer)).cpuNs / static_cast<double>(wall.nsecsElapsed()) * 100.0;
+        }
+        for (Row &row : rows) {
+            hideAll();
+            spin(800);
+            row.arrange();
+            spin(1500); // slides and fades settle; the first paints are outside the figures
+            const Counters a0 = countersOf(self);
+            const double cpu0 = ownCpuNs();
+            const Counters x0 = xServer ? countersOf(xServer) : Counters{};
+            QElapsedTimer wall;
+            wall.start();
+            spin(seconds * 1000);
+            const double ns = static_cast<double>(wall.nsecsElapsed());
+            const Delta a = since(a0, countersOf(self));
+            Sample s;
+            s.cpu = (ownCpuNs() - cpu0) / ns * 100.0;
+            s.wakeups = a.wakeups / (ns / 1e9);
+            s.pooled = a.pooledWakeups / (ns / 1e9);
+            if (xServer)
+                s.xCpu = std::max(0.0, since(x0, countersOf(xServer)).cpuNs / ns * 100.0 - xIdle);
+            row.samples.push_back(s);
+        }
+    }
+    hideAll();
+
+    bool met = true;
+    // Padded by characters (the ranges hold an en dash).
+    const auto columns = [](const QStringList &cells) {
+        const QList<int> widths{32, 24, 28, 20};
+        QString line;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
+        std::printf("%s\n", qPrintable(line.trimmed()));
+    };
+    columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"),
+             QStringLiteral("wake-ups/s (Qt's pool)"), QStringLiteral("X server extra, %"), QString()});
+    for (const Row &row : rows) {
+        std::vector<double> cpu, wake, pooled, x;
+        for (const Sample &s : row.samples) {
+            cpu.push_back(s.cpu);
+            wake.push_back(s.wakeups);
+            pooled.push_back(s.pooled);
+            x.push_back(s.xCpu);
+        }
+        const Range c = rangeOf(cpu), w = rangeOf(wake), p = rangeOf(pooled), xr = rangeOf(x);
+        const bool cpuOk = c.median < row.cpuTarget;
+        const bool wakeOk = row.wakeupTarget < 0 || w.median < row.wakeupTarget;
+        const bool xOk = !xServer || xr.median < 0.5;
+        met = met && cpuOk && wakeOk && xOk;
+        const QString cpuText = QStringLiteral("%1 (<%2)").arg(shown(c, 2)).arg(row.cpuTarget);
+        const QString wakeText =
+            QStringLiteral("%1 (%2)%3")
+                .arg(shown(w, 0), shown(p, 0),
+                     row.wakeupTarget < 0 ? QString() : QStringLiteral(" <%1").arg(row.wakeupTarget));
+        const QString xText = xServer ? QStringLiteral("+%1 (<0.5)").arg(shown(xr, 2)) : QStringLiteral("not measured");
+        columns({row.name, cpuText, wakeText, xText,
+                 cpuOk && wakeOk && xOk ? QStringLiteral("ok") : QStringLiteral("TARGET MISSED")});
+    }
+    if (xServer)
+        std::printf("(the X server's own idle, subtracted: %.2f %%)\n", xIdle);
+    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace halvane {
+
+// An animation without end (a breathing symbol, rising bubbles, a pulsing outline, a spinner) that runs only while
+// its widget can be seen: shown, in a window that is neither minimised, unmapped nor entirely covered by other
+// windows. `frame` gets the seconds since start() at `framesPerSecond` (as many as the motion needs to look smooth,
+// no more). Every loop is driven by one clock that sleeps while no loop runs; frames of loops at related rates fall
+// on the same wake-up. Under Motion::immediate() a loop never runs, so its picture stays still. Owned by the widget.
+class MotionLoop final : public QObject {
+    Q_OBJECT
+public:
+    MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal seconds)> frame);
+    ~MotionLoop() override;
+
+    // From 0 seconds; again while active: from 0 again.
+    void start();
+    void stop();
+    // Started and not stopped, whether or not it can be seen.
+    bool isActive() const { return m_active; }
+    // Frames arrive: active and its widget on screen.
+    bool isRunning() const { return m_running; }
+    qreal framesPerSecond() const;
+
+    // Whether `widget` can be seen now: shown, its window mapped, not minimised and not entirely covered. A window
+    // drawn off screen on purpose (Qt::WA_DontShowOnScreen, for pictures) counts as seen while shown.
+    static bool onScreen(const QWidget *widget);
+    // How many loops run now, over the whole application.
+    static int runningCount();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class MotionClock;
+    void reconsider();
+    void watchWindow();
+
+    QWidget *m_owner;
+    int m_stride; // frames fall on every m_stride-th slot of the clock's 60 a second
+    std::function<void(qreal)> m_frame;
+    bool m_active = false;
+    bool m_running = false;
+    qint64 m_startedMs = 0; // on the clock
+    qint64 m_nextSlot = 0;
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
+
+} // namespace halvane
