@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
   xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils xclip xcompmgr
+  librsvg2-bin
   libical-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
   appstream dpkg-dev

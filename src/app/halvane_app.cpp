@@ -1,7 +1,6 @@
 #include "app/halvane_app.h"
 
 #include "app/app_delegate.h"
-#include "app/check_for_updates_view.h"
 #include "app/dock_presence.h"
 #include "app/tray_controller.h"
 #include "backend/ai_task_analyzer.h"
@@ -48,7 +47,9 @@
 #include "session/session_task_storage.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
+#include "ui/common/document_view.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/dock/dock_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/onboarding/dock_permissions_view.h"
@@ -59,14 +60,14 @@
 #include "ui/popover/popover_window.h"
 #include "ui/settings/settings_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -83,6 +84,26 @@ std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
     if (session == SessionType::wayland)
         return std::make_unique<PortalGlobalHotkey>(QDBusConnection::sessionBus());
     return std::make_unique<X11GlobalHotkey>();
+}
+
+} // namespace
+
+namespace {
+
+// The application's own terms or privacy policy in a window of its own; asked again, the open one comes forward.
+void showDocument(const QString &text) {
+    static QHash<QString, QPointer<DocumentView>> open;
+    const QList<DocumentView::Block> blocks = DocumentView::parse(text);
+    const QString title = blocks.isEmpty() ? QString() : blocks.constFirst().text;
+    QPointer<DocumentView> &window = open[title];
+    if (!window) {
+        window = new DocumentView(text);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(window->sizeHint());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -155,7 +176,8 @@ struct HalvaneApp::Services {
                         config.privacyURL,
                         [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                         currentSessionType() == SessionType::wayland,
-                        &browserExtension};
+                        &browserExtension,
+                        [](const QString &text) { showDocument(text); }};
 
     bool reachBrowsers() {
         scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
@@ -359,9 +381,6 @@ void HalvaneApp::start() {
 void HalvaneApp::showMainWindow() {
     Services &s = *m_services;
     if (!m_mainWindow) {
-        auto *window = new QMainWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(DockPresence::mainWindowTitle);
         auto *root = new DockAppView(
             DockAppView::Dependencies{s.engine,
                                       s.permissions,
@@ -375,21 +394,29 @@ void HalvaneApp::showMainWindow() {
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                      [] { return new DockPermissionsView; }},
-            window);
-        window->setCentralWidget(root);
-        // The window takes its size from the root, which follows the screen it shows.
-        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Halvane"));
-        menu->addAction(QStringLiteral("About Halvane"), window, [window] {
-            QMessageBox::about(window, QStringLiteral("About Halvane"),
-                               QStringLiteral("Halvane %1\nName one task, dive in, surface with it done.")
-                                   .arg(QApplication::applicationVersion()));
-        });
-        CheckForUpdatesView::addTo(*menu, *s.updater);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, this, &HalvaneApp::showSettings);
-        menu->addAction(QStringLiteral("Quit Halvane"), QKeySequence::Quit, this, &HalvaneApp::quit);
+                                      [] { return new DockPermissionsView; }});
+        auto *window = new DockWindow(root);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(DockPresence::mainWindowTitle);
+        // Reopened where the user left it; the first time in the middle of the screen.
+        window->setUserOrigin(m_mainWindowOrigin);
+        connect(window, &DockWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
+        // No menu bar: its two commands stay on the window as shortcuts.
+        // The usual keys, plus whatever the desktop's own key bindings add.
+        const auto keys = [](QKeySequence usual, QKeySequence::StandardKey standard) {
+            QList<QKeySequence> list{usual};
+            for (const QKeySequence &key : QKeySequence::keyBindings(standard))
+                if (!key.isEmpty() && !list.contains(key))
+                    list.append(key);
+            return list;
+        };
+        auto *settings = new QAction(QStringLiteral("Settings…"), window);
+        settings->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence::Preferences));
+        connect(settings, &QAction::triggered, this, &HalvaneApp::showSettings);
+        auto *quit = new QAction(QStringLiteral("Quit Halvane"), window);
+        quit->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
+        connect(quit, &QAction::triggered, this, &HalvaneApp::quit);
+        window->addActions({settings, quit});
         window->installEventFilter(this);
         m_mainWindow = window;
     }

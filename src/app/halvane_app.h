@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QMainWindow;
 class QWidget;
@@ -62,6 +64,8 @@ private:
     struct Services;
     std::unique_ptr<Services> m_services;
     QPointer<QMainWindow> m_mainWindow;
+    // Where the user last put the main window, for the next time it opens.
+    std::optional<QPoint> m_mainWindowOrigin;
     QPointer<QWidget> m_settingsWindow;
     bool m_quitting = false;
 };

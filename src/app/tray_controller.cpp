@@ -21,7 +21,7 @@ constexpr int trayWatchMs = 5000;
 TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent)
     : QObject(parent), m_actions(std::move(actions)), m_popover(&popover) {
     m_menu = new QMenu;
-    m_menu->addAction(QStringLiteral("Open Halvane"), this, [this] {
+    m_menu->addAction(theme::applicationIcon(), QStringLiteral("Open Halvane"), this, [this] {
         if (m_actions.openMainWindow)
             m_actions.openMainWindow();
     });
@@ -36,7 +36,11 @@ TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions
             m_actions.quit();
     });
 
-    m_icon = new QSystemTrayIcon(SymbolImage::icon(QStringLiteral("water.waves"), theme::surfaceWater()), this);
+    // The wave symbol where its font is installed; otherwise the application's own icon rather than a placeholder.
+    const QIcon trayIcon = SymbolImage::fontAvailable()
+                               ? SymbolImage::icon(QStringLiteral("water.waves"), theme::surfaceWater())
+                               : theme::applicationIcon();
+    m_icon = new QSystemTrayIcon(trayIcon, this);
     m_icon->setToolTip(QStringLiteral("Halvane"));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -40,9 +40,28 @@ QJsonObject AuthManager::FocusSessionRecord::toJson() const {
     return object;
 }
 
+const QString AuthManager::sessionForThisRunNotice =
+    QStringLiteral("No keyring is available: you stay signed in only until Halvane quits.");
+
 AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(parent), m_client(client) {
+    // Said once a run: after the first sign-in that could not be kept.
+    connect(&client, &BackendClient::sessionKeptForThisRunOnly, this, &AuthManager::refreshSessionNotice);
+    connect(this, &AuthManager::isAuthenticatedChanged, this, [this](bool signedIn) {
+        if (!signedIn && m_sessionNotice) {
+            m_sessionNotice = false;
+            Q_EMIT sessionForThisRunNoticeChanged();
+        }
+    });
     QMetaObject::invokeMethod(
         this, [this] { checkSession(); }, Qt::QueuedConnection);
+}
+
+void AuthManager::acknowledgeSessionForThisRun() {
+    m_sessionNoticeAcknowledged = true;
+    if (m_sessionNotice) {
+        m_sessionNotice = false;
+        Q_EMIT sessionForThisRunNoticeChanged();
+    }
 }
 
 QString AuthManager::loggableUrl(const QUrl &url) {
@@ -73,6 +92,14 @@ void AuthManager::setErrorMessage(std::optional<QString> message) {
 void AuthManager::becomeSignedIn(const BackendUser &user) {
     setCurrentUser(user);
     setAuthenticated(true);
+    refreshSessionNotice();
+}
+
+void AuthManager::refreshSessionNotice() {
+    if (m_isAuthenticated && m_client.sessionIsForThisRunOnly() && !m_sessionNoticeAcknowledged && !m_sessionNotice) {
+        m_sessionNotice = true;
+        Q_EMIT sessionForThisRunNoticeChanged();
+    }
 }
 
 void AuthManager::checkSession(Done done) {

@@ -24,6 +24,10 @@ class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isAwaitingBrowser READ isAwaitingBrowser NOTIFY isAwaitingBrowserChanged)
+    // Signed in, but with no keyring to keep the session: it ends with this run. Cleared by signing out or by
+    // acknowledging the notice that says so.
+    Q_PROPERTY(
+        bool showsSessionForThisRunNotice READ showsSessionForThisRunNotice NOTIFY sessionForThisRunNoticeChanged)
 
 public:
     // One row of "focus_sessions", one per finished dive.
@@ -61,6 +65,9 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // A Google sign-in is waiting for the browser to come back (until its callback, its time-out or a cancel).
     bool isAwaitingBrowser() const { return m_browserSignIns > 0; }
+    bool showsSessionForThisRunNotice() const { return m_sessionNotice; }
+    void acknowledgeSessionForThisRun();
+    static const QString sessionForThisRunNotice;
 
     // The backend client, for the dive record upload.
     BackendClient &supabase() { return m_client; }
@@ -86,6 +93,7 @@ signals:
     void isLoadingChanged(bool isLoading);
     void errorMessageChanged();
     void isAwaitingBrowserChanged();
+    void sessionForThisRunNoticeChanged();
 
 private:
     void setAuthenticated(bool value);
@@ -93,6 +101,7 @@ private:
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> message);
     void becomeSignedIn(const BackendUser &user);
+    void refreshSessionNotice();
 
     BackendClient &m_client;
     bool m_isAuthenticated = false;
@@ -101,6 +110,8 @@ private:
     std::optional<QString> m_errorMessage;
     int m_browserSignIns = 0;
     quint64 m_browserGeneration = 0; // bumped by a cancel: answers of earlier sign-ins change nothing
+    bool m_sessionNotice = false;
+    bool m_sessionNoticeAcknowledged = false;
 };
 
 } // namespace halvane

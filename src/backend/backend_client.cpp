@@ -224,7 +224,14 @@ void BackendClient::adopt(const BackendSession &session) {
     ++m_generation;
     m_loaded = true;
     m_session = session;
-    m_secrets.write(sessionKey, QJsonDocument(sessionToJson(session)).toJson(QJsonDocument::Compact));
+    // The store learns whether it has a service while writing: ask once the write is done.
+    QPointer<BackendClient> self(this);
+    m_secrets.write(sessionKey, QJsonDocument(sessionToJson(session)).toJson(QJsonDocument::Compact), [self] {
+        if (!self || self->m_secrets.keepsAcrossRuns() || !self->m_session)
+            return;
+        self->m_sessionForThisRunOnly = true;
+        Q_EMIT self->sessionKeptForThisRunOnly();
+    });
 }
 
 void BackendClient::forget() {

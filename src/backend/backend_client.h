@@ -89,6 +89,8 @@ public:
     ~BackendClient() override;
 
     const BackendConfig &config() const { return m_config; }
+    // True once a session was kept in memory only because the secret store has nowhere to keep it.
+    bool sessionIsForThisRunOnly() const { return m_sessionForThisRunOnly; }
     bool isConfigured() const { return m_config.isConfigured(); }
     // The system browser; the application sets QDesktopServices::openUrl (the core has no GUI).
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
@@ -124,6 +126,10 @@ public:
     static std::optional<BackendUser> parseUser(const QJsonValue &value);
     static QJsonObject sessionToJson(const BackendSession &session);
 
+Q_SIGNALS:
+    // A session was adopted and lives only in this run's memory (no keyring).
+    void sessionKeptForThisRunOnly();
+
 private:
     struct PendingBrowserSignIn {
         QString verifier;
@@ -158,6 +164,7 @@ private:
     std::vector<std::function<void()>> m_afterLoad;
     std::optional<BackendSession> m_session;
     quint64 m_generation = 0; // bumped whenever the session is replaced or dropped
+    bool m_sessionForThisRunOnly = false;
     bool m_refreshing = false;
     std::vector<Completion<BackendSession>> m_waiters;
 

@@ -90,4 +90,11 @@ BackendConfig BackendConfig::fromJson(const QByteArray &bytes, const QString &or
     return config;
 }
 
+bool BackendConfig::isLocal() const {
+    if (!isConfigured())
+        return false;
+    const QString host = backendURL.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
 } // namespace halvane

@@ -13,6 +13,8 @@ struct BackendConfig {
     QString backendAnonKey;
 
     bool isConfigured() const { return backendURL.isValid() && !backendURL.isEmpty(); }
+    // The stand-in server on this machine rather than a hosted project.
+    bool isLocal() const;
 
     static QString defaultPath();
     // A missing file gives the empty configuration silently; an unreadable one, or a URL that would send tokens in

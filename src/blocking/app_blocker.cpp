@@ -5,6 +5,7 @@
 #include "platform/quit_scripts.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -14,11 +15,46 @@ namespace halvane {
 const QString AppBlocker::alwaysAllowedAppsKey = QStringLiteral("alwaysAllowedApps");
 const QString AppBlocker::alwaysAllowMicrosoftOfficeKey = QStringLiteral("alwaysAllowMicrosoftOffice");
 const QStringList AppBlocker::microsoftOfficeBundleIDs = {
-    QStringLiteral("com.microsoft.Word"),         QStringLiteral("com.microsoft.Excel"),
-    QStringLiteral("com.microsoft.Powerpoint"),   QStringLiteral("com.microsoft.Outlook"),
-    QStringLiteral("com.microsoft.onenote.mac"),  QStringLiteral("com.microsoft.OneDrive"),
+    QStringLiteral("com.microsoft.Word"),
+    QStringLiteral("com.microsoft.Excel"),
+    QStringLiteral("com.microsoft.Powerpoint"),
+    QStringLiteral("com.microsoft.Outlook"),
+    QStringLiteral("com.microsoft.onenote.mac"),
+    QStringLiteral("com.microsoft.OneDrive"),
     QStringLiteral("com.microsoft.OneDrive-mac"),
+    // The office suites of this desktop, by desktop entry id (distribution packages and Flatpak).
+    QStringLiteral("libreoffice-startcenter"),
+    QStringLiteral("libreoffice-writer"),
+    QStringLiteral("libreoffice-calc"),
+    QStringLiteral("libreoffice-impress"),
+    QStringLiteral("libreoffice-draw"),
+    QStringLiteral("libreoffice-base"),
+    QStringLiteral("libreoffice-math"),
+    QStringLiteral("org.libreoffice.LibreOffice"),
+    QStringLiteral("onlyoffice-desktopeditors"),
+    QStringLiteral("org.onlyoffice.desktopeditors"),
+    QStringLiteral("wps-office-wps"),
+    QStringLiteral("wps-office-et"),
+    QStringLiteral("wps-office-wpp"),
+    QStringLiteral("wps-office-pdf"),
+    QStringLiteral("com.wps.Office"),
+    QStringLiteral("org.kde.calligrawords"),
+    QStringLiteral("org.kde.calligrasheets"),
+    QStringLiteral("org.kde.calligrastage"),
+    QStringLiteral("org.gnome.Gnumeric"),
+    QStringLiteral("gnumeric"),
+    QStringLiteral("abiword"),
+    QStringLiteral("com.abisource.AbiWord"),
 };
+
+bool AppBlocker::isOfficeSuiteApp(const QString &bundleID) {
+    if (microsoftOfficeBundleIDs.contains(bundleID))
+        return true;
+    // LibreOffice's own packages carry their version in the id ("libreoffice24.8-writer").
+    static const QRegularExpression libreOffice(QStringLiteral("^libreoffice[0-9.]*-[a-z]+$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    return libreOffice.match(bundleID).hasMatch();
+}
 
 namespace {
 
@@ -63,7 +99,7 @@ void AppBlocker::activate(const QStringList &bundleIDs) {
     setIsActive(true);
 
     Log::line(QStringLiteral("🚫 AppBlocker activated. Blocking %1 apps").arg(count));
-    Log::line(QStringLiteral("   Using AppleScript to quit apps (requires Automation permission per-app)"));
+    Log::line(QStringLiteral("   Quitting apps with a polite quit request, then by closing their windows"));
 
     checkRunningApps();
 
@@ -148,7 +184,7 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
     // Read afresh at every decision, the same way the settings screen reads it.
     if (BlockingSettings::alwaysAllowedApps(m_defaults).contains(bundleID))
         return false;
-    if (BlockingSettings::alwaysAllowMicrosoftOffice(m_defaults) && microsoftOfficeBundleIDs.contains(bundleID))
+    if (BlockingSettings::alwaysAllowMicrosoftOffice(m_defaults) && isOfficeSuiteApp(bundleID))
         return false;
     return m_blockedBundleIDs.contains(bundleID);
 }
@@ -196,32 +232,31 @@ bool AppBlocker::quitViaSystemEvents(const QString &bundleID) {
     switch (outcome.kind) {
     case ScriptOutcome::Kind::NotCreated:
         // Nothing was sent, so nothing can have quit: go on with the next means.
-        Log::line(QStringLiteral("   → System Events script could not be created"));
+        Log::line(QStringLiteral("   → Quit request could not be prepared"));
         return false;
     case ScriptOutcome::Kind::Failed: {
         const qint64 number = outcome.errorNumber.value_or(0);
-        Log::line(QStringLiteral("   → System Events quit failed (%1)").arg(number));
+        Log::line(QStringLiteral("   → Quit request failed (%1)").arg(number));
         return number == -1728;
     }
     case ScriptOutcome::Kind::Succeeded:
         break;
     }
-    Log::line(QStringLiteral("   → Quit via System Events: ") +
-              outcome.value.stringValue().value_or(QStringLiteral("OK")));
+    Log::line(QStringLiteral("   → Quit request sent: ") + outcome.value.stringValue().value_or(QStringLiteral("OK")));
     return true;
 }
 
 bool AppBlocker::quitViaAppleScript(const QString &name, const QString &bundleID) {
     const ScriptOutcome byId = m_scripts.run(QuitScripts::quitByBundleId(bundleID));
     if (byId.kind == ScriptOutcome::Kind::Succeeded) {
-        Log::line(QStringLiteral("   → Quit command sent via bundle ID ") + bundleID);
+        Log::line(QStringLiteral("   → Quit command sent via app id ") + bundleID);
         return true;
     }
     if (byId.kind == ScriptOutcome::Kind::NotCreated) {
-        Log::line(QStringLiteral("   → AppleScript by bundle ID could not be created"));
+        Log::line(QStringLiteral("   → Quit by app id could not be prepared"));
     } else {
         const qint64 number = byId.errorNumber.value_or(0);
-        Log::line(QStringLiteral("   → AppleScript by bundle ID error (%1): %2")
+        Log::line(QStringLiteral("   → Quit by app id failed (%1): %2")
                       .arg(QString::number(number), byId.errorMessage.value_or(QStringLiteral("Unknown"))));
         if (number == -600) {
             Log::line(QStringLiteral("   → App not running or not scriptable"));
@@ -238,19 +273,19 @@ bool AppBlocker::quitViaAppleScript(const QString &name, const QString &bundleID
         return true;
     }
     if (byName.kind == ScriptOutcome::Kind::NotCreated)
-        Log::line(QStringLiteral("   → AppleScript by name could not be created"));
+        Log::line(QStringLiteral("   → Quit by name could not be prepared"));
     else
-        Log::line(QStringLiteral("   → AppleScript by name also failed (%1)").arg(byName.errorNumber.value_or(0)));
+        Log::line(QStringLiteral("   → Quit by name also failed (%1)").arg(byName.errorNumber.value_or(0)));
     return false;
 }
 
 bool AppBlocker::quitViaAccessibility(qint32 pid) {
     const qint32 result = m_accessibility.terminateApplication(pid);
     if (result == Accessibility::success) {
-        Log::line(QStringLiteral("   → Quit via Accessibility API"));
+        Log::line(QStringLiteral("   → Quit by closing its windows"));
         return true;
     }
-    Log::line(QStringLiteral("   → Accessibility API failed: %1").arg(result));
+    Log::line(QStringLiteral("   → Closing its windows failed: %1").arg(result));
     return false;
 }
 

@@ -31,7 +31,9 @@ public:
 
     static const QString alwaysAllowedAppsKey;
     static const QString alwaysAllowMicrosoftOfficeKey;
+    // Microsoft Office and, on this system, the office suites people run here (LibreOffice and the like).
     static const QStringList microsoftOfficeBundleIDs;
+    static bool isOfficeSuiteApp(const QString &bundleID);
 
     AppBlocker(Workspace &workspace, ScriptRunner &scripts, Accessibility &accessibility, UserDefaults &defaults,
                Scheduler &scheduler, QObject *parent = nullptr);

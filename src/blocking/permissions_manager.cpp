@@ -84,6 +84,10 @@ void PermissionsManager::openAccessibilitySettings() {
     m_accessibility.openTrustSettings();
 }
 
+bool PermissionsManager::canOpenAccessibilitySettings() const {
+    return m_accessibility.hasTrustSettings();
+}
+
 void PermissionsManager::startPermissionPolling() {
     if (m_permissionTimer)
         m_scheduler.cancel(*m_permissionTimer);

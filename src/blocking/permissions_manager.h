@@ -59,6 +59,8 @@ public:
 
     void requestAccessibilityPermission();
     void openAccessibilitySettings();
+    // False where the system has no settings page to open (Linux desktops): its buttons are not shown.
+    bool canOpenAccessibilitySettings() const;
     void markAppSetupCompleted();
 
 Q_SIGNALS:

@@ -64,6 +64,14 @@ QString GlobalHotKeyManager::displayString() const {
     return parts.join(QStringLiteral(" + "));
 }
 
+QString GlobalHotKeyManager::shortcutText() const {
+    QStringList parts{m_modifier1.linuxName()};
+    if (m_modifier2)
+        parts << m_modifier2->linuxName();
+    parts << m_hotKey.linuxName();
+    return parts.join(QLatin1Char('+'));
+}
+
 KeyChord GlobalHotKeyManager::chord() const {
     Qt::KeyboardModifiers modifiers = m_modifier1.qtModifier();
     if (m_modifier2)

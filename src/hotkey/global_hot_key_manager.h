@@ -58,6 +58,8 @@ public:
 
     // "⇧ + ⌥ + F"
     QString displayString() const;
+    // The same shortcut as the desktop writes it on screen: "Shift+Alt+F" (changes with displayString).
+    QString shortcutText() const;
     // The shortcut as the platform grabs it.
     KeyChord chord() const;
 

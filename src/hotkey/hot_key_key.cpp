@@ -57,6 +57,21 @@ std::optional<HotKeyKey> HotKeyKey::fromQtKey(int qtKey) {
     return std::nullopt;
 }
 
+QString HotKeyKey::linuxName() const {
+    switch (m_case) {
+    case up:
+        return QStringLiteral("Up");
+    case down:
+        return QStringLiteral("Down");
+    case left:
+        return QStringLiteral("Left");
+    case right:
+        return QStringLiteral("Right");
+    default:
+        return rawValue();
+    }
+}
+
 QString HotKeyKey::rawValue() const {
     return QString::fromUtf16(keys[m_case].raw);
 }

@@ -55,6 +55,8 @@ public:
 
     Case value() const { return m_case; }
     QString rawValue() const;
+    // The name a Linux desktop shows in a shortcut: the letter, "Space", or the arrow's name ("Left").
+    QString linuxName() const;
     quint16 keyCode() const;
     int qtKey() const;
 

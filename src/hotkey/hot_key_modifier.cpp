@@ -42,6 +42,20 @@ QString HotKeyModifier::symbol() const {
     return {};
 }
 
+QString HotKeyModifier::linuxName() const {
+    switch (m_case) {
+    case shift:
+        return QStringLiteral("Shift");
+    case control:
+        return QStringLiteral("Ctrl");
+    case option:
+        return QStringLiteral("Alt");
+    case command:
+        return QStringLiteral("Super");
+    }
+    return {};
+}
+
 quint64 HotKeyModifier::modifierFlag() const {
     switch (m_case) {
     case shift:

@@ -21,6 +21,8 @@ public:
     Case value() const { return m_case; }
     QString rawValue() const;
     QString symbol() const;
+    // The name a Linux desktop shows in a shortcut ("Shift", "Ctrl", "Alt", "Super").
+    QString linuxName() const;
     // The event modifier-flag bit the shortcut's key events carry.
     quint64 modifierFlag() const;
     // The same modifier in Qt's terms (option is Alt, command is the Super/Meta key).

@@ -26,6 +26,8 @@ public:
     virtual qint32 terminateApplication(qint32 pid) = 0;
     // Opens the system's settings page where trust is granted; false when the system has none.
     virtual bool openTrustSettings() = 0;
+    // Whether there is such a page to open (buttons that would open it show only then).
+    virtual bool hasTrustSettings() const { return true; }
 };
 
 } // namespace halvane

@@ -21,6 +21,8 @@ public:
     virtual void read(const QString &key, ReadDone done) = 0;
     virtual void write(const QString &key, const QByteArray &secret, Done done = {}) = 0;
     virtual void remove(const QString &key, Done done = {}) = 0;
+    // Whether what was written outlives this run; false once the store found no service to keep it in.
+    virtual bool keepsAcrossRuns() const { return true; }
 };
 
 } // namespace halvane

@@ -193,7 +193,7 @@ void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps
     const QStringList blockedDomains = BlockingSettings::withDefaultBlockedDomains(diveDomains, m_deps.defaults);
     if (!m_deps.activity.isActive()) {
         m_deps.activity.begin(QStringLiteral("Focus session active - monitoring and blocking distractions"));
-        Log::line(QStringLiteral("🔋 App Nap prevention started"));
+        Log::line(QStringLiteral("🔋 Idle inhibition started (the desktop will not idle or suspend)"));
     }
     m_appBlocker->activate(blockedApps);
     m_chromeController->activate(static_cast<int>(std::clamp<qint64>(mode.tabLimit, 0, 1000000)), blockedDomains);
@@ -345,7 +345,7 @@ void DiveManager::endAppNapPrevention() {
     if (!m_deps.activity.isActive())
         return;
     m_deps.activity.end();
-    Log::line(QStringLiteral("🔋 App Nap prevention stopped"));
+    Log::line(QStringLiteral("🔋 Idle inhibition stopped"));
 }
 
 void DiveManager::completeDive(const QUuid &diveId) {
@@ -430,12 +430,15 @@ void DiveManager::syncSession(const SyncInput &input) {
     record.drift_count = input.driftCount;
     record.steps_completed = input.stepsCompleted;
     record.total_steps = input.totalSteps;
-    account->supabase().insert(QStringLiteral("focus_sessions"), record.toJson(), [](const BackendDone &result) {
-        if (result.ok())
-            Log::line(QStringLiteral("✅ Focus session synced to Supabase"));
-        else
-            Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
-    });
+    const QString backendName =
+        account->supabase().config().isLocal() ? QStringLiteral("the local backend") : QStringLiteral("Supabase");
+    account->supabase().insert(
+        QStringLiteral("focus_sessions"), record.toJson(), [backendName](const BackendDone &result) {
+            if (result.ok())
+                Log::line(QStringLiteral("✅ Focus session synced to ") + backendName);
+            else
+                Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
+        });
 }
 
 } // namespace halvane

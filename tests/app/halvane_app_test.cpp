@@ -15,9 +15,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +108,20 @@ TEST(HalvaneAppSmoke, RealCompositionRootStartsAndWiresHotkeyAndCallbacks) {
     EXPECT_TRUE(log.contains(QStringLiteral("🔗 Processing OAuth callback URL: halvane://auth/callback")));
     EXPECT_FALSE(app.auth().isAuthenticated());
     EXPECT_FALSE(log.anyContains(QStringLiteral("c0de-from-elsewhere")));
+
+    // The main window: no menu bar; settings and quit as the window's own shortcuts.
+    QMainWindow *window = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<QMainWindow *>(top); main && main->isVisible())
+            window = main;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->findChild<QMenuBar *>(), nullptr);
+    QStringList shortcuts;
+    for (const QAction *action : window->actions())
+        for (const QKeySequence &key : action->shortcuts())
+            shortcuts << key.toString(QKeySequence::PortableText);
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+,"))) << shortcuts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+Q")));
 }
 
 // A dive that blocks nothing: the workspace under the real app is this machine's.

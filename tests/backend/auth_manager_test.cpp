@@ -123,6 +123,37 @@ TEST(AuthManager, SignInSendsTheTypedCredentialsAndSignsIn) {
     EXPECT_EQ(f.storedSession().value(QStringLiteral("access_token")).toString(), QStringLiteral("access-1"));
 }
 
+TEST(AuthManager, WithoutAKeyringTheSessionForThisRunIsToldOnceARun) {
+    BackendFixture f;
+    f.secrets.persistent = false;
+    QSignalSpy notice(f.auth.get(), &AuthManager::sessionForThisRunNoticeChanged);
+    EXPECT_FALSE(f.auth->showsSessionForThisRunNotice());
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"), done); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.auth->showsSessionForThisRunNotice(); }, 2000));
+    EXPECT_EQ(notice.count(), 1);
+    f.auth->acknowledgeSessionForThisRun();
+    EXPECT_FALSE(f.auth->showsSessionForThisRunNotice());
+    // Signing out and in again in the same run says nothing more.
+    f.server.enqueue(Response::text(204, {}));
+    f.run([&](auto done) { f.auth->signOut(done); });
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"), done); });
+    QTest::qWait(50);
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->showsSessionForThisRunNotice());
+    EXPECT_EQ(notice.count(), 2);
+}
+
+TEST(AuthManager, WithAKeyringNothingIsTold) {
+    BackendFixture f;
+    f.server.enqueue(Response::json(200, freshSession(f)));
+    f.run([&](auto done) { f.auth->signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"), done); });
+    QTest::qWait(50);
+    EXPECT_TRUE(f.auth->isAuthenticated());
+    EXPECT_FALSE(f.auth->showsSessionForThisRunNotice());
+}
+
 TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
     struct Case {
         Response response;

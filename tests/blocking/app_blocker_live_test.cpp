@@ -44,7 +44,7 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return blocked->state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
     EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("   → Quit via System Events: OK")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   → Quit request sent: OK")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.contains(QStringLiteral("   ✅ Distraction successfully terminated")); }, 3000));
     QTest::qWait(300);

@@ -131,6 +131,27 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
              a.bundleIdentifier = QStringLiteral("com.microsoft.word");
          },
          true},
+        {"12 LibreOffice is an office suite here",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("libreoffice-writer");
+         },
+         false},
+        {"12 LibreOffice's own package, with its version in the id",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("libreoffice24.8-calc");
+         },
+         false},
+        {"12 the office suites are blocked too when the toggle is off",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
+             a.bundleIdentifier = QStringLiteral("org.onlyoffice.desktopeditors");
+             d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false);
+         },
+         true},
+        {"12 a name that only starts like LibreOffice is not one",
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
+             a.bundleIdentifier = QStringLiteral("libreofficewriter-clone");
+         },
+         true},
         {"13 not listed",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
              a.bundleIdentifier = QStringLiteral("org.gnome.Calculator");
@@ -145,7 +166,9 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
         InMemoryUserDefaults settings;
         AppBlocker b(ws, scripts, accessibility, settings, scheduler);
         b.activate({slack, QStringLiteral("com.microsoft.Word"), QStringLiteral("com.microsoft.OneDrive-mac"),
-                    QStringLiteral("com.microsoft.word"), QStringLiteral("com.halvane.focus")});
+                    QStringLiteral("com.microsoft.word"), QStringLiteral("com.halvane.focus"),
+                    QStringLiteral("libreoffice-writer"), QStringLiteral("libreoffice24.8-calc"),
+                    QStringLiteral("org.onlyoffice.desktopeditors"), QStringLiteral("libreofficewriter-clone")});
         RunningApp a = app(100, slack, QStringLiteral("Slack"));
         ws.add(a);
         c.setUp(a, ws, settings);
@@ -167,8 +190,8 @@ TEST_F(AppBlockerTest, ActivationDropsOwnIdentifierAndIgnoresASecondCall) {
     workspace.add(app(7, QStringLiteral("com.halvane.focus"), QStringLiteral("Focus")));
     blocker.activate({slack, QStringLiteral("com.halvane.focus"), slack});
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🚫 AppBlocker activated. Blocking 1 apps"),
-                                         QStringLiteral("   Using AppleScript to quit apps (requires Automation "
-                                                        "permission per-app)")));
+                                         QStringLiteral("   Quitting apps with a polite quit request, then by "
+                                                        "closing their windows")));
     EXPECT_EQ(blocker.blockedBundleIDs(), QSet<QString>{slack});
     EXPECT_TRUE(blocker.isActive());
     EXPECT_EQ(workspace.watchers, 1);
@@ -213,25 +236,25 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          {{systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK"))}},
          Accessibility::errorFailure,
          1,
-         {"   → Quit via System Events: OK"},
+         {"   → Quit request sent: OK"},
          false},
         {"System Events without a text result",
          {{systemEventsHead, ScriptOutcome::success()}},
          Accessibility::errorFailure,
          1,
-         {"   → Quit via System Events: OK"},
+         {"   → Quit request sent: OK"},
          false},
         {"process already gone (-1728) counts as done",
          {{systemEventsHead, ScriptOutcome::failure(-1728)}},
          Accessibility::errorFailure,
          1,
-         {"   → System Events quit failed (-1728)"},
+         {"   → Quit request failed (-1728)"},
          false},
         {"System Events refused, quit by id works",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::success()}},
          Accessibility::errorFailure,
          2,
-         {"   → System Events quit failed (-1743)", "   → Quit command sent via bundle ID com.tinyspeck.slackmacgap"},
+         {"   → Quit request failed (-1743)", "   → Quit command sent via app id com.tinyspeck.slackmacgap"},
          false},
         {"error without number counts as 0; by name works",
          {{systemEventsHead, ScriptOutcome::failure(std::nullopt)},
@@ -239,22 +262,22 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
           {nameHead, ScriptOutcome::success()}},
          Accessibility::errorFailure,
          3,
-         {"   → System Events quit failed (0)", "   → AppleScript by bundle ID error (-1708): not understood",
+         {"   → Quit request failed (0)", "   → Quit by app id failed (-1708): not understood",
           "   → Quit command sent to Slack"},
          false},
         {"-600 skips the script by name, accessibility works",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-600)}},
          Accessibility::success,
          2,
-         {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-600): Unknown",
-          "   → App not running or not scriptable", "   → Quit via Accessibility API"},
+         {"   → Quit request failed (-1743)", "   → Quit by app id failed (-600): Unknown",
+          "   → App not running or not scriptable", "   → Quit by closing its windows"},
          false},
         {"-1743 needs permission, then terminate()",
          {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-1743, "No")}},
          Accessibility::errorAPIDisabled,
          2,
-         {"   → System Events quit failed (-1743)", "   → AppleScript by bundle ID error (-1743): No",
-          "   → Need Automation permission for Slack", "   → Accessibility API failed: -25211",
+         {"   → Quit request failed (-1743)", "   → Quit by app id failed (-1743): No",
+          "   → Need Automation permission for Slack", "   → Closing its windows failed: -25211",
           "   → terminate() returned: true"},
          true},
         {"by name fails too",
@@ -263,8 +286,8 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
           {nameHead, ScriptOutcome::failure(-2700)}},
          Accessibility::errorFailure,
          3,
-         {"   → System Events quit failed (-10000)", "   → AppleScript by bundle ID error (-2700): x",
-          "   → AppleScript by name also failed (-2700)", "   → Accessibility API failed: -25200",
+         {"   → Quit request failed (-10000)", "   → Quit by app id failed (-2700): x",
+          "   → Quit by name also failed (-2700)", "   → Closing its windows failed: -25200",
           "   → terminate() returned: true"},
          true},
         // A script that cannot be made sent nothing: it must not count as a quit.
@@ -274,8 +297,8 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
           {nameHead, ScriptOutcome::notCreated()}},
          Accessibility::errorFailure,
          3,
-         {"   → System Events script could not be created", "   → AppleScript by bundle ID could not be created",
-          "   → AppleScript by name could not be created", "   → Accessibility API failed: -25200",
+         {"   → Quit request could not be prepared", "   → Quit by app id could not be prepared",
+          "   → Quit by name could not be prepared", "   → Closing its windows failed: -25200",
           "   → terminate() returned: true"},
          true},
     };

@@ -69,6 +69,32 @@ struct LoadCase {
     QString display;
 };
 
+TEST_F(HotKeyTest, ShortcutTextIsWrittenTheWayLinuxDesktopsWriteIt) {
+    struct Case {
+        HotKeyModifier first;
+        std::optional<HotKeyModifier> second;
+        HotKeyKey key;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {HotKeyModifier::shift, HotKeyModifier::option, HotKeyKey::f, "Shift+Alt+F"},
+        {HotKeyModifier::control, HotKeyModifier::option, HotKeyKey::j, "Ctrl+Alt+J"},
+        {HotKeyModifier::command, std::nullopt, HotKeyKey::k, "Super+K"},
+        {HotKeyModifier::control, HotKeyModifier::shift, HotKeyKey::up, "Ctrl+Shift+Up"},
+        {HotKeyModifier::option, std::nullopt, HotKeyKey::left, "Alt+Left"},
+        {HotKeyModifier::option, HotKeyModifier::shift, HotKeyKey::space, "Alt+Shift+Space"},
+    };
+    auto manager = make();
+    for (const Case &c : cases) {
+        manager->setModifier1(c.first);
+        manager->setModifier2(c.second);
+        manager->setHotKey(c.key);
+        EXPECT_EQ(manager->shortcutText(), QString::fromUtf8(c.shown));
+    }
+    // The log keeps the stored symbols.
+    EXPECT_EQ(manager->displayString(), QStringLiteral("⌥ + ⇧ + Space"));
+}
+
 TEST_F(HotKeyTest, LoadingRules) {
     const QString m1 = GlobalHotKeyManager::modifier1Key, m2 = GlobalHotKeyManager::modifier2Key,
                   key = GlobalHotKeyManager::hotKeyKey;

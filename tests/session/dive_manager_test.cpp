@@ -65,7 +65,8 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_TRUE(e.engine->safariController().isActive());
     EXPECT_EQ(e.activity.beginCalls, 1);
     const QStringList startLines{"🌊 Starting edited dive: Float - Anchor: Write the report", "   Allowed: 1 apps",
-                                 "   Blocked: 1 apps", "🔋 App Nap prevention started"};
+                                 "   Blocked: 1 apps",
+                                 "🔋 Idle inhibition started (the desktop will not idle or suspend)"};
     for (const QString &line : startLines)
         EXPECT_TRUE(e.log.contains(line)) << line.toStdString();
 
@@ -102,7 +103,7 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_FALSE(e.engine->appBlocker().isActive());
     EXPECT_FALSE(e.engine->chromeController().isActive());
     EXPECT_FALSE(e.activity.isActive());
-    EXPECT_TRUE(e.log.contains("🔋 App Nap prevention stopped"));
+    EXPECT_TRUE(e.log.contains("🔋 Idle inhibition stopped"));
 
     e.advance(1);
     EXPECT_FALSE(e.engine->currentSession());
@@ -503,7 +504,7 @@ TEST(DiveManagerUpload, FinishedDiveIsUploadedAsOneRecordFieldByField) {
     EXPECT_EQ(row.value("drift_count"), QJsonValue(1));
     EXPECT_EQ(row.value("steps_completed"), QJsonValue(0));
     EXPECT_EQ(row.value("total_steps"), QJsonValue(3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return e.log.contains("✅ Focus session synced to Supabase"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.log.contains("✅ Focus session synced to the local backend"); }, 5000));
 
     // An empty anchor leaves its key out altogether.
     e.start(DiveMode::quickDip(), QString());

@@ -22,10 +22,12 @@ public:
     }
     bool openTrustSettings() override {
         ++settingsOpened;
-        return true;
+        return hasSettings;
     }
+    bool hasTrustSettings() const override { return hasSettings; }
 
     bool trusted = false;
+    bool hasSettings = true;
     qint32 terminateResult = errorCannotComplete;
     int trustChecks = 0;
     int prompts = 0;

@@ -26,7 +26,11 @@ public:
         later(std::move(done));
     }
 
+    bool keepsAcrossRuns() const override { return persistent; }
+
     const QHash<QString, QByteArray> &values() const { return m_values; }
+    // False plays a desktop without a keyring.
+    bool persistent = true;
     void set(const QString &key, const QByteArray &value) { m_values.insert(key, value); }
 
 private:

@@ -4,14 +4,18 @@
 //                   window (0 when N is left out), or "none"
 //   screen          prints the name of the screen the main window shows (signIn, permissions, surface, ...)
 //   size            prints "W H", the size of the main window's content
+//   geometry        prints "X Y W H A", the main window's frame on the screen and the screen's free height
+//   signout         signs the account out (as the settings window's Account tab does)
 //   quit
 #include "app/halvane_app.h"
+#include "backend/auth_manager.h"
 #include "ui/dock/dock_app_view.h"
 #include "walk_driver.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaEnum>
+#include <QScreen>
 
 using namespace halvane;
 
@@ -59,6 +63,22 @@ int main(int argc, char **argv) {
             DockAppView *view = root();
             walk::answer(view ? QStringLiteral("%1 %2").arg(view->width()).arg(view->height())
                               : QStringLiteral("none"));
+        } else if (verb == QLatin1String("geometry")) {
+            DockAppView *view = root();
+            QWidget *window = view ? view->window() : nullptr;
+            if (!window || !window->screen())
+                return walk::answerNone();
+            const QRect frame = window->frameGeometry();
+            walk::answer(QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height())
+                             .arg(window->screen()->availableGeometry().height()));
+        } else if (verb == QLatin1String("signout")) {
+            if (AuthManager::hasShared())
+                AuthManager::shared().signOut();
+            walk::answer(QStringLiteral("ok"));
         } else if (verb == QLatin1String("quit")) {
             QApplication::quit();
         }

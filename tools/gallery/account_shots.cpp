@@ -1,9 +1,16 @@
+#include "backend/auth_manager.h"
+#include "backend/backend_client.h"
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "support/in_memory_secret_store.h"
+#include "support/scripted_http_server.h"
 #include "support/signed_in_account.h"
 #include "ui/account/auth_view.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QLineEdit>
 
 namespace {
@@ -23,6 +30,34 @@ AuthView *emailForm(Environment &env, bool signUp) {
     return view;
 }
 
+// A signed-out account manager whose server turns down the password.
+struct RefusingBackend {
+    RefusingBackend(const halvane::Clock &clock, halvane::Scheduler &scheduler)
+        : client(halvane::BackendConfig{server.url(), QStringLiteral("anon")}, secrets, clock, scheduler),
+          auth(client) {}
+    halvane::test::ScriptedHttpServer server;
+    halvane::test::InMemorySecretStore secrets;
+    halvane::BackendClient client;
+    halvane::AuthManager auth;
+};
+
+// The e-mail form after a wrong password: the message box under the form.
+AuthView *signInError(Environment &env) {
+    auto &backend = env.make<RefusingBackend>(env.clock(), env.scheduler());
+    backend.server.enqueue(halvane::test::ScriptedHttpServer::Response::json(
+        400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
+    auto *view = new AuthView(backend.auth);
+    view->findChild<QAbstractButton *>(QStringLiteral("continueWithEmailButton"))->click();
+    view->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(QStringLiteral("diver@example.org"));
+    view->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(QStringLiteral("wrong"));
+    view->findChild<QAbstractButton *>(QStringLiteral("submitButton"))->click();
+    QElapsedTimer wait;
+    wait.start();
+    while (!backend.auth.errorMessage() && wait.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view;
+}
+
 // The sign-in screen waiting for the browser after "Sign in with Google", with the busy row's cancel.
 AuthView *waitingForBrowser(Environment &env) {
     auto &account = env.make<halvane::test::SignedInAccount>(env.clock(), env.scheduler(), false);
@@ -33,6 +68,12 @@ AuthView *waitingForBrowser(Environment &env) {
 }
 
 const halvane::gallery::Registrar shots{
+    {QStringLiteral("account_sign_in_error"),
+     [](Environment &env) -> QWidget * { return signInError(env); },
+     {.size = QSize(420, 560)}},
+    {QStringLiteral("account_sign_in_error_narrow"),
+     [](Environment &env) -> QWidget * { return signInError(env); },
+     {.size = QSize(360, 560)}},
     {QStringLiteral("account_sign_in_waiting_for_browser"),
      [](Environment &env) -> QWidget * { return waitingForBrowser(env); },
      {.size = QSize(360, 560)}},

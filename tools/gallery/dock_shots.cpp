@@ -10,6 +10,8 @@
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
+#include "support/in_memory_secret_store.h"
+#include "support/scripted_http_server.h"
 #include "support/signed_in_account.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/plain_button.h"
@@ -21,6 +23,9 @@
 #include "ui/dock/dock_saved_session_card.h"
 #include "ui/dock/dock_surface_view.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -60,7 +65,7 @@ struct DockWorld {
             DockAppView::Dependencies{env.engine(),
                                       *permissions,
                                       history,
-                                      account.auth,
+                                      auth ? *auth : account.auth,
                                       env.defaults(),
                                       saved,
                                       groupings,
@@ -72,6 +77,8 @@ struct DockWorld {
                                       {},
                                       {}});
     }
+
+    AuthManager *auth = nullptr;
 
     void answer(std::optional<DockFlow::AnalysisResult> result) {
         if (pending) {
@@ -155,7 +162,40 @@ DockAppView *approval(Environment &env, DockWorld &world, bool expanded) {
     return view;
 }
 
+// Signed in a moment ago on a desktop without a keyring: the session lives only for this run.
+struct KeyringlessAccount {
+    KeyringlessAccount(const Clock &clock, Scheduler &scheduler)
+        : client(BackendConfig{server.url(), QStringLiteral("anon")}, secrets, clock, scheduler), auth(client) {
+        secrets.persistent = false;
+        const QJsonObject user{{QStringLiteral("id"), QStringLiteral("8f14e45f-ceea-467f-a0e6-1e2d3c4b5a69")},
+                               {QStringLiteral("email"), QStringLiteral("diver@example.org")}};
+        server.enqueue(test::ScriptedHttpServer::Response::json(
+            200, QJsonObject{{QStringLiteral("access_token"), QStringLiteral("a")},
+                             {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                             {QStringLiteral("expires_in"), 3600},
+                             {QStringLiteral("expires_at"), static_cast<double>(clock.now().toSecsSinceEpoch() + 3600)},
+                             {QStringLiteral("refresh_token"), QStringLiteral("r")},
+                             {QStringLiteral("user"), user}}));
+        auth.signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"));
+        QElapsedTimer wait;
+        wait.start();
+        while (!auth.showsSessionForThisRunNotice() && wait.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    test::ScriptedHttpServer server;
+    test::InMemorySecretStore secrets;
+    BackendClient client;
+    AuthManager auth;
+};
+
 const gallery::Registrar shots{
+    {QStringLiteral("dock_home_session_for_this_run"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<DockWorld>(env);
+         world.auth = &env.make<KeyringlessAccount>(env.clock(), env.scheduler()).auth;
+         world.fillHistory();
+         return world.view(env);
+     }},
     {QStringLiteral("dock_sign_in"),
      [](Environment &env) -> QWidget * { return env.make<DockWorld>(env, false).view(env); }},
     {QStringLiteral("dock_setup_placeholder"),

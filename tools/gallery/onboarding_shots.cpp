@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "ui/common/document_view.h"
 
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
@@ -79,7 +80,7 @@ struct Setup {
             *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
             env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
             QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-            [](const QUrl &) { return true; }, options.wayland});
+            [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
         if (options.browserExtension) {
             world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
             world->systemWide.insert(BrowserFamily::firefox);
@@ -122,6 +123,13 @@ LoginItemsSetupView *reviewScreen(Environment &env, Setup::Options options, cons
 }
 
 const gallery::Registrar shots{
+    // The application's own texts, opened from the terms row where no pages are configured.
+    {QStringLiteral("onboarding_terms_document"),
+     [](Environment &) -> QWidget * { return new DocumentView(DocumentView::resourceText(SetupFlow::termsDocument)); }},
+    {QStringLiteral("onboarding_privacy_document"),
+     [](Environment &) -> QWidget * {
+         return new DocumentView(DocumentView::resourceText(SetupFlow::privacyDocument));
+     }},
     // Linux with X11: accessibility is granted at once, browsers are not scripted; the terms are still needed.
     {QStringLiteral("onboarding_steps_terms_unticked"),
      [](Environment &env) -> QWidget * {

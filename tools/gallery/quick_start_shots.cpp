@@ -126,8 +126,9 @@ AITaskAnalyzer::AnalysisResult result() {
     return r;
 }
 
-gallery::ShotOptions at(int height) {
-    return {.light = false, .desktop = true, .size = QSize(QuickStartFlow::panelWidth, height), .margin = 24};
+// The panel at the height it measures from its laid-out content (the number is what the Part's counting gave).
+gallery::ShotOptions at(int) {
+    return {.light = false, .desktop = true, .width = QuickStartFlow::panelWidth, .margin = 24};
 }
 
 const halvane::gallery::Registrar shots{

@@ -19,6 +19,7 @@ public:
     void remove(const QString &key, Done done = {}) override;
 
     bool serviceAvailable() const { return m_available; }
+    bool keepsAcrossRuns() const override { return m_available; }
 
 private:
     void change(const QString &key, const std::optional<QByteArray> &secret, Done done);

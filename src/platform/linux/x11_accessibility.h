@@ -25,6 +25,8 @@ public:
     qint32 terminateApplication(qint32 pid) override;
     // There is no settings page that grants key grabs on X11.
     bool openTrustSettings() override { return false; }
+    // Trust comes from owning the processes: there is no settings page for it.
+    bool hasTrustSettings() const override { return false; }
 
 private:
     xcb_connection_t *connection();

@@ -5,7 +5,12 @@
 namespace halvane {
 
 AuthFlow::AuthFlow(AuthManager &auth, QObject *parent) : QObject(parent), m_auth(auth) {
-    connect(&m_auth, &AuthManager::errorMessageChanged, this, &AuthFlow::changed);
+    connect(&m_auth, &AuthManager::errorMessageChanged, this, [this] {
+        // Cleared at the start of every attempt: a new message shows again, even the same words.
+        if (!m_auth.errorMessage())
+            m_dismissedMessage.reset();
+        Q_EMIT changed();
+    });
     connect(&m_auth, &AuthManager::isLoadingChanged, this, &AuthFlow::changed);
     connect(&m_auth, &AuthManager::isAwaitingBrowserChanged, this, &AuthFlow::changed);
 }
@@ -14,6 +19,7 @@ void AuthFlow::setEmail(const QString &email) {
     if (email == m_email)
         return;
     m_email = email;
+    m_dismissedMessage = m_auth.errorMessage();
     Q_EMIT changed();
 }
 
@@ -21,6 +27,7 @@ void AuthFlow::setPassword(const QString &password) {
     if (password == m_password)
         return;
     m_password = password;
+    m_dismissedMessage = m_auth.errorMessage();
     Q_EMIT changed();
 }
 
@@ -33,7 +40,8 @@ QString AuthFlow::modeSwitchLabel() const {
 }
 
 std::optional<QString> AuthFlow::message() const {
-    return m_auth.errorMessage();
+    const std::optional<QString> message = m_auth.errorMessage();
+    return message && message != m_dismissedMessage ? message : std::nullopt;
 }
 
 bool AuthFlow::showsBusyRow() const {

@@ -18,6 +18,7 @@ public:
     explicit AuthFlow(AuthManager &auth, QObject *parent = nullptr);
 
     QString email() const { return m_email; }
+    // Typing: a message about the last attempt no longer applies once the input changes.
     void setEmail(const QString &email);
     QString password() const { return m_password; }
     void setPassword(const QString &password);
@@ -57,6 +58,8 @@ private:
     QString m_password;
     bool m_isSignUp = false;
     bool m_showEmailForm = false;
+    // The manager's message the user has corrected their input since; it comes back with the next attempt.
+    std::optional<QString> m_dismissedMessage;
 };
 
 } // namespace halvane

@@ -10,6 +10,7 @@
 #include "ui/common/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -175,6 +176,7 @@ AuthView::AuthView(AuthManager &authManager, QWidget *parent)
     theme::applyAppearance(this, theme::Appearance::dark);
     setMinimumSize(360, 560);
     auto *stack = new QVBoxLayout(this);
+    m_stack = stack;
     stack->setContentsMargins(28, 28, 28, 28);
     stack->setSpacing(24);
     stack->addWidget(buildHeader(), 0, Qt::AlignHCenter);
@@ -205,23 +207,36 @@ bool AuthView::showEmailForm() const {
     return m_flow->showEmailForm();
 }
 
+void AuthView::setCornerRadius(qreal radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
 void AuthView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient water(0, 0, 0, height());
     water.setColorAt(0, theme::nightWaterTop());
     water.setColorAt(1, theme::nightWaterBottom());
-    painter.fillRect(rect(), water);
+    if (m_cornerRadius > 0)
+        painter.fillPath(theme::continuousRoundedRect(QRectF(rect()), m_cornerRadius), water);
+    else
+        painter.fillRect(rect(), water);
 }
 
 QWidget *AuthView::buildHeader() {
     auto *header = new QWidget(this);
     auto *column = new QVBoxLayout(header);
+    m_headerColumn = column;
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
-    column->addWidget(new HeaderIcon(header), 0, Qt::AlignHCenter);
-    column->addWidget(textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true),
-                                theme::white(), header),
-                      0, Qt::AlignHCenter);
+    auto *icon = new HeaderIcon(header);
+    icon->setObjectName(QStringLiteral("headerIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *title = textLabel(QStringLiteral("Welcome to Halvane"), theme::systemFont(24, QFont::Bold, true),
+                              theme::white(), header);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(textLabel(QStringLiteral("Sign in to sync your focus sessions"),
                                 theme::systemFont(14, QFont::Medium), theme::white(0.6), header),
                       0, Qt::AlignHCenter);
@@ -324,9 +339,14 @@ QWidget *AuthView::buildEmailPart() {
     column->addWidget(m_form);
     m_form->hide();
 
-    // Return in a field submits nothing: only the button does.
     connect(m_emailField, &QLineEdit::textChanged, m_flow, &AuthFlow::setEmail);
     connect(m_passwordField, &QLineEdit::textChanged, m_flow, &AuthFlow::setPassword);
+    // Return moves on from the e-mail to the password, and in the password field submits like the button.
+    connect(m_emailField, &QLineEdit::returnPressed, this, [this] { m_passwordField->setFocus(Qt::TabFocusReason); });
+    connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
+        if (m_submit->isEnabled() && !m_flow->showsBusyRow())
+            m_flow->submit();
+    });
     return part;
 }
 
@@ -374,6 +394,7 @@ void AuthView::revealEmailForm() {
         return;
     m_continueWithEmail->hide();
     m_form->show();
+    fitVertically();
     RevealEffect::reveal(m_form, {0, 1, 0}, MotionCurve::easeInOut(0.2));
     m_emailField->setFocus();
 }
@@ -395,6 +416,44 @@ void AuthView::refresh() {
     m_busyRow->setVisible(m_flow->showsBusyRow());
     m_cancel->setVisible(m_flow->showsCancel());
     fitMessage();
+    fitVertically();
+}
+
+void AuthView::fitVertically() {
+    struct Spacing {
+        int between, margin, header;
+    };
+    // The full spacing where the height allows, tighter steps where it does not.
+    static constexpr Spacing steps[] = {{24, 28, 12}, {18, 24, 10}, {14, 20, 8}, {10, 16, 6}};
+    int gaps = -1;
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (QWidget *widget = m_stack->itemAt(i)->widget(); widget && !widget->isHidden())
+            ++gaps;
+    const Spacing &now = steps[m_spacingStep];
+    const int natural = m_stack->sizeHint().height();
+    int chosen = 0;
+    for (; chosen + 1 < static_cast<int>(std::size(steps)); ++chosen) {
+        const Spacing &step = steps[chosen];
+        const int height = natural - std::max(gaps, 0) * (now.between - step.between) - 2 * (now.margin - step.margin) -
+                           2 * (now.header - step.header);
+        if (height <= this->height())
+            break;
+    }
+    // Only a different step touches the layouts (each change lays them out again).
+    if (chosen == m_spacingStep)
+        return;
+    m_spacingStep = chosen;
+    const Spacing &step = steps[chosen];
+    m_stack->setSpacing(step.between);
+    m_stack->setContentsMargins(28, step.margin, 28, step.margin);
+    m_headerColumn->setSpacing(step.header);
+}
+
+bool AuthView::event(QEvent *event) {
+    // Children shown, hidden or resized: the spacing is chosen again before the layout runs.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitVertically();
+    return QWidget::event(event);
 }
 
 void AuthView::fitMessage() {
@@ -408,6 +467,7 @@ void AuthView::fitMessage() {
 void AuthView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     fitMessage();
+    fitVertically();
 }
 
 } // namespace halvane

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace halvane {
 
@@ -28,11 +29,14 @@ public:
     QString password() const;
     bool isSignUp() const;
     bool showEmailForm() const;
+    // Embedded as a card (the settings window's Account tab): the night water in a rounded rectangle.
+    void setCornerRadius(qreal radius);
     QColor submitBackground() const { return m_submitBackground; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -46,8 +50,14 @@ private:
     void revealEmailForm();
     void refresh();
     void fitMessage();
+    // Tightens the spacing, step by step, until the screen fits its height (the message box needs room).
+    void fitVertically();
 
     AuthFlow *m_flow;
+    QVBoxLayout *m_stack = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
+    int m_spacingStep = 0;
+    qreal m_cornerRadius = 0;
     QColor m_submitBackground;
 
     PlainButton *m_continueWithEmail = nullptr;

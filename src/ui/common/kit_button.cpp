@@ -13,15 +13,6 @@
 
 namespace halvane {
 
-namespace {
-
-// Relative luminance, to pick readable text on a solid fill.
-qreal luminance(const QColor &c) {
-    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
-}
-
-} // namespace
-
 KitButton::KitButton(const QString &text, ButtonStyle style, QWidget *parent)
     : QAbstractButton(parent), m_style(style), m_hover(new HoverFeedback(this)) {
     setText(text);
@@ -174,7 +165,7 @@ QColor KitButton::contentColor() const {
     case ButtonStyle::bordered:
         return m_tint.isValid() ? m_tint : theme::primary(this);
     case ButtonStyle::borderedProminent:
-        return luminance(tint()) > 0.6 ? QColor(12, 20, 30) : QColor(255, 255, 255);
+        return theme::readableTextOn(tint());
     }
     return theme::primary(this);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvane::theme {
 
@@ -52,7 +53,7 @@ QPalette makePalette(Appearance appearance) {
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, dark ? QColor(36, 39, 45) : QColor(245, 246, 248));
         p.setColor(group, QPalette::Text, shownText);
-        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, 0.35));
+        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, opacity(Hierarchy::tertiary)));
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, shownText);
         p.setColor(group, QPalette::BrightText, color(SystemColor::red, appearance));
@@ -108,6 +109,14 @@ void installApplicationLook() {
         QApplication::setStyle(style);
     setApplicationAppearance(appearance);
     QApplication::setFont(font(TextStyle::body));
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 // Text styles
@@ -126,14 +135,13 @@ qreal pixelSize(TextStyle style) {
     case TextStyle::body:
         return 13;
     case TextStyle::callout:
-        return 12;
     case TextStyle::subheadline:
-        return 11;
+        return 12;
+    // The smallest styles meet at the smallest size that reads well on a 96 dpi screen.
     case TextStyle::footnote:
     case TextStyle::caption:
-        return 10;
     case TextStyle::caption2:
-        return 9;
+        return minimumTextPixelSize;
     }
     return 13;
 }
@@ -244,6 +252,14 @@ QColor cyanColor() {
     return QColor(70, 212, 211);
 }
 
+QColor accentText(Appearance appearance) {
+    return appearance == Appearance::dark ? cyanColor() : QColor(0, 100, 106);
+}
+
+QColor accentText(const QWidget *widget) {
+    return accentText(appearanceOf(widget));
+}
+
 QColor nightWaterTop() {
     return QColor(12, 25, 41);
 }
@@ -256,10 +272,11 @@ qreal opacity(Hierarchy level) {
     switch (level) {
     case Hierarchy::primary:
         return 0.88;
+    // Secondary text keeps 4.5:1 and tertiary 3:1 against every surface of the kit, light and dark.
     case Hierarchy::secondary:
-        return 0.55;
+        return 0.64;
     case Hierarchy::tertiary:
-        return 0.3;
+        return 0.52;
     case Hierarchy::quaternary:
         return 0.12;
     }
@@ -316,6 +333,43 @@ QColor mix(const QColor &from, const QColor &to, qreal t) {
                             static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
                             static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+qreal relativeLuminance(const QColor &color) {
+    auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor c = color.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+QColor composite(const QColor &over, const QColor &under) {
+    const QColor top = over.toRgb();
+    const QColor bottom = under.toRgb();
+    const qreal a = top.alphaF();
+    const qreal b = bottom.alphaF() * (1 - a);
+    const qreal out = a + b;
+    if (out <= 0)
+        return QColor(0, 0, 0, 0);
+    auto channel = [&](qreal x, qreal y) { return static_cast<float>((x * a + y * b) / out); };
+    return QColor::fromRgbF(channel(top.redF(), bottom.redF()), channel(top.greenF(), bottom.greenF()),
+                            channel(top.blueF(), bottom.blueF()), static_cast<float>(out));
+}
+
+qreal contrastRatio(const QColor &text, const QColor &background) {
+    const QColor shown = composite(text, background);
+    const qreal a = relativeLuminance(shown);
+    const qreal b = relativeLuminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor inkOnLight() {
+    return QColor(12, 20, 30);
+}
+
+QColor readableTextOn(const QColor &fill) {
+    // Button labels are semi-bold: white keeps the platform's look down to 3:1 (the system blue, red); the light
+    // fills (cyan, mint, green, yellow) get dark ink, which reads on them at well over 4.5:1.
+    const QColor light(255, 255, 255);
+    return contrastRatio(light, fill) >= 3.0 ? light : inkOnLight();
 }
 
 QString css(const QColor &color) {

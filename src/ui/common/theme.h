@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPainterPath>
 #include <QPalette>
 #include <QString>
@@ -32,8 +33,10 @@ bool isDark(const QWidget *widget = nullptr);
 void applyAppearance(QWidget *root, Appearance appearance);
 // The application's palette for `appearance` (the gallery renders both).
 void setApplicationAppearance(Appearance appearance);
-// At start-up: one base style, the desktop's appearance, the application font.
+// At start-up: one base style, the desktop's appearance, the application font and icon.
 void installApplicationLook();
+// The application's own icon (the deep-water tile with three cyan waves), every size it ships in.
+QIcon applicationIcon();
 
 // The platform's dynamic text styles as fonts (sizes in device-independent pixels).
 enum class TextStyle {
@@ -52,6 +55,8 @@ enum class TextStyle {
 QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
 qreal pixelSize(TextStyle style);
+// No text style is smaller than this; screens that size text by hand keep to it too.
+inline constexpr int minimumTextPixelSize = 11;
 // The system font at a size in device-independent pixels. `rounded` picks a rounded face where one is installed.
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
 
@@ -74,6 +79,10 @@ QColor brown(const QWidget *widget = nullptr);
 QColor gray(const QWidget *widget = nullptr);
 // The cyan of the quick start panel, the in-dive windows and the sign-in screen: sRGB (70, 212, 211).
 QColor cyanColor();
+// The brand cyan as text (links): itself on dark surfaces, a deeper teal of the same hue on light ones, where the
+// light cyan would not read.
+QColor accentText(const QWidget *widget = nullptr);
+QColor accentText(Appearance appearance);
 // The night-water gradient behind the sign-in screen and the account tab: sRGB (12, 25, 41) at the top to
 // (8, 18, 32) at the bottom.
 QColor nightWaterTop();
@@ -98,6 +107,14 @@ void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level = Hierarchy:
 QColor withAlpha(QColor color, qreal alpha);
 // `from` blended towards `to` by t in [0, 1], alpha included.
 QColor mix(const QColor &from, const QColor &to, qreal t);
+// WCAG relative luminance and contrast ratio; `text` may be translucent and is laid over `background` first.
+qreal relativeLuminance(const QColor &color);
+qreal contrastRatio(const QColor &text, const QColor &background);
+// `over` laid on `under` (source-over).
+QColor composite(const QColor &over, const QColor &under);
+// Text on a solid fill: white, or `inkOnLight()` (a near-black blue) where white would not read on `fill`.
+QColor readableTextOn(const QColor &fill);
+QColor inkOnLight();
 // A colour as a style sheet value, alpha included (only for code that predates the kit).
 QString css(const QColor &color);
 

@@ -26,7 +26,7 @@ public:
     OxygenLabel() {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         m_big = theme::font(theme::TextStyle::title3, QFont::Medium);
-        m_small = theme::systemFont(10, QFont::Medium);
+        m_small = theme::font(theme::TextStyle::caption, QFont::Medium);
         const QFontMetricsF big(m_big);
         const QFontMetricsF small(m_small);
         setFixedSize(qCeil(big.horizontalAdvance(QStringLiteral("O")) + small.horizontalAdvance(QStringLiteral("₂"))) +

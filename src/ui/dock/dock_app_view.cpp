@@ -6,8 +6,12 @@
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping_store.h"
 #include "ui/account/auth_view.h"
+#include "ui/common/card.h"
 #include "ui/common/divider.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/dock/dock_analyzing_view.h"
 #include "ui/dock/dock_approval_view.h"
@@ -19,6 +23,7 @@
 #include "ui/dock/dock_surface_view.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -44,10 +49,48 @@ DockAppView::DockAppView(Dependencies dependencies, QWidget *parent)
     m_divider = new Divider(Qt::Horizontal, this);
     column->addWidget(m_header);
     column->addWidget(m_divider);
+    m_notice = buildSessionNotice();
+    column->addWidget(m_notice);
+    connect(&m_deps.auth, &AuthManager::sessionForThisRunNoticeChanged, this, &DockAppView::refreshSessionNotice);
 
     connect(m_flow.get(), &DockFlow::screenChanged, this, &DockAppView::showScreen);
     connect(m_flow.get(), &DockFlow::frameChanged, this, &DockAppView::applyFrame);
     showScreen(m_flow->screen());
+    refreshSessionNotice();
+}
+
+QWidget *DockAppView::buildSessionNotice() {
+    auto *holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("sessionNotice"));
+    auto *margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(theme::standardPadding, 10, theme::standardPadding, 0);
+    auto *card = new Card(theme::withAlpha(theme::orange(this), 0.12), 10, holder);
+    card->setStroke(theme::withAlpha(theme::orange(this), 0.35));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 6, 8);
+    row->setSpacing(theme::standardSpacing);
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::orange(this),
+                                  theme::pixelSize(theme::TextStyle::subheadline), card),
+                   0, Qt::AlignTop);
+    auto *text = new WrappingLabel(AuthManager::sessionForThisRunNotice, theme::TextStyle::subheadline, card);
+    text->setPreferredWidth(DockFlow::windowWidth - 2 * theme::standardPadding - 12 - 6 - 2 * theme::standardSpacing -
+                            24 - 16);
+    row->addWidget(text, 1);
+    auto *dismiss = new KitButton(QString(), ButtonStyle::plain, card);
+    dismiss->setObjectName(QStringLiteral("sessionNoticeDismiss"));
+    dismiss->setSymbol(QStringLiteral("xmark"));
+    dismiss->setContentColor(theme::secondary(this));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+    margins->addWidget(card);
+    connect(dismiss, &KitButton::clicked, &m_deps.auth, &AuthManager::acknowledgeSessionForThisRun);
+    return holder;
+}
+
+void DockAppView::refreshSessionNotice() {
+    // Only with the header: not behind the sign-in gate nor over the session builder.
+    m_notice->setVisible(m_deps.auth.showsSessionForThisRunNotice() && m_flow->frame().showsHeader);
+    updateGeometry();
 }
 
 DockAppView::~DockAppView() {
@@ -181,6 +224,7 @@ void DockAppView::applyFrame() {
     const DockFlow::Frame frame = m_flow->frame();
     m_header->setVisible(frame.showsHeader);
     m_divider->setVisible(frame.showsHeader);
+    refreshSessionNotice();
     if (frame.height) {
         setFixedSize(frame.width, *frame.height);
     } else {
@@ -198,6 +242,8 @@ QSize DockAppView::sizeHint() const {
     int height = 0;
     if (frame.showsHeader)
         height += m_header->sizeHint().height() + 1;
+    if (!m_notice->isHidden())
+        height += m_notice->sizeHint().height();
     if (m_screen) {
         const int screenHeight =
             m_screen->hasHeightForWidth() ? m_screen->heightForWidth(frame.width) : m_screen->sizeHint().height();

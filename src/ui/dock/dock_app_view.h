@@ -61,6 +61,8 @@ public:
     QWidget *screenWidget() const { return m_screen; }
     DockFlow::Screen shownScreen() const { return m_shown; }
     DockHeaderView *header() const { return m_header; }
+    // The once-a-run notice that the session ends with this run (no keyring).
+    QWidget *sessionNotice() const { return m_notice; }
     bool showsHeader() const;
 
     QSize sizeHint() const override;
@@ -74,6 +76,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *buildSessionNotice();
+    void refreshSessionNotice();
     void showScreen(DockFlow::Screen screen);
     void applyFrame();
     QWidget *buildScreen(DockFlow::Screen screen);
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<DockSurfaceModel> m_surfaceModel;
     DockHeaderView *m_header;
     QWidget *m_divider;
+    QWidget *m_notice = nullptr;
     QPointer<QWidget> m_screen;
     DockFlow::Screen m_shown = DockFlow::Screen::signIn;
 };

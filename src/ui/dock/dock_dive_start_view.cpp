@@ -1,6 +1,7 @@
 #include "ui/dock/dock_dive_start_view.h"
 
 #include "ui/common/card.h"
+#include "ui/common/choice_menu.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
@@ -14,7 +15,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -218,14 +218,10 @@ void DockDiveStartView::openMenu(KitButton *picker) {
                                                               : DockDiveStartRules::cycleOptions();
     const PomodoroConfig config = m_bindings.pomodoroConfig.get();
     const qint64 current = work ? config.workMinutes : pause ? config.breakMinutes : config.totalCycles;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *menu = new ChoiceMenu(picker);
     for (const DockDiveStartRules::Option &option : options) {
-        QAction *action = menu->addAction(option.text);
-        action->setCheckable(true);
-        action->setChecked(option.value == current);
         const qint64 value = option.value;
-        connect(action, &QAction::triggered, this, [this, work, pause, value] {
+        menu->addChoice(option.text, value == current, [this, work, pause, value] {
             if (work)
                 chooseWorkMinutes(value);
             else if (pause)
@@ -234,7 +230,7 @@ void DockDiveStartView::openMenu(KitButton *picker) {
                 chooseCycles(value);
         });
     }
-    menu->popup(picker->mapToGlobal(QPoint(0, picker->height())));
+    menu->popupBelow(0);
 }
 
 void DockDiveStartView::chooseWorkMinutes(qint64 minutes) {

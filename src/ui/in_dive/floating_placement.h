@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <optional>
+
 namespace halvane {
 
 // Where the floating windows stand, in Qt's screen coordinates (y grows downwards). `screen` is the whole screen,
@@ -20,6 +22,9 @@ QRect timerTuckedFrame(const QRect &screen, int left);
 QRect timerFallbackFrame();
 // The checklist window, centred on the available area.
 QRect centred(const QRect &available, const QSize &size);
+// The checklist window beside a window of `centreWidth` in the middle (the summary): 20 points inside the left edge,
+// vertically centred; none where the screen is too narrow for both.
+std::optional<QRect> besideCentre(const QRect &available, const QSize &size, int centreWidth);
 
 } // namespace floating_placement
 

@@ -82,7 +82,7 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     column->addWidget(m_tank, 0, Qt::AlignHCenter);
 
     m_anchor = new ElidedLabel;
-    m_anchor->setFont(theme::systemFont(9, QFont::Medium));
+    m_anchor->setFont(theme::font(theme::TextStyle::caption2, QFont::Medium));
     m_anchor->setColor(white(0.8));
     m_anchor->setAlignment(Qt::AlignCenter);
     m_anchor->setMaximumWidth(70);
@@ -106,7 +106,7 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     surfaceLabel->setSpacing(3);
     m_surfaceSymbol = new SymbolView(QStringLiteral("arrow.up.circle.fill"), white(0.7), 10);
     m_surfaceText = new ElidedLabel(QStringLiteral("Surface"));
-    m_surfaceText->setFont(theme::systemFont(9, QFont::Medium));
+    m_surfaceText->setFont(theme::font(theme::TextStyle::caption2, QFont::Medium));
     m_surfaceText->setColor(white(0.7));
     for (QWidget *part : {static_cast<QWidget *>(m_surfaceSymbol), static_cast<QWidget *>(m_surfaceText)}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -35,7 +35,7 @@ FocusableTextField::FocusableTextField(const QString &placeholder, QWidget *pare
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Text, in_dive_colors::white(1));
-    colors.setColor(QPalette::PlaceholderText, in_dive_colors::white(0.35));
+    colors.setColor(QPalette::PlaceholderText, in_dive_colors::white(0.5));
     setPalette(colors);
 }
 

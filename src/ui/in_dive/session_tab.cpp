@@ -27,7 +27,7 @@ constexpr int maxNameWidth = 80;
 constexpr int closeSize = 8;
 
 QFont badgeFont() {
-    return theme::systemFont(9, QFont::Medium);
+    return theme::font(theme::TextStyle::caption2, QFont::Medium);
 }
 
 int g_dragging = 0;

@@ -17,7 +17,7 @@ SubtaskInputField::SubtaskInputField(QWidget *parent) : QWidget(parent), m_field
     QPalette colors = m_field->palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Text, in_dive_colors::white(1));
-    colors.setColor(QPalette::PlaceholderText, in_dive_colors::white(0.35));
+    colors.setColor(QPalette::PlaceholderText, in_dive_colors::white(0.5));
     m_field->setPalette(colors);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(30, 6, 30, 6);

@@ -60,7 +60,13 @@ std::optional<bool> TaskExporter::runScript(const QString &source, const QString
     }
     if (m_env.useLinuxCounterparts && outcome.errorNumber == LinuxScriptRunner::errorAppNotRunning)
         return std::nullopt;
-    Log::line(QStringLiteral("AppleScript error: ") + outcome.errorDescription());
+    // Here the exports go to this desktop's own apps, not through Apple Events.
+    if (m_env.useLinuxCounterparts)
+        Log::line(QStringLiteral("Export to %1 failed (%2): ")
+                      .arg(appName, QString::number(outcome.errorNumber.value_or(0))) +
+                  Log::printable(outcome.errorMessage.value_or(QStringLiteral("no message"))));
+    else
+        Log::line(QStringLiteral("AppleScript error: ") + outcome.errorDescription());
     m_env.tellUser(QStringLiteral("The export to %1 failed: %2")
                        .arg(appName, outcome.errorMessage.value_or(QStringLiteral("the application refused it"))),
                    true);

@@ -1,5 +1,7 @@
 #include "ui/in_dive/task_list_window_controller.h"
 
+#include "session/dive_manager.h"
+#include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/in_dive/floating_placement.h"
@@ -22,7 +24,35 @@ std::optional<QRect> primaryAvailable() {
 
 TaskListWindowController::TaskListWindowController(TaskListWindowView::Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_screens(&primaryAvailable),
-      m_lifecycle(m_services.scheduler, actions()) {}
+      m_lifecycle(m_services.scheduler, actions()) {
+    connect(&m_services.engine, &DiveManager::currentSessionChanged, this, [this] {
+        if (const std::optional<SessionState> &dive = m_services.engine.currentSession())
+            m_lastDiveId = dive->id;
+    });
+    connect(&m_services.engine, &DiveManager::pendingSessionSummaryChanged, this, &TaskListWindowController::stepAside);
+}
+
+void TaskListWindowController::stepAside() {
+    if (!m_services.engine.pendingSessionSummary() || !m_window || !m_view || !m_window->isVisible())
+        return;
+    // The list stays open after surfacing, but on the checklist of the dive just ended rather than a new, empty one,
+    // and beside the summary in the middle of the screen rather than over it.
+    for (const ArchivedSession &session : m_services.store.archivedSessions()) {
+        if (session.id == m_lastDiveId) {
+            m_view->flow().selectTab(session.id);
+            break;
+        }
+    }
+    const std::optional<QRect> available = m_screens ? m_screens() : std::nullopt;
+    if (!available)
+        return;
+    const QRect centre = floating_placement::centred(*available, QSize(summaryWidth, available->height()));
+    if (!m_window->frameGeometry().intersects(centre))
+        return;
+    if (const std::optional<QRect> beside =
+            floating_placement::besideCentre(*available, m_window->size(), summaryWidth))
+        m_window->move(beside->topLeft());
+}
 
 TaskListWindowController::~TaskListWindowController() = default;
 

@@ -5,6 +5,7 @@
 #include "ui/in_dive/task_list_window_view.h"
 
 #include <QObject>
+#include <QUuid>
 
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
     FloatingWindowLifecycle::Phase phase() const { return m_lifecycle.phase(); }
     bool hasWindow() const { return m_lifecycle.hasWindow(); }
     FloatingWindow *window() const { return m_window.get(); }
+    // The width of the summary windows in the middle of the screen that the list keeps clear of after a dive.
+    static constexpr int summaryWidth = 420;
     TaskListWindowView *view() const { return m_view; }
     void setScreenSource(ScreenSource source) { m_screens = std::move(source); }
 
@@ -52,8 +55,10 @@ private:
     void build();
     void bringForward();
     void remove();
+    void stepAside();
 
     TaskListWindowView::Services m_services;
+    QUuid m_lastDiveId;
     ScreenSource m_screens;
     std::unique_ptr<FloatingWindow> m_window;
     TaskListWindowView *m_view = nullptr;

@@ -2,6 +2,7 @@
 
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
+#include "ui/common/choice_menu.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
@@ -207,7 +208,7 @@ QWidget *TaskListWindowView::buildList() {
     m_emptyTitle = label(QString(), 13, white(0.6), QFont::Medium);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(m_emptyTitle);
-    m_emptySubtitle = label(QString(), 11, white(0.4));
+    m_emptySubtitle = label(QString(), 11, white(0.55));
     m_emptySubtitle->setAlignment(Qt::AlignCenter);
     m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
     empty->addWidget(m_emptySubtitle);
@@ -256,7 +257,7 @@ QWidget *TaskListWindowView::buildBottom() {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(QStringLiteral("Archived Session"), 11, white(0.6), QFont::Medium));
-    m_archivedDate = label(QString(), 10, white(0.4));
+    m_archivedDate = label(QString(), 11, white(0.55));
     texts->addWidget(m_archivedDate);
     info->addLayout(texts, 1);
     bar->addLayout(info);
@@ -477,7 +478,7 @@ void TaskListWindowView::runExport(TaskExporter::Target target) {
 
 void TaskListWindowView::showExportMenu() {
     QMenu menu(this);
-    theme::applyAppearance(&menu, theme::Appearance::dark);
+    ChoiceMenu::takeLookOf(&menu, this);
     for (const TaskExporter::Entry &entry : m_exporter->entries()) {
         if (entry.target == TaskExporter::Target::text)
             menu.addSeparator();

@@ -32,7 +32,7 @@ constexpr int addSize = 14;
 constexpr int deleteSize = 12;
 
 QFont captionFont() {
-    return theme::systemFont(10);
+    return theme::font(theme::TextStyle::caption);
 }
 
 } // namespace
@@ -361,7 +361,7 @@ void TaskRowView::syncSubtaskArea() {
             auto *plus = new SymbolView(QStringLiteral("plus"), white(0.4), 10);
             auto *text = new ElidedLabel(QStringLiteral("Add subtask"));
             text->setFont(theme::systemFont(11));
-            text->setColor(white(0.4));
+            text->setColor(white(0.55));
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
             text->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->addWidget(plus);

@@ -1,10 +1,13 @@
 #include "ui/onboarding/setup_flow.h"
 
+#include "ui/common/document_view.h"
+
 #include "backend/auth_manager.h"
 #include "blocking/permissions_manager.h"
 #include "platform/app_launcher.h"
 #include "platform/log.h"
 #include "platform/workspace.h"
+#include "ui/common/document_view.h"
 #include "ui/onboarding/script_probe.h"
 
 #include <QPointer>
@@ -297,19 +300,29 @@ void SetupFlow::openSystemSettings() {
     m_services.permissions.openAccessibilitySettings();
 }
 
+bool SetupFlow::canOpenSystemSettings() const {
+    return m_services.permissions.canOpenAccessibilitySettings();
+}
+
+const QString SetupFlow::termsDocument = QStringLiteral(":/documents/terms.txt");
+const QString SetupFlow::privacyDocument = QStringLiteral(":/documents/privacy.txt");
+
 void SetupFlow::openTermsAndConditions() {
-    openPage(m_services.termsURL, QStringLiteral("Terms & Conditions"));
+    openPage(m_services.termsURL, QStringLiteral("Terms & Conditions"), termsDocument);
 }
 
 void SetupFlow::openPrivacyPolicy() {
-    openPage(m_services.privacyURL, QStringLiteral("Privacy Policy"));
+    openPage(m_services.privacyURL, QStringLiteral("Privacy Policy"), privacyDocument);
 }
 
-void SetupFlow::openPage(const QString &url, const QString &what) {
+void SetupFlow::openPage(const QString &url, const QString &what, const QString &ownDocument) {
     const QUrl page(url, QUrl::StrictMode);
     if (url.isEmpty() || !page.isValid() || page.host().isEmpty() ||
         page.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        // The terms must be readable before they can be accepted: the application's own text stands in.
         Log::line(QStringLiteral("⚠️ No https address is configured for the ") + what);
+        if (m_services.showDocument)
+            m_services.showDocument(DocumentView::resourceText(ownDocument));
         return;
     }
     if (m_services.openUrl)

@@ -118,8 +118,12 @@ public:
     void continueWithoutBrowserBlocking();
     void reviewStartupApps();
     void openSystemSettings();
+    bool canOpenSystemSettings() const;
     void openTermsAndConditions();
     void openPrivacyPolicy();
+    // The application's own texts (resources), shown where the configuration names no page.
+    static const QString termsDocument;
+    static const QString privacyDocument;
     void loginItemsCompleted();
     void brownNoiseCompleted();
     void finishOnboarding();
@@ -138,7 +142,7 @@ private:
     void requestAutomation(Browser browser);
     void runBrowserAutomationScript(Browser browser);
     void recheckAutomation(Browser browser);
-    void openPage(const QString &url, const QString &what);
+    void openPage(const QString &url, const QString &what, const QString &ownDocument);
     void schedule(double seconds, std::function<void()> work);
     void browserExtensionChanged();
 

@@ -42,6 +42,8 @@ struct SetupServices {
     bool waylandSession = false;
     // Where browsers are reached through our extension, its state per family: the browser step follows it.
     BrowserExtensionStatus *browserExtension = nullptr;
+    // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
+    std::function<void(const QString &text)> showDocument;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }

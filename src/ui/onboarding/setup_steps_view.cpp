@@ -33,7 +33,7 @@ PlainButton *termsLinkButton(const QString &text, QWidget *parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto *label = new ElidedLabel(text, theme::TextStyle::body, link);
     label->setFont(theme::systemFont(13, QFont::Medium));
-    label->setColor(theme::cyanColor());
+    label->setColor(theme::accentText(parent));
     label->setMinimumWidth(label->sizeHint().width());
     layout->addWidget(label);
     link->setAccessibleName(text);
@@ -122,6 +122,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     m_systemSettings->setContentColor(theme::tertiary(this));
     m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     stack->addWidget(m_systemSettings, 0, Qt::AlignHCenter);
+    m_systemSettings->setVisible(flow.canOpenSystemSettings());
     // In a window taller than the screen, the content stays in the middle.
     stack->addStretch(1);
 
@@ -148,8 +149,8 @@ QString SetupStepsView::sessionNoteText() const {
 void SetupStepsView::refresh() {
     const bool accepted = m_flow.hasAcceptedTerms();
     m_checkbox->setSymbol(accepted ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
-    m_checkbox->setContentColor(accepted ? theme::cyanColor() : theme::secondary(this));
-    m_checkbox->setTint(accepted ? theme::cyanColor() : theme::secondary(this));
+    m_checkbox->setContentColor(accepted ? theme::accentText(this) : theme::secondary(this));
+    m_checkbox->setTint(accepted ? theme::accentText(this) : theme::secondary(this));
     const QList<SetupFlow::Step> steps = m_flow.steps();
     for (qsizetype i = 0; i < m_steps.size() && i < steps.size(); ++i)
         m_steps[i]->setStep(steps[i]);

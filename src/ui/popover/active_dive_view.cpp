@@ -182,7 +182,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     oxygenO->setColor(theme::cyan(this));
     auto *oxygenTwo = new QLabel(QStringLiteral("₂"), m_oxygen);
     oxygenTwo->setTextFormat(Qt::PlainText);
-    oxygenTwo->setFont(theme::systemFont(8, QFont::Medium));
+    oxygenTwo->setFont(theme::font(theme::TextStyle::caption2, QFont::Medium));
     theme::setTextColor(oxygenTwo, theme::cyan(this));
     oxygenTwo->setContentsMargins(0, 3, 0, 0); // below the baseline
     o2->addWidget(oxygenO, 0, Qt::AlignVCenter);

@@ -87,6 +87,7 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
             tracker->openAccessibilitySettings();
     });
     footer->addWidget(m_openSettings);
+    m_openSettings->setVisible(tracker && tracker->canOpenAccessibilitySettings());
     footer->addStretch(1);
     m_quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(this), this);
     connect(m_quit, &QAbstractButton::clicked, this, [onQuit = std::move(onQuit)] {

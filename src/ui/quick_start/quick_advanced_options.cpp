@@ -28,7 +28,7 @@ ElidedLabel *smallCaption(const QString &text) {
 
 ElidedLabel *tinyText(const QString &text) {
     auto *label = new ElidedLabel(text);
-    label->setFont(theme::systemFont(9));
+    label->setFont(theme::font(theme::TextStyle::caption2));
     label->setHierarchy(theme::Hierarchy::tertiary);
     return label;
 }
@@ -91,7 +91,7 @@ QWidget *QuickAdvancedOptions::buildDepthPicker() {
         symbol->setObjectName(QStringLiteral("symbol"));
         auto *label = new ElidedLabel(displayName(depth));
         label->setObjectName(QStringLiteral("label"));
-        label->setFont(theme::systemFont(9));
+        label->setFont(theme::font(theme::TextStyle::caption2));
         label->setAlignment(Qt::AlignCenter);
         inner->addWidget(symbol, 0, Qt::AlignHCenter);
         inner->addWidget(label);
@@ -241,7 +241,7 @@ void QuickAdvancedOptions::rebuildChips() {
     const QColor orange = theme::orange(this);
     for (const QString &domain : m_flow.blockedDomains()) {
         auto *chip = new Chip(domain);
-        chip->setFont(theme::systemFont(10));
+        chip->setFont(theme::font(theme::TextStyle::caption));
         chip->setTrailingSymbol(QStringLiteral("xmark"), 7);
         chip->setColors(orange, theme::withAlpha(orange, 0.15));
         chip->setRadius(4);

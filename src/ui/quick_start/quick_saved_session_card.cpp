@@ -51,7 +51,7 @@ QuickSavedSessionCard::QuickSavedSessionCard(const DiveMode &session, QWidget *p
     details->setSpacing(4);
     const auto detail = [this, details](const QString &text) {
         auto *label = new ElidedLabel(text);
-        label->setFont(theme::systemFont(9));
+        label->setFont(theme::font(theme::TextStyle::caption2));
         label->setHierarchy(theme::Hierarchy::tertiary);
         label->setMinimumWidth(label->sizeHint().width());
         details->addWidget(label);

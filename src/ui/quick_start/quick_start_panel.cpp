@@ -28,7 +28,11 @@ QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services s
     layout->addWidget(m_view);
     connect(m_view, &QuickStartView::windowHeightChanged, this, &QuickStartPanel::applyHeight);
     // The view asks once while it is built, before this connection: take that height now.
-    resize(QuickStartFlow::panelWidth, m_view->flow().windowHeight());
+    resize(QuickStartFlow::panelWidth, m_view->measuredHeight());
+}
+
+QSize QuickStartPanel::sizeHint() const {
+    return {QuickStartFlow::panelWidth, m_view->measuredHeight()};
 }
 
 void QuickStartPanel::placeCentred() {

@@ -21,6 +21,8 @@ public:
 
     QuickStartPanel(DiveManager &engine, QuickStartFlow::Services services, std::function<void()> onDismiss,
                     QWidget *parent = nullptr);
+    // As tall as the laid-out form or approval screen needs (400…600).
+    QSize sizeHint() const override;
 
     QuickStartView *view() const { return m_view; }
     // Centred on the screen that holds the pointer (the primary one when unknown).

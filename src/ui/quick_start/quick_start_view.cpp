@@ -1,6 +1,7 @@
 #include "ui/quick_start/quick_start_view.h"
 
 #include "ui/common/card.h"
+#include "ui/common/choice_menu.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
@@ -20,7 +21,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -171,7 +171,7 @@ QWidget *QuickStartView::buildForm() {
     auto *content = clearBox(m_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 12);
-    column->setSpacing(20);
+    column->setSpacing(14);
 
     m_saved = new QuickSavedSessionsSection(*m_flow, content);
     m_savedSection = m_saved;
@@ -194,6 +194,7 @@ QWidget *QuickStartView::buildForm() {
 
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on
+    content->installEventFilter(this);
     return m_scroll;
 }
 
@@ -229,18 +230,12 @@ QWidget *QuickStartView::buildDuration() {
 }
 
 void QuickStartView::chooseDuration() {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *menu = new ChoiceMenu(m_durationButton);
     menu->setObjectName(QStringLiteral("durationChoices"));
-    menu->setFont(theme::font(theme::TextStyle::body));
-    for (const SessionDuration duration : allSessionDurations()) {
-        QAction *action = menu->addAction(label(duration));
-        action->setCheckable(true);
-        action->setChecked(duration == m_flow->duration());
-        connect(action, &QAction::triggered, this, [this, duration] { m_flow->setDuration(duration); });
-    }
-    menu->setMinimumWidth(m_durationButton->width());
-    menu->popup(m_durationButton->mapToGlobal(QPoint(0, m_durationButton->height() + 4)));
+    for (const SessionDuration duration : allSessionDurations())
+        menu->addChoice(label(duration), duration == m_flow->duration(),
+                        [this, duration] { m_flow->setDuration(duration); });
+    menu->popupBelow();
 }
 
 QString QuickStartView::durationText() const {
@@ -476,14 +471,61 @@ void QuickStartView::refresh() {
     m_diveSymbol->setVisible(!analyzing);
     m_diveText->setText(analyzing ? QStringLiteral("Analyzing...") : QStringLiteral("Dive In"));
     m_diveText->setMinimumWidth(m_diveText->sizeHint().width());
-    m_dive->setCardLook({ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3), Qt::transparent}, 8);
+    const QColor diveFill = ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3);
+    m_dive->setCardLook({diveFill, Qt::transparent}, 8);
+    // The cyan stays; its label takes whichever ink reads on it.
+    const QColor diveInk = ready ? theme::readableTextOn(diveFill) : QColor(Qt::white);
+    m_diveText->setColor(diveInk);
+    m_diveSymbol->setColor(diveInk);
+    m_diveSpinner->setColor(diveInk);
 
-    const int height = flow.windowHeight();
+    announceHeight();
+    // The new content is laid out at the next turn: measured again then.
+    queueMeasure();
+    update();
+}
+
+int QuickStartView::measuredHeight() const {
+    const int width = QuickStartFlow::panelWidth;
+    const auto heightOf = [width](const QWidget *widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    };
+    int height = 0;
+    if (m_approval) {
+        height = heightOf(m_approval);
+    } else {
+        height = m_header->sizeHint().height() + m_footer->sizeHint().height();
+        if (const QWidget *content = m_scroll->widget())
+            height += heightOf(content);
+    }
+    return std::clamp(height, QuickStartFlow::minimumWindowHeight, QuickStartFlow::maximumWindowHeight);
+}
+
+void QuickStartView::announceHeight() {
+    const int height = measuredHeight();
     if (height != m_lastHeight) {
         m_lastHeight = height;
         emit windowHeightChanged(height);
     }
-    update();
+}
+
+void QuickStartView::queueMeasure() {
+    if (m_measureQueued)
+        return;
+    m_measureQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_measureQueued = false;
+            announceHeight();
+        },
+        Qt::QueuedConnection);
+}
+
+bool QuickStartView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest && (watched == m_scroll->widget() || watched == m_approval))
+        queueMeasure();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickStartView::refreshListMode() {
@@ -620,6 +662,7 @@ void QuickStartView::showApproval(bool show) {
             *mode, QuickStartFlow::taskText(m_flow->goal()), lists, m_flow->aiReasoning(),
             [flow] { flow->returnToForm(); }, [flow] { flow->startPendingDive(); }, loader, this);
         m_approval->setObjectName(QStringLiteral("approval"));
+        m_approval->installEventFilter(this);
         // The panel's backdrop shows through: scroll areas fill their content by default.
         for (QScrollArea *scroll : m_approval->findChildren<QScrollArea *>())
             if (scroll->widget())

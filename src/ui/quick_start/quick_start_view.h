@@ -80,6 +80,9 @@ public:
     bool diveButtonShowsSpinner() const;
     DockApprovalView *approvalView() const;
     QWidget *form() const { return m_form; }
+    // The height the panel takes: what the laid-out form (or the approval screen) needs at the panel's width,
+    // within 400…600; the form scrolls beyond that.
+    int measuredHeight() const;
 
 Q_SIGNALS:
     // The height the panel window should take now (400…600).
@@ -88,6 +91,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleGoalFocus();
@@ -115,6 +119,9 @@ private:
     QPixmap m_backdrop; // the gradient at the current size and glow, drawn once
     QColor m_backdropGlow;
     int m_lastHeight = -1;
+    bool m_measureQueued = false;
+    void announceHeight();
+    void queueMeasure();
 
     QVBoxLayout *m_root = nullptr;
     QWidget *m_form = nullptr;

@@ -66,8 +66,6 @@ protected:
 
 AccountSettingsView::AccountSettingsView(AccountSettingsModel &model, QWidget *parent)
     : QWidget(parent), m_model(model) {
-    // The gradient is dark whatever the desktop: text on it takes the dark appearance.
-    theme::applyAppearance(this, theme::Appearance::dark);
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(0);
@@ -84,6 +82,11 @@ QWidget *AccountSettingsView::content() const {
 
 void AccountSettingsView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The tab follows the window: night water on a dark desktop, the window's own surface on a light one.
+    if (!theme::isDark(this)) {
+        painter.fillRect(rect(), theme::materialFill(theme::Material::window, theme::Appearance::light));
+        return;
+    }
     QLinearGradient water(0, 0, 0, height());
     water.setColorAt(0, theme::nightWaterTop());
     water.setColorAt(1, theme::nightWaterBottom());
@@ -109,7 +112,6 @@ void AccountSettingsView::rebuild() {
     else
         m_signedOut = buildSignedOut();
     m_stack->addWidget(content());
-    theme::applyAppearance(content(), theme::Appearance::dark);
     refreshError();
 }
 
@@ -211,8 +213,15 @@ QWidget *AccountSettingsView::buildSignedOut() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new AuthView(m_model.auth()));
-    column->addWidget(scroll, 1);
+    auto *signIn = new AuthView(m_model.auth());
+    signIn->setCornerRadius(16);
+    scroll->setWidget(signIn);
+    signIn->setAutoFillBackground(false);
+    // The sign-in card stands inside the tab, with the tab's own surface around it.
+    auto *inset = new QVBoxLayout;
+    inset->setContentsMargins(12, 12, 12, 12);
+    inset->addWidget(scroll);
+    column->addLayout(inset, 1);
     return page;
 }
 

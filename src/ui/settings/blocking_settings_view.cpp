@@ -74,7 +74,11 @@ QWidget *BlockingSettingsView::buildAllowedSection() {
     section->addRow(intro);
     m_office = new ToggleSwitch;
     m_office->setChecked(m_model.alwaysAllowMicrosoftOffice());
-    section->addRow(SettingsSection::toggleRow(QStringLiteral("Always allow Microsoft Office"), m_office));
+    section->addRow(
+        SettingsSection::toggleRow(QStringLiteral("Always allow office suites"), m_office,
+                                   SettingsSection::captionText(QStringLiteral(
+                                       "LibreOffice, ONLYOFFICE, WPS Office, Calligra, Gnumeric, AbiWord and "
+                                       "Microsoft Office."))));
     connect(m_office, &ToggleSwitch::clicked, &m_model, &BlockingSettingsModel::setAlwaysAllowMicrosoftOffice);
 
     QWidget *apps = rowColumn();

@@ -21,10 +21,10 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
 
     SettingsSection *main = form->addSection();
     main->addRow(SettingsSection::toggleRow(QStringLiteral("Launch at login"), m_launchAtLogin));
-    main->addRow(SettingsSection::toggleRow(
-        QStringLiteral("Show in Dock"), m_showInDock,
-        SettingsSection::captionText(QStringLiteral("When enabled, Halvane appears in the Dock with a larger window. "
-                                                    "The menu bar icon is always available."))));
+    main->addRow(SettingsSection::toggleRow(QStringLiteral("Show main window in taskbar"), m_showInDock,
+                                            SettingsSection::captionText(QStringLiteral(
+                                                "When enabled, Halvane keeps its main window, with its own entry in "
+                                                "the taskbar. The tray icon is always available."))));
     main->addRow(SettingsSection::toggleRow(QStringLiteral("Show loading animation"), m_showLoadingAnimation));
 
     SettingsSection *advanced = form->addSection(QStringLiteral("Advanced"));

@@ -8,7 +8,8 @@ class GeneralSettingsModel;
 class KitButton;
 class ToggleSwitch;
 
-// The "General" tab: launch at login, Show in Dock, the loading animation, and Reset Onboarding.
+// The "General" tab: launch at login, the main window in the taskbar ("showInDock"), the loading animation, and Reset
+// Onboarding.
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:

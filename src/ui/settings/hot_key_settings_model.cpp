@@ -60,7 +60,7 @@ bool HotKeySettingsModel::autoDiveToggleEnabled() const {
 }
 
 QString HotKeySettingsModel::testText() const {
-    return QStringLiteral("Press ") + m_hotKeys.displayString();
+    return QStringLiteral("Press ") + m_hotKeys.shortcutText();
 }
 
 QString HotKeySettingsModel::desktopNote() const {

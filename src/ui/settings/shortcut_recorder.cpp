@@ -36,7 +36,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 }
 
 QString ShortcutRecorder::fieldText() const {
-    return m_isCapturing ? capturingFieldText : m_hotKeys.displayString();
+    return m_isCapturing ? capturingFieldText : m_hotKeys.shortcutText();
 }
 
 QString ShortcutRecorder::hintText() const {

@@ -4,6 +4,7 @@
 #include "ui/common/motion.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,16 +153,78 @@ TEST(AuthView, SubmitSendsTheTextsExactlyAsTypedForTheMode) {
               QStringLiteral("Please check your email to confirm your account."));
 }
 
-TEST(AuthView, ReturnInAFieldSubmitsNothing) {
+TEST(AuthView, ReturnInThePasswordFieldSignsInAndInTheEmailFieldMovesOn) {
     Screen s;
     s.openForm();
     s.type("emailField", QStringLiteral("diver@example.org"));
-    s.type("passwordField", QStringLiteral("secret"));
-    QTest::keyClick(s.field("passwordField"), Qt::Key_Return);
-    QTest::keyClick(s.field("emailField"), Qt::Key_Enter);
-    QTest::qWait(100);
+    QTest::keyClick(s.field("emailField"), Qt::Key_Return);
     EXPECT_TRUE(s.f.server.requests().isEmpty());
-    EXPECT_FALSE(s.f.auth->isLoading());
+    EXPECT_TRUE(s.field("passwordField")->hasFocus() || QApplication::focusWidget() == nullptr);
+    QTest::keyClick(s.field("passwordField"), Qt::Key_Return); // no password yet: nothing to send
+    QTest::qWait(50);
+    EXPECT_TRUE(s.f.server.requests().isEmpty());
+
+    s.f.server.enqueue(Response::json(
+        400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
+    s.type("passwordField", QStringLiteral("wrong"));
+    QTest::keyClick(s.field("passwordField"), Qt::Key_Return);
+    ASSERT_TRUE(s.f.server.waitForRequests(1));
+    EXPECT_EQ(s.f.server.requests().constFirst().path, QStringLiteral("/auth/v1/token"));
+    EXPECT_EQ(s.f.server.requests().constFirst().json().value(QStringLiteral("password")).toString(),
+              QStringLiteral("wrong"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
+}
+
+TEST(AuthView, TheMessageGoesOnceTheInputIsCorrectedAndComesBackWithTheNextFailure) {
+    Screen s;
+    s.openForm();
+    for (int i = 0; i < 2; ++i)
+        s.f.server.enqueue(Response::json(
+            400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
+    s.type("emailField", QStringLiteral("diver@example.org"));
+    s.type("passwordField", QStringLiteral("wrong"));
+    QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
+    // Switching modes is no correction: the message stays.
+    QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
+    QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
+    EXPECT_TRUE(s.shown("messageBox"));
+    QTest::keyClick(s.field("passwordField"), Qt::Key_Backspace);
+    EXPECT_FALSE(s.shown("messageBox"));
+    EXPECT_TRUE(s.f.auth->errorMessage().has_value()); // the manager's own state is untouched
+    s.type("passwordField", QStringLiteral("x"));
+    QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Invalid login credentials"));
+}
+
+TEST(AuthView, WithTheMessageShowingNothingOverlapsInTheMainWindowsFrame) {
+    for (const int width : {420, 360}) {
+        SCOPED_TRACE(width);
+        Screen s;
+        s.view.resize(width, 560);
+        s.openForm();
+        s.f.server.enqueue(Response::json(
+            400, QJsonObject{{QStringLiteral("error_description"), QStringLiteral("Invalid login credentials")}}));
+        s.type("emailField", QStringLiteral("diver@example.org"));
+        s.type("passwordField", QStringLiteral("wrong"));
+        QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
+        QCoreApplication::processEvents();
+        const auto box = [&](const char *name) {
+            QWidget *widget = s.child<QWidget>(name);
+            return QRect(widget->mapTo(&s.view, QPoint(0, 0)), widget->size());
+        };
+        // The logo's drawn tile is 72 points in the middle of its widget: the title starts below it.
+        const QRect icon = box("headerIcon");
+        EXPECT_GE(box("titleLabel").top(), icon.center().y() + 36 + 4);
+        EXPECT_GE(box("passwordField").top() - box("emailField").bottom(), 8);
+        EXPECT_GE(box("submitButton").top() - box("passwordField").bottom(), 8);
+        EXPECT_GE(box("messageBox").top() - box("forgotPasswordButton").bottom(), 8);
+        EXPECT_LE(box("messageBox").bottom(), 560);
+        if (width == 420)
+            saveScreenshot(s.view, QStringLiteral("auth_view_error_in_frame.png"));
+    }
 }
 
 TEST(AuthView, ResetShowsTheBusyRowThenTheNoticeWithTheWarningSymbol) {

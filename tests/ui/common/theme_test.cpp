@@ -5,7 +5,11 @@
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +137,18 @@ TEST(Motion, OutsideImmediateAnAnimationRunsAndIsOwnedByItsTarget) {
     CurveAnimation *second = Motion::animate(&widget, "textOpacity", 1.0, MotionCurve::easeInOut(0.2));
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(second->state(), QAbstractAnimation::Running);
+}
+
+TEST(Theme, TheApplicationIconShipsEverySizeTheDesktopAsksFor) {
+    const QIcon icon = theme::applicationIcon();
+    QList<int> sides;
+    for (const QSize &size : icon.availableSizes())
+        sides.append(size.width());
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (QList<int>{16, 24, 32, 48, 64, 128, 256}));
+    // Drawn, not empty: the middle of the tile is opaque deep water.
+    const QImage big = icon.pixmap(QSize(256, 256)).toImage();
+    ASSERT_EQ(big.size(), QSize(256, 256));
+    EXPECT_EQ(qAlpha(big.pixel(128, 60)), 255);
+    EXPECT_EQ(qAlpha(big.pixel(2, 2)), 0); // the rounded corner stays clear
 }

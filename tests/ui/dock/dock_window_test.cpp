@@ -25,18 +25,24 @@
 #include "ui/dock/dock_header_view.h"
 #include "ui/dock/dock_recent_task_card.h"
 #include "ui/dock/dock_saved_session_card.h"
+#include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_session_summary_view.h"
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_surface_view.h"
+#include "ui/dock/dock_window.h"
+#include "ui/dock/dock_window_placement.h"
 #include "ui/in_dive/scuba_tank_view.h"
 
 #include <QAction>
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -291,6 +297,86 @@ TEST(DockWindow, FramesFollowTheGateTheSetupAndTheBuilder) {
 
     w.click(w.view->header()->settingsButton());
     EXPECT_EQ(w.settingsOpened, 1);
+}
+
+TEST(DockWindow, WithoutAKeyringTheFirstScreenAfterSignInSaysTheSessionIsForThisRun) {
+    Window w({.signedIn = false});
+    w.f.backend.secrets.persistent = false;
+    EXPECT_FALSE(w.view->sessionNotice()->isVisible());
+    w.f.backend.server.enqueue(
+        Response::json(200, sessionJson(QStringLiteral("acc"), QStringLiteral("ref"), w.f.backend.now() + 3600)));
+    w.f.backend.auth->signIn(QStringLiteral("diver@example.org"), QStringLiteral("pw"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view->sessionNotice()->isVisible(); }, 3000));
+    EXPECT_EQ(w.view->shownScreen(), Screen::surface);
+    EXPECT_EQ(w.view->size(), QSize(420, 680)); // the frame stays; the screen below makes room
+    w.click(w.view->sessionNotice()->findChild<QAbstractButton *>(QStringLiteral("sessionNoticeDismiss")));
+    EXPECT_FALSE(w.view->sessionNotice()->isVisible());
+    EXPECT_FALSE(w.f.backend.auth->showsSessionForThisRunNotice());
+}
+
+TEST(DockWindowPlacement, HeightCapAndPlaceKeepTheWindowOnTheScreen) {
+    const QRect screen(0, 32, 1280, 768); // 1280x800 with a 32-pixel panel on top
+    // The frames fit where they can; a frame taller than the free area is capped (the content scrolls).
+    EXPECT_EQ(DockWindowPlacement::windowHeight(560, screen, 30), 560);
+    EXPECT_EQ(DockWindowPlacement::windowHeight(680, screen, 30), 680);
+    EXPECT_EQ(DockWindowPlacement::windowHeight(741, screen, 30), 738);
+    EXPECT_EQ(DockWindowPlacement::windowHeight(900, QRect(0, 0, 1366, 600), 30), 570);
+    struct Case {
+        const char *name;
+        std::optional<QPoint> user;
+        QSize frame;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {"first time: centred", std::nullopt, {420, 590}, {430, 121}},
+        {"where the user put it", QPoint(100, 60), {420, 710}, {100, 60}},
+        {"a taller frame lifts it only as far as needed", QPoint(100, 200), {420, 710}, {100, 90}},
+        {"a shorter frame brings it back", QPoint(100, 200), {420, 590}, {100, 200}},
+        {"never above the panel", QPoint(100, 0), {420, 590}, {100, 32}},
+        {"never past the right edge", QPoint(1100, 60), {420, 590}, {860, 60}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DockWindowPlacement::origin(c.user, c.frame, screen), c.placed);
+    }
+}
+
+TEST(DockWindow, NoMenuBarNeverTallerThanTheScreenAndStaysWhereTheUserPutIt) {
+    Window w;
+    auto *window = new DockWindow(w.view.release());
+    const std::unique_ptr<DockWindow> owner(window);
+    // A screen smaller than the content frame, a panel on top.
+    const QRect available(0, 24, 1024, 600);
+    window->setAvailableArea(available);
+    window->show();
+    w.settle();
+    EXPECT_EQ(window->findChild<QMenuBar *>(), nullptr);
+    // The 680-point frame is kept; the window stops at the screen's free height and the content scrolls.
+    EXPECT_EQ(window->view()->shownScreen(), Screen::surface);
+    EXPECT_EQ(window->view()->size(), QSize(420, 680));
+    EXPECT_EQ(window->frameGeometry().height(), available.height());
+    EXPECT_EQ(window->scrollArea()->verticalScrollBar()->maximum(), 680 - window->scrollArea()->viewport()->height());
+    EXPECT_GT(window->scrollArea()->verticalScrollBar()->maximum(), 0);
+
+    const QPoint userPlace(available.left() + 40, available.top() + 30);
+    window->move(userPlace);
+    w.settle();
+    ASSERT_EQ(window->userOrigin(), userPlace);
+    // The builder sizes the window by its content, shorter: the window stays where the user put it.
+    w.click(window->view()->findChild<PlainButton *>(QStringLiteral("customCard")));
+    EXPECT_EQ(window->view()->shownScreen(), Screen::customSession);
+    EXPECT_LE(window->frameGeometry().bottom(), available.bottom());
+    EXPECT_EQ(window->pos(), userPlace);
+    EXPECT_EQ(window->scrollArea()->verticalScrollBar()->maximum(), 0);
+    // Home again: the taller frame lifts the window only as far as the screen needs, and the user's place is kept
+    // for the next shorter frame.
+    auto *builder = qobject_cast<CustomSessionView *>(window->view()->screenWidget());
+    ASSERT_NE(builder, nullptr);
+    w.click(builder->backButton());
+    EXPECT_EQ(window->view()->shownScreen(), Screen::surface);
+    EXPECT_EQ(window->pos().x(), userPlace.x());
+    EXPECT_EQ(window->frameGeometry().bottom(), available.bottom());
+    EXPECT_EQ(window->userOrigin(), userPlace);
 }
 
 // Home

@@ -1,3 +1,4 @@
+#include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/scuba_tank_view.h"
@@ -100,6 +101,34 @@ TEST_F(InDiveWindowsTest, SurfacingHidesTheTimerAndAShowDuringTheSlideOutKeepsIt
     f.advance(2);
     EXPECT_EQ(timer->window(), nullptr);
     EXPECT_EQ(timer->phase(), Phase::hidden);
+}
+
+TEST_F(InDiveWindowsTest, AfterSurfacingTheOpenListShowsTheEndedDiveBesideTheSummary) {
+    const QRect area(0, 32, 1280, 768);
+    taskList->setScreenSource([area] { return area; });
+    f.start(DiveMode::quickDip(), QStringLiteral("Ship it"));
+    const QUuid dive = f.engine->currentSession()->id;
+    f.advance(1);
+    taskList->showWindow();
+    f.tasks.setTasks({TaskItem{QUuid::createUuid(), QStringLiteral("Notes"), false, {}, false}});
+    ASSERT_TRUE(taskList->window()->geometry().intersects(
+        floating_placement::centred(area, QSize(TaskListWindowController::summaryWidth, area.height()))));
+    f.engine->surface(true);
+    f.advance(2);
+    ASSERT_TRUE(f.engine->pendingSessionSummary().has_value());
+    ASSERT_TRUE(taskList->hasWindow()); // it stays open
+    ASSERT_TRUE(taskList->view()->flow().selectedSession().has_value());
+    EXPECT_EQ(taskList->view()->flow().selectedSession()->id, dive);
+    EXPECT_EQ(taskList->view()->flow().selectedSession()->name, QStringLiteral("Ship it"));
+    const QRect centre =
+        floating_placement::centred(area, QSize(TaskListWindowController::summaryWidth, area.height()));
+    EXPECT_FALSE(taskList->window()->frameGeometry().intersects(centre));
+    EXPECT_EQ(taskList->window()->geometry().topLeft(), QPoint(20, 32 + (768 - 450) / 2));
+}
+
+TEST(FloatingPlacement, BesideTheCentreOnlyWhereThereIsRoom) {
+    EXPECT_EQ(floating_placement::besideCentre(QRect(0, 0, 1280, 800), QSize(320, 450), 420), QRect(20, 175, 320, 450));
+    EXPECT_EQ(floating_placement::besideCentre(QRect(0, 0, 1024, 600), QSize(320, 450), 420), std::nullopt);
 }
 
 TEST_F(InDiveWindowsTest, WithoutAScreenTheTimerStandsAtOneHundredOpaque) {

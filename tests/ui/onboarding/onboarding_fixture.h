@@ -59,7 +59,7 @@ struct OnboardingFixture {
                 openedPages << url;
                 return true;
             },
-            options.wayland});
+            options.wayland, nullptr, [this](const QString &text) { shownDocuments << text; }});
         flow = std::make_unique<SetupFlow>(*services);
         log.clear();
     }
@@ -83,6 +83,7 @@ struct OnboardingFixture {
     QList<InstalledApp> installed;
     QStringList inventoryCalls;
     QList<QUrl> openedPages;
+    QStringList shownDocuments;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;

@@ -1,5 +1,6 @@
 #include "onboarding_fixture.h"
 #include "support/qt_printers.h"
+#include "ui/common/document_view.h"
 #include "ui/onboarding/script_probe.h"
 
 #include <QSignalSpy>
@@ -458,6 +459,30 @@ TEST(SetupFlowTest, PolicyLinksOpenOnlyHttpsPages) {
         EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("⚠️ No https address is configured for the Terms & "
                                                             "Conditions")});
     }
+    // Where no page can open, the application's own text does: the terms can always be read before accepting them.
+    ASSERT_EQ(f.shownDocuments.size(), 4);
+    EXPECT_EQ(DocumentView::parse(f.shownDocuments.constFirst()).constFirst(),
+              (DocumentView::Block{DocumentView::Block::Kind::title, QStringLiteral("Terms & Conditions")}));
+    f.services->privacyURL.clear();
+    SetupFlow flow(*f.services);
+    flow.openPrivacyPolicy();
+    ASSERT_EQ(f.shownDocuments.size(), 5);
+    EXPECT_EQ(DocumentView::parse(f.shownDocuments.constLast()).constFirst().text, QStringLiteral("Privacy Policy"));
+}
+
+TEST(SetupFlowTest, TheOwnPrivacyPolicySaysWhatStaysAndWhatIsSentOnlyWhenSignedIn) {
+    const QList<DocumentView::Block> blocks =
+        DocumentView::parse(DocumentView::resourceText(SetupFlow::privacyDocument));
+    QStringList headings;
+    for (const DocumentView::Block &block : blocks)
+        if (block.kind == DocumentView::Block::Kind::heading)
+            headings << block.text;
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("What stays on this computer"),
+                                     QStringLiteral("What is sent, and only while you are signed in"),
+                                     QStringLiteral("What Halvane never does")}));
+    const QList<DocumentView::Block> terms = DocumentView::parse(DocumentView::resourceText(SetupFlow::termsDocument));
+    ASSERT_GT(terms.size(), 4);
+    EXPECT_EQ(terms.constFirst().kind, DocumentView::Block::Kind::title);
 }
 
 } // namespace

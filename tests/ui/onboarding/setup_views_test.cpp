@@ -92,6 +92,17 @@ TEST(SetupStepsViewTest, TheCheckboxEnablesStepOneAndTheHintFollows) {
     EXPECT_GE(f.accessibility.settingsOpened, 1);
 }
 
+TEST(SetupStepsViewTest, NoSystemSettingsButtonWhereThereIsNoSettingsPage) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.trusted = false});
+    f.accessibility.hasSettings = false;
+    SetupStepsView view(*f.flow);
+    view.resize(420, 680);
+    view.show();
+    EXPECT_FALSE(view.systemSettingsButton()->isVisible());
+    EXPECT_TRUE(view.termsLink()->isVisible());
+}
+
 TEST(SetupStepsViewTest, OnlyAWaylandSessionGetsItsOwnLine) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture x11;

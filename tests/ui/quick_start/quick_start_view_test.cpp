@@ -9,6 +9,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
+#include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/dock/dock_approval_view.h"
 #include "ui/quick_start/app_search_row.h"
@@ -22,7 +23,10 @@
 #include "ui/quick_start/quick_start_view.h"
 #include "ui/quick_start/selected_app_chip.h"
 
+#include "ui/common/theme.h"
 #include <QApplication>
+
+#include <QActionGroup>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,7 +111,7 @@ QRect inPanel(QWidget *widget, QWidget *panel) {
 
 } // namespace
 
-TEST(QuickStartPanelWindow, IsAFramelessPanelAboveOthersThatTakesTheCountedHeightUpToSixHundred) {
+TEST(QuickStartPanelWindow, IsAFramelessPanelAboveOthersThatTakesItsLaidOutHeightUpToSixHundred) {
     Harness h;
     QuickStartPanel &panel = *h.panel;
     EXPECT_TRUE(panel.windowFlags() & Qt::FramelessWindowHint);
@@ -116,15 +120,30 @@ TEST(QuickStartPanelWindow, IsAFramelessPanelAboveOthersThatTakesTheCountedHeigh
     EXPECT_EQ(panel.cornerRadius(), 16);
     EXPECT_EQ(panel.minimumSize(), QSize(420, 400));
     EXPECT_EQ(panel.maximumSize(), QSize(420, 600));
-    EXPECT_EQ(panel.size(), QSize(420, 400)); // AI mode by default
+    EXPECT_EQ(panel.size(), QSize(420, 400)); // AI mode by default: the form needs less than the least height
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    const auto scrollRange = [&] { return h.view().scrollArea()->verticalScrollBar()->maximum(); };
 
+    // Manual mode: measured from the laid-out form, not counted; the app search is in view without scrolling down.
     h.flow().setUseAI(false);
-    EXPECT_EQ(panel.height(), 580);
-    h.flow().setShowAdvancedOptions(true); // counted 860, capped at 850, the window at 600
-    EXPECT_EQ(h.flow().panelHeight(), 850);
+    settle();
+    EXPECT_EQ(panel.height(), h.view().measuredHeight());
+    EXPECT_GT(panel.height(), 400);
+    EXPECT_LE(panel.height(), 600);
+    const QRect search = inPanel(h.view().searchField(), &panel);
+    const QRect scroll = inPanel(h.view().scrollArea()->viewport(), &panel);
+    EXPECT_LE(search.bottom(), scroll.bottom());
+    h.flow().setShowAdvancedOptions(true); // far more than fits: the window stops at 600 and the form scrolls
+    settle();
     EXPECT_EQ(panel.height(), 600);
+    EXPECT_GT(scrollRange(), 0);
     h.flow().setUseAI(true);
+    settle();
     EXPECT_EQ(panel.height(), 400);
+    EXPECT_EQ(scrollRange(), 0);
 }
 
 TEST(QuickStartPanelWindow, HeaderAndFooterStayWhileTheFormScrollsSoDiveInIsAlwaysReachable) {
@@ -211,7 +230,8 @@ TEST(QuickStartView, DiveInIsEnabledByTheRuleAndShowsTheAnalysisWhileItRuns) {
     h.answer(std::nullopt);
     EXPECT_FALSE(h.view().diveButtonShowsSpinner());
     EXPECT_TRUE(h.view().approvalView());
-    EXPECT_EQ(h.panel->height(), 560);
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->height(), h.view().measuredHeight());
 }
 
 TEST(QuickStartView, ModeSwitchHidesTheManualPartsAndKeepsThem) {
@@ -370,7 +390,10 @@ TEST(QuickStartView, SavedSessionCardsShowTheirFactsAndStartAtOnce) {
     EXPECT_EQ(section.cards()[0]->detailTexts(),
               (QStringList{QStringLiteral("45m"), QStringLiteral("•"), QStringLiteral("5 blocked")}));
     EXPECT_EQ(section.cards()[1]->detailTexts(), QStringList{QStringLiteral("0m")});
-    EXPECT_EQ(h.panel->height(), 56 + 40 + 400);
+    QApplication::processEvents();
+    const int expanded = h.panel->height();
+    EXPECT_EQ(expanded, h.view().measuredHeight());
+    EXPECT_EQ(h.view().scrollArea()->verticalScrollBar()->maximum(), 0); // everything in view
 
     QuickSavedSessionCard *card = section.cards()[0];
     EXPECT_FALSE(card->showsPlaySymbol());
@@ -382,7 +405,9 @@ TEST(QuickStartView, SavedSessionCardsShowTheirFactsAndStartAtOnce) {
     section.header()->click();
     EXPECT_FALSE(section.isGridShown());
     EXPECT_EQ(section.chevronSymbol(), QStringLiteral("chevron.down"));
-    EXPECT_EQ(h.panel->height(), 432);
+    QApplication::processEvents();
+    EXPECT_LT(h.panel->height(), expanded);
+    EXPECT_EQ(h.panel->height(), h.view().measuredHeight());
     section.header()->click();
 
     section.cards()[0]->button()->click();
@@ -404,7 +429,12 @@ TEST(QuickStartView, DurationMenuListsEveryLengthAndSetsTheChoice) {
                                    QStringLiteral("45 minutes"), QStringLiteral("1 hour"), QStringLiteral("1.5 hours"),
                                    QStringLiteral("2 hours"), QStringLiteral("3 hours"), QStringLiteral("4 hours")}));
     EXPECT_TRUE(menu->actions()[3]->isChecked());
+    // Over the dark panel the list is dark too, and it reads as one choice: picking one unpicks the other.
+    EXPECT_TRUE(theme::isDark(menu));
+    ASSERT_TRUE(menu->actions()[3]->actionGroup());
+    EXPECT_TRUE(menu->actions()[3]->actionGroup()->isExclusive());
     menu->actions()[4]->trigger();
+    EXPECT_FALSE(menu->actions()[3]->isChecked());
     menu->close();
     EXPECT_EQ(h.flow().duration(), SessionDuration::ninetyMinutes);
     EXPECT_EQ(h.view().durationText(), QStringLiteral("1.5 hours"));
@@ -428,7 +458,10 @@ TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
     EXPECT_EQ(approval->allowedHeader(), QStringLiteral("Allowed (2)"));
     EXPECT_EQ(approval->footerTexts(),
               (QStringList{QStringLiteral("60 min"), QStringLiteral("Shallow"), QStringLiteral("10 tabs")}));
-    EXPECT_EQ(h.panel->height(), 560);
+    QApplication::processEvents();
+    // As tall as the approval screen's content: "Dive In" sits at the bottom, no empty band above it.
+    EXPECT_EQ(h.panel->height(), h.view().measuredHeight());
+    EXPECT_LT(h.panel->height(), 560);
 
     // Moving Text Editor to the blocked column writes into the panel's lists.
     const QStringList allowed = approval->allowedColumn();

@@ -142,7 +142,7 @@ TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
     EXPECT_TRUE(model.showsControls());
     EXPECT_GE(changed.size(), 1);
 
-    EXPECT_EQ(model.testText(), "Press ⇧ + ⌥ + F");
+    EXPECT_EQ(model.testText(), "Press Shift+Alt+F");
     EXPECT_TRUE(model.useAIToggleEnabled());
     EXPECT_TRUE(model.autoDiveToggleEnabled());
     model.setUseAIByDefault(false);
@@ -159,7 +159,7 @@ TEST(HotKeySettingsModelTest, GateSwitchesAndTestText) {
     hotKeys.setModifier1(HotKeyModifier::command);
     hotKeys.setModifier2(std::nullopt);
     hotKeys.setHotKey(HotKeyKey::k);
-    EXPECT_EQ(model.testText(), "Press ⌘ + K");
+    EXPECT_EQ(model.testText(), "Press Super+K");
 }
 
 TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
@@ -199,7 +199,7 @@ TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
         EXPECT_EQ(model.fallbackCommand().endsWith(" --quick-start"), c.command) << c.note.toStdString();
     }
     // The test card keeps naming the shortcut the user recorded.
-    EXPECT_EQ(model.testText(), QStringLiteral("Press ") + hotKeys.displayString());
+    EXPECT_EQ(model.testText(), QStringLiteral("Press ") + hotKeys.shortcutText());
     // A switched-off hotkey waits for nothing.
     keys.setRoute(Route::desktopPending);
     model.setIsEnabled(false);

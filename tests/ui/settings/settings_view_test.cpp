@@ -235,7 +235,7 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
     f.view->setCurrentIndex(1);
     f.view->show();
     EXPECT_TRUE(tab->controls()->isVisible());
-    EXPECT_EQ(tab->testText(), "Press ⇧ + ⌥ + F");
+    EXPECT_EQ(tab->testText(), "Press Shift+Alt+F");
     EXPECT_EQ(tab->hintText(), "Click to change shortcut");
     QTest::mouseClick(tab->captureField(), Qt::LeftButton);
     EXPECT_EQ(tab->captureField()->shownText(), "Press shortcut...");
@@ -246,13 +246,13 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
     QTest::keyClick(tab->captureField(), Qt::Key_K, Qt::ShiftModifier);
     EXPECT_NE(tab->hintText().indexOf("Control, Alt or Super"), -1);
     QTest::keyClick(tab->captureField(), Qt::Key_Escape);
-    EXPECT_EQ(tab->captureField()->shownText(), "⇧ + ⌥ + F");
+    EXPECT_EQ(tab->captureField()->shownText(), "Shift+Alt+F");
 
     QTest::mouseClick(tab->captureField(), Qt::LeftButton);
     QTest::keyClick(tab->captureField(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(f.settings.hotKeys->displayString(), "⌃ + ⌥ + J");
-    EXPECT_EQ(tab->captureField()->shownText(), "⌃ + ⌥ + J");
-    EXPECT_EQ(tab->testText(), "Press ⌃ + ⌥ + J");
+    EXPECT_EQ(tab->captureField()->shownText(), "Ctrl+Alt+J");
+    EXPECT_EQ(tab->testText(), "Press Ctrl+Alt+J");
     ASSERT_TRUE(f.settings.keys.grabbed.has_value());
     EXPECT_EQ(*f.settings.keys.grabbed, (KeyChord{Qt::Key_J, Qt::ControlModifier | Qt::AltModifier}));
 

@@ -87,7 +87,7 @@ TEST(ShortcutRecorderTest, ModifierMappingByFlagsAndKeyCodes) {
 TEST(ShortcutRecorderTest, CaptureStaysOpenForPlainKeysAndModifiersAndEscapeRestores) {
     RecorderFixture f;
     QSignalSpy capturing(f.recorder.get(), &ShortcutRecorder::isCapturingChanged);
-    EXPECT_EQ(f.recorder->fieldText(), "⇧ + ⌥ + F");
+    EXPECT_EQ(f.recorder->fieldText(), "Shift+Alt+F");
     EXPECT_EQ(f.recorder->hintText(), "Click to change shortcut");
     EXPECT_EQ(f.recorder->handleKeyPress(Qt::Key_K, control), Outcome::ignored); // idle: nothing to record
 
@@ -102,7 +102,7 @@ TEST(ShortcutRecorderTest, CaptureStaysOpenForPlainKeysAndModifiersAndEscapeRest
     EXPECT_EQ(f.recorder->hintText(), ShortcutRecorder::shiftOnlyRefusal);
     EXPECT_EQ(f.recorder->handleKeyPress(Qt::Key_Escape, Qt::NoModifier), Outcome::cancelled);
     EXPECT_FALSE(f.recorder->isCapturing());
-    EXPECT_EQ(f.recorder->fieldText(), "⇧ + ⌥ + F");
+    EXPECT_EQ(f.recorder->fieldText(), "Shift+Alt+F");
     EXPECT_EQ(f.recorder->hintText(), "Click to change shortcut");
     EXPECT_EQ(capturing.size(), 2);
     EXPECT_FALSE(f.defaults.contains(GlobalHotKeyManager::hotKeyKey)); // nothing saved
