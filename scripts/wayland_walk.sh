@@ -88,12 +88,17 @@ for _ in $(seq 60); do
 done
 shot 01_setup
 
-# 3. The setup: step 1 is already complete on Wayland; the terms, then the review, brown noise and explanation.
+# 3. The setup: step 1 is already complete on Wayland; the terms, step 2 without a browser, then the review, brown
+# noise and explanation.
 check "the setup shows" test "$(ask screen)" = permissions
 check "the Wayland line is shown" test "$(ask point sessionNote)" != none
 check "accept the terms" click termsCheckbox
 sleep 0.3
 shot 02_setup_accepted
+# No browser here carries the extension: step 2 goes on without browser blocking.
+check "step 2: enable browser blocking" click setupStep 1
+for _ in $(seq 50); do [ "$(ask point browserExtensionGuide)" != none ] && break; sleep 0.1; done
+check "go on without browser blocking" click continueWithoutBrowserButton
 check "review startup apps (steps 1 and 2 done)" click setupStep 2
 for _ in $(seq 50); do [ "$(ask point loginItemRow 0)" != none ] && break; sleep 0.1; done
 check "save the startup review" click saveAndContinueButton
