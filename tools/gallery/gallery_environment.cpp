@@ -7,7 +7,10 @@
 namespace halvane::gallery {
 
 Environment::Environment(theme::Appearance appearance)
-    : m_appearance(appearance), m_fixture(std::make_unique<test::DiveEngineFixture>()) {}
+    : m_appearance(appearance), m_fixture(std::make_unique<test::DiveEngineFixture>()) {
+    // As on this desktop: there is no accessibility settings page to open.
+    m_fixture->accessibility.hasSettings = false;
+}
 
 Environment::~Environment() {
     // Objects of the shot go before the engine they may observe.
