@@ -863,21 +863,21 @@ TEST_F(LocalBackendServerTest, UnknownAndKnownAddressesTakeTheSameHashingToRefus
     passwordIterations = 100000;
     start();
     signUp("ann@example.org", "secret1");
-    const auto fastest = [&](const QString &email) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            const Reply reply =
-                send("POST", "/auth/v1/token?grant_type=password", credentials(email, "wrong-password"));
-            best = std::min(best, timer.nsecsElapsed());
-            EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials");
-        }
-        return best;
+    const auto timed = [&](const QString &email) {
+        QElapsedTimer timer;
+        timer.start();
+        const Reply reply = send("POST", "/auth/v1/token?grant_type=password", credentials(email, "wrong-password"));
+        EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials");
+        return timer.nsecsElapsed();
     };
-    const qint64 known = fastest("ann@example.org");
-    const qint64 unknown = fastest("nobody@example.org");
-    // Load can only slow a run down, so the fastest of three is the work itself.
+    qint64 known = std::numeric_limits<qint64>::max();
+    qint64 unknown = known;
+    // Turn about, so a burst of load on a shared machine falls on both sides alike.
+    for (int i = 0; i < 4; ++i) {
+        known = std::min(known, timed("ann@example.org"));
+        unknown = std::min(unknown, timed("nobody@example.org"));
+    }
+    // Load can only slow a run down, so the fastest of each is the work itself.
     EXPECT_GT(unknown, known / 2) << "known " << known / 1000 << " us, unknown " << unknown / 1000 << " us";
 }
 
