@@ -138,14 +138,7 @@ stop_chromium() {
 }
 
 sign_up() {
-  check "the window opens on the sign-in screen" wait_screen signIn
-  check "continue with e-mail" click continueWithEmailButton
-  check "switch to creating an account" click modeSwitchButton
-  check "focus the e-mail field" click emailField
-  xdotool type --delay 15 "diver$RANDOM@example.org"
-  check "focus the password field" click passwordField
-  xdotool type --delay 15 "a long enough password"
-  check "create the account" click submitButton
+  sign_up_new_account
   check "the setup screen after signing up" wait_screen permissions 8
 }
 

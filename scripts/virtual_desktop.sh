@@ -111,4 +111,15 @@ wait_screen() { # wait_screen NAME [seconds]
   done
   return 1
 }
+# Creates a new account on the main window's sign-in screen, as a person would.
+sign_up_new_account() {
+  check "the window opens on the sign-in screen" wait_screen signIn
+  check "continue with e-mail" click continueWithEmailButton
+  check "switch to creating an account" click modeSwitchButton
+  check "focus the e-mail field" click emailField
+  xdotool type --delay 15 "diver$RANDOM@example.org"
+  check "focus the password field" click passwordField
+  xdotool type --delay 15 "a long enough password"
+  check "create the account" click submitButton
+}
 

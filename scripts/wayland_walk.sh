@@ -73,14 +73,7 @@ check "the portal bound the hotkey with Shift+Alt+F preferred" grep -q ' quick-s
 check "the log names the desktop's trigger" grep -q 'Desktop shortcut bound: ALT+SHIFT+f' "$work/answers"
 
 # 2. Sign up.
-check "the window opens on the sign-in screen" wait_screen signIn
-check "continue with e-mail" click continueWithEmailButton
-check "switch to creating an account" click modeSwitchButton
-check "focus the e-mail field" click emailField
-xdotool type --delay 15 "diver$RANDOM@example.org"
-check "focus the password field" click passwordField
-xdotool type --delay 15 "a long enough password"
-check "create the account" click submitButton
+sign_up_new_account
 for _ in $(seq 60); do
   s=$(ask screen)
   [ "$s" = permissions ] || [ "$s" = surface ] && break
