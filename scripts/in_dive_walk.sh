@@ -17,6 +17,14 @@ ninja -C "$build" -j3 halvane_in_dive_walk >/dev/null
 mkdir -p "$out"
 
 desktop_folders Documents
+# No file manager answers on this desktop's bus, so a saved export's folder is opened through the default
+# application for folders: a stand-in that notes what it was asked to show (a real browser would take the focus).
+mkdir -p "$work/bin" "$XDG_DATA_HOME/applications"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/folders-shown"\n' "$work" >"$work/bin/show-folder"
+chmod +x "$work/bin/show-folder"
+printf '[Desktop Entry]\nType=Application\nName=Folder stand-in\nExec=%s %%u\nMimeType=inode/directory;\n' \
+  "$work/bin/show-folder" >"$XDG_DATA_HOME/applications/walk-folder.desktop"
+printf '[Default Applications]\ninode/directory=walk-folder.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 suffix=""
 ((compositor)) && suffix="_compositor"
 shot() { import -window root "$out/in_dive_walk_$1$suffix.png"; echo "     picture $out/in_dive_walk_$1$suffix.png"; }
@@ -106,6 +114,7 @@ check "copy as text puts the checklist on the clipboard" \
 say save
 sleep 0.5
 check "the calendar file is saved in the documents folder" test -s "$HOME/Documents/Write the quarterly report.ics"
+check "its folder is shown, the file itself is not opened" grep -q "$HOME/Documents\$" "$work/folders-shown"
 
 # 4. Surfacing: the timer leaves, the open checklist shows the dive's archived tab.
 say "surface"
@@ -116,7 +125,12 @@ check "checklist still open after surfacing" test -n "$(window_of 'Halvane Tasks
 counted=$(ask count)
 echo "     $counted"
 check "the dive's checklist was archived" test "$counted" = "tasks=0 subtasks=0 archived=1"
-# 4. A task planned between dives in the open checklist stays the next dive's checklist.
+# 4. A task planned between dives in the open checklist stays the next dive's checklist: back to the current
+# checklist from the archived tab, then a task typed in.
+read -r x y <<<"$(ask point back)"
+check "the archived tab offers Back" test "$x" != none
+xdotool mousemove "$x" "$y" click 1
+sleep 0.3
 read -r x y <<<"$(ask point field)"
 xdotool mousemove "$x" "$y" click 1
 sleep 0.2

@@ -6,7 +6,7 @@
 //   surface         surface the dive (as the timer's "Surface" button)
 //   point WHAT [N]  prints "x y", the screen point of a checklist control, for xdotool: "field" (new task),
 //                   "add-subtask N" (the plus of row N), "subtask-field N" (the open subtask field of row N),
-//                   "export" (the export menu's button)
+//                   "export" (the export menu's button), "back" (from an archived tab to the current checklist)
 //   copy            the checklist's "Copy as Text"
 //   save            the checklist's Reminders entry (here: the calendar file)
 //   count           prints "tasks=N subtasks=M archived=K" of the session task store
@@ -40,6 +40,8 @@ void point(const QString &what) {
         walk::answerPoint(view->newTaskField(), view->newTaskField()->rect().center());
     else if (name == QStringLiteral("export"))
         walk::answerPoint(view->exportButton(), view->exportButton()->rect().center());
+    else if (name == QStringLiteral("back") && view->backButton()->isVisible())
+        walk::answerPoint(view->backButton(), view->backButton()->rect().center());
     else if (name == QStringLiteral("add-subtask") && n < rows.size())
         walk::answerPoint(rows.at(n), rows.at(n)->addSubtaskRect().center());
     else if (name == QStringLiteral("subtask-field") && n < rows.size() && rows.at(n)->subtaskInput())
