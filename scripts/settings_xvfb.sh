@@ -92,7 +92,7 @@ flip 3 439 142 alwaysAllowMicrosoftOffice
 
 # The picker sheet over the window: it lists what is installed, and "Add" stores the app at once.
 tab 3
-click 84 184
+click 84 218
 sheet=$(xdotool search --sync --onlyvisible --name '^Add Always-Allowed App$' | head -n 1)
 [ -n "$sheet" ] || fail "the picker did not open"
 sleep 0.5
