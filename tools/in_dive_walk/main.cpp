@@ -40,7 +40,7 @@ void point(const QString &what) {
         walk::answerPoint(view->newTaskField(), view->newTaskField()->rect().center());
     else if (name == QStringLiteral("export"))
         walk::answerPoint(view->exportButton(), view->exportButton()->rect().center());
-    else if (name == QStringLiteral("back") && view->backButton()->isVisible())
+    else if (name == QStringLiteral("back"))
         walk::answerPoint(view->backButton(), view->backButton()->rect().center());
     else if (name == QStringLiteral("add-subtask") && n < rows.size())
         walk::answerPoint(rows.at(n), rows.at(n)->addSubtaskRect().center());

@@ -26,7 +26,7 @@ void answer(const QString &text) {
 }
 
 void answerPoint(const QWidget *widget, const QPoint &local) {
-    if (!widget)
+    if (!widget || !widget->isVisible())
         return answerNone();
     const QPoint global = widget->mapToGlobal(local);
     answer(QStringLiteral("%1 %2").arg(global.x()).arg(global.y()));

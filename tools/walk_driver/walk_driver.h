@@ -19,7 +19,7 @@ void prepareApplication();
 
 // One line on standard output, flushed at once (the script waits for it).
 void answer(const QString &text);
-// "x y": the screen point of `local` in `widget`; "none" without a widget.
+// "x y": the screen point of `local` in `widget`; "none" without a widget or while it is hidden (nothing to click).
 void answerPoint(const QWidget *widget, const QPoint &local);
 void answerNone();
 
