@@ -174,43 +174,38 @@ export WAYLAND_DISPLAY=wl-halvane-walk
 
 # The real program on a Wayland session with an X display: its windows are X11 windows (xcb).
 rm -rf "$XDG_CONFIG_HOME/halvane/defaults.json"
+xwayland_window() { # xwayland_window NAME-PATTERN TRIES → the first visible window of that name on XWayland
+  local w=""
+  for _ in $(seq "$2"); do
+    w=$(DISPLAY=$xdisplay xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+xwayland_picture() { # xwayland_picture WINDOW NAME: the window's first frames may not be there yet
+  [ -n "$1" ] || return 0
+  for _ in $(seq 20); do
+    if DISPLAY=$xdisplay import -window "$1" "$out/wayland_walk_$2.png" 2>/dev/null; then
+      echo "     picture $out/wayland_walk_$2.png"
+      return 0
+    fi
+    sleep 0.3
+  done
+}
 DISPLAY=$xdisplay "$build/src/app/halvane" >"$work/xwayland_app.log" 2>&1 &
 app=$!
 pids+=($app)
-window=""
-for _ in $(seq 100); do
-  window=$(DISPLAY=$xdisplay xdotool search --onlyvisible --name '^Halvane$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(xwayland_window '^Halvane$' 100)
 check "on XWayland the main window is an X11 window" test -n "$window"
-for _ in $(seq 20); do # the first frames may not be there yet
-  [ -n "$window" ] || break
-  if DISPLAY=$xdisplay import -window "$window" "$out/wayland_walk_09_xwayland_main_window.png" 2>/dev/null; then
-    echo "     picture $out/wayland_walk_09_xwayland_main_window.png"
-    break
-  fi
-  sleep 0.3
-done
+xwayland_picture "$window" 09_xwayland_main_window
 check "the program runs on XWayland" kill -0 "$app"
 # No portal back end serves this desktop: the command the settings offer opens the panel in the running instance.
 check "the hotkey settings would offer the command" grep -q 'No desktop portal for global shortcuts' "$work/xwayland_app.log"
 DISPLAY=$xdisplay "$build/src/app/halvane" --quick-start >"$work/quick_start_command.log" 2>&1
-panel=""
-for _ in $(seq 50); do
-  panel=$(DISPLAY=$xdisplay xdotool search --onlyvisible --name '^Quick Focus$' 2>/dev/null | head -n 1 || true)
-  [ -n "$panel" ] && break
-  sleep 0.1
-done
+panel=$(xwayland_window '^Quick Focus$' 50)
 check "halvane --quick-start opens the quick start panel of the running instance" test -n "$panel"
-for _ in $(seq 20); do
-  [ -n "$panel" ] || break
-  if DISPLAY=$xdisplay import -window "$panel" "$out/wayland_walk_10_quick_start_command.png" 2>/dev/null; then
-    echo "     picture $out/wayland_walk_10_quick_start_command.png"
-    break
-  fi
-  sleep 0.3
-done
+xwayland_picture "$panel" 10_quick_start_command
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
