@@ -44,8 +44,21 @@ SettingsFixture &fixture(Environment &env, SettingsFixture::Options options = {}
     return f;
 }
 
+// The Blocking tab's lower sections: the form scrolled to its end once shown and laid out.
+SettingsView *scrolledToEnd(SettingsView *view) {
+    auto *form = view->blocking()->findChild<QScrollArea *>();
+    QTimer::singleShot(0, form, [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
+    return view;
+}
+
 SettingsView *window(Environment &env, Tab tab, SettingsFixture::Options options = {}) {
-    auto *view = new SettingsView(fixture(env, options).context());
+    // As the app always has it: the browsers' extension state, here both families connected.
+    auto &browsers = env.make<test::BrowserExtensionWorld>(env.defaults());
+    browsers.connect(BrowserFamily::chromium);
+    browsers.connect(BrowserFamily::firefox);
+    SettingsContext context = fixture(env, options).context();
+    context.browserExtension = browsers.status.get();
+    auto *view = new SettingsView(context);
     view->setCurrentIndex(tab);
     return view;
 }
@@ -154,12 +167,7 @@ const gallery::Registrar shots{
      [](Environment &env) -> QWidget * {
          allowSomeApps(env);
          addHistory(env, 1);
-         SettingsView *view = window(env, blocking);
-         // The lower sections: the form scrolled to its end once shown and laid out.
-         auto *form = view->blocking()->findChild<QScrollArea *>();
-         QTimer::singleShot(0, form,
-                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
-         return view;
+         return scrolledToEnd(window(env, blocking));
      }},
     // Browsers reached through the extension: Chromium connected, Firefox not installed (with its steps).
     {QStringLiteral("settings_blocking_browser_extension"),
@@ -171,10 +179,7 @@ const gallery::Registrar shots{
          context.browserExtension = world.status.get();
          auto *view = new SettingsView(context);
          view->setCurrentIndex(blocking);
-         auto *form = view->blocking()->findChild<QScrollArea *>();
-         QTimer::singleShot(0, form,
-                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
-         return view;
+         return scrolledToEnd(view);
      }},
     {QStringLiteral("settings_blocking_browser_extension_installed"),
      [](Environment &env) -> QWidget * {
@@ -185,10 +190,7 @@ const gallery::Registrar shots{
          context.browserExtension = world.status.get();
          auto *view = new SettingsView(context);
          view->setCurrentIndex(blocking);
-         auto *form = view->blocking()->findChild<QScrollArea *>();
-         QTimer::singleShot(0, form,
-                            [form] { form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum()); });
-         return view;
+         return scrolledToEnd(view);
      },
      {.dark = false}},
     {QStringLiteral("settings_blocking_empty_lists"),
