@@ -100,6 +100,14 @@ void SaveProblemWindow::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), theme::materialFill(theme::Material::window, theme::appearanceOf(this)));
 }
 
+void SaveProblemWindow::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // The symbol's colour follows the desktop's light or dark appearance.
+    if (event->type() == QEvent::PaletteChange && m_symbol)
+        m_symbol->setColor(m_notice.state() == SaveProblemNotice::State::recovered ? theme::green(this)
+                                                                                   : theme::orange(this));
+}
+
 void SaveProblemWindow::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QEvent;
 class QKeyEvent;
 class QPaintEvent;
 
@@ -26,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
