@@ -2,6 +2,8 @@
 
 #include "app/app_delegate.h"
 #include "app/dock_presence.h"
+#include "app/save_problem_notice.h"
+#include "app/save_problem_window.h"
 #include "app/tray_controller.h"
 #include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
@@ -114,6 +116,9 @@ struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
+    // A disk that refuses the settings is told to the user once, in a window of its own.
+    SaveProblemNotice saveProblemNotice{defaults};
+    SaveProblemWindow saveProblemWindow{saveProblemNotice};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
     // Browser tabs are reached through our extension: the tab controllers' scripts are answered over the bridge.

@@ -2,6 +2,7 @@
 
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
+#include "backend/focus_session_outbox.h"
 #include "blocking/app_blocker.h"
 #include "blocking/blocked_page_server.h"
 #include "blocking/blocking_settings.h"
@@ -90,6 +91,10 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
 
     connect(m_audioManager, &UnderwaterAudio::isPlayingChanged, this, &DiveManager::setIsAudioPlaying);
     connect(m_audioManager, &UnderwaterAudio::isUnavailableChanged, this, &DiveManager::isAudioUnavailableChanged);
+
+    // Built at start, so records an earlier run could not upload go as soon as the account is back.
+    if (m_deps.account)
+        m_uploads = new FocusSessionOutbox(*m_deps.account, m_deps.defaults, m_deps.scheduler, this);
 }
 
 DiveManager::~DiveManager() {
@@ -430,15 +435,8 @@ void DiveManager::syncSession(const SyncInput &input) {
     record.drift_count = input.driftCount;
     record.steps_completed = input.stepsCompleted;
     record.total_steps = input.totalSteps;
-    const QString backendName =
-        account->supabase().config().isLocal() ? QStringLiteral("the local backend") : QStringLiteral("Supabase");
-    account->supabase().insert(
-        QStringLiteral("focus_sessions"), record.toJson(), [backendName](const BackendDone &result) {
-            if (result.ok())
-                Log::line(QStringLiteral("✅ Focus session synced to ") + backendName);
-            else
-                Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
-        });
+    // Kept until the backend has it: a failed upload goes again later, under the same id.
+    m_uploads->add(record);
 }
 
 } // namespace halvane

@@ -25,6 +25,7 @@ class ChromeController;
 class Clock;
 class FloatingTimerPresenter;
 class FocusPatternStorage;
+class FocusSessionOutbox;
 class SafariController;
 class Scheduler;
 class ScriptRunner;
@@ -155,6 +156,8 @@ private:
         qint64 totalSteps = 0;
     };
     void syncSession(const SyncInput &input);
+    // Present with an account: the dive records on their way to it.
+    FocusSessionOutbox *m_uploads = nullptr;
 
     Dependencies m_deps;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
