@@ -69,7 +69,7 @@ walk_driver "$build/tools/dock_walk/halvane_dock_walk"
 sleep 2
 
 # 1. The hotkey is bound through the portal with the default shortcut as the preferred trigger.
-check "the portal bound the hotkey with Shift+Alt+F preferred" grep -q ' quick-start ALT+SHIFT+f$' "$work/portal_backend.log"
+check "the portal bound the hotkey with Shift+Alt+F preferred" grep -q '^bind .* quick-start ALT+SHIFT+f$' "$work/portal_backend.log"
 check "the log names the desktop's trigger" grep -q 'Desktop shortcut bound: ALT+SHIFT+f' "$work/answers"
 
 # 2. Sign up.
