@@ -15,6 +15,7 @@ packages=(
   appstream dpkg-dev
   nodejs npm
   qt6-wayland xdg-desktop-portal weston xwayland
+  xdg-desktop-portal-kde libkf5globalaccel-bin
   chromium firefox-esr zip
 )
 missing=()

@@ -109,6 +109,41 @@ TEST_F(BrowserHost, AConnectionFromAnotherCallerIsRefused) {
     EXPECT_TRUE(host.waitForFinished(5000));
 }
 
+// XDG_RUNTIME_DIR is shared by all of a user's logins: the host of a browser on another desktop is turned away.
+TEST_F(BrowserHost, AHostOfAnotherLoginSessionIsRefused) {
+    BrowserBridgeServer server(bridge, socketPath());
+    DesktopSession::Evidence ours;
+    ours.displays = DesktopSession::Displays{QStringLiteral(":130"), {}}; // the display decides, whatever else
+    server.setDesktopSession(DesktopSession(ours));
+    ASSERT_TRUE(server.listen());
+    const auto startOn = [&](const QString &display) {
+        QProcessEnvironment env = host.processEnvironment();
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        host.setProcessEnvironment(env);
+        host.setArguments({QStringLiteral("/home/u/.mozilla/native-messaging-hosts/com.halvane.browser_bridge.json"),
+                           QLatin1String(BrowserBridge::kFirefoxAddonId)});
+        host.start();
+        return host.waitForStarted();
+    };
+
+    // Started by a browser on another display.
+    ASSERT_TRUE(startOn(QStringLiteral(":131")));
+    const QString refused =
+        QStringLiteral("⚠️ Browser bridge: refused a connection from another login session (pid %1)")
+            .arg(host.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(refused); }, 5000)) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(bridge.connectionCount(), 0);
+    host.kill();
+    host.waitForFinished(3000);
+
+    // Started by a browser on ours.
+    ASSERT_TRUE(startOn(QStringLiteral(":130.0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.isConnected(BrowserFamily::firefox); }, 5000));
+    host.closeWriteChannel();
+    EXPECT_TRUE(host.waitForFinished(5000));
+}
+
 TEST(NativeHostManifests, AreWrittenForTheBrowsersFoundAndPinnedToOurIds) {
     QTemporaryDir home;
     NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {}};
