@@ -98,6 +98,10 @@ DockAppView::~DockAppView() {
     delete m_screen.data();
 }
 
+void DockAppView::setQuitAction(std::function<void()> quit) {
+    m_header->setQuitAction(std::move(quit));
+}
+
 bool DockAppView::showsHeader() const {
     return !m_header->isHidden();
 }

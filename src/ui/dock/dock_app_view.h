@@ -64,6 +64,8 @@ public:
     // The once-a-run notice that the session ends with this run (no keyring).
     QWidget *sessionNotice() const { return m_notice; }
     bool showsHeader() const;
+    // Where the desktop shows no tray, the header offers Quit; empty: it does not.
+    void setQuitAction(std::function<void()> quit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -10,6 +10,8 @@
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_flow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -117,6 +119,34 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
         stack->addWidget(m_sessionNote);
     }
 
+    // The quick start shortcut: a symbol, what it reaches, and what to do where the desktop binds none for apps.
+    m_shortcutRow = new QWidget(this);
+    m_shortcutRow->setObjectName(QStringLiteral("shortcutRow"));
+    auto *shortcut = new QHBoxLayout(m_shortcutRow);
+    shortcut->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    shortcut->setSpacing(10);
+    m_shortcutSymbol = new SymbolView(QStringLiteral("keyboard"), theme::cyan(this),
+                                      theme::pixelSize(theme::TextStyle::title3), m_shortcutRow);
+    shortcut->addWidget(m_shortcutSymbol, 0, Qt::AlignVCenter);
+    m_shortcutText = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
+                                             Qt::AlignLeft, QFont::Normal, m_shortcutRow);
+    shortcut->addWidget(m_shortcutText, 1, Qt::AlignVCenter);
+    m_shortcutButton = new KitButton(QString(), ButtonStyle::bordered, m_shortcutRow);
+    m_shortcutButton->setControlSize(ControlSize::small);
+    m_shortcutButton->setObjectName(QStringLiteral("shortcutButton"));
+    shortcut->addWidget(m_shortcutButton, 0, Qt::AlignVCenter);
+    stack->addWidget(m_shortcutRow);
+    connect(m_shortcutButton, &KitButton::clicked, this, [this] {
+        const std::optional<SetupFlow::ShortcutRow> row = m_flow.shortcutRow();
+        if (!row)
+            return;
+        if (row->action == SetupFlow::ShortcutRow::Action::addShortcut)
+            m_flow.addShortcut();
+        else if (row->action == SetupFlow::ShortcutRow::Action::copyCommand)
+            if (QClipboard *clipboard = QGuiApplication::clipboard())
+                clipboard->setText(m_flow.quickStartCommand());
+    });
+
     m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
     m_systemSettings->setContentColor(theme::tertiary(this));
@@ -142,6 +172,10 @@ QString SetupStepsView::hintText() const {
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QString SetupStepsView::shortcutText() const {
+    return m_shortcutRow->isHidden() ? QString() : m_shortcutText->text();
+}
+
 QString SetupStepsView::sessionNoteText() const {
     return m_sessionNote ? m_sessionNote->text() : QString();
 }
@@ -157,6 +191,16 @@ void SetupStepsView::refresh() {
     const std::optional<QString> hint = m_flow.hint();
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
+    const std::optional<SetupFlow::ShortcutRow> shortcut = m_flow.shortcutRow();
+    m_shortcutRow->setVisible(shortcut.has_value());
+    if (shortcut) {
+        m_shortcutText->setText(shortcut->text);
+        m_shortcutSymbol->setSymbol(shortcut->bound ? QStringLiteral("checkmark.circle.fill")
+                                                    : QStringLiteral("keyboard"));
+        m_shortcutSymbol->setColor(shortcut->bound ? theme::green(this) : theme::cyan(this));
+        m_shortcutButton->setText(shortcut->actionTitle);
+        m_shortcutButton->setVisible(shortcut->action != SetupFlow::ShortcutRow::Action::none);
+    }
     if (m_browserGuide) {
         // The guide takes the room of the large symbol, so the screen keeps its height.
         m_browserGuide->setVisible(m_flow.showingBrowserSteps());
