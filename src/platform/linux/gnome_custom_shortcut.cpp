@@ -126,7 +126,9 @@ GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QStri
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
     GSettingsSchema *list = lookUp(source, listSchema, "custom-keybindings");
     GSettingsSchema *entry = lookUp(source, entrySchema, "binding");
-    if (list && entry && g_variant_is_object_path(m_path.toUtf8().constData()) && m_path.endsWith(u'/')) {
+    // A settings path: absolute, ending in a slash, no empty part.
+    const bool pathValid = m_path.startsWith(u'/') && m_path.endsWith(u'/') && !m_path.contains(QStringLiteral("//"));
+    if (list && entry && pathValid) {
         m_list = g_settings_new_full(list, nullptr, nullptr);
         m_entry = g_settings_new_full(entry, nullptr, m_path.toUtf8().constData());
         g_signal_connect(m_list, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);

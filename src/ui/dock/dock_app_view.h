@@ -79,6 +79,7 @@ protected:
 
 private:
     QWidget *buildSessionNotice();
+    QWidget *buildSignInFooter();
     void refreshSessionNotice();
     void showScreen(DockFlow::Screen screen);
     void applyFrame();
@@ -93,6 +94,8 @@ private:
     QWidget *m_divider;
     QWidget *m_notice = nullptr;
     QPointer<QWidget> m_screen;
+    QPointer<QWidget> m_signInFooter;
+    std::function<void()> m_quitAction;
     DockFlow::Screen m_shown = DockFlow::Screen::signIn;
 };
 

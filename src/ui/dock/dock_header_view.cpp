@@ -47,6 +47,7 @@ DockHeaderView::DockHeaderView(std::function<void()> openSettings, QWidget *pare
     m_quit->setContentColor(theme::secondary(this));
     m_quit->hide();
     row->insertWidget(row->indexOf(m_gear), m_quit, 0, Qt::AlignVCenter);
+    row->insertSpacing(row->indexOf(m_gear), 6);
     connect(m_quit, &QAbstractButton::clicked, this, [this] {
         if (m_quitAction)
             m_quitAction();
