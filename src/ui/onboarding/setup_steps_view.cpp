@@ -119,23 +119,20 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
         stack->addWidget(m_sessionNote);
     }
 
-    // The quick start shortcut: a symbol, what it reaches, and what to do where the desktop binds none for apps.
-    m_shortcutRow = new QWidget(this);
-    m_shortcutRow->setObjectName(QStringLiteral("shortcutRow"));
-    auto *shortcut = new QHBoxLayout(m_shortcutRow);
-    shortcut->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    shortcut->setSpacing(10);
-    m_shortcutSymbol = new SymbolView(QStringLiteral("keyboard"), theme::cyan(this),
-                                      theme::pixelSize(theme::TextStyle::title3), m_shortcutRow);
-    shortcut->addWidget(m_shortcutSymbol, 0, Qt::AlignVCenter);
+    // The quick start shortcut: what it reaches, and what to do where the desktop binds none for apps.
+    // A layout, not a widget around it, so the wrapped text's height follows the screen's width.
+    auto *shortcut = new QVBoxLayout;
+    shortcut->setSpacing(8);
     m_shortcutText = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
-                                             Qt::AlignLeft, QFont::Normal, m_shortcutRow);
-    shortcut->addWidget(m_shortcutText, 1, Qt::AlignVCenter);
-    m_shortcutButton = new KitButton(QString(), ButtonStyle::bordered, m_shortcutRow);
+                                             Qt::AlignHCenter, QFont::Normal, this);
+    m_shortcutText->setObjectName(QStringLiteral("shortcutText"));
+    shortcut->addWidget(m_shortcutText);
+    m_shortcutButton = new KitButton(QString(), ButtonStyle::bordered, this);
     m_shortcutButton->setControlSize(ControlSize::small);
+    m_shortcutButton->setSymbol(QStringLiteral("keyboard"));
     m_shortcutButton->setObjectName(QStringLiteral("shortcutButton"));
-    shortcut->addWidget(m_shortcutButton, 0, Qt::AlignVCenter);
-    stack->addWidget(m_shortcutRow);
+    shortcut->addWidget(m_shortcutButton, 0, Qt::AlignHCenter);
+    stack->addLayout(shortcut);
     connect(m_shortcutButton, &KitButton::clicked, this, [this] {
         const std::optional<SetupFlow::ShortcutRow> row = m_flow.shortcutRow();
         if (!row)
@@ -173,7 +170,7 @@ QString SetupStepsView::hintText() const {
 }
 
 QString SetupStepsView::shortcutText() const {
-    return m_shortcutRow->isHidden() ? QString() : m_shortcutText->text();
+    return m_shortcutText->isHidden() ? QString() : m_shortcutText->text();
 }
 
 QString SetupStepsView::sessionNoteText() const {
@@ -192,15 +189,10 @@ void SetupStepsView::refresh() {
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
     const std::optional<SetupFlow::ShortcutRow> shortcut = m_flow.shortcutRow();
-    m_shortcutRow->setVisible(shortcut.has_value());
-    if (shortcut) {
-        m_shortcutText->setText(shortcut->text);
-        m_shortcutSymbol->setSymbol(shortcut->bound ? QStringLiteral("checkmark.circle.fill")
-                                                    : QStringLiteral("keyboard"));
-        m_shortcutSymbol->setColor(shortcut->bound ? theme::green(this) : theme::cyan(this));
-        m_shortcutButton->setText(shortcut->actionTitle);
-        m_shortcutButton->setVisible(shortcut->action != SetupFlow::ShortcutRow::Action::none);
-    }
+    m_shortcutText->setVisible(shortcut.has_value());
+    m_shortcutText->setText(shortcut ? shortcut->text : QString());
+    m_shortcutButton->setText(shortcut ? shortcut->actionTitle : QString());
+    m_shortcutButton->setVisible(shortcut && shortcut->action != SetupFlow::ShortcutRow::Action::none);
     if (m_browserGuide) {
         // The guide takes the room of the large symbol, so the screen keeps its height.
         m_browserGuide->setVisible(m_flow.showingBrowserSteps());

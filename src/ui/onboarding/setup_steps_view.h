@@ -31,8 +31,7 @@ public:
     // The line on what differs on this session (Wayland); empty where there is none.
     QString sessionNoteText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
-    // The quick start shortcut's row (hidden where there is none), its text and its button.
-    QWidget *shortcutRow() const { return m_shortcutRow; }
+    // The quick start shortcut's row: its text (empty where there is none) and its button.
     QString shortcutText() const;
     KitButton *shortcutButton() const { return m_shortcutButton; }
     // Shown while step 2 waits for a browser; none where browsers are not reached through the extension.
@@ -50,8 +49,6 @@ private:
     SymbolView *m_hand;
     QLabel *m_hint;
     QLabel *m_sessionNote = nullptr;
-    QWidget *m_shortcutRow;
-    SymbolView *m_shortcutSymbol;
     QLabel *m_shortcutText;
     KitButton *m_shortcutButton;
     KitButton *m_systemSettings;

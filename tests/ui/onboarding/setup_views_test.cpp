@@ -145,7 +145,7 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
     using Route = GlobalHotkey::Route;
 
     EXPECT_EQ(flow.shortcutRow(), std::nullopt); // X11: the grab needs nothing
-    EXPECT_FALSE(view.shortcutRow()->isVisible());
+    EXPECT_EQ(view.shortcutText(), QString());
 
     keys.setRoute(Route::desktopPending);
     EXPECT_EQ(view.shortcutText(), "Your desktop may ask you once to confirm Halvane's global shortcut.");
@@ -184,7 +184,8 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
 
     // Switched off: no row.
     hotKeys.setIsEnabled(false);
-    EXPECT_FALSE(view.shortcutRow()->isVisible());
+    EXPECT_EQ(view.shortcutText(), QString());
+    EXPECT_FALSE(view.shortcutButton()->isVisible());
 }
 
 TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {
