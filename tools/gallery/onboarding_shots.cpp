@@ -6,9 +6,13 @@
 
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "session/always_allowed_apps_storage.h"
 #include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
+#include "support/fake_global_hotkey.h"
+#include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
@@ -64,6 +68,9 @@ struct Setup {
         bool wayland = false;
         // Browsers reached through our extension, as on Linux with the bridge.
         bool browserExtension = false;
+        // How the desktop takes the hotkey (the grab on X11 when none), and whether it keeps GNOME's shortcuts.
+        std::optional<GlobalHotkey::Route> hotkeyRoute;
+        bool gnome = false;
     };
 
     Setup(Environment &env, Options options)
@@ -81,6 +88,14 @@ struct Setup {
             env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
             QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
             [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        if (options.hotkeyRoute) {
+            hotKeys = std::make_unique<GlobalHotKeyManager>(env.defaults(), env.fixture().accessibility, keys,
+                                                            env.scheduler());
+            gnome.available = options.gnome;
+            shortcut = std::make_unique<QuickStartShortcut>(*hotKeys, gnome, QStringLiteral("halvane --quick-start"));
+            keys.setRoute(*options.hotkeyRoute);
+            services->quickStartShortcut = shortcut.get();
+        }
         if (options.browserExtension) {
             world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
             world->systemWide.insert(BrowserFamily::firefox);
@@ -100,6 +115,10 @@ struct Setup {
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;
     std::unique_ptr<test::BrowserExtensionWorld> world;
+    test::FakeGlobalHotkey keys;
+    test::InMemoryDesktopKeyboardShortcut gnome;
+    std::unique_ptr<GlobalHotKeyManager> hotKeys;
+    std::unique_ptr<QuickStartShortcut> shortcut;
 };
 
 const QSize windowSize(420, 680);
@@ -147,10 +166,43 @@ const gallery::Registrar shots{
     // Wayland: the same steps, with a line on what differs there.
     {QStringLiteral("onboarding_steps_wayland"),
      [](Environment &env) -> QWidget * {
-         return setupScreen(env, {.wayland = true}, [](SetupFlow &flow, Setup &) {
-             flow.appear();
-             flow.toggleAccepted();
-         });
+         return setupScreen(env, {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopPending},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
+     },
+     {.size = windowSize}},
+    // GNOME 43 on Wayland: no portal for the hotkey; GNOME's own shortcut is added on the button.
+    {QStringLiteral("onboarding_steps_gnome_shortcut_offered"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env,
+                            {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable, .gnome = true},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_gnome_shortcut_added"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env,
+                            {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable, .gnome = true},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                                flow.addShortcut();
+                            });
+     },
+     {.dark = false, .size = windowSize}},
+    // Another compositor without the portal: the command to bind in its own settings.
+    {QStringLiteral("onboarding_steps_no_portal_command"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
      },
      {.size = windowSize}},
     // Accessibility missing (no global key grabs): step 1 first, step 2 waits.

@@ -4,6 +4,8 @@
 
 #include "backend/auth_manager.h"
 #include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "platform/app_launcher.h"
 #include "platform/log.h"
 #include "platform/workspace.h"
@@ -68,6 +70,8 @@ SetupFlow::SetupFlow(const SetupServices &services, QObject *parent) : QObject(p
     if (m_services.browserExtension)
         connect(m_services.browserExtension, &BrowserExtensionStatus::changed, this,
                 &SetupFlow::browserExtensionChanged);
+    if (m_services.quickStartShortcut)
+        connect(m_services.quickStartShortcut, &QuickStartShortcut::changed, this, &SetupFlow::stepsChanged);
 }
 
 void SetupFlow::browserExtensionChanged() {
@@ -179,7 +183,66 @@ std::optional<QString> SetupFlow::hint() const {
 
 QString SetupFlow::waylandNote() {
     return QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
-                          "once. Your desktop may ask you once to confirm Halvane's global shortcut.");
+                          "once.");
+}
+
+std::optional<SetupFlow::ShortcutRow> SetupFlow::shortcutRow() const {
+    const QuickStartShortcut *shortcut = m_services.quickStartShortcut;
+    if (!shortcut || !shortcut->hotKeys().isEnabled())
+        return std::nullopt;
+    using Action = ShortcutRow::Action;
+    const GlobalHotkey &keys = shortcut->hotKeys().keyMonitor();
+    switch (keys.route()) {
+    case GlobalHotkey::Route::grab:
+        return std::nullopt;
+    case GlobalHotkey::Route::desktopPending:
+        return ShortcutRow{QStringLiteral("Your desktop may ask you once to confirm Halvane's global shortcut."),
+                           Action::none,
+                           {},
+                           false};
+    case GlobalHotkey::Route::desktopBound:
+        return ShortcutRow{keys.desktopTrigger().isEmpty()
+                               ? QStringLiteral("Your desktop holds Halvane's quick start shortcut.")
+                               : QStringLiteral("Quick start shortcut, set by your desktop: ") + keys.desktopTrigger(),
+                           Action::none,
+                           {},
+                           true};
+    case GlobalHotkey::Route::desktopDeclined:
+        return ShortcutRow{QStringLiteral("Your desktop did not take the quick start shortcut; you can ask again in "
+                                          "Settings › Hotkeys."),
+                           Action::none,
+                           {},
+                           false};
+    case GlobalHotkey::Route::desktopUnavailable:
+        break;
+    }
+    const QString desktop = shortcut->desktopName();
+    if (shortcut->reach() == QuickStartShortcut::Reach::anywhere)
+        return ShortcutRow{QStringLiteral("%1 opens the quick start panel from anywhere, as one of %2's keyboard "
+                                          "shortcuts.")
+                               .arg(shortcut->keysText(), desktop),
+                           Action::none,
+                           {},
+                           true};
+    if (shortcut->isOffered() && !shortcut->isAdded() && !shortcut->addFailed())
+        return ShortcutRow{QStringLiteral("To open the quick start panel from anywhere with %1, add it to %2's "
+                                          "keyboard shortcuts.")
+                               .arg(shortcut->keysText(), desktop),
+                           Action::addShortcut, QStringLiteral("Add Shortcut"), false};
+    return ShortcutRow{QStringLiteral("This desktop does not let apps set a global shortcut. To open the quick start "
+                                      "panel from anywhere, bind this command in your desktop's keyboard settings: ") +
+                           shortcut->command(),
+                       Action::copyCommand, QStringLiteral("Copy Command"), false};
+}
+
+void SetupFlow::addShortcut() {
+    const std::optional<ShortcutRow> row = shortcutRow();
+    if (row && row->action == ShortcutRow::Action::addShortcut)
+        m_services.quickStartShortcut->add();
+}
+
+QString SetupFlow::quickStartCommand() const {
+    return m_services.quickStartShortcut ? m_services.quickStartShortcut->command() : QString();
 }
 
 std::optional<QString> SetupFlow::sessionNote() const {

@@ -109,6 +109,23 @@ public:
     std::optional<QString> sessionNote() const;
     static QString waylandNote();
 
+    // The quick start shortcut's row under the steps: what the hotkey reaches on this desktop and, where the desktop
+    // binds no global shortcut for apps, what the user can do about it. None where this program grabs the keys.
+    struct ShortcutRow {
+        enum class Action { none, addShortcut, copyCommand };
+        QString text;
+        Action action = Action::none;
+        QString actionTitle;
+        // Something global is bound.
+        bool bound = false;
+        bool operator==(const ShortcutRow &) const = default;
+    };
+    std::optional<ShortcutRow> shortcutRow() const;
+    // The row's button: adds the hotkey to the desktop's own keyboard shortcuts.
+    void addShortcut();
+    // The command the row offers to copy.
+    QString quickStartCommand() const;
+
     // The setup screen came into view: the appearance check (it runs again by itself on every change of screen).
     void appear();
     void toggleAccepted();

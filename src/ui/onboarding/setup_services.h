@@ -15,6 +15,7 @@ class AppLauncher;
 class AuthManager;
 class BrowserExtensionStatus;
 class PermissionsManager;
+class QuickStartShortcut;
 class Scheduler;
 class ScriptRunner;
 class UserDefaults;
@@ -44,6 +45,8 @@ struct SetupServices {
     BrowserExtensionStatus *browserExtension = nullptr;
     // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
     std::function<void(const QString &text)> showDocument;
+    // What the hotkey reaches, for the setup's shortcut row; absent: no row.
+    QuickStartShortcut *quickStartShortcut = nullptr;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }
