@@ -742,7 +742,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                     m_young.insert(pid);
                 }
             }
-            if (m_urgentPrograms.contains(p.exe))
+            // A copy on another desktop is no launch to act on: the looks go on for the one that may be ours.
+            if (!p.elsewhere && m_urgentPrograms.contains(p.exe))
                 m_urgentFound = true;
         }
         m_processes.insert(pid, p);
