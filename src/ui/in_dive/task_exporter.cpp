@@ -4,7 +4,7 @@
 #include "platform/linux/linux_script_runner.h"
 #include "platform/log.h"
 #include "platform/script_runner.h"
-#include "ui/in_dive/export_file_writer.h"
+#include "platform/linux/export_file_writer.h"
 #include "ui/in_dive/task_export_formats.h"
 
 #include <QDir>
