@@ -4,65 +4,8 @@
 
 namespace halvane {
 
-ChromeController::ChromeController(Dependencies dependencies, QObject *parent)
-    : BrowserTabController(std::move(dependencies), QString::fromLatin1(kBundleIdentifier), parent) {}
-
-QString ChromeController::tabCountScript() {
-    return QStringLiteral("tell application \"Google Chrome\"\n"
-                          "    if (count of windows) > 0 then\n"
-                          "        return count of tabs of front window\n"
-                          "    else\n"
-                          "        return 0\n"
-                          "    end if\n"
-                          "end tell");
-}
-
-QString ChromeController::tabURLsScript() {
-    return QStringLiteral("tell application \"Google Chrome\"\n"
-                          "    set urlList to {}\n"
-                          "    if (count of windows) > 0 then\n"
-                          "        repeat with t in tabs of front window\n"
-                          "            set end of urlList to URL of t\n"
-                          "        end repeat\n"
-                          "    end if\n"
-                          "    return urlList\n"
-                          "end tell");
-}
-
-QString ChromeController::closeExcessTabsScript(qint64 excess, int limit) {
-    return QStringLiteral("tell application \"Google Chrome\"\n"
-                          "    if (count of windows) > 0 then\n"
-                          "        set tabCount to count of tabs of front window\n"
-                          "        set tabsToClose to ") +
-           QString::number(excess) +
-           QStringLiteral("\n"
-                          "        repeat tabsToClose times\n"
-                          "            if tabCount > ") +
-           QString::number(limit) +
-           QStringLiteral(" then\n"
-                          "                close last tab of front window\n"
-                          "                set tabCount to tabCount - 1\n"
-                          "            end if\n"
-                          "        end repeat\n"
-                          "    end if\n"
-                          "end tell");
-}
-
-QString ChromeController::redirectTabScript(int position, const QString &landingPageURL) {
-    const QString n = QString::number(position);
-    return QStringLiteral("tell application \"Google Chrome\"\n"
-                          "    if (count of windows) > 0 then\n"
-                          "        set tabCount to count of tabs of front window\n"
-                          "        if ") +
-           n +
-           QStringLiteral(" <= tabCount then\n"
-                          "            set URL of tab ") +
-           n + QStringLiteral(" of front window to \"") + landingPageURL +
-           QStringLiteral("\"\n"
-                          "        end if\n"
-                          "    end if\n"
-                          "end tell");
-}
+ChromeController::ChromeController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
+    : BrowserTabController(tabs, std::move(dependencies), parent) {}
 
 void ChromeController::activate(int tabLimit, const QStringList &blockedDomains) {
     if (isActive())
@@ -78,57 +21,53 @@ void ChromeController::didDeactivate() {
     Log::line(QStringLiteral("✅ ChromeController deactivated. Blocked %1 site visits.").arg(blockedSites().size()));
 }
 
-void ChromeController::poll() {
+void ChromeController::check() {
     checkTabLimit();
     checkBlockedTabs();
 }
 
 void ChromeController::checkTabLimit() {
-    const std::optional<qint64> count = runAppleScript(tabCountScript()).integerValue();
-    if (!count)
-        return;
-    const int n = static_cast<int>(*count);
+    // Only the front window counts; without any window the count is 0.
+    const std::optional<BrowserTabs::Window> front = tabs().frontWindow();
+    const int n = front ? static_cast<int>(front->tabs.size()) : 0;
     if (n != m_currentTabCount) {
         m_currentTabCount = n;
         Q_EMIT currentTabCountChanged(n);
     }
-    if (*count > m_tabLimit)
-        closeExcessTabs(*count - m_tabLimit);
+    if (n > m_tabLimit)
+        closeExcessTabs(front ? front->tabs : QList<BrowserTabs::Tab>{}, qint64(n) - m_tabLimit);
 }
 
-void ChromeController::closeExcessTabs(qint64 excess) {
+void ChromeController::closeExcessTabs(const QList<BrowserTabs::Tab> &frontTabs, qint64 excess) {
     Log::line(QStringLiteral("📑 Closing %1 excess tabs (limit: %2)")
                   .arg(QString::number(excess), QString::number(m_tabLimit)));
-    runAppleScript(closeExcessTabsScript(excess, m_tabLimit));
+    // The last tabs go, the very last first.
+    const qsizetype count = std::min<qint64>(excess, frontTabs.size());
+    QList<BrowserTabs::TabId> closing;
+    closing.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        closing.append(frontTabs[frontTabs.size() - 1 - i].id);
+    tabs().close(closing);
 }
 
 void ChromeController::checkBlockedTabs() {
-    forEachBlockedTab(runAppleScript(tabURLsScript()),
-                      [this](int position, const QString &, const QString &host) { redirectTab(position, host); });
+    // Read again after any closing, so positions are those of the tabs that remain.
+    const std::optional<BrowserTabs::Window> front = tabs().frontWindow();
+    if (!front)
+        return;
+    int position = 0;
+    for (const BrowserTabs::Tab &tab : front->tabs) {
+        ++position;
+        if (const std::optional<QString> host = blockedHost(tab.url))
+            redirectTab(position, tab, *host);
+    }
 }
 
-void ChromeController::redirectTab(int position, const QString &host) {
+void ChromeController::redirectTab(int position, const BrowserTabs::Tab &tab, const QString &host) {
     Log::line(QStringLiteral("🚫 Blocking tab %1: %2").arg(QString::number(position), host));
     recordRedirect(host);
-    runAppleScript(redirectTabScript(position, landingPageURL()));
-}
-
-ScriptValue ChromeController::runAppleScript(const QString &source) {
-    const ScriptOutcome outcome = scripts().run(source);
-    switch (outcome.kind) {
-    case ScriptOutcome::Kind::Succeeded:
-        return outcome.value;
-    case ScriptOutcome::Kind::NotCreated:
-        Log::line(QStringLiteral("❌ Failed to create AppleScript"));
-        return {};
-    case ScriptOutcome::Kind::Failed:
-        // Not running (-600) or gone since the running check (-609): nothing worth saying.
-        if (outcome.errorNumber == -600 || outcome.errorNumber == -609)
-            return {};
-        Log::line(QStringLiteral("❌ AppleScript error: %1").arg(outcome.errorDescription()));
-        return {};
-    }
-    return {};
+    // By the tab's own id, never by a position the user may have shifted since.
+    tabs().navigate(tab.id, landingPageURL());
 }
 
 } // namespace halvane

@@ -4,27 +4,19 @@
 
 namespace halvane {
 
-// Keeps every Safari tab away from blocked sites while a dive runs.
+// Keeps every tab of every window of the Firefox-family browsers away from blocked sites while a dive runs.
 class SafariController final : public BrowserTabController {
     Q_OBJECT
 public:
-    static constexpr const char *kBundleIdentifier = "com.apple.Safari";
-
-    explicit SafariController(Dependencies dependencies, QObject *parent = nullptr);
+    SafariController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
 
     void activate(const QStringList &blockedDomains);
 
-    // The scripts, exactly as sent.
-    static QString tabURLsScript();
-    static QString redirectTabScript(const QString &tabURL, const QString &landingPageURL);
-
 protected:
-    void poll() override;
+    void check() override;
 
 private:
-    void checkBlockedTabs();
-    void redirectTab(const QString &url, const QString &host);
-    ScriptValue runAppleScript(const QString &source);
+    void redirectTab(const BrowserTabs::Tab &tab, const QString &host);
 };
 
 } // namespace halvane

@@ -56,7 +56,7 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
       m_floatingTimer(m_noFloatingTimer.get()), m_diveModes(DiveMode::defaultModes()) {
     m_driftDetector = new DriftDetector(m_deps.clock, m_deps.scheduler, this);
     m_appBlocker =
-        new AppBlocker(m_deps.workspace, m_deps.scripts, m_deps.accessibility, m_deps.defaults, m_deps.scheduler, this);
+        new AppBlocker(m_deps.workspace, m_deps.quitter, m_deps.accessibility, m_deps.defaults, m_deps.scheduler, this);
 
     // The tab controllers read the page state at redirect time from the statistics, the drift flag and the chain.
     PageStateSources sources;
@@ -71,10 +71,10 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
             return std::nullopt;
         return m_currentAnchorChain->currentStep();
     };
-    const BrowserTabController::Dependencies tabDeps{m_deps.scripts,    m_deps.workspace, m_deps.scheduler,
-                                                     m_deps.pageServer, sources,          m_deps.landingPageURL};
-    m_chromeController = new ChromeController(tabDeps, this);
-    m_safariController = new SafariController(tabDeps, this);
+    const BrowserTabController::Dependencies tabDeps{m_deps.scheduler, m_deps.pageServer, sources,
+                                                     m_deps.landingPageURL};
+    m_chromeController = new ChromeController(m_deps.chromiumTabs, tabDeps, this);
+    m_safariController = new SafariController(m_deps.firefoxTabs, tabDeps, this);
     m_audioManager = new UnderwaterAudio(m_deps.audioOutput, m_deps.scheduler, this);
 
     // Blocked events reach the engine on a later turn of the main loop, never inside the blocker's own work.

@@ -18,16 +18,17 @@ namespace halvane {
 class Accessibility;
 class ActivityInhibitor;
 class AppBlocker;
+class AppQuitter;
 class AudioOutput;
 class AuthManager;
 class BlockedPageServer;
+class BrowserTabs;
 class ChromeController;
 class Clock;
 class FloatingTimerPresenter;
 class FocusPatternStorage;
 class SafariController;
 class Scheduler;
-class ScriptRunner;
 class SessionTaskStorage;
 class UnderwaterAudio;
 class UserDefaults;
@@ -56,7 +57,10 @@ public:
         Scheduler &scheduler;
         UserDefaults &defaults;
         Workspace &workspace;
-        ScriptRunner &scripts;
+        AppQuitter &quitter;
+        // The tabs of the Chromium-family and the Firefox-family browsers.
+        BrowserTabs &chromiumTabs;
+        BrowserTabs &firefoxTabs;
         Accessibility &accessibility;
         AudioOutput &audioOutput;
         ActivityInhibitor &activity;

@@ -1,8 +1,7 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
 #include "blocking/chrome_controller.h"
 #include "blocking/safari_controller.h"
-#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "support/fake_browser_extension.h"
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
@@ -28,18 +27,15 @@ QString navigateCommand(qint64 tabId) {
     return QStringLiteral(R"({"cmd":"navigate","tabId":%1,"url":"%2"})").arg(tabId).arg(kLanding);
 }
 
-// The controllers over the real bridge and script handler, with fake browser profiles as the bridge's connections.
+// The controllers over the real bridge, with fake browser profiles as the bridge's connections.
 class BridgeSteering : public ::testing::Test {
 protected:
     BridgeSteering() : scheduler(clock), server(scheduler) {
-        scripts.setPresence([this](const QString &id) { return handler.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return handler.answer(source); });
-        handler.steerOnEvents(chrome, safari);
         chrome.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("chrome:") + host; };
         safari.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("safari:") + host; };
     }
 
-    BrowserTabController::Dependencies deps() { return {scripts, workspace, scheduler, server, {}, kLanding}; }
+    BrowserTabController::Dependencies deps() { return {scheduler, server, {}, kLanding}; }
 
     // A profile that connected and told its whole state.
     FakeBrowserExtension *connect(const QStringList &caller, QList<FakeBrowserExtension::Window> windows) {
@@ -57,12 +53,12 @@ protected:
     test::ManualScheduler scheduler;
     BlockedPageServer server;
     test::InMemoryWorkspace workspace;
-    LinuxScriptRunner scripts{workspace};
     BrowserBridge bridge;
-    BrowserBridgeScripts handler{bridge, workspace};
+    BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
     QStringList reported;
-    ChromeController chrome{deps()};
-    SafariController safari{deps()};
+    ChromeController chrome{chromiumTabs, deps()};
+    SafariController safari{firefoxTabs, deps()};
 };
 
 TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayByTheirIds) {

@@ -9,6 +9,7 @@
 #include "session/always_allowed_apps_storage.h"
 #include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
+#include "support/in_memory_automation_checks.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
@@ -76,11 +77,11 @@ struct Setup {
                                                                  : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(SetupServices{
-            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
-            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
-            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-            [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        services = std::make_unique<SetupServices>(
+            SetupServices{*permissions, *backend.auth, automation, env.workspace(), launcher, env.scheduler(),
+                          env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+                          QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+                          [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
         if (options.browserExtension) {
             world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
             world->systemWide.insert(BrowserFamily::firefox);
@@ -95,6 +96,8 @@ struct Setup {
 
     test::BackendFixture backend;
     test::FakeAppLauncher launcher;
+    // No browser connected: where the setup checks, step 2 waits.
+    test::InMemoryAutomationChecks automation;
     QList<InstalledApp> detected;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
@@ -165,14 +168,12 @@ const gallery::Registrar shots{
     // Browser scripting present and not yet granted: the Safari hint.
     {QStringLiteral("onboarding_steps_browser_pending"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &) { flow.toggleAccepted(); });
      },
      {.size = windowSize}},
     // Setup finished while the automation flag went false: step 3 completed, step 2 asked for again.
     {QStringLiteral("onboarding_steps_setup_done_automation_missing"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
              flow.toggleAccepted();
              setup.permissions->markAppSetupCompleted();

@@ -1,3 +1,4 @@
+#include "platform/linux/documents_checklist_files.h"
 #include "platform/linux/export_file_writer.h"
 
 #include <QDir>
@@ -63,6 +64,34 @@ TEST(ExportFileWriter, AFolderThatCannotBeWrittenFailsWithAReason) {
     const ExportFileWriter::Result result = ExportFileWriter::save(dir.filePath("file/sub"), "Taxes", "md", "x");
     EXPECT_FALSE(result.path);
     EXPECT_FALSE(result.error.isEmpty());
+}
+
+TEST(DocumentsChecklistFiles, CalendarTasksAndNotesAreNewFilesInTheDocumentsFolderShownOnRequest) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Documents");
+    QStringList shown;
+    DocumentsChecklistFiles files([&] { return folder; }, [&](const QString &path) { shown << path; });
+
+    const ChecklistFiles::Saved calendar = files.save(ChecklistFiles::Kind::calendarTasks, "Taxes/2026", "BEGIN");
+    const ChecklistFiles::Saved note = files.save(ChecklistFiles::Kind::note, "Taxes/2026", "# Taxes");
+    const ChecklistFiles::Saved again = files.save(ChecklistFiles::Kind::note, "Taxes/2026", "# Again");
+    ASSERT_TRUE(calendar.path && note.path && again.path);
+    EXPECT_EQ(*calendar.path, folder + "/Taxes 2026.ics");
+    EXPECT_EQ(*note.path, folder + "/Taxes 2026.md");
+    EXPECT_EQ(*again.path, folder + "/Taxes 2026 2.md");
+    EXPECT_EQ(readAll(*note.path), "# Taxes");
+    EXPECT_TRUE(shown.isEmpty()) << "saving shows nothing by itself";
+    files.show(*note.path);
+    EXPECT_EQ(shown, QStringList{*note.path});
+
+    // A file where the folder should be: no path, and a reason for the user.
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DocumentsChecklistFiles blocked([&] { return dir.filePath("file"); }, {});
+    const ChecklistFiles::Saved failed = blocked.save(ChecklistFiles::Kind::note, "Taxes", "x");
+    EXPECT_FALSE(failed.path);
+    EXPECT_FALSE(failed.error.isEmpty());
 }
 
 } // namespace
