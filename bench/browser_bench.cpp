@@ -6,8 +6,8 @@
 // Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, or its p95 is 300 ms
 // or more.
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/browser_bridge.h"
 #include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
@@ -72,8 +72,8 @@ int main(int argc, char **argv) {
     BridgeBrowserTabs chromiumTabs(bridge, workspace, BrowserFamily::chromium);
     BridgeBrowserTabs firefoxTabs(bridge, workspace, BrowserFamily::firefox);
     const BrowserTabController::Dependencies deps{scheduler, pageServer, {}, landing};
-    ChromeController chrome(chromiumTabs, deps);
-    SafariController safari(firefoxTabs, deps);
+    ChromiumTabController chrome(chromiumTabs, deps);
+    FirefoxTabController safari(firefoxTabs, deps);
     BrowserBridgeServer server(bridge, runtime.path() + QStringLiteral("/halvane/browser-bridge.socket"));
     if (!server.listen())
         return 1;

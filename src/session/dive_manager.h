@@ -23,11 +23,11 @@ class AudioOutput;
 class AuthManager;
 class BlockedPageServer;
 class BrowserTabs;
-class ChromeController;
+class ChromiumTabController;
 class Clock;
 class FloatingTimerPresenter;
 class FocusPatternStorage;
-class SafariController;
+class FirefoxTabController;
 class Scheduler;
 class SessionTaskStorage;
 class UnderwaterAudio;
@@ -105,8 +105,8 @@ public:
 
     const Clock &clock() const { return m_deps.clock; }
     AppBlocker &appBlocker() const { return *m_appBlocker; }
-    ChromeController &chromeController() const { return *m_chromeController; }
-    SafariController &safariController() const { return *m_safariController; }
+    ChromiumTabController &chromiumTabController() const { return *m_chromiumTabController; }
+    FirefoxTabController &firefoxTabController() const { return *m_firefoxTabController; }
     UnderwaterAudio &audioManager() const { return *m_audioManager; }
 
     void startEditedDive(const DiveMode &mode, const QString &anchor, const QStringList &allowedApps,
@@ -177,8 +177,8 @@ private:
     qint64 m_sessionStepsCompleted = 0;
     std::optional<quint64> m_timer;
     AppBlocker *m_appBlocker = nullptr;
-    ChromeController *m_chromeController = nullptr;
-    SafariController *m_safariController = nullptr;
+    ChromiumTabController *m_chromiumTabController = nullptr;
+    FirefoxTabController *m_firefoxTabController = nullptr;
     UnderwaterAudio *m_audioManager = nullptr;
 };
 

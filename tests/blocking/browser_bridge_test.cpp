@@ -1,6 +1,6 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/linux/bridge_browser_tabs.h"
 #include "support/fake_browser_extension.h"
 #include "support/in_memory_workspace.h"
@@ -57,8 +57,8 @@ protected:
     BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
     BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
     QStringList reported;
-    ChromeController chrome{chromiumTabs, deps()};
-    SafariController safari{firefoxTabs, deps()};
+    ChromiumTabController chrome{chromiumTabs, deps()};
+    FirefoxTabController safari{firefoxTabs, deps()};
 };
 
 TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayByTheirIds) {

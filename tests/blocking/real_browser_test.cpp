@@ -1,6 +1,6 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/bridge_browser_tabs.h"
@@ -152,8 +152,8 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     EXPECT_EQ(f.pageServer.attemptCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }, 5000));
-    EXPECT_EQ(f.engine->chromeController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
-    EXPECT_EQ(f.engine->safariController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->chromiumTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->firefoxTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
     browsers.stopAll();
 }
 

@@ -1,6 +1,6 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "support/in_memory_browser_tabs.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -45,8 +45,8 @@ protected:
     bool drifting = false;
     std::optional<AnchorStep> step;
     QStringList reported;
-    ChromeController chrome{chromium, deps()};
-    SafariController safari{firefox, deps()};
+    ChromiumTabController chrome{chromium, deps()};
+    FirefoxTabController safari{firefox, deps()};
 };
 
 TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrder) {

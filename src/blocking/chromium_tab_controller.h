@@ -6,11 +6,11 @@ namespace halvane {
 
 // Keeps the front window of the Chromium-family browsers away from blocked sites and within the dive's tab limit
 // while a dive runs.
-class ChromeController final : public BrowserTabController {
+class ChromiumTabController final : public BrowserTabController {
     Q_OBJECT
     Q_PROPERTY(int currentTabCount READ currentTabCount NOTIFY currentTabCountChanged)
 public:
-    ChromeController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
+    ChromiumTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
 
     void activate(int tabLimit, const QStringList &blockedDomains);
 

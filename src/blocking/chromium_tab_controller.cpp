@@ -1,13 +1,13 @@
-#include "blocking/chrome_controller.h"
+#include "blocking/chromium_tab_controller.h"
 
 #include "platform/log.h"
 
 namespace halvane {
 
-ChromeController::ChromeController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
+ChromiumTabController::ChromiumTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
     : BrowserTabController(tabs, std::move(dependencies), parent) {}
 
-void ChromeController::activate(int tabLimit, const QStringList &blockedDomains) {
+void ChromiumTabController::activate(int tabLimit, const QStringList &blockedDomains) {
     if (isActive())
         return;
     m_tabLimit = tabLimit;
@@ -17,16 +17,16 @@ void ChromeController::activate(int tabLimit, const QStringList &blockedDomains)
     startPolling();
 }
 
-void ChromeController::didDeactivate() {
+void ChromiumTabController::didDeactivate() {
     Log::line(QStringLiteral("✅ ChromeController deactivated. Blocked %1 site visits.").arg(blockedSites().size()));
 }
 
-void ChromeController::check() {
+void ChromiumTabController::check() {
     checkTabLimit();
     checkBlockedTabs();
 }
 
-void ChromeController::checkTabLimit() {
+void ChromiumTabController::checkTabLimit() {
     // Only the front window counts; without any window the count is 0.
     const std::optional<BrowserTabs::Window> front = tabs().frontWindow();
     const int n = front ? static_cast<int>(front->tabs.size()) : 0;
@@ -38,7 +38,7 @@ void ChromeController::checkTabLimit() {
         closeExcessTabs(front ? front->tabs : QList<BrowserTabs::Tab>{}, qint64(n) - m_tabLimit);
 }
 
-void ChromeController::closeExcessTabs(const QList<BrowserTabs::Tab> &frontTabs, qint64 excess) {
+void ChromiumTabController::closeExcessTabs(const QList<BrowserTabs::Tab> &frontTabs, qint64 excess) {
     Log::line(QStringLiteral("📑 Closing %1 excess tabs (limit: %2)")
                   .arg(QString::number(excess), QString::number(m_tabLimit)));
     // The last tabs go, the very last first.
@@ -50,7 +50,7 @@ void ChromeController::closeExcessTabs(const QList<BrowserTabs::Tab> &frontTabs,
     tabs().close(closing);
 }
 
-void ChromeController::checkBlockedTabs() {
+void ChromiumTabController::checkBlockedTabs() {
     // Read again after any closing, so positions are those of the tabs that remain.
     const std::optional<BrowserTabs::Window> front = tabs().frontWindow();
     if (!front)
@@ -63,7 +63,7 @@ void ChromeController::checkBlockedTabs() {
     }
 }
 
-void ChromeController::redirectTab(int position, const BrowserTabs::Tab &tab, const QString &host) {
+void ChromiumTabController::redirectTab(int position, const BrowserTabs::Tab &tab, const QString &host) {
     Log::line(QStringLiteral("🚫 Blocking tab %1: %2").arg(QString::number(position), host));
     recordRedirect(host);
     // By the tab's own id, never by a position the user may have shifted since.

@@ -5,10 +5,10 @@
 namespace halvane {
 
 // Keeps every tab of every window of the Firefox-family browsers away from blocked sites while a dive runs.
-class SafariController final : public BrowserTabController {
+class FirefoxTabController final : public BrowserTabController {
     Q_OBJECT
 public:
-    SafariController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
+    FirefoxTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
 
     void activate(const QStringList &blockedDomains);
 

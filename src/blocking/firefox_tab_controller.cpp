@@ -1,20 +1,20 @@
-#include "blocking/safari_controller.h"
+#include "blocking/firefox_tab_controller.h"
 
 #include "platform/log.h"
 
 namespace halvane {
 
-SafariController::SafariController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
+FirefoxTabController::FirefoxTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
     : BrowserTabController(tabs, std::move(dependencies), parent) {}
 
-void SafariController::activate(const QStringList &blockedDomains) {
+void FirefoxTabController::activate(const QStringList &blockedDomains) {
     if (!beginActivation(blockedDomains))
         return;
     Log::line(QStringLiteral("🌐 SafariController activated. Blocking %1 domains").arg(blockedDomains.size()));
     startPolling();
 }
 
-void SafariController::check() {
+void FirefoxTabController::check() {
     // Window by window, every blocked tab in one look: two tabs on the same address both go.
     const QList<BrowserTabs::Window> windows = tabs().windows();
     for (const BrowserTabs::Window &window : windows)
@@ -23,7 +23,7 @@ void SafariController::check() {
                 redirectTab(tab, *host);
 }
 
-void SafariController::redirectTab(const BrowserTabs::Tab &tab, const QString &host) {
+void FirefoxTabController::redirectTab(const BrowserTabs::Tab &tab, const QString &host) {
     Log::line(QStringLiteral("🚫 Blocking Safari tab: %1").arg(host));
     recordRedirect(host);
     tabs().navigate(tab.id, landingPageURL());
