@@ -31,10 +31,12 @@ void BrowserTabController::startPolling() {
 }
 
 void BrowserTabController::poll() {
-    if (!m_tabs.isRunning() || !m_tabs.knowsTabs())
+    if (!m_tabs.isRunning())
         return;
+    // Asked on every poll, known or not: a state reply that got lost never stops the pulls.
     m_tabs.refresh();
-    check();
+    if (m_tabs.knowsTabs())
+        check();
 }
 
 void BrowserTabController::checkNow() {
@@ -63,9 +65,9 @@ void BrowserTabController::recordRedirect(const QString &host) {
     if (!m_blockedSites.contains(host)) {
         m_blockedSites.append(host);
         Q_EMIT blockedSitesChanged(m_blockedSites);
+        if (onSiteBlocked)
+            onSiteBlocked(host);
     }
-    if (onSiteBlocked)
-        onSiteBlocked(host);
 
     BlockedPageServer &server = m_deps.pageServer;
     if (!server.isRunning())
@@ -74,7 +76,7 @@ void BrowserTabController::recordRedirect(const QString &host) {
     server.setCurrentAnchor(m_currentAnchor);
     server.setBlockedDomain(host);
     server.setAttemptCount(sources.totalAttempts ? sources.totalAttempts(host.toLower()) : 0);
-    // The engine counts this attempt a moment later, so today's count is one behind.
+    // The engine counts a new site's attempt a moment later, so today's count is one behind.
     server.setTodayAttempts((sources.todayAttempts ? sources.todayAttempts(host) : 0) + 1);
     server.setDrifting(sources.isDrifting ? sources.isDrifting() : false);
     server.setCurrentStep(sources.currentStep ? sources.currentStep() : std::nullopt);

@@ -42,7 +42,8 @@ public:
     QString currentAnchor() const { return m_currentAnchor; }
     void setCurrentAnchor(const QString &anchor) { m_currentAnchor = anchor; }
 
-    // Told the host of every redirect, repeats included, so each attempt counts toward drift and statistics.
+    // Told the host of each newly blocked site: a host already in `blockedSites` is neither listed nor told again
+    // until the next activation (its tabs are still sent away).
     std::function<void(const QString &host)> onSiteBlocked;
 
     void deactivate();
@@ -60,8 +61,8 @@ protected:
 
     // Takes the domains and empties the sites list; false (and nothing changes) while already active.
     bool beginActivation(const QStringList &blockedDomains);
-    // The first check right away when the browser runs, then one every poll period; each pulls the whole state
-    // first.
+    // The first check right away when the browser runs, then one every poll period; each first asks for the whole
+    // state, even while it is still unknown.
     void startPolling();
 
     // The host to report when the tab's address falls under a blocked domain; none otherwise.

@@ -178,6 +178,100 @@ TEST_F(BridgeSteering, NoBrowserConnectedIsUnknownStateLoggedOnceThenAConnectPul
                                                         "until the Halvane extension connects")));
 }
 
+TEST_F(BridgeSteering, WithTwoChromiumWindowsTheLimitActsOnTheWindowTheBrowserReportsAsFront) {
+    auto *browser = new FakeBrowserExtension;
+    browser->windows = {{1, {{11, page(1)}, {12, page(2)}, {13, page(3)}}},
+                        {2, {{21, page(4)}, {22, page(5)}, {23, page(6)}, {24, page(7)}}}};
+    browser->front = 2;
+    bridge.addLink(browser);
+    browser->hello(FakeBrowserExtension::chromiumCaller());
+    browser->answer();
+    browser->commands.clear();
+
+    chrome.activate(2, {});
+    EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})"),
+                                               QStringLiteral(R"({"cmd":"close","tabIds":[24,23]})")));
+    EXPECT_EQ(chrome.currentTabCount(), 4);
+    browser->answer();
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), page(2), page(3)}, {page(4), page(5)}}));
+
+    // The user brings the other window to the front: it is held to the limit at once.
+    browser->commands.clear();
+    browser->tellFocus(1);
+    EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"close","tabIds":[13]})")));
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+}
+
+TEST_F(BridgeSteering, WhenAChromiumProfileDisconnectsTheRemainingOneIsLimitedAtOnce) {
+    FakeBrowserExtension *home =
+        connect(FakeBrowserExtension::chromiumCaller(), {{7, {{70, page(1)}, {71, page(2)}, {72, page(3)}}}});
+    FakeBrowserExtension *work = connect(FakeBrowserExtension::chromiumCaller(), {{1, {{10, page(4)}, {11, page(5)}}}});
+    work->tellFocus(1);
+    chrome.activate(2, {});
+    EXPECT_EQ(home->commands.filter(QStringLiteral("close")), QStringList{}) << "not the front window";
+
+    home->commands.clear();
+    work->disconnectFromApp();
+    EXPECT_THAT(home->commands, ElementsAre(QStringLiteral(R"({"cmd":"close","tabIds":[72]})")))
+        << "without waiting for the poll";
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+}
+
+TEST_F(BridgeSteering, OneLostStateReplyNeverStopsThePulls) {
+    auto *browser = new FakeBrowserExtension;
+    browser->windows = {{1, {{1, page(1)}, {2, kNews}}}};
+    browser->front = 1;
+    bridge.addLink(browser);
+    browser->hello(FakeBrowserExtension::chromiumCaller());
+    browser->loseCommands(); // the reply to the state asked for at the connection never comes
+    chrome.activate(10, {QStringLiteral("news.test")});
+
+    scheduler.advance(3 * BrowserTabController::kPollSeconds);
+    EXPECT_EQ(browser->commands.count(QStringLiteral(R"({"cmd":"state"})")), 2) << "asked again";
+    browser->answer();
+    EXPECT_THAT(browser->commands.filter(QStringLiteral("navigate")), ElementsAre(navigateCommand(2)));
+    EXPECT_THAT(reported, ElementsAre("chrome:news.test"));
+}
+
+TEST_F(BridgeSteering, ABrowserEventWhileNoDiveIsActiveActsOnNothing) {
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
+    FakeBrowserExtension *chromium =
+        connect(FakeBrowserExtension::chromiumCaller(), {{1, {{6, page(1)}, {7, page(2)}}}});
+    safari.activate({QStringLiteral("video.test")});
+    chrome.activate(1, {QStringLiteral("video.test")});
+    firefox->answer();
+    chromium->answer();
+    safari.deactivate();
+    chrome.deactivate();
+    EXPECT_EQ(safari.blockedDomains(), QSet<QString>{QStringLiteral("video.test")}) << "the last dive's domains";
+
+    firefox->commands.clear();
+    chromium->commands.clear();
+    firefox->userNavigates(5, kVideo);
+    chromium->userNavigates(6, kVideo);
+    chromium->tellFocus(1);
+    firefox->tellChanged();
+    firefox->answer();
+    EXPECT_EQ(firefox->commands.filter(QStringLiteral("navigate")), QStringList{});
+    EXPECT_TRUE(chromium->commands.isEmpty());
+    EXPECT_EQ(firefox->urls(), QList<QStringList>{{kVideo}});
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(BridgeSteering, AFirefoxTabWhoseAddressHoldsABackslashOrAQuoteIsFoundAndRedirected) {
+    const QString odd = QStringLiteral(R"(https://video.test/search?q="cats"\dogs)");
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}, {6, odd}}}});
+    safari.activate({QStringLiteral("video.test")});
+    firefox->answer();
+    EXPECT_EQ(firefox->urls(), (QList<QStringList>{{page(1), kLanding}}));
+
+    // One the user opens during the dive, told by its URL event.
+    firefox->userNavigates(5, QStringLiteral(R"(https://www.video.test/a\"b")"));
+    firefox->answer();
+    EXPECT_EQ(firefox->urls(), (QList<QStringList>{{kLanding, kLanding}}));
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
+}
+
 TEST_F(BridgeSteering, OnlyOurExtensionIsAcceptedAndWhatABrowserSendsIsValidated) {
     auto *stranger = new FakeBrowserExtension;
     bridge.addLink(stranger);

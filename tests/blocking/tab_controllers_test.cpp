@@ -84,7 +84,7 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
     EXPECT_EQ(chrome.blockedDomains().size(), 2);
 }
 
-TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListStaysUnique) {
+TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageState) {
     ASSERT_TRUE((server.start(), server.isRunning()));
     chromium.running = true;
     chromium.setWindows({{QStringLiteral("https://www.News.test/a")}});
@@ -103,21 +103,25 @@ TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListS
     EXPECT_TRUE(server.isDrifting());
     EXPECT_EQ(server.currentStep(), step);
 
-    // The user goes back to the same site: printed, reported and counted again, listed once.
+    // The user goes back to the same site: sent away and printed again, but neither reported nor listed again;
+    // the page shows the state of now.
     chromium.setUrl(101, QStringLiteral("https://News.test/b"), false);
+    today.insert(QStringLiteral("news.test"), 3);
     drifting = false;
     step.reset();
     log.clear();
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🚫 Blocking tab 1: News.test")));
-    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
+    EXPECT_EQ(chromium.urls(), QList<QStringList>{{kLanding}});
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test"));
     EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("News.test")});
+    EXPECT_EQ(server.todayAttempts(), 4);
     EXPECT_FALSE(server.isDrifting());
     EXPECT_EQ(server.currentStep(), std::nullopt);
 
     // A tab already on the landing page is left alone by later polls.
     scheduler.advance(BrowserTabController::kPollSeconds);
-    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.size(), 1);
 
     log.clear();
     chrome.deactivate();
@@ -127,6 +131,11 @@ TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListS
     scheduler.advance(30);
     EXPECT_EQ(chromium.commands.size(), sent) << "no poll after deactivation";
     EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("News.test")}) << "kept until the next activation";
+
+    // The next dive reports it anew.
+    chromium.setUrl(101, QStringLiteral("https://News.test/c"), false);
+    chrome.activate(10, {QStringLiteral("News.test")});
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
 }
 
 TEST_F(TabControllers, AStoppedPageServerIsLeftAloneButTheTabIsStillRedirected) {
@@ -185,7 +194,7 @@ TEST_F(TabControllers, EveryFirefoxTabIsSeenWhateverItsAddressHoldsAndTwinsGoInO
     EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test")}));
-    EXPECT_EQ(reported.size(), 3);
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
     EXPECT_EQ(safari.blockedSites(), QStringList{QStringLiteral("video.test")});
 }
 
@@ -200,6 +209,9 @@ TEST_F(TabControllers, TabsNotYetKnownAreNeitherCountedNorTouched) {
     scheduler.advance(60);
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(reported.isEmpty());
+    // Every poll still asks for the whole state: a reply that got lost is asked for again.
+    EXPECT_EQ(chromium.commands.count(QStringLiteral("refresh")), 21);
+    EXPECT_EQ(firefox.commands.count(QStringLiteral("refresh")), 21);
     EXPECT_EQ(chrome.currentTabCount(), 0) << "unknown is not a count";
     EXPECT_EQ(chromium.commands.filter(QStringLiteral("navigate")), QStringList{});
     EXPECT_EQ(chromium.commands.filter(QStringLiteral("close")), QStringList{});
@@ -219,6 +231,14 @@ TEST_F(TabControllers, AChangeTheBrowserTellsIsCheckedAtOnceWithoutAPull) {
     chromium.setUrl(102, QStringLiteral("https://video.test/now"));
     EXPECT_THAT(chromium.commands, ElementsAre("navigate 102"));
     EXPECT_THAT(reported, ElementsAre("chrome:video.test"));
+
+    // After the dive its domains are still held, yet a change acts on nothing.
+    chrome.deactivate();
+    chromium.commands.clear();
+    chromium.setUrl(101, QStringLiteral("https://video.test/later"));
+    EXPECT_FALSE(chrome.blockedDomains().isEmpty());
+    EXPECT_TRUE(chromium.commands.isEmpty());
+    EXPECT_EQ(chromium.urls(), (QList<QStringList>{{QStringLiteral("https://video.test/later"), kLanding}}));
 }
 
 } // namespace
