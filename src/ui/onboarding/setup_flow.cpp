@@ -347,7 +347,7 @@ void SetupFlow::requestAutomation(Browser browser) {
         checkBrowser(browser);
         return;
     }
-    // A browser that cannot be scripted is not started.
+    // Where browsers cannot be steered at all, none is started.
     if (!browserScriptingAvailable())
         return;
     const std::optional<AppLocation> location = m_services.launcher.locate(bundleID);
