@@ -11,33 +11,33 @@
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
 #include "blocking/browser_extension_status.h"
-#include "blocking/chrome_controller.h"
 #include "blocking/permissions_manager.h"
-#include "blocking/safari_controller.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "hotkey/quick_start_shortcut.h"
 #include "platform/app_config.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/desktop_tray_presence.h"
+#include "platform/linux/documents_checklist_files.h"
 #include "platform/linux/file_manager_reveal.h"
 #include "platform/linux/gnome_custom_shortcut.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
-#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/linux_automation_checks.h"
 #include "platform/linux/native_host_manifests.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/linux/session_type.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/x11_window_state.h"
@@ -135,11 +135,13 @@ struct HalvaneApp::Services {
     SaveProblemWindow saveProblemWindow{saveProblemNotice};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
-    // Browser tabs are reached through our extension: the tab controllers' scripts are answered over the bridge.
+    WorkspaceAppQuitter quitter{workspace};
+    // Browser tabs are reached through our extension.
     BrowserBridge browserBridge;
-    BrowserBridgeScripts bridgeScripts{browserBridge, workspace};
-    LinuxScriptRunner scripts{workspace};
-    bool scriptsReachBrowsers = reachBrowsers();
+    BridgeBrowserTabs chromiumTabs{browserBridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{browserBridge, workspace, BrowserFamily::firefox};
+    LinuxAutomationChecks automation{browserBridge};
+    AutostartEntries loginItems;
     BrowserBridgeServer bridgeServer{browserBridge, BrowserBridgeServer::defaultSocketPath()};
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
@@ -156,17 +158,16 @@ struct HalvaneApp::Services {
     AlwaysAllowedAppsStorage alwaysAllowed{defaults};
     WebsiteGroupingStore groupings{defaults};
     SavedSessionsStore savedSessions{defaults};
-    AppInventory inventory{workspace, scripts};
+    AppInventory inventory{workspace, loginItems};
     std::unique_ptr<GlobalHotKeyManager> hotKeys;
     // Where the desktop lets no app bind a global shortcut, GNOME's own custom shortcut can run the quick start.
     GnomeCustomShortcut gnomeShortcut{qgetenv("XDG_CURRENT_DESKTOP")};
     std::unique_ptr<QuickStartShortcut> quickStartShortcut;
     PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); },
-                                   scripts.canScriptBrowsers() ? PermissionsManager::BrowserScripting::available
-                                                               : PermissionsManager::BrowserScripting::unavailable};
+                                   PermissionsManager::BrowserScripting::available};
     DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
-    DiveManager engine{{clock, scheduler, defaults, workspace, scripts, accessibility, audioOutput, activity,
-                        pageServer, statistics, tasks, &auth, config.landingPageURL}};
+    DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
+                        audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
@@ -184,11 +185,17 @@ struct HalvaneApp::Services {
     XdgSchemeHandlers schemeHandlers;
     FileManagerReveal fileManager{QDBusConnection::sessionBus(),
                                   [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
+    DocumentsChecklistFiles checklistFiles{[] {
+                                               const QString documents =
+                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                                               return documents.isEmpty() ? QDir::homePath() : documents;
+                                           },
+                                           [this](const QString &path) { fileManager.show(path); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
                         auth,
-                        scripts,
+                        automation,
                         workspace,
                         launcher,
                         scheduler,
@@ -202,12 +209,6 @@ struct HalvaneApp::Services {
                         currentSessionType() == SessionType::wayland,
                         &browserExtension,
                         [](const QString &text) { showDocument(text); }};
-
-    bool reachBrowsers() {
-        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
-        return true;
-    }
 
     static BrowserExtensionStatus::Environment browserExtensionEnvironment() {
         const QString appDir = QCoreApplication::applicationDirPath();
@@ -234,9 +235,6 @@ struct HalvaneApp::Services {
     }
 
     Services() {
-        scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
-        // The startup review reads the autostart entries directly, so it can match them by desktop file id.
-        inventory.setLoginItemSource([] { return AutostartEntries().entries(); });
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
@@ -254,24 +252,17 @@ struct HalvaneApp::Services {
         taskList = std::make_unique<TaskListWindowController>(TaskListWindowView::Services{
             engine, tasks, scheduler,
             TaskExporter::Environment{
-                scripts,
+                checklistFiles,
                 clock,
-                [] {
-                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                    return documents.isEmpty() ? QDir::homePath() : documents;
-                },
                 [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
-                {},
-                true,
-                [this](const QString &path) { fileManager.show(path); }}});
+                {}}});
         TaskListWindowController::setShared(taskList.get());
         floatingTimer =
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
-        bridgeScripts.steerOnEvents(engine.chromeController(), engine.safariController());
     }
     ~Services() {
         SetupServices::setShared(nullptr);

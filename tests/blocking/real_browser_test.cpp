@@ -1,11 +1,11 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
-#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "platform/scheduler.h"
 #include "session/dive_manager.h"
 #include "session/focus_pattern_storage.h"
@@ -33,13 +33,10 @@ using test::RealBrowsers;
 struct RealBrowserDive {
     RealBrowserDive() {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
         workspace.ownPid = 1;
         engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
-            clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer, statistics,
-            tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
-        bridgeScripts.steerOnEvents(engine->chromeController(), engine->safariController());
+            clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility, audio, activity,
+            pageServer, statistics, tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
     }
 
     RealBrowsers::Paths paths() const {
@@ -68,8 +65,9 @@ struct RealBrowserDive {
     test::InMemoryUserDefaults defaults;
     test::InMemoryWorkspace workspace;
     BrowserBridge bridge;
-    BrowserBridgeScripts bridgeScripts{bridge, workspace};
-    LinuxScriptRunner scripts{workspace};
+    BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
+    WorkspaceAppQuitter quitter{workspace};
     test::FakeAccessibility accessibility;
     test::InMemoryAudioOutput audio;
     test::InMemoryActivityInhibitor activity;
@@ -154,8 +152,8 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     EXPECT_EQ(f.pageServer.attemptCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }, 5000));
-    EXPECT_EQ(f.engine->chromeController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
-    EXPECT_EQ(f.engine->safariController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->chromiumTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->firefoxTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
     browsers.stopAll();
 }
 

@@ -80,6 +80,8 @@ public:
             QJsonObject{{QStringLiteral("event"), QStringLiteral("focus")}, {QStringLiteral("windowId"), windowId}});
     }
     void sendRaw(const QByteArray &line) { Q_EMIT lineReceived(line); }
+    // The commands received so far are lost on the way: never answered.
+    void loseCommands() { m_pending.clear(); }
     void disconnectFromApp() { Q_EMIT closed(); }
 
     QList<QStringList> urls() const {

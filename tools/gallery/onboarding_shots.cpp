@@ -12,6 +12,7 @@
 #include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
 #include "support/fake_global_hotkey.h"
+#include "support/in_memory_automation_checks.h"
 #include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
@@ -83,11 +84,11 @@ struct Setup {
                                                                  : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(SetupServices{
-            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
-            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
-            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-            [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        services = std::make_unique<SetupServices>(
+            SetupServices{*permissions, *backend.auth, automation, env.workspace(), launcher, env.scheduler(),
+                          env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+                          QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+                          [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
         if (options.hotkeyRoute) {
             hotKeys = std::make_unique<GlobalHotKeyManager>(env.defaults(), env.fixture().accessibility, keys,
                                                             env.scheduler());
@@ -110,6 +111,8 @@ struct Setup {
 
     test::BackendFixture backend;
     test::FakeAppLauncher launcher;
+    // No browser connected: where the setup checks, step 2 waits.
+    test::InMemoryAutomationChecks automation;
     QList<InstalledApp> detected;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
@@ -217,14 +220,12 @@ const gallery::Registrar shots{
     // Browser scripting present and not yet granted: the Safari hint.
     {QStringLiteral("onboarding_steps_browser_pending"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &) { flow.toggleAccepted(); });
      },
      {.size = windowSize}},
     // Setup finished while the automation flag went false: step 3 completed, step 2 asked for again.
     {QStringLiteral("onboarding_steps_setup_done_automation_missing"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
              flow.toggleAccepted();
              setup.permissions->markAppSetupCompleted();

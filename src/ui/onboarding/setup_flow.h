@@ -13,7 +13,7 @@
 namespace halvane {
 
 // The first-run setup without widgets: which of its five screens shows, the terms checkbox, the three permission
-// steps with their texts, enabling and hint, the script probes of step 2 with their delays, and the hand-over from
+// steps with their texts, enabling and hint, the checks of step 2 with their delays, and the hand-over from
 // one screen to the next. The setup view only shows this state and forwards clicks.
 //
 // Where browsers are reached through our extension (Linux), step 2 writes the browsers' host manifests, shows the
@@ -53,11 +53,6 @@ public:
 
     static QString safariBundleID() { return QStringLiteral("com.apple.Safari"); }
     static QString chromeBundleID() { return QStringLiteral("com.google.Chrome"); }
-    static QString safariNameCheck();
-    static QString chromeNameCheck();
-    static QString systemEventsProbe();
-    static QString safariProbe();
-    static QString chromeProbe();
 
     static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
     static QString notSteeredSubtitle() {
@@ -151,14 +146,16 @@ Q_SIGNALS:
     void stepsChanged();
 
 private:
+    // The two browsers step 2 asks for, in order; the first (the Firefox family) is the one that completes the step.
     enum class Browser { safari, chrome };
+    static BrowserFamily familyOf(Browser browser);
 
     void updateScreen();
-    void checkSafariAutomationOnAppear();
-    void runSystemEventsAutomationScript();
+    void checkBrowserOnAppear();
+    void checkQuitting();
     void requestAutomation(Browser browser);
-    void runBrowserAutomationScript(Browser browser);
-    void recheckAutomation(Browser browser);
+    void checkBrowser(Browser browser);
+    void recheckBrowser(Browser browser);
     void openPage(const QString &url, const QString &what, const QString &ownDocument);
     void schedule(double seconds, std::function<void()> work);
     void browserExtensionChanged();

@@ -13,11 +13,11 @@ namespace halvane {
 class AlwaysAllowedAppsStorage;
 class AppLauncher;
 class AuthManager;
+class AutomationChecks;
 class BrowserExtensionStatus;
 class PermissionsManager;
 class QuickStartShortcut;
 class Scheduler;
-class ScriptRunner;
 class UserDefaults;
 class Workspace;
 
@@ -26,7 +26,8 @@ class Workspace;
 struct SetupServices {
     PermissionsManager &permissions;
     AuthManager &auth;
-    ScriptRunner &scripts;
+    // Where browsers are steered without the extension's guide: what step 2 checks.
+    AutomationChecks &automation;
     Workspace &workspace;
     AppLauncher &launcher;
     Scheduler &scheduler;

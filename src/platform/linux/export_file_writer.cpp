@@ -1,4 +1,4 @@
-#include "ui/in_dive/export_file_writer.h"
+#include "platform/linux/export_file_writer.h"
 
 #include <QDir>
 #include <QFile>
