@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstring>
 #include <grp.h>
 #include <poll.h>
@@ -256,7 +257,11 @@ TEST_F(HostRelay, OnlyOneJsonObjectWithinTheLimitGoesFromTheAppToTheBrowser) {
     const QByteArray lines = "[1,2]\n\"text\"\n{\"a\":1} {\"b\":2}\n{\"n\":4}\n" + atLimit + '\n' +
                              objectOfSize(max + 1, 'b') + '\n' + objectOfSize(max + 60000, 'c') + "\n{\"n\":8}\n";
     // The browser reads while the app writes: the host blocks on a full pipe.
-    std::thread writer([&] { app.send(lines); });
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        app.send(lines);
+        written = true;
+    });
     // In order: anything let through would come before the last.
     QList<QByteArray> frames;
     while (frames.size() < 3)
@@ -264,6 +269,9 @@ TEST_F(HostRelay, OnlyOneJsonObjectWithinTheLimitGoesFromTheAppToTheBrowser) {
             frames << *f;
         else
             break;
+    // Whatever else comes is read too, so the writer can finish.
+    while (!written && QTest::qWaitFor([&] { return host.bytesAvailable() > 0 || written; }, 10000))
+        host.readAll();
     writer.join();
     EXPECT_EQ(frames, (QList<QByteArray>{"{\"n\":4}", atLimit, "{\"n\":8}"}));
     EXPECT_EQ(errors().count(QStringLiteral("skipped a line from Halvane that is not a JSON object")), 1);
@@ -294,7 +302,8 @@ TEST_F(HostRelay, TheHostWaitsWhileTheRuntimeFolderIsNotPrivate) {
     const QString folder = runtime.path() + QStringLiteral("/halvane");
     ASSERT_TRUE(BrowserBridgeServer::preparePrivateFolder(folder));
     ASSERT_TRUE(app.listen(socketPath()));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    // Open to the group only: still not private.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
     host.start();
     ASSERT_TRUE(host.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor(
