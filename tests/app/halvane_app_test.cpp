@@ -4,6 +4,7 @@
 #include "backend/auth_manager.h"
 #include "blocking/app_blocker.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
 #include "session/focus_pattern_storage.h"
 #include "support/log_capture.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -333,6 +335,27 @@ TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtThe
     const QList<CompletedSession> sessions = FocusPatternStorage::shared().patterns().completedSessions;
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions.first().anchor, anchor);
+}
+
+// The session manager asks running programs to save before the session ends or is saved; what waits for the
+// settings writer goes to disk before the answer, without waiting for the writer's delay.
+TEST(HalvaneAppSessionManager, ItsCommitRequestWritesTheSettingsToDisk) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    const auto stored = [&] {
+        QFile file(dirs.path(QStringLiteral("config/halvane/defaults.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    AlwaysAllowedAppsStorage::shared().setAlwaysAllowedBundleIDs({QStringLiteral("org.example.Committed")});
+    AlwaysAllowedAppsStorage::shared().saveAllowedApps();
+    ASSERT_FALSE(stored().contains("org.example.Committed")) << "the writer waits a moment before writing";
+
+    auto *manager = qApp->findChild<QSessionManager *>();
+    ASSERT_NE(manager, nullptr);
+    Q_EMIT qApp->commitDataRequest(*manager);
+    EXPECT_TRUE(stored().contains("org.example.Committed"));
 }
 
 } // namespace

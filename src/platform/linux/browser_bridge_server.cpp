@@ -139,6 +139,11 @@ void LocalBrowserLink::readLines() {
                 m_skippingLongLine = false;
                 continue;
             }
+            // A line that ended within the last read may still be over the limit.
+            if (line.size() > BrowserBridge::kMaxLineBytes) {
+                reportLongLine();
+                continue;
+            }
             if (!line.isEmpty())
                 Q_EMIT lineReceived(line);
             if (m_closed)
@@ -147,11 +152,18 @@ void LocalBrowserLink::readLines() {
         m_buffer.remove(0, start);
         if (m_buffer.size() > BrowserBridge::kMaxLineBytes) {
             if (!m_skippingLongLine)
-                Log::line(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"));
+                reportLongLine();
             m_skippingLongLine = true;
             m_buffer.clear();
         }
     }
+}
+
+void LocalBrowserLink::reportLongLine() {
+    if (m_reportedLongLine)
+        return;
+    m_reportedLongLine = true;
+    Log::line(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"));
 }
 
 } // namespace halvane

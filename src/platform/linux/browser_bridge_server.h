@@ -57,10 +57,13 @@ public:
 
 private:
     void readLines();
+    // Once per connection.
+    void reportLongLine();
 
     QLocalSocket *m_socket;
     QByteArray m_buffer;
     bool m_skippingLongLine = false;
+    bool m_reportedLongLine = false;
     bool m_closed = false;
 };
 
