@@ -8,6 +8,7 @@
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
+#include "backend/desktop_essentials.h"
 #include "blocking/blocked_page_server.h"
 #include "blocking/browser_bridge_scripts.h"
 #include "blocking/browser_extension_status.h"
@@ -39,10 +40,12 @@
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
+#include "session/always_allowed_apps.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
 #include "session/floating_timer_presenter.h"
 #include "session/focus_pattern_storage.h"
+#include "session/legacy_app_ids.h"
 #include "session/saved_sessions_store.h"
 #include "session/session_task_storage.h"
 #include "session/task_history_manager.h"
@@ -131,6 +134,8 @@ struct HalvaneApp::Services {
     KeychainSecretStore secrets{QStringLiteral("Halvane")};
     BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
     AuthManager auth{backend};
+    // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
+    bool legacyAppIdsRead = readLegacyAppIds();
     FocusPatternStorage statistics{defaults, clock};
     SessionTaskStorage tasks{defaults, clock};
     TaskHistoryManager history{defaults};
@@ -162,22 +167,33 @@ struct HalvaneApp::Services {
                                   [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
-    SetupServices setup{permissions,
-                        auth,
-                        scripts,
-                        workspace,
-                        launcher,
-                        scheduler,
-                        defaults,
-                        alwaysAllowed,
-                        [this] { return inventory.detectLoginItemApps(); },
-                        [this] { return inventory.getInstalledApps(); },
-                        config.termsURL,
-                        config.privacyURL,
-                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
-                        currentSessionType() == SessionType::wayland,
-                        &browserExtension,
-                        [](const QString &text) { showDocument(text); }};
+    SetupServices setup{
+        permissions,
+        auth,
+        scripts,
+        workspace,
+        launcher,
+        scheduler,
+        defaults,
+        alwaysAllowed,
+        [this] { return inventory.detectLoginItemApps(); },
+        [this] { return inventory.getInstalledApps(); },
+        config.termsURL,
+        config.privacyURL,
+        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        currentSessionType() == SessionType::wayland,
+        &browserExtension,
+        [](const QString &text) { showDocument(text); },
+        [this] { return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs()).all(); }};
+
+    bool readLegacyAppIds() {
+        if (LegacyAppIds::holdsLegacyIds(defaults)) {
+            const DesktopEssentials desktop =
+                DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
+            LegacyAppIds::migrateAllowedLists(defaults, desktop.fileManagers, desktop.settings);
+        }
+        return true;
+    }
 
     bool reachBrowsers() {
         scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
@@ -338,7 +354,8 @@ void HalvaneApp::start() {
             &AppDelegate::handleHotKeyActivated);
     QuickStartFlow::Services quickStart;
     quickStart.hotKeys = s.hotKeys.get();
-    quickStart.alwaysAllowed = &s.alwaysAllowed;
+    quickStart.isAlwaysAllowed = AlwaysAllowedApps::rule(s.defaults);
+    quickStart.essentialAppIds = s.setup.essentialAppIds;
     quickStart.installedApps = [&s] { return s.inventory.getInstalledApps(); };
     quickStart.loadSavedSessions = [&s] { return s.savedSessions.load(); };
     quickStart.auth = &s.auth;
@@ -351,9 +368,10 @@ void HalvaneApp::start() {
     s.popoverFlow = std::make_unique<PopoverFlow>(
         PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
                                   PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    s.popoverFlow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(s.defaults));
     // The custom session form, built each time the popover switches to it.
-    auto customSession =
-        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
+    auto customSession = customSessionScreen(CustomSessionFlow::Dependencies::over(
+        &s.inventory, s.groupings, s.savedSessions, AlwaysAllowedApps::rule(s.defaults)));
     MenuBarView::Context context{s.savedSessions,
                                  s.defaults,
                                  [this] {
@@ -390,7 +408,7 @@ void HalvaneApp::showMainWindow() {
                                       s.savedSessions,
                                       s.groupings,
                                       [&s] { return s.inventory.getInstalledApps(); },
-                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+                                      AlwaysAllowedApps::rule(s.defaults),
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
@@ -434,10 +452,10 @@ void HalvaneApp::showSettings() {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(
-            new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth, s.workspace,
-                              AppInventory::defaultApplicationDirs(), &s.launchAtLogin, &s.browserExtension},
-                             window));
+        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
+                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin,
+                                            &s.browserExtension, &s.alwaysAllowed},
+                                           window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.
         window->adjustSize();

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -44,6 +45,8 @@ struct SetupServices {
     BrowserExtensionStatus *browserExtension = nullptr;
     // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
     std::function<void(const QString &text)> showDocument;
+    // The desktop's file managers and settings program, as its desktop entries name them: the setup's essential apps.
+    std::function<QStringList()> essentialAppIds;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }

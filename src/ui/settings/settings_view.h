@@ -15,6 +15,7 @@ class AboutView;
 class AccountSettingsModel;
 class AccountSettingsView;
 class AlwaysAllowAppPickerModel;
+class AlwaysAllowedAppsStorage;
 class AudioSettingsModel;
 class AudioSettingsView;
 class AuthManager;
@@ -49,6 +50,8 @@ struct SettingsContext {
     LaunchAtLogin *launchAtLogin = nullptr;
     // Where browsers are reached through our extension: its state per browser family for the Blocking tab.
     BrowserExtensionStatus *browserExtension = nullptr;
+    // The apps chosen in the first-run setup, which the Blocking tab shows and edits too.
+    AlwaysAllowedAppsStorage *alwaysAllowed = nullptr;
 };
 
 // The settings window's content: six tabs (General, Hotkeys, Audio, Blocking, Account, About) under a bar of
