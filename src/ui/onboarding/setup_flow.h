@@ -60,6 +60,10 @@ public:
     static QString chromeProbe();
 
     static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
+    static QString quitAppsTitle() { return QStringLiteral("Quit Apps You Block"); }
+    static QString quitAppsGrantedSubtitle() {
+        return QStringLiteral("Halvane may quit the apps you block, as they start during a dive");
+    }
     static QString notSteeredSubtitle() {
         return QStringLiteral("Browser tabs are not steered on this system; apps are still quit");
     }
