@@ -88,13 +88,11 @@ void AuthManager::setLoading(bool value) {
 
 const QString AuthManager::resetMailSentNotice = QStringLiteral("Password reset email sent. Check your inbox.");
 const QString AuthManager::localResetNotice =
-    QStringLiteral("No email was sent: your account lives on this computer, which sends no mail. Sign in with your "
-                   "password, or choose \"Create account\" to start a new account with another email address.");
+    QStringLiteral("No email was sent: the account server on this computer sends no mail. Sign in, or create a new "
+                   "account.");
 const QString AuthManager::confirmMailNotice = QStringLiteral("Please check your email to confirm your account.");
 const QString AuthManager::invalidCredentials = QStringLiteral("Invalid login credentials");
-const QString AuthManager::invalidCredentialsHelp =
-    QStringLiteral("Invalid login credentials. Check the email and password and try again; new here? Choose "
-                   "\"Create account\".");
+const QString AuthManager::invalidCredentialsHelp = QStringLiteral("Wrong email or password: try again.");
 
 QString AuthManager::resetNotice(const BackendConfig &config) {
     // The local account server has no mail to send: say so, and what is left to do.

@@ -162,8 +162,7 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
     const QList<Case> cases = {
         // The service's words, and what to try next.
         {Response::json(400, errorBody("error_description", "Invalid login credentials")),
-         QStringLiteral("Invalid login credentials. Check the email and password and try again; new here? Choose "
-                        "\"Create account\".")},
+         QStringLiteral("Wrong email or password: try again.")},
         {Response::json(422, errorBody("msg", "User already registered")), QStringLiteral("User already registered")},
         {Response::json(429, errorBody("message", "Too many requests")), QStringLiteral("Too many requests")},
         {Response::json(400, errorBody("error", "invalid_grant")), QStringLiteral("invalid_grant")},
@@ -356,13 +355,13 @@ TEST(AuthManager, RejectedCallbackKeepsAnEarlierMessageUntilItEnds) {
     const QString state = openedItem(f, "state");
     f.server.enqueue(Response::json(400, errorBody("error_description", "Invalid login credentials")));
     f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("x"), done); });
-    ASSERT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+    ASSERT_EQ(f.auth->errorMessage(), AuthManager::invalidCredentialsHelp);
 
     f.server.enqueue(Response::json(400, errorBody("error_description", "Code expired")));
     bool done = false;
     f.auth->handleOAuthCallback(callback("code=c&state=" + state), [&] { done = true; });
     EXPECT_TRUE(f.auth->isLoading());
-    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+    EXPECT_EQ(f.auth->errorMessage(), AuthManager::invalidCredentialsHelp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
     EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Code expired"));
     EXPECT_FALSE(f.auth->isLoading());

@@ -472,6 +472,8 @@ void AuthView::fitMessage() {
     const int needed = m_messageLabel->fontMetrics().horizontalAdvance(m_messageLabel->text());
     m_messageLabel->setWordWrap(needed > available);
     m_messageLabel->setMaximumWidth(std::max(available, 1));
+    // A message of several lines takes the whole width, rather than a narrow column of many.
+    m_messageLabel->setMinimumWidth(needed > available ? std::max(available, 1) : 0);
 }
 
 void AuthView::resizeEvent(QResizeEvent *event) {
