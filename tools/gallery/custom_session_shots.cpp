@@ -229,6 +229,7 @@ const halvane::gallery::Registrar shots{
          flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
          flow.toggleBlockedApp(QStringLiteral("com.spotify.client"));
          flow.toggleAppPicker();
+         flow.setSearchText(QStringLiteral("s"));
          scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
          return view;
      },

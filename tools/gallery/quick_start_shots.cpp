@@ -179,12 +179,14 @@ const halvane::gallery::Registrar shots{
     {QStringLiteral("quick_start_manual_search_always_allowed"),
      [](Environment &env) {
          env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
-         return panel(env, {.state = [](QuickStartView &v) {
-                          manual(v);
-                          v.searchField()->setText(QStringLiteral("s"));
-                          v.flow().toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
-                          v.flow().toggleApp(QStringLiteral("com.spotify.client"));
-                      }});
+         return panel(env, {.state =
+                                [](QuickStartView &v) {
+                                    manual(v);
+                                    v.searchField()->setText(QStringLiteral("s"));
+                                    v.flow().toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+                                    v.flow().toggleApp(QStringLiteral("com.spotify.client"));
+                                },
+                            .scrollToEnd = true});
      },
      at(600)},
     {QStringLiteral("quick_start_manual_search_scrolled"),

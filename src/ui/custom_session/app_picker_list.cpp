@@ -101,7 +101,8 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
                                     : theme::secondary(this));
 
         const QString note = allowed ? alwaysAllowedText() : app.category;
-        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(note), box.width() / 3);
+        // "Always allowed" in full: it says why the row takes no click.
+        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(note), box.width() / (allowed ? 2 : 3));
         const QRectF categoryRect(box.right() - kPadH - categoryWidth, box.top(), categoryWidth, box.height());
         painter.setFont(categoryFont);
         painter.setPen(allowed ? theme::green(this) : theme::tertiary(this));

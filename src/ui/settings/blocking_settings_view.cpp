@@ -92,8 +92,11 @@ QWidget *BlockingSettingsView::buildAllowedSection() {
     m_setupGroup = new QWidget(apps);
     auto *setup = new QVBoxLayout(m_setupGroup);
     setup->setContentsMargins(0, 0, 0, 0);
-    setup->setSpacing(6);
-    setup->addWidget(SettingsSection::captionText(setupCaption));
+    setup->setSpacing(4);
+    // One short line: a wrapping label would ask for the height of two.
+    auto *caption = static_cast<QLabel *>(SettingsSection::captionText(setupCaption));
+    caption->setWordWrap(false);
+    setup->addWidget(caption);
     m_setupChips = new ChipArea(60, m_setupGroup);
     setup->addWidget(m_setupChips);
     apps->layout()->addWidget(m_setupGroup);

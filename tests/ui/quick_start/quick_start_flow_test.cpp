@@ -306,7 +306,7 @@ TEST(QuickStartFlow, AnAlwaysAllowedAppIsNeitherPickedNorBlockedByAGroup) {
     EXPECT_TRUE(flow.isAlwaysAllowed(QStringLiteral("com.tinyspeck.slackmacgap")));
     flow.toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
     EXPECT_TRUE(flow.selectedApps().isEmpty());
-    flow.toggleGrouping(QStringLiteral("Social")); // Slack is one of the social apps
+    ASSERT_TRUE(flow.isGroupingSelected(QStringLiteral("Social"))); // on by default; Slack is one of its apps
     flow.startManualSession();
     ASSERT_TRUE(f.session());
     EXPECT_FALSE(f.session()->mode.blockedAppBundleIDs.contains(QStringLiteral("com.tinyspeck.slackmacgap")));

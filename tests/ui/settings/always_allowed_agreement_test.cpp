@@ -87,17 +87,22 @@ TEST_F(Agreement, AnAppOfEachListShowsAllowedOnTheReviewAndTheBlockerLeavesItRun
          [this] { return installed; }, dive.scheduler, [] { return QStringList{QStringLiteral("org.gnome.Nautilus")}; },
          [this] { return BlockingSettings::alwaysAllowedApps(dive.defaults); }},
         {});
+    setup.resize(420, 680);
     setup.show();
     dive.advance(LoginItemsSetupModel::scanDelay);
     EXPECT_EQ(setup.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed")); // Files and Slack
-    QTest::mouseClick(setup.mainButton(), Qt::LeftButton);
+    ASSERT_EQ(setup.mainButton()->text(), QStringLiteral("Save & Continue"));
+    setup.mainButton()->click();
+    QCoreApplication::processEvents(); // the step saves once the click is handled
+    ASSERT_EQ(settings.alwaysAllowed.alwaysAllowedBundleIDs(),
+              (QSet<QString>{QStringLiteral("org.gnome.Nautilus"), QStringLiteral("com.tinyspeck.slackmacgap")}));
 
     // Settings › Blocking: Add App… for Music. The tab lists both lists, saying where each came from.
     SettingsView window(settings.context());
     AlwaysAllowAppPicker picker(window.pickerModel());
     picker.show();
     ASSERT_TRUE(picker.addButtonFor(QStringLiteral("org.gnome.Music")));
-    QTest::mouseClick(picker.addButtonFor(QStringLiteral("org.gnome.Music")), Qt::LeftButton);
+    picker.addButtonFor(QStringLiteral("org.gnome.Music"))->click();
     picker.close();
     EXPECT_EQ(chipTexts(window.blocking()->allowedChipWidgets()), (QStringList{"Halvane", "Music"}));
     EXPECT_EQ(chipTexts(window.blocking()->setupChipWidgets()), (QStringList{"Files", "Slack"}));

@@ -137,7 +137,9 @@ TEST(BlockingSettingsModelTest, TheSetupsAppsShowBesideTheseAndRemovingTakesAnAp
     });
     model.setSetupStore(&setup);
     using Entry = BlockingSettingsModel::AllowedApp;
-    EXPECT_EQ(model.allowedAppEntries(false), (QList<Entry>{Entry{"org.gnome.Calculator", "Calculator", false}}));
+    // As stored: listed twice, shown twice; the id of no app here not at all.
+    EXPECT_EQ(model.allowedAppEntries(false), (QList<Entry>{Entry{"org.gnome.Calculator", "Calculator", false},
+                                                            Entry{"org.gnome.Calculator", "Calculator", false}}));
     EXPECT_EQ(model.allowedAppEntries(true), (QList<Entry>{Entry{"org.gnome.Nautilus", "Files", true},
                                                            Entry{"org.mozilla.firefox", "Firefox", true}}));
 
