@@ -167,29 +167,31 @@ struct HalvaneApp::Services {
                                   [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
-    SetupServices setup{
-        permissions,
-        auth,
-        scripts,
-        workspace,
-        launcher,
-        scheduler,
-        defaults,
-        alwaysAllowed,
-        [this] { return inventory.detectLoginItemApps(); },
-        [this] { return inventory.getInstalledApps(); },
-        config.termsURL,
-        config.privacyURL,
-        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
-        currentSessionType() == SessionType::wayland,
-        &browserExtension,
-        [](const QString &text) { showDocument(text); },
-        [this] { return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs()).all(); }};
+    SetupServices setup{permissions,
+                        auth,
+                        scripts,
+                        workspace,
+                        launcher,
+                        scheduler,
+                        defaults,
+                        alwaysAllowed,
+                        [this] { return inventory.detectLoginItemApps(); },
+                        [this] { return inventory.getInstalledApps(); },
+                        config.termsURL,
+                        config.privacyURL,
+                        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        currentSessionType() == SessionType::wayland,
+                        &browserExtension,
+                        [](const QString &text) { showDocument(text); },
+                        [this] { return desktopEssentials().all(); }};
+
+    DesktopEssentials desktopEssentials() const {
+        return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
+    }
 
     bool readLegacyAppIds() {
         if (LegacyAppIds::holdsLegacyIds(defaults)) {
-            const DesktopEssentials desktop =
-                DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
+            const DesktopEssentials desktop = desktopEssentials();
             LegacyAppIds::migrateAllowedLists(defaults, desktop.fileManagers, desktop.settings);
         }
         return true;
