@@ -225,7 +225,7 @@ int main(int argc, char **argv) {
                                   world.saved,
                                   world.groupings,
                                   [] { return QList<InstalledApp>{}; },
-                                  [] { return QSet<QString>{}; },
+                                  [](const QString &) { return false; },
                                   [](const QString &, const QList<InstalledApp> &, DockFlow::AnalysisDone) {},
                                   {},
                                   {},

@@ -70,7 +70,7 @@ struct World {
                                       saved,
                                       groupings,
                                       [this] { return apps; },
-                                      [] { return QSet<QString>{}; },
+                                      [](const QString &) { return false; },
                                       [this](const QString &, const QList<InstalledApp> &,
                                              DockFlow::AnalysisDone done) { pending = std::move(done); },
                                       {},

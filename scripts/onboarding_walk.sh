@@ -54,8 +54,10 @@ seed_apps() {
   convert -size 48x48 xc:none -fill '#2e7dd7' -draw 'roundrectangle 2,2 45,45 10,10' \
     -fill white -draw 'rectangle 14,16 34,20' -draw 'rectangle 14,24 34,28' -draw 'rectangle 14,32 28,36' \
     "$work/notes-icon.png"
-  entry "$apps/org.gnome.Nautilus.desktop" "Files"
-  entry "$apps/org.gnome.Settings.desktop" "Settings"
+  entry "$apps/org.gnome.Nautilus.desktop" "Files" "Categories=GNOME;GTK;Utility;Core;FileManager;
+"
+  entry "$apps/org.gnome.Settings.desktop" "Settings" "Categories=GTK;GNOME;Settings;
+"
   entry "$apps/dropbox.desktop" "Dropbox"
   entry "$apps/slack.desktop" "Slack"
   entry "$apps/spotify.desktop" "Spotify"
@@ -219,6 +221,9 @@ echo "     always allowed: $allowed"
 check "the startup app matched by name is allowed" grep -q 'com.tinyspeck.slackmacgap' <<<"$allowed"
 check "the system folder's entry, matched by id, is allowed" grep -q 'com.spotify.client' <<<"$allowed"
 check "the ticked search result is allowed" grep -q 'org.example.Tool1"' <<<"$allowed"
+check "the desktop's file manager and settings are allowed" \
+  bash -c "grep -q 'org.gnome.Nautilus' <<<'$allowed' && grep -q 'org.gnome.Settings' <<<'$allowed'"
+check "no id of another system is stored" bash -c "! grep -q 'com.apple' <<<'$allowed'"
 check "the unticked startup app is not" bash -c "! grep -q 'com.dropbox.client' <<<'$allowed'"
 check "hidden, switched-off and other-desktop entries are not" \
   bash -c "! grep -qE 'Calculator|code|TextEditor|Inkscape' <<<'$allowed'"

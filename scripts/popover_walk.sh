@@ -3,7 +3,7 @@
 # tray icon -> mode picker -> anchor entry -> analysis -> approval (move an app, open the sites, add one) -> Dive In ->
 # running dive -> Surface -> summary -> Done -> picker with the recent task. Saves a picture of each screen to
 # build/screenshots/walk-NN-<screen>.png and checks the popover's size and place on the way.
-# Usage: scripts/popover_walk.sh   (HALVANE_WALK_DISPLAY picks the display, default :102; throw-away settings)
+# Usage: scripts/popover_walk.sh   (display :102 unless HALVANE_DISPLAY is set; throw-away settings)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/virtual_desktop.sh
@@ -13,7 +13,7 @@ ninja -C "$build" -j3 halvane >/dev/null
 mkdir -p "$out"
 desktop_folders
 log="$work/app.log"
-desktop_start "${HALVANE_WALK_DISPLAY:-:102}" --tray
+desktop_start "${HALVANE_DISPLAY:-:102}" --tray
 "$build/src/app/halvane" >"$log" 2>&1 & pids+=($!)
 
 fail() { echo "walk failed: $*" >&2; tail -20 "$log" >&2; exit 1; }

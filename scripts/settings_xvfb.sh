@@ -2,7 +2,8 @@
 # Walks the settings window under a virtual screen as a user would: opens it from the tray menu, saves a picture of
 # every tab, flips each switch and checks that defaults.json changed at once, records a new shortcut and opens the
 # quick start panel with it, and turns launch at login on and off (the entry must pass desktop-file-validate).
-# Usage: scripts/settings_xvfb.sh [display]   (default :104; pictures go to build/screenshots/settings_xvfb_*.png)
+# Usage: scripts/settings_xvfb.sh   (display :104 unless HALVANE_DISPLAY is set; pictures go to
+# build/screenshots/settings_xvfb_*.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/virtual_desktop.sh
@@ -17,7 +18,7 @@ log="$work/app.log"
 fail() { echo "FAIL: $*" >&2; echo "--- app log ---" >&2; tail -n 30 "$log" >&2; exit 1; }
 ok() { echo "ok: $*"; }
 
-desktop_start "${1:-:104}" --tray
+desktop_start "${HALVANE_DISPLAY:-:104}" --tray
 "$build/src/app/halvane" >"$log" 2>&1 & pids+=($!)
 sleep 3
 

@@ -10,6 +10,7 @@
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
+#include "backend/desktop_essentials.h"
 #include "blocking/blocked_page_server.h"
 #include "blocking/browser_extension_status.h"
 #include "blocking/permissions_manager.h"
@@ -45,10 +46,12 @@
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
+#include "session/always_allowed_apps.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
 #include "session/floating_timer_presenter.h"
 #include "session/focus_pattern_storage.h"
+#include "session/legacy_app_ids.h"
 #include "session/saved_sessions_store.h"
 #include "session/session_task_storage.h"
 #include "session/task_history_manager.h"
@@ -152,6 +155,8 @@ struct HalvaneApp::Services {
     KeychainSecretStore secrets{QStringLiteral("Halvane")};
     BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
     AuthManager auth{backend};
+    // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
+    bool legacyAppIdsRead = readLegacyAppIds();
     FocusPatternStorage statistics{defaults, clock};
     SessionTaskStorage tasks{defaults, clock};
     TaskHistoryManager history{defaults};
@@ -208,7 +213,20 @@ struct HalvaneApp::Services {
                         [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                         currentSessionType() == SessionType::wayland,
                         &browserExtension,
-                        [](const QString &text) { showDocument(text); }};
+                        [](const QString &text) { showDocument(text); },
+                        [this] { return desktopEssentials().all(); }};
+
+    DesktopEssentials desktopEssentials() const {
+        return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
+    }
+
+    bool readLegacyAppIds() {
+        if (LegacyAppIds::holdsLegacyIds(defaults)) {
+            const DesktopEssentials desktop = desktopEssentials();
+            LegacyAppIds::migrateAllowedLists(defaults, desktop.fileManagers, desktop.settings);
+        }
+        return true;
+    }
 
     static BrowserExtensionStatus::Environment browserExtensionEnvironment() {
         const QString appDir = QCoreApplication::applicationDirPath();
@@ -353,7 +371,8 @@ void HalvaneApp::start() {
             &AppDelegate::handleHotKeyActivated);
     QuickStartFlow::Services quickStart;
     quickStart.hotKeys = s.hotKeys.get();
-    quickStart.alwaysAllowed = &s.alwaysAllowed;
+    quickStart.isAlwaysAllowed = AlwaysAllowedApps::rule(s.defaults);
+    quickStart.essentialAppIds = s.setup.essentialAppIds;
     quickStart.installedApps = [&s] { return s.inventory.getInstalledApps(); };
     quickStart.loadSavedSessions = [&s] { return s.savedSessions.load(); };
     quickStart.auth = &s.auth;
@@ -369,9 +388,10 @@ void HalvaneApp::start() {
     s.popoverFlow = std::make_unique<PopoverFlow>(
         PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
                                   PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    s.popoverFlow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(s.defaults));
     // The custom session form, built each time the popover switches to it.
-    auto customSession =
-        customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
+    auto customSession = customSessionScreen(CustomSessionFlow::Dependencies::over(
+        &s.inventory, s.groupings, s.savedSessions, AlwaysAllowedApps::rule(s.defaults)));
     MenuBarView::Context context{s.savedSessions,
                                  s.defaults,
                                  [this] {
@@ -451,7 +471,7 @@ void HalvaneApp::showMainWindow() {
                                       s.savedSessions,
                                       s.groupings,
                                       [&s] { return s.inventory.getInstalledApps(); },
-                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+                                      AlwaysAllowedApps::rule(s.defaults),
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
@@ -500,7 +520,8 @@ void HalvaneApp::showSettings() {
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
                                             s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin,
-                                            &s.browserExtension, s.trayPresence.get(), s.quickStartShortcut.get()},
+                                            &s.browserExtension, s.trayPresence.get(), s.quickStartShortcut.get(),
+                                             &s.alwaysAllowed},
                                            window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.

@@ -1,6 +1,8 @@
 #include "app/app_delegate.h"
+#include "app/command_line.h"
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
+#include "platform/app_version.h"
 #include "platform/linux/session_type.h"
 #include "platform/scheduler.h"
 #include "ui/common/motion.h"
@@ -8,12 +10,21 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace halvane;
 
 int main(int argc, char **argv) {
+    // Before anything else: these print and end without a display, and without waking a running copy.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<int> status = CommandLine::answerInformationOptions(given, stdout))
+        return *status;
+
     // On a Wayland session with XWayland the windows go through X11, where they keep their place and stay on top;
     // the argument list rather than the environment, so programs started from here keep the desktop's own choice.
     std::vector<char *> arguments(argv, argv + argc);
@@ -29,7 +40,7 @@ int main(int argc, char **argv) {
     Motion::preferSocketFrames();
     QApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Halvane"));
-    QApplication::setApplicationVersion(QStringLiteral(HALVANE_VERSION));
+    QApplication::setApplicationVersion(QLatin1String(appVersion));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
     theme::installApplicationLook();

@@ -21,7 +21,9 @@ const QList<QPair<QString, QStringList>> &categoryKeywords() {
     static const QList<QPair<QString, QStringList>> table = {
         {QStringLiteral("communication"),
          {QStringLiteral("message"), QStringLiteral("slack"), QStringLiteral("discord"), QStringLiteral("zoom"),
-          QStringLiteral("teams"), QStringLiteral("mail"), QStringLiteral("telegram"), QStringLiteral("whatsapp")}},
+          QStringLiteral("teams"), QStringLiteral("mail"), QStringLiteral("telegram"), QStringLiteral("whatsapp"),
+          QStringLiteral("thunderbird"), QStringLiteral("evolution"), QStringLiteral("geary"), QStringLiteral("signal"),
+          QStringLiteral("chatty")}},
         {QStringLiteral("entertainment"),
          {QStringLiteral("music"), QStringLiteral("spotify"), QStringLiteral("netflix"), QStringLiteral("youtube"),
           QStringLiteral("tv"), QStringLiteral("podcast"), QStringLiteral("twitch")}},
@@ -82,7 +84,6 @@ const QStringList &AppInventory::knownBackgroundUtilities() {
         QStringLiteral("com.flexibits.fantastical2.mac"),
         QStringLiteral("com.flexibits.cardhop.mac"),
         QStringLiteral("com.spotify.client"),
-        QStringLiteral("com.apple.Music"),
         QStringLiteral("com.dropbox.client"),
         QStringLiteral("com.google.drivefs"),
         QStringLiteral("com.adobe.accmac.ACCFinderSync"),

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <utility>
+
 namespace halvane {
 
 namespace {
@@ -84,8 +86,28 @@ void AuthManager::setLoading(bool value) {
         emit isLoadingChanged(value);
 }
 
+const QString AuthManager::resetMailSentNotice = QStringLiteral("Password reset email sent. Check your inbox.");
+const QString AuthManager::localResetNotice =
+    QStringLiteral("No email was sent: the account server on this computer sends no mail. Sign in, or create a new "
+                   "account.");
+const QString AuthManager::confirmMailNotice = QStringLiteral("Please check your email to confirm your account.");
+const QString AuthManager::invalidCredentials = QStringLiteral("Invalid login credentials");
+const QString AuthManager::invalidCredentialsHelp = QStringLiteral("Wrong email or password: try again.");
+
+QString AuthManager::resetNotice(const BackendConfig &config) {
+    // The local account server has no mail to send: say so, and what is left to do.
+    return config.isLocal() ? localResetNotice : resetMailSentNotice;
+}
+
 void AuthManager::setErrorMessage(std::optional<QString> message) {
-    if (assignIfChanged(m_errorMessage, std::move(message)))
+    const bool wasNotice = std::exchange(m_isNotice, false);
+    if (assignIfChanged(m_errorMessage, std::move(message)) || wasNotice)
+        emit errorMessageChanged();
+}
+
+void AuthManager::setNotice(const QString &message) {
+    const bool wasNotice = std::exchange(m_isNotice, true);
+    if (assignIfChanged(m_errorMessage, std::optional<QString>(message)) || !wasNotice)
         emit errorMessageChanged();
 }
 
@@ -180,7 +202,7 @@ void AuthManager::signUp(const QString &email, const QString &password, Done don
                         } else if (result.value->session) {
                             self->becomeSignedIn(result.value->session->user);
                         } else {
-                            self->setErrorMessage(QStringLiteral("Please check your email to confirm your account."));
+                            self->setNotice(confirmMailNotice);
                         }
                         self->setLoading(false);
                         finish(done);
@@ -190,18 +212,20 @@ void AuthManager::signUp(const QString &email, const QString &password, Done don
 void AuthManager::signIn(const QString &email, const QString &password, Done done) {
     setLoading(true);
     setErrorMessage(std::nullopt);
-    m_client.signIn(email, password,
-                    [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
-                        if (!self)
-                            return;
-                        if (result.ok()) {
-                            self->becomeSignedIn(result.value->user);
-                        } else {
-                            self->setErrorMessage(result.error.description);
-                        }
-                        self->setLoading(false);
-                        finish(done);
-                    });
+    m_client.signIn(
+        email, password, [self = QPointer(this), done = std::move(done)](BackendResult<BackendSession> result) {
+            if (!self)
+                return;
+            if (result.ok()) {
+                self->becomeSignedIn(result.value->user);
+            } else {
+                // The service's words alone leave the user guessing what to try next.
+                self->setErrorMessage(result.error.description == invalidCredentials ? invalidCredentialsHelp
+                                                                                     : result.error.description);
+            }
+            self->setLoading(false);
+            finish(done);
+        });
 }
 
 void AuthManager::resetPassword(const QString &email, Done done) {
@@ -210,8 +234,10 @@ void AuthManager::resetPassword(const QString &email, Done done) {
     m_client.resetPasswordForEmail(email, [self = QPointer(this), done = std::move(done)](BackendDone result) {
         if (!self)
             return;
-        self->setErrorMessage(result.ok() ? QStringLiteral("Password reset email sent. Check your inbox.")
-                                          : result.error.description);
+        if (!result.ok())
+            self->setErrorMessage(result.error.description);
+        else
+            self->setNotice(resetNotice(self->m_client.config()));
         self->setLoading(false);
         finish(done);
     });

@@ -63,6 +63,16 @@ public:
     std::optional<BackendUser> currentUser() const { return m_currentUser; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // The message tells what happened and what to do next rather than of a failure (a mail sent or not, a
+    // confirmation asked for): the screen shows it as a notice, not in red.
+    bool isNotice() const { return m_isNotice; }
+    // What a successful reset request tells: the mail went out, or (with the local account server) why none did.
+    static QString resetNotice(const BackendConfig &config);
+    static const QString resetMailSentNotice;
+    static const QString localResetNotice;
+    static const QString confirmMailNotice;
+    static const QString invalidCredentials;
+    static const QString invalidCredentialsHelp;
     // A Google sign-in is waiting for the browser to come back (until its callback, its time-out or a cancel).
     bool isAwaitingBrowser() const { return m_browserSignIns > 0; }
     bool showsSessionForThisRunNotice() const { return m_sessionNotice; }
@@ -102,6 +112,7 @@ private:
     void setCurrentUser(std::optional<BackendUser> user);
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> message);
+    void setNotice(const QString &message);
     void becomeSignedIn(const BackendUser &user);
     void refreshSessionNotice();
 
@@ -110,6 +121,7 @@ private:
     std::optional<BackendUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    bool m_isNotice = false;
     int m_browserSignIns = 0;
     quint64 m_browserGeneration = 0; // bumped by a cancel: answers of earlier sign-ins change nothing
     bool m_sessionNotice = false;

@@ -1,7 +1,7 @@
 #include "blocking/app_blocker.h"
 
-#include "blocking/blocking_settings.h"
 #include "platform/log.h"
+#include "session/always_allowed_apps.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -180,10 +180,8 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
     const QString &bundleID = *app.bundleIdentifier;
     if (const auto own = m_workspace.mainBundleIdentifier(); own && *own == bundleID)
         return false;
-    // Read afresh at every decision, the same way the settings screen reads it.
-    if (BlockingSettings::alwaysAllowedApps(m_defaults).contains(bundleID))
-        return false;
-    if (BlockingSettings::alwaysAllowMicrosoftOffice(m_defaults) && isOfficeSuiteApp(bundleID))
+    // Both always-allowed lists and the office switch, read afresh at every decision the way the screens read them.
+    if (AlwaysAllowedApps::contains(m_defaults, bundleID))
         return false;
     return m_blockedBundleIDs.contains(bundleID);
 }

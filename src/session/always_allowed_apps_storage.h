@@ -22,6 +22,8 @@ public:
     explicit AlwaysAllowedAppsStorage(UserDefaults &defaults, QObject *parent = nullptr);
 
     const QSet<QString> &alwaysAllowedBundleIDs() const { return m_ids; }
+    // The settings this store keeps its set in, where the other always-allowed sources live too.
+    UserDefaults &defaults() const { return m_defaults; }
     // Replaces the whole set; nothing is stored until saveAllowedApps().
     void setAlwaysAllowedBundleIDs(QSet<QString> ids);
 

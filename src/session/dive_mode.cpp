@@ -1,6 +1,7 @@
 #include "session/dive_mode.h"
 
 #include "platform/stored_json.h"
+#include "session/legacy_app_ids.h"
 
 namespace halvane {
 
@@ -24,7 +25,7 @@ QStringList deepDiveDomains() {
 }
 
 QStringList quickDipApps() {
-    return {QStringLiteral("com.apple.MobileSMS"), QStringLiteral("com.tinyspeck.slackmacgap"),
+    return {QStringLiteral("org.signal.Signal"), QStringLiteral("com.tinyspeck.slackmacgap"),
             QStringLiteral("com.hnc.Discord")};
 }
 
@@ -85,7 +86,8 @@ std::optional<DiveMode> DiveMode::fromJson(const QJsonValue &json) {
     mode.durationMinutes = r.integer(QStringLiteral("durationMinutes"));
     mode.tabLimit = r.integer(QStringLiteral("tabLimit"));
     const std::optional<DepthLevel> depth = depthLevelFromRawValue(r.text(QStringLiteral("depth")));
-    mode.blockedAppBundleIDs = r.texts(QStringLiteral("blockedAppBundleIDs"));
+    // Lists of earlier versions may name apps by ids they no longer have.
+    mode.blockedAppBundleIDs = LegacyAppIds::current(r.texts(QStringLiteral("blockedAppBundleIDs")));
     mode.blockedDomains = r.texts(QStringLiteral("blockedDomains"));
     mode.allowedDomains = r.texts(QStringLiteral("allowedDomains"));
     mode.audioTrack = r.optionalText(QStringLiteral("audioTrack"));
@@ -117,8 +119,8 @@ const DiveMode &DiveMode::deepDive() {
         preset(QStringLiteral("Deep Dive"), QStringLiteral("water.waves.and.arrow.down"),
                QStringLiteral("You're going deep. (Cannot surface until time is done)"), 90, 5, DepthLevel::abyss,
                quickDipApps() + QStringList{QStringLiteral("com.facebook.Messenger"),
-                                            QStringLiteral("com.twitter.twitter-mac"), QStringLiteral("com.apple.mail"),
-                                            QStringLiteral("us.zoom.xos")},
+                                            QStringLiteral("com.twitter.twitter-mac"),
+                                            QStringLiteral("org.mozilla.Thunderbird"), QStringLiteral("us.zoom.xos")},
                deepDiveDomains(), QStringLiteral("deep_ocean"), 50);
     return mode;
 }

@@ -1,6 +1,7 @@
 #include "session/task_history_entry.h"
 
 #include "platform/stored_json.h"
+#include "session/legacy_app_ids.h"
 
 #include <QJsonArray>
 
@@ -26,8 +27,9 @@ std::optional<TaskHistoryEntry> TaskHistoryEntry::fromJson(const QJsonValue &jso
     TaskHistoryEntry entry;
     entry.id = r.uuid(QStringLiteral("id"));
     entry.task = r.text(QStringLiteral("task"));
-    entry.allowedBundleIDs = r.texts(QStringLiteral("allowedBundleIDs"));
-    entry.blockedBundleIDs = r.texts(QStringLiteral("blockedBundleIDs"));
+    // Lists of earlier versions may name apps by ids they no longer have.
+    entry.allowedBundleIDs = LegacyAppIds::current(r.texts(QStringLiteral("allowedBundleIDs")));
+    entry.blockedBundleIDs = LegacyAppIds::current(r.texts(QStringLiteral("blockedBundleIDs")));
     entry.blockedDomains = r.texts(QStringLiteral("blockedDomains"));
     entry.modeID = r.optionalUuid(QStringLiteral("modeID"));
     entry.duration = r.integer(QStringLiteral("duration"));

@@ -160,8 +160,9 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
         QString expected;
     };
     const QList<Case> cases = {
+        // The service's words, and what to try next.
         {Response::json(400, errorBody("error_description", "Invalid login credentials")),
-         QStringLiteral("Invalid login credentials")},
+         QStringLiteral("Wrong email or password: try again.")},
         {Response::json(422, errorBody("msg", "User already registered")), QStringLiteral("User already registered")},
         {Response::json(429, errorBody("message", "Too many requests")), QStringLiteral("Too many requests")},
         {Response::json(400, errorBody("error", "invalid_grant")), QStringLiteral("invalid_grant")},
@@ -176,6 +177,7 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
         f.server.enqueue(c.response);
         f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), done); });
         ASSERT_TRUE(f.auth->errorMessage()) << c.expected.toStdString();
+        EXPECT_FALSE(f.auth->isNotice());
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(*f.auth->errorMessage(), c.expected);
         }
@@ -192,6 +194,7 @@ TEST(AuthManager, SignUpWithASessionSignsInAndWithOnlyAUserAsksForConfirmation) 
     f.run([&](auto done) { f.auth->signUp(QStringLiteral("new@example.org"), QStringLiteral("secret1"), done); });
     EXPECT_EQ(f.server.requests().constLast().path, QStringLiteral("/auth/v1/signup"));
     EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Please check your email to confirm your account."));
+    EXPECT_TRUE(f.auth->isNotice());
     EXPECT_FALSE(f.auth->isAuthenticated());
     EXPECT_FALSE(f.auth->isLoading());
 
@@ -208,12 +211,22 @@ TEST(AuthManager, PasswordResetReportsTheMailAsANoticeOrTheFailure) {
     EXPECT_EQ(f.server.requests().constLast().path, QStringLiteral("/auth/v1/recover"));
     EXPECT_EQ(f.server.requests().constLast().json().value(QStringLiteral("email")).toString(),
               QStringLiteral("diver@example.org"));
-    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Password reset email sent. Check your inbox."));
+    // This peer listens on this machine, as the local account server does: no mail goes out, and the notice says
+    // so and what to do instead.
+    EXPECT_EQ(f.auth->errorMessage(), AuthManager::localResetNotice);
+    EXPECT_TRUE(f.auth->isNotice());
 
     f.server.enqueue(Response::json(500, errorBody("msg", "Error sending recovery email")));
     f.run([&](auto done) { f.auth->resetPassword(QStringLiteral("diver@example.org"), done); });
     EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Error sending recovery email"));
+    EXPECT_FALSE(f.auth->isNotice());
     EXPECT_FALSE(f.auth->isLoading());
+
+    BackendConfig hosted;
+    hosted.backendURL = QUrl(QStringLiteral("https://project.supabase.co"));
+    EXPECT_EQ(AuthManager::resetNotice(hosted), QStringLiteral("Password reset email sent. Check your inbox."));
+    EXPECT_EQ(AuthManager::resetNotice(f.client->config()), AuthManager::localResetNotice);
+    EXPECT_TRUE(AuthManager::localResetNotice.startsWith(QStringLiteral("No email was sent")));
 }
 
 // Sign-out
@@ -342,13 +355,13 @@ TEST(AuthManager, RejectedCallbackKeepsAnEarlierMessageUntilItEnds) {
     const QString state = openedItem(f, "state");
     f.server.enqueue(Response::json(400, errorBody("error_description", "Invalid login credentials")));
     f.run([&](auto done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("x"), done); });
-    ASSERT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+    ASSERT_EQ(f.auth->errorMessage(), AuthManager::invalidCredentialsHelp);
 
     f.server.enqueue(Response::json(400, errorBody("error_description", "Code expired")));
     bool done = false;
     f.auth->handleOAuthCallback(callback("code=c&state=" + state), [&] { done = true; });
     EXPECT_TRUE(f.auth->isLoading());
-    EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Invalid login credentials"));
+    EXPECT_EQ(f.auth->errorMessage(), AuthManager::invalidCredentialsHelp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
     EXPECT_EQ(f.auth->errorMessage(), QStringLiteral("Code expired"));
     EXPECT_FALSE(f.auth->isLoading());

@@ -96,7 +96,7 @@ TEST(LocalBackendEndToEnd, SignUpSignInRestartRecordAnalysisAndGoogle) {
         // The server's error answers reach the user as its texts.
         app.run([&](auto done) { app.auth.signIn(email, QStringLiteral("wrong-password"), done); });
         EXPECT_FALSE(app.auth.isAuthenticated());
-        EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("Invalid login credentials"));
+        EXPECT_EQ(app.auth.errorMessage(), AuthManager::invalidCredentialsHelp);
         app.run([&](auto done) { app.auth.signUp(email, QStringLiteral("another-password"), done); });
         EXPECT_EQ(app.auth.errorMessage(), QStringLiteral("User already registered"));
         app.run(

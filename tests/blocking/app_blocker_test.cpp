@@ -114,6 +114,17 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
         {"11 wrong type counts as empty",
          [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) { d.setValue(AppBlocker::alwaysAllowedAppsKey, true); },
          true},
+        {"11 chosen in the first-run setup: the setup's list allows as Settings' does",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                        QStringList{QStringLiteral("org.gnome.Nautilus"), QStringLiteral("com.tinyspeck.slackmacgap")});
+         },
+         false},
+        {"11 the setup's list matches exactly only",
+         [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
+             d.setValue(QStringLiteral("alwaysAllowedBundleIDs"), QStringList{QStringLiteral("com.tinyspeck")});
+         },
+         true},
         {"12 Office allowed by default",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
              a.bundleIdentifier = QStringLiteral("com.microsoft.OneDrive-mac");

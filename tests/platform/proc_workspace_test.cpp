@@ -399,9 +399,14 @@ TEST(AppAliasesTest, WellKnownAppsGetThePresetIdentifiers) {
     EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("com.discordapp.Discord")), QStringLiteral("com.hnc.Discord"));
     EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("google-chrome")), QStringLiteral("com.google.Chrome"));
     EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("us.zoom.Zoom")), QStringLiteral("us.zoom.xos"));
-    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("thunderbird")), QStringLiteral("com.apple.mail"));
-    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("org.signal.Signal")), QStringLiteral("com.apple.MobileSMS"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("thunderbird")), QStringLiteral("org.mozilla.Thunderbird"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("signal-desktop")), QStringLiteral("org.signal.Signal"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("org.gnome.Evolution")),
+              QStringLiteral("org.mozilla.Thunderbird"));
     EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("firefox")), QStringLiteral("firefox"));
+    // The file manager and the settings keep their own ids: the setup finds them by their desktop entries.
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("org.gnome.Nautilus")), QStringLiteral("org.gnome.Nautilus"));
+    EXPECT_EQ(AppAliases::identifierOf(QStringLiteral("systemsettings")), QStringLiteral("systemsettings"));
 }
 
 } // namespace

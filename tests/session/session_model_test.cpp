@@ -111,7 +111,7 @@ TEST(SessionStateTiming, MinutesTextSurvivesNonsense) {
 }
 
 TEST(DiveModeTest, PresetsCarryTheirExactValues) {
-    const QStringList quickDipApps{"com.apple.MobileSMS", "com.tinyspeck.slackmacgap", "com.hnc.Discord"};
+    const QStringList quickDipApps{"org.signal.Signal", "com.tinyspeck.slackmacgap", "com.hnc.Discord"};
     struct Preset {
         const DiveMode &mode;
         const char *name;
@@ -142,7 +142,7 @@ TEST(DiveModeTest, PresetsCarryTheirExactValues) {
         {DiveMode::deepDive(), "Deep Dive", "water.waves.and.arrow.down",
          "You're going deep. (Cannot surface until time is done)", 90, 5, DepthLevel::abyss,
          quickDipApps +
-             QStringList{"com.facebook.Messenger", "com.twitter.twitter-mac", "com.apple.mail", "us.zoom.xos"},
+             QStringList{"com.facebook.Messenger", "com.twitter.twitter-mac", "org.mozilla.Thunderbird", "us.zoom.xos"},
          11, "deep_ocean", 50},
     };
     for (const Preset &p : presets) {

@@ -2,6 +2,7 @@
 
 #include "platform/workspace.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace halvane::test {
@@ -29,6 +30,11 @@ public:
     }
     qint32 currentProcessId() const override { return ownPid; }
     std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    // As the real workspace's aliases: desktop entries whose apps report another id.
+    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override {
+        const QString id = Workspace::bundleIdentifierForDesktopEntry(desktopFileId);
+        return desktopAliases.value(id, id);
+    }
     void beginWatchingLaunches() override { ++watchers; }
     void endWatchingLaunches() override { --watchers; }
     void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override {
@@ -56,6 +62,7 @@ public:
                 a = app;
     }
 
+    QHash<QString, QString> desktopAliases;
     qint32 ownPid = 4242;
     std::optional<QString> ownBundleIdentifier = QStringLiteral("com.halvane.focus");
     bool quitsOnTerminate = true;

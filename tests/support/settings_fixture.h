@@ -4,6 +4,7 @@
 #include "backend/backend_client.h"
 #include "blocking/permissions_manager.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/task_history_manager.h"
 #include "support/dive_engine_fixture.h"
 #include "support/fake_global_hotkey.h"
@@ -72,8 +73,10 @@ public:
     }
 
     SettingsContext context() {
-        return {dive.defaults, *dive.engine,   *permissions,        *hotKeys, history,
-                *auth,         dive.workspace, {applicationsDir()}, nullptr};
+        SettingsContext context{dive.defaults, *dive.engine,   *permissions,        *hotKeys, history,
+                                *auth,         dive.workspace, {applicationsDir()}, nullptr};
+        context.alwaysAllowed = &alwaysAllowed;
+        return context;
     }
 
     DiveEngineFixture &dive;
@@ -81,6 +84,7 @@ public:
     std::unique_ptr<GlobalHotKeyManager> hotKeys;
     std::unique_ptr<PermissionsManager> permissions;
     TaskHistoryManager history{dive.defaults};
+    AlwaysAllowedAppsStorage alwaysAllowed{dive.defaults};
     InMemorySecretStore secrets;
     ScriptedHttpServer server;
     std::unique_ptr<BackendClient> client;

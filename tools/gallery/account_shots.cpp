@@ -58,6 +58,21 @@ AuthView *signInError(Environment &env) {
     return view;
 }
 
+// "Forgot password?" answered by the local account server: a notice that no mail went out and what to do.
+AuthView *resetNotice(Environment &env) {
+    auto &backend = env.make<RefusingBackend>(env.clock(), env.scheduler());
+    backend.server.enqueue(halvane::test::ScriptedHttpServer::Response::json(200, QJsonObject{}));
+    auto *view = new AuthView(backend.auth);
+    view->findChild<QAbstractButton *>(QStringLiteral("continueWithEmailButton"))->click();
+    view->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(QStringLiteral("diver@example.org"));
+    view->findChild<QAbstractButton *>(QStringLiteral("forgotPasswordButton"))->click();
+    QElapsedTimer wait;
+    wait.start();
+    while (!backend.auth.errorMessage() && wait.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view;
+}
+
 // The sign-in screen waiting for the browser after "Sign in with Google", with the busy row's cancel.
 AuthView *waitingForBrowser(Environment &env) {
     auto &account = env.make<halvane::test::SignedInAccount>(env.clock(), env.scheduler(), false);
@@ -74,6 +89,9 @@ const halvane::gallery::Registrar shots{
     {QStringLiteral("account_sign_in_error_narrow"),
      [](Environment &env) -> QWidget * { return signInError(env); },
      {.size = QSize(360, 560)}},
+    {QStringLiteral("account_reset_notice_local"),
+     [](Environment &env) -> QWidget * { return resetNotice(env); },
+     {.size = QSize(420, 560)}},
     {QStringLiteral("account_sign_in_waiting_for_browser"),
      [](Environment &env) -> QWidget * { return waitingForBrowser(env); },
      {.size = QSize(360, 560)}},

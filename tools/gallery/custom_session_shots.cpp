@@ -1,5 +1,6 @@
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "session/always_allowed_apps.h"
 
 #include "blocking/permissions_manager.h"
 #include "session/saved_sessions_store.h"
@@ -47,7 +48,8 @@ CustomSessionView *makeForm(Environment &env, const QString &anchor = QString())
     QList<InstalledApp> apps = sampleApps();
     std::sort(apps.begin(), apps.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
     CustomSessionFlow::Dependencies deps{[apps] { return apps; }, groupings,
-                                         [&saved](const halvane::DiveMode &mode) { return saved.append(mode); }};
+                                         [&saved](const halvane::DiveMode &mode) { return saved.append(mode); },
+                                         halvane::AlwaysAllowedApps::rule(env.defaults())};
     auto *view = new CustomSessionView({{}, {}, anchor, 25}, deps);
     view->appear();
     return view;
@@ -214,6 +216,20 @@ const halvane::gallery::Registrar shots{
          flow.toggleBlockedApp(QStringLiteral("com.spotify.client"));
          flow.toggleBlockedApp(QStringLiteral("com.valvesoftware.Steam"));
          flow.toggleAppPicker();
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    // Spotify is allowed in Settings: a green lock and "Always allowed" in its row, and it cannot be chosen.
+    {QStringLiteral("custom_session_app_picker_always_allowed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
+         auto *view = makeForm(env, QStringLiteral("Write the quarterly report"));
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+         flow.toggleBlockedApp(QStringLiteral("com.spotify.client"));
+         flow.toggleAppPicker();
+         flow.setSearchText(QStringLiteral("s"));
          scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
          return view;
      },

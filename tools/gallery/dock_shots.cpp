@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "session/always_allowed_apps.h"
 #include "support/setup_flow_fixture.h"
 
 #include "backend/auth_manager.h"
@@ -71,7 +72,7 @@ struct DockWorld {
                                       saved,
                                       groupings,
                                       [] { return sampleApps(); },
-                                      [] { return QSet<QString>{}; },
+                                      AlwaysAllowedApps::rule(env.defaults()),
                                       [this](const QString &, const QList<InstalledApp> &,
                                              DockFlow::AnalysisDone done) { pending = std::move(done); },
                                       {},
@@ -283,6 +284,14 @@ const gallery::Registrar shots{
      }},
     {QStringLiteral("dock_approval"),
      [](Environment &env) -> QWidget * { return approval(env, env.make<DockWorld>(env), false); }},
+    // Slack chosen in the setup and Spotify added in Settings: in the allowed column with a lock.
+    {QStringLiteral("dock_approval_always_allowed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                                 QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
+         return approval(env, env.make<DockWorld>(env), false);
+     }},
     {QStringLiteral("dock_approval_sites"),
      [](Environment &env) -> QWidget * {
          WebsiteGroupingStore(env.defaults())

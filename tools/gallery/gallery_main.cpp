@@ -230,8 +230,18 @@ int main(int argc, char **argv) {
             if (size.isEmpty()) {
                 failures.append(name + QStringLiteral(": empty size"));
             } else {
-                widget->render(&image, QPoint(margin, margin), QRegion(),
-                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
+                    // A translucent window draws its own shape and leaves the rest see-through: laid over the
+                    // desktop as a compositor shows it, with the rounded corners it has on screen.
+                    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+                    layer.fill(Qt::transparent);
+                    widget->render(&layer, QPoint(), QRegion(), QWidget::DrawChildren);
+                    QPainter painter(&image);
+                    painter.drawImage(QPoint(margin, margin), layer);
+                } else {
+                    widget->render(&image, QPoint(margin, margin), QRegion(),
+                                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                }
                 if (uniform(image.copy(QRect(QPoint(margin, margin), size))))
                     failures.append(name + QStringLiteral(": nothing drawn"));
             }

@@ -5,6 +5,7 @@
 #include "ui/common/document_view.h"
 
 #include "backend/backend_fixture.h"
+#include "blocking/blocking_settings.h"
 #include "blocking/permissions_manager.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "hotkey/quick_start_shortcut.h"
@@ -36,11 +37,11 @@ QList<InstalledApp> installedApps() {
     QList<InstalledApp> apps = {
         app("org.gnome.Calculator", "Calculator", "productivity"),
         app("com.dropbox.client", "Dropbox", "productivity"),
-        app("com.apple.finder", "Files", "system"),
+        app("org.gnome.Nautilus", "Files", "system"),
         app("org.mozilla.firefox", "Firefox Web Browser", "browser"),
         app("org.inkscape.Inkscape", "Inkscape", "design"),
         app("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "writing"),
-        app("com.apple.systempreferences", "Settings", "system"),
+        app("org.gnome.Settings", "Settings", "system"),
         app("com.tinyspeck.slackmacgap", "Slack", "communication"),
         app("com.spotify.client", "Spotify", "entertainment"),
         app("org.gnome.TextEditor", "Text Editor", "writing"),
@@ -53,7 +54,7 @@ QList<InstalledApp> installedApps() {
 }
 
 QList<InstalledApp> startupApps() {
-    return {app("com.dropbox.client", "Dropbox", "productivity"), app("com.apple.finder", "Files", "system"),
+    return {app("com.dropbox.client", "Dropbox", "productivity"), app("org.gnome.Nautilus", "Files", "system"),
             app("com.tinyspeck.slackmacgap", "Slack", "communication"),
             app("com.spotify.client", "Spotify", "entertainment")};
 }
@@ -88,7 +89,10 @@ struct Setup {
             SetupServices{*permissions, *backend.auth, automation, env.workspace(), launcher, env.scheduler(),
                           env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
                           QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-                          [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+                          [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {},
+                          [] {
+                              return QStringList{QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Settings")};
+                          }});
         if (options.hotkeyRoute) {
             hotKeys = std::make_unique<GlobalHotKeyManager>(env.defaults(), env.fixture().accessibility, keys,
                                                             env.scheduler());
@@ -105,8 +109,13 @@ struct Setup {
     }
 
     LoginItemsSetupModel::Dependencies loginItemDependencies(Environment &env) {
-        return {*alwaysAllowed, services->detectLoginItemApps, services->installedApps, env.scheduler(),
-                QStringLiteral("halvane")};
+        UserDefaults &defaults = env.defaults();
+        return {*alwaysAllowed,
+                services->detectLoginItemApps,
+                services->installedApps,
+                env.scheduler(),
+                services->essentialAppIds,
+                [&defaults] { return BlockingSettings::alwaysAllowedApps(defaults); }};
     }
 
     test::BackendFixture backend;
@@ -290,6 +299,17 @@ const gallery::Registrar shots{
          return view;
      },
      {.size = QSize(420, 1000)}},
+    // After a reset of the setup: what the setup allowed before (and, from an earlier version, ids that name no app
+    // here) and what Settings allows show as allowed rows; only apps of this system are listed and counted.
+    {QStringLiteral("onboarding_login_items_allowed_before"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                                 QStringList{QStringLiteral("org.inkscape.Inkscape"), QStringLiteral("com.halvane.app"),
+                                             QStringLiteral("org.example.Uninstalled")});
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox"));
+         return reviewScreen(env, {});
+     },
+     {.size = QSize(420, 900)}},
     {QStringLiteral("onboarding_login_items_no_startup"),
      [](Environment &env) -> QWidget * { return reviewScreen(env, {.startupApps = false}); },
      {.size = windowSize}},

@@ -3,6 +3,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "session/always_allowed_apps.h"
 
 #include "blocking/permissions_manager.h"
 #include "session/dive_manager.h"
@@ -274,6 +275,19 @@ const gallery::Registrar shots{
     {QStringLiteral("popover_approval_analysed"),
      [](Environment &env) -> QWidget * {
          Popover &p = popoverOf(env);
+         p.analyse(QStringLiteral("Fix the login bug"), analysed());
+         return p.window();
+     },
+     popover},
+    // Slack chosen in the setup and Spotify added in Settings: allowed, with a lock, though the analysis left them
+    // out; the blocker would skip them whatever the lists say.
+    {QStringLiteral("popover_approval_always_allowed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                                 QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
+         Popover &p = popoverOf(env);
+         p.flow.setAlwaysAllowedRule(AlwaysAllowedApps::rule(env.defaults()));
          p.analyse(QStringLiteral("Fix the login bug"), analysed());
          return p.window();
      },

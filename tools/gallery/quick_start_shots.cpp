@@ -2,6 +2,7 @@
 // (the capped height scrolls), the saved sessions, the analysis and the embedded approval.
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "session/always_allowed_apps.h"
 
 #include "session/saved_sessions_store.h"
 #include "ui/common/card.h"
@@ -34,11 +35,11 @@ InstalledApp app(const char *id, const char *name, const char *category) {
 QList<InstalledApp> demoApps() {
     return {
         app("com.hnc.Discord", "Discord", "communication"),
-        app("com.apple.finder", "Files", "system"),
+        app("org.gnome.Nautilus", "Files", "system"),
         app("org.mozilla.firefox", "Firefox", "browser"),
         app("org.gimp.GIMP", "GNU Image Manipulation Program", "design"),
         app("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "writing"),
-        app("com.apple.systempreferences", "Settings", "system"),
+        app("org.gnome.Settings", "Settings", "system"),
         app("org.signal.Signal", "Signal", "communication"),
         app("com.tinyspeck.slackmacgap", "Slack", "communication"),
         app("com.spotify.client", "Spotify", "entertainment"),
@@ -88,6 +89,7 @@ QWidget *panel(Environment &env, Options options) {
     services.installedApps = [] { return demoApps(); };
     services.loadSavedSessions = [&store] { return store.load(); };
     services.ownBundleID = QStringLiteral("halvane");
+    services.isAlwaysAllowed = AlwaysAllowedApps::rule(env.defaults());
     services.analyze = [](const QString &, const QList<InstalledApp> &, QuickStartFlow::AnalysisDone) {};
     auto *window = new QuickStartPanel(env.engine(), services, [] {});
     QuickStartView &view = *window->view();
@@ -171,6 +173,20 @@ const halvane::gallery::Registrar shots{
                           v.flow().toggleApp(QStringLiteral("com.valvesoftware.Steam"));
                           v.flow().toggleGrouping(QStringLiteral("News"));
                       }});
+     },
+     at(600)},
+    // Spotify is allowed in Settings: it shows allowed, with a lock, and cannot be picked for blocking.
+    {QStringLiteral("quick_start_manual_search_always_allowed"),
+     [](Environment &env) {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
+         return panel(env, {.state =
+                                [](QuickStartView &v) {
+                                    manual(v);
+                                    v.searchField()->setText(QStringLiteral("s"));
+                                    v.flow().toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+                                    v.flow().toggleApp(QStringLiteral("com.spotify.client"));
+                                },
+                            .scrollToEnd = true});
      },
      at(600)},
     {QStringLiteral("quick_start_manual_search_scrolled"),
@@ -258,6 +274,17 @@ const halvane::gallery::Registrar shots{
      at(432)},
     {QStringLiteral("quick_start_approval"),
      [](Environment &env) {
+         return panel(env, {.state = [](QuickStartView &v) {
+                          type(v, QStringLiteral("Fix the login bug"));
+                          v.flow().startSession();
+                          v.flow().applyAnalysisResult(result(), {QStringLiteral("com.spotify.client")}, demoApps());
+                      }});
+     },
+     at(560)},
+    {QStringLiteral("quick_start_approval_always_allowed"),
+     [](Environment &env) {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                                 QStringList{QStringLiteral("com.spotify.client")});
          return panel(env, {.state = [](QuickStartView &v) {
                           type(v, QStringLiteral("Fix the login bug"));
                           v.flow().startSession();

@@ -220,6 +220,16 @@ const gallery::Registrar shots{
          return scrolledToEnd(window(env, blocking));
      }},
     // Browsers reached through the extension: Chromium connected, Firefox not installed (with its steps).
+    // The apps chosen in the first-run setup show here too, under their own caption, and can be removed here.
+    {QStringLiteral("settings_blocking_with_setup_apps"),
+     [](Environment &env) -> QWidget * {
+         allowSomeApps(env);
+         env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),
+                                 QStringList{QStringLiteral("org.gnome.Calculator"),
+                                             QStringLiteral("org.gnome.TextEditor"), QStringLiteral("com.halvane.app"),
+                                             QStringLiteral("org.example.gone")});
+         return window(env, blocking);
+     }},
     {QStringLiteral("settings_blocking_browser_extension"),
      [](Environment &env) -> QWidget * {
          auto &world = env.make<test::BrowserExtensionWorld>(env.defaults());

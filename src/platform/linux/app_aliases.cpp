@@ -7,9 +7,11 @@ namespace halvane {
 namespace {
 
 // Desktop entry ids (distribution packages, upstream .deb/.rpm builds, Flatpak ids) of the Linux builds of the
-// applications that the presets and the analysis name by their macOS identifiers. Compared case-insensitively.
-// Only apps that are the same product or play the same role are listed: Firefox is not Safari, but GNOME Web (the
-// WebKit browser) stands in for it; the SMS/Signal-style messengers stand in for Messages.
+// applications that the presets and the analysis name by one id each: the product's own id elsewhere or, for a role
+// several apps share here, the id of the best known of them. Compared case-insensitively. Only apps that are the same
+// product or play the same role are listed: Firefox is not Safari, but GNOME Web (the WebKit browser) stands in for
+// it; the desktop's mail apps share Thunderbird's id and the SMS/Signal-style messengers Signal's. File managers and
+// settings programs keep their own ids: the setup finds them by their desktop entries.
 const QHash<QString, QString> &aliases() {
     static const QHash<QString, QString> table = [] {
         const QList<std::pair<QString, QStringList>> groups = {
@@ -22,12 +24,12 @@ const QHash<QString, QString> &aliases() {
             {QStringLiteral("com.apple.Safari"), {QStringLiteral("org.gnome.Epiphany"), QStringLiteral("epiphany")}},
             {QStringLiteral("us.zoom.xos"),
              {QStringLiteral("zoom"), QStringLiteral("Zoom"), QStringLiteral("us.zoom.Zoom")}},
-            {QStringLiteral("com.apple.mail"),
+            {QStringLiteral("org.mozilla.Thunderbird"),
              {QStringLiteral("thunderbird"), QStringLiteral("mozilla-thunderbird"),
               QStringLiteral("org.mozilla.Thunderbird"), QStringLiteral("net.thunderbird.Thunderbird"),
               QStringLiteral("org.gnome.Evolution"), QStringLiteral("evolution"), QStringLiteral("org.gnome.Geary"),
               QStringLiteral("org.kde.kmail2")}},
-            {QStringLiteral("com.apple.MobileSMS"),
+            {QStringLiteral("org.signal.Signal"),
              {QStringLiteral("signal-desktop"), QStringLiteral("org.signal.Signal"), QStringLiteral("sm.puri.Chatty"),
               QStringLiteral("org.kde.kdeconnect.sms")}},
             {QStringLiteral("ru.keepcoder.Telegram"),
@@ -45,14 +47,6 @@ const QHash<QString, QString> &aliases() {
             {QStringLiteral("com.dropbox.client"), {QStringLiteral("dropbox"), QStringLiteral("com.dropbox.Client")}},
             {QStringLiteral("com.1password.1password"), {QStringLiteral("1password")}},
             {QStringLiteral("com.docker.docker"), {QStringLiteral("docker-desktop")}},
-            {QStringLiteral("com.apple.finder"),
-             {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("nautilus"), QStringLiteral("org.kde.dolphin"),
-              QStringLiteral("thunar"), QStringLiteral("Thunar"), QStringLiteral("pcmanfm"), QStringLiteral("nemo"),
-              QStringLiteral("caja")}},
-            {QStringLiteral("com.apple.systempreferences"),
-             {QStringLiteral("org.gnome.Settings"), QStringLiteral("gnome-control-center"),
-              QStringLiteral("systemsettings"), QStringLiteral("org.kde.systemsettings"),
-              QStringLiteral("xfce-settings-manager")}},
         };
         QHash<QString, QString> t;
         for (const auto &[identifier, ids] : groups)

@@ -44,6 +44,10 @@ std::optional<QString> AuthFlow::message() const {
     return message && message != m_dismissedMessage ? message : std::nullopt;
 }
 
+bool AuthFlow::messageIsNotice() const {
+    return m_auth.isNotice();
+}
+
 bool AuthFlow::showsBusyRow() const {
     return m_auth.isLoading();
 }

@@ -33,6 +33,8 @@ public:
     bool canResetPassword() const { return !m_email.isEmpty(); }
 
     std::optional<QString> message() const;
+    // The message says what happened and what to do (a notice), rather than that something failed.
+    bool messageIsNotice() const;
     bool showsBusyRow() const;
     static QString busyText() { return QStringLiteral("Signing in..."); }
     // While a Google sign-in waits for the browser, the busy row offers to give it up.

@@ -362,9 +362,9 @@ QWidget *AuthView::buildMessageBox() {
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     row->addStretch(1);
-    auto *symbol = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, red(0.9), m_messageBox);
-    symbol->setObjectName(QStringLiteral("messageSymbol"));
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    m_messageSymbol = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, red(0.9), m_messageBox);
+    m_messageSymbol->setObjectName(QStringLiteral("messageSymbol"));
+    row->addWidget(m_messageSymbol, 0, Qt::AlignVCenter);
     m_messageLabel = textLabel({}, theme::systemFont(13), red(0.9), m_messageBox);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setWordWrap(true);
@@ -418,6 +418,16 @@ void AuthView::refresh() {
     const std::optional<QString> message = m_flow->message();
     m_messageLabel->setText(message.value_or(QString()));
     m_messageBox->setVisible(message.has_value());
+    if (m_flow->messageIsNotice() != m_messageIsNotice) {
+        // A notice (what happened, what to do) in the calm accent; a failure in red.
+        m_messageIsNotice = m_flow->messageIsNotice();
+        const QColor tint = m_messageIsNotice ? cyanColor() : red(0.9);
+        m_messageBox->setFill(m_messageIsNotice ? theme::withAlpha(cyanColor(), 0.12) : red(0.1));
+        m_messageSymbol->setPixmap(SymbolImage::pixmap(
+            m_messageIsNotice ? QStringLiteral("info.circle") : QStringLiteral("exclamationmark.triangle.fill"), 12,
+            tint, 2.0));
+        theme::setTextColor(m_messageLabel, m_messageIsNotice ? theme::white(0.85) : red(0.9));
+    }
     m_busyRow->setVisible(m_flow->showsBusyRow());
     m_cancel->setVisible(m_flow->showsCancel());
     fitMessage();
@@ -467,6 +477,8 @@ void AuthView::fitMessage() {
     const int needed = m_messageLabel->fontMetrics().horizontalAdvance(m_messageLabel->text());
     m_messageLabel->setWordWrap(needed > available);
     m_messageLabel->setMaximumWidth(std::max(available, 1));
+    // A message of several lines takes the whole width, rather than a narrow column of many.
+    m_messageLabel->setMinimumWidth(needed > available ? std::max(available, 1) : 0);
 }
 
 void AuthView::resizeEvent(QResizeEvent *event) {

@@ -72,7 +72,9 @@ private:
     PlainButton *m_modeSwitch = nullptr;
     PlainButton *m_forgotPassword = nullptr;
     Card *m_messageBox = nullptr;
+    bool m_messageIsNotice = false;
     QLabel *m_messageLabel = nullptr;
+    QLabel *m_messageSymbol = nullptr;
     QWidget *m_busyRow = nullptr;
     PlainButton *m_cancel = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/common/dive_setup_state.h"
 
+#include <algorithm>
+
 namespace halvane {
 
 DiveSetupState::DiveSetupState(QObject *parent) : QObject(parent) {}
@@ -40,20 +42,35 @@ void DiveSetupState::setAnchor(const QString &anchor) {
 }
 
 void DiveSetupState::setAllowedApps(const QList<InstalledApp> &apps) {
-    if (m_allowedApps == apps)
-        return;
-    m_allowedApps = apps;
-    Q_EMIT appsChanged();
+    setApps(apps, m_blockedApps);
 }
 
 void DiveSetupState::setBlockedApps(const QList<InstalledApp> &apps) {
-    if (m_blockedApps == apps)
-        return;
-    m_blockedApps = apps;
-    Q_EMIT appsChanged();
+    setApps(m_allowedApps, apps);
+}
+
+void DiveSetupState::setAlwaysAllowedRule(std::function<bool(const QString &)> rule) {
+    m_isAlwaysAllowed = std::move(rule);
+    setApps(m_allowedApps, m_blockedApps);
+}
+
+bool DiveSetupState::isAlwaysAllowed(const QString &bundleID) const {
+    return m_isAlwaysAllowed && m_isAlwaysAllowed(bundleID);
 }
 
 void DiveSetupState::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {
+    // The blocker skips an always-allowed app whatever a list says, so the screens show it allowed.
+    for (auto it = blocked.begin(); it != blocked.end();) {
+        if (!isAlwaysAllowed(it->bundleID)) {
+            ++it;
+            continue;
+        }
+        const QString id = it->bundleID;
+        if (std::none_of(allowed.cbegin(), allowed.cend(),
+                         [&id](const InstalledApp &app) { return app.bundleID == id; }))
+            allowed.append(*it);
+        it = blocked.erase(it);
+    }
     if (allowed == m_allowedApps && blocked == m_blockedApps)
         return;
     m_allowedApps = std::move(allowed);

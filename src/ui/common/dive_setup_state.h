@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace halvane {
@@ -58,6 +59,9 @@ public:
     void setBlockedDomains(const QStringList &domains);
     void setPomodoroConfig(const PomodoroConfig &config);
     void setAnchorFocused(bool focused);
+    // The apps no dive blocks (AlwaysAllowedApps): the lists never hold one as blocked, whoever sets them.
+    void setAlwaysAllowedRule(std::function<bool(const QString &bundleID)> rule);
+    bool isAlwaysAllowed(const QString &bundleID) const;
 
     // Holds the switch while a handler changes several values; the last one to end evaluates it once.
     class Batch {
@@ -119,6 +123,7 @@ private:
     std::optional<AnchorChain> m_pendingAnchorChain;
     bool m_showingCustomSession = false;
     bool m_isAnchorFocused = false;
+    std::function<bool(const QString &)> m_isAlwaysAllowed;
 };
 
 } // namespace halvane

@@ -26,10 +26,12 @@ AppPickerList::AppPickerList(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void AppPickerList::setApps(const QList<InstalledApp> &apps, const QSet<QString> &chosen) {
+void AppPickerList::setApps(const QList<InstalledApp> &apps, const QSet<QString> &chosen,
+                            const QSet<QString> &allowed) {
     const bool resized = apps.size() != m_apps.size();
     m_apps = apps;
     m_chosen = chosen;
+    m_allowed = allowed;
     m_pressed = -1;
     if (resized)
         updateGeometry();
@@ -80,7 +82,8 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
     const int last = std::min<int>(static_cast<int>(m_apps.size()) - 1, event->rect().bottom() / pitch);
     for (int row = first; row <= last; ++row) {
         const InstalledApp &app = m_apps.at(row);
-        const bool chosen = m_chosen.contains(app.bundleID);
+        const bool allowed = m_allowed.contains(app.bundleID);
+        const bool chosen = !allowed && m_chosen.contains(app.bundleID);
         const QRectF box = rowRect(row);
         if (chosen) {
             painter.setPen(Qt::NoPen);
@@ -90,15 +93,21 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
         const qreal symbolSize = nameMetrics.height();
         const QRectF symbolRect(box.left() + kPadH, box.center().y() - symbolSize / 2, symbolSize, symbolSize);
         SymbolImage::paint(painter, symbolRect,
-                           chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                           chosen ? red : theme::secondary(this));
+                           allowed  ? QStringLiteral("lock.fill")
+                           : chosen ? QStringLiteral("checkmark.circle.fill")
+                                    : QStringLiteral("circle"),
+                           allowed  ? theme::green(this)
+                           : chosen ? red
+                                    : theme::secondary(this));
 
-        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(app.category), box.width() / 3);
+        const QString note = allowed ? alwaysAllowedText() : app.category;
+        // "Always allowed" in full: it says why the row takes no click.
+        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(note), box.width() / (allowed ? 2 : 3));
         const QRectF categoryRect(box.right() - kPadH - categoryWidth, box.top(), categoryWidth, box.height());
         painter.setFont(categoryFont);
-        painter.setPen(theme::tertiary(this));
+        painter.setPen(allowed ? theme::green(this) : theme::tertiary(this));
         painter.drawText(categoryRect, Qt::AlignRight | Qt::AlignVCenter,
-                         categoryMetrics.elidedText(app.category, Qt::ElideRight, categoryRect.width()));
+                         categoryMetrics.elidedText(note, Qt::ElideRight, categoryRect.width()));
 
         const qreal nameLeft = symbolRect.right() + kGap;
         const QRectF nameRect(nameLeft, box.top(), std::max<qreal>(0, categoryRect.left() - kGap - nameLeft),
@@ -120,7 +129,7 @@ void AppPickerList::mouseReleaseEvent(QMouseEvent *event) {
     const int row = rowAt(event->position().toPoint());
     const int pressed = m_pressed;
     m_pressed = -1;
-    if (event->button() == Qt::LeftButton && row >= 0 && row == pressed)
+    if (event->button() == Qt::LeftButton && row >= 0 && row == pressed && !m_allowed.contains(m_apps.at(row).bundleID))
         emit appClicked(m_apps.at(row).bundleID);
     event->accept();
 }

@@ -11,8 +11,9 @@
 namespace halvane {
 
 // The rows of the application picker in one painted widget: a check mark (red) or an empty circle, the name, and
-// the category at the right; a chosen row sits on a light red fill. Only the rows in view are drawn, so a long
-// inventory costs nothing until it scrolls into view. A click on a row reports its application.
+// the category at the right; a chosen row sits on a light red fill; an always-allowed app shows a green lock instead.
+// Only the rows in view are drawn, so a long inventory costs nothing until it scrolls into view. A click on a row
+// reports its application.
 class AppPickerList final : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +21,9 @@ public:
 
     explicit AppPickerList(QWidget *parent = nullptr);
 
-    void setApps(const QList<InstalledApp> &apps, const QSet<QString> &chosen);
+    // `allowed`: apps no dive blocks; they show a green lock and "Always allowed" and cannot be chosen.
+    void setApps(const QList<InstalledApp> &apps, const QSet<QString> &chosen, const QSet<QString> &allowed = {});
+    static QString alwaysAllowedText() { return QStringLiteral("Always allowed"); }
     const QList<InstalledApp> &apps() const { return m_apps; }
     int rowHeight() const;
     // The row under a point, or -1.
@@ -42,6 +45,7 @@ protected:
 private:
     QList<InstalledApp> m_apps;
     QSet<QString> m_chosen;
+    QSet<QString> m_allowed;
     int m_pressed = -1;
 };
 

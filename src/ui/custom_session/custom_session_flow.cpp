@@ -3,6 +3,8 @@
 #include "ui/common/mode_accent.h"
 
 #include "backend/app_inventory.h"
+#include "session/always_allowed_apps.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/saved_sessions_store.h"
 #include "session/typed_text.h"
 #include "session/website_grouping_store.h"
@@ -32,16 +34,21 @@ qint64 snapped(double value, qint64 minimum, qint64 maximum, qint64 step) {
 
 CustomSessionFlow::Dependencies CustomSessionFlow::Dependencies::over(AppInventory *inventory,
                                                                       WebsiteGroupingStore &groupings,
-                                                                      SavedSessionsStore &savedSessions) {
+                                                                      SavedSessionsStore &savedSessions,
+                                                                      std::function<bool(const QString &)> allowed) {
     return Dependencies{
         [inventory] { return inventory ? inventory->getInstalledApps() : QList<InstalledApp>{}; },
         groupings,
         [&savedSessions](const DiveMode &mode) { return savedSessions.append(mode); },
+        std::move(allowed),
     };
 }
 
 CustomSessionFlow::Dependencies CustomSessionFlow::Dependencies::shared() {
-    return over(AppInventory::shared(), WebsiteGroupingStore::shared(), SavedSessionsStore::shared());
+    return over(AppInventory::shared(), WebsiteGroupingStore::shared(), SavedSessionsStore::shared(),
+                AlwaysAllowedAppsStorage::hasShared()
+                    ? AlwaysAllowedApps::rule(AlwaysAllowedAppsStorage::shared().defaults())
+                    : std::function<bool(const QString &)>{});
 }
 
 const QList<qint64> &CustomSessionFlow::durationPresets() {
@@ -191,7 +198,22 @@ void CustomSessionFlow::removeBlockedApp(const QString &bundleID) {
         Q_EMIT blockedAppsChanged();
 }
 
+bool CustomSessionFlow::isAlwaysAllowed(const QString &bundleID) const {
+    return m_deps.isAlwaysAllowed && m_deps.isAlwaysAllowed(bundleID);
+}
+
+QSet<QString> CustomSessionFlow::alwaysAllowedAppIDs() const {
+    QSet<QString> ids;
+    for (const InstalledApp &app : m_installedApps)
+        if (isAlwaysAllowed(app.bundleID))
+            ids.insert(app.bundleID);
+    return ids;
+}
+
 void CustomSessionFlow::toggleBlockedApp(const QString &bundleID) {
+    // The blocker would skip it: the list shows it allowed and it cannot be chosen.
+    if (isAlwaysAllowed(bundleID) && !m_blockedAppIDs.contains(bundleID))
+        return;
     if (!m_blockedAppIDs.remove(bundleID))
         m_blockedAppIDs.insert(bundleID);
     Q_EMIT blockedAppsChanged();

@@ -61,10 +61,13 @@ public:
         std::function<QList<InstalledApp>()> installedApps;
         WebsiteGroupingStore &groupings;
         std::function<bool(const DiveMode &)> appendSavedSession;
+        // The apps no dive blocks (AlwaysAllowedApps): shown allowed, never chosen; absent: none.
+        std::function<bool(const QString &bundleID)> isAlwaysAllowed = {};
 
         // Over the given stores; the inventory may be absent (the form then lists no applications).
         static Dependencies over(AppInventory *inventory, WebsiteGroupingStore &groupings,
-                                 SavedSessionsStore &savedSessions);
+                                 SavedSessionsStore &savedSessions,
+                                 std::function<bool(const QString &bundleID)> isAlwaysAllowed = {});
         // Over the application's shared inventory and stores.
         static Dependencies shared();
     };
@@ -124,6 +127,9 @@ public:
     const QList<InstalledApp> &installedApps() const { return m_installedApps; }
     const QSet<QString> &blockedAppIDs() const { return m_blockedAppIDs; }
     bool isAppBlocked(const QString &bundleID) const { return m_blockedAppIDs.contains(bundleID); }
+    bool isAlwaysAllowed(const QString &bundleID) const;
+    // The listed apps that no dive blocks.
+    QSet<QString> alwaysAllowedAppIDs() const;
     bool showingAppPicker() const { return m_showingAppPicker; }
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);

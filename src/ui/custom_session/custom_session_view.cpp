@@ -902,7 +902,7 @@ void CustomSessionView::refreshApps() {
     if (m_searchField->text() != m_flow->searchText())
         m_searchField->setText(m_flow->searchText());
     if (open)
-        m_pickerList->setApps(m_flow->filteredInstalledApps(), m_flow->blockedAppIDs());
+        m_pickerList->setApps(m_flow->filteredInstalledApps(), m_flow->blockedAppIDs(), m_flow->alwaysAllowedAppIDs());
     m_pickerScroll->updateGeometry();
 }
 

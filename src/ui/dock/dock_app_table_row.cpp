@@ -31,10 +31,17 @@ DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::funct
     setCursor(Qt::PointingHandCursor);
     setFont(theme::font(theme::TextStyle::caption));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
-        if (onTap)
+    connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
+        if (onTap && !m_locked)
             onTap();
     });
+}
+
+void DockAppTableRow::setLocked(bool locked) {
+    m_locked = locked;
+    setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setToolTip(locked ? m_name + QStringLiteral(" — always allowed: no dive blocks it (Settings › Blocking)") : m_name);
+    update();
 }
 
 QString DockAppTableRow::arrowSymbol() const {
@@ -71,7 +78,8 @@ void DockAppTableRow::resizeEvent(QResizeEvent *event) {
 
 void DockAppTableRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    if (m_hover->isHovered())
+    const bool hovered = m_hover->isHovered() && !m_locked;
+    if (hovered)
         painter.fillRect(rect(), hoverFill());
     const qreal box = arrowBox();
     const QRectF textRect(padH, 0, width() - 2 * padH - gap - box, height());
@@ -80,10 +88,11 @@ void DockAppTableRow::paintEvent(QPaintEvent *) {
     painter.setFont(font());
     painter.setPen(theme::primary(this));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
-    if (m_hover->isHovered()) {
+    if (hovered || m_locked) {
         painter.setRenderHint(QPainter::Antialiasing);
-        SymbolImage::paint(painter, QRectF(width() - padH - box, (height() - box) / 2, box, box), arrowSymbol(),
-                           theme::tertiary(this));
+        SymbolImage::paint(painter, QRectF(width() - padH - box, (height() - box) / 2, box, box),
+                           m_locked ? QStringLiteral("lock.fill") : arrowSymbol(),
+                           m_locked ? theme::green(this) : theme::tertiary(this));
     }
 }
 

@@ -16,6 +16,9 @@ public:
     DockAppTableRow(const QString &name, bool isAllowed, std::function<void()> onTap, QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
+    // An app no dive blocks: a green lock at the right, no tint or arrow, and a click does nothing.
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
     bool isAllowed() const { return m_isAllowed; }
     QString arrowSymbol() const;
     HoverFeedback *hover() const { return m_hover; }
@@ -34,6 +37,7 @@ protected:
 private:
     QString m_name;
     bool m_isAllowed;
+    bool m_locked = false;
     HoverFeedback *m_hover;
     QString m_shown; // the name elided to the current width
 };

@@ -39,8 +39,8 @@ DockAppView::DockAppView(Dependencies dependencies, QWidget *parent)
         m_deps.analyze = DockFlow::analyzerFunction(*m_analyzer);
     }
     m_flow = std::make_unique<DockFlow>(DockFlow::Dependencies{m_deps.engine, m_deps.permissions, m_deps.history,
-                                                               m_deps.auth, m_deps.installedApps, m_deps.alwaysAllowed,
-                                                               m_deps.analyze});
+                                                               m_deps.auth, m_deps.installedApps,
+                                                               m_deps.isAlwaysAllowed, m_deps.analyze});
     m_surfaceModel = std::make_unique<DockSurfaceModel>(m_deps.history, m_deps.savedSessions);
 
     auto *column = new QVBoxLayout(this);
@@ -215,7 +215,8 @@ QWidget *DockAppView::buildScreen(DockFlow::Screen screen) {
                                        {[this] { return m_flow->blockedApps(); },
                                         [this](const QList<InstalledApp> &apps) { m_flow->setBlockedApps(apps); }},
                                        {[this] { return m_flow->blockedDomains(); },
-                                        [this](const QStringList &domains) { m_flow->setBlockedDomains(domains); }}};
+                                        [this](const QStringList &domains) { m_flow->setBlockedDomains(domains); }},
+                                       [this](const QString &id) { return m_flow->isAlwaysAllowed(id); }};
         WebsiteGroupingStore &groupings = m_deps.groupings;
         auto *view = new DockApprovalView(
             mode, flow.approvalTask(), std::move(lists), flow.aiReasoning(), [this] { m_flow->backFromApproval(); },

@@ -42,7 +42,8 @@ public:
         WebsiteGroupingStore &groupings;
         // The installed applications, sorted by name.
         std::function<QList<InstalledApp>()> installedApps;
-        std::function<QSet<QString>()> alwaysAllowed;
+        // Whether no dive may block an app (AlwaysAllowedApps).
+        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
         // Empty: the root's own analyser, talking to the backend of `auth`.
         DockFlow::Analyze analyze;
         // The gear in the header.

@@ -59,6 +59,8 @@ void DockApprovalModel::move(const InstalledApp &app, Binding<QList<InstalledApp
 }
 
 void DockApprovalModel::moveToBlocked(const InstalledApp &app) {
+    if (isAlwaysAllowed(app.bundleID))
+        return;
     move(app, m_lists.allowedApps, m_lists.blockedApps);
 }
 

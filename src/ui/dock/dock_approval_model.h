@@ -28,6 +28,8 @@ public:
         Binding<QList<InstalledApp>> allowedApps;
         Binding<QList<InstalledApp>> blockedApps;
         Binding<QStringList> blockedDomains;
+        // Apps no dive blocks (AlwaysAllowedApps): they stay allowed; absent: none.
+        std::function<bool(const QString &bundleID)> isAlwaysAllowed = {};
     };
     // Reads the user's own groupings as stored; nullopt when nothing readable is stored.
     using GroupingLoader = std::function<std::optional<QList<WebsiteGrouping>>()>;
@@ -56,8 +58,11 @@ public:
     QList<InstalledApp> filteredAllowedApps() const { return filtered(allowedApps(), m_searchText); }
     QList<InstalledApp> filteredBlockedApps() const { return filtered(blockedApps(), m_searchText); }
 
+    bool isAlwaysAllowed(const QString &bundleID) const {
+        return m_lists.isAlwaysAllowed && m_lists.isAlwaysAllowed(bundleID);
+    }
     // Removes every entry with the app's id from one list and appends the app to the other, even when that list
-    // already holds the id.
+    // already holds the id. An always-allowed app stays allowed.
     void moveToBlocked(const InstalledApp &app);
     void moveToAllowed(const InstalledApp &app);
 

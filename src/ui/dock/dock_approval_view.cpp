@@ -280,7 +280,7 @@ void DockApprovalView::rebuildColumns() {
             column->addSpacing(12);
         }
         for (const InstalledApp &app : apps) {
-            column->addWidget(new DockAppTableRow(app.name, allowed, [this, app, allowed] {
+            auto *row = new DockAppTableRow(app.name, allowed, [this, app, allowed] {
                 // Moving rebuilds the column this row is in: act after the click has been handled.
                 QMetaObject::invokeMethod(
                     this,
@@ -291,7 +291,9 @@ void DockApprovalView::rebuildColumns() {
                             m_model.moveToAllowed(app);
                     },
                     Qt::QueuedConnection);
-            }));
+            });
+            row->setLocked(allowed && m_model.isAlwaysAllowed(app.bundleID));
+            column->addWidget(row);
         }
         column->addStretch(1);
     };

@@ -64,9 +64,18 @@ QStringList DockFlow::resultDomains(const AnalysisResult &result) {
     return SetupProposal::resultDomains(result);
 }
 
+QSet<QString> DockFlow::alwaysAllowedAmong(const QList<InstalledApp> &apps) const {
+    QSet<QString> ids;
+    for (const InstalledApp &app : apps)
+        if (isAlwaysAllowed(app.bundleID))
+            ids.insert(app.bundleID);
+    return ids;
+}
+
 DockFlow::DockFlow(Dependencies dependencies, QObject *parent)
     : DiveSetupState(parent), m_deps(std::move(dependencies)) {
     m_hadSession = m_deps.engine.currentSession().has_value();
+    setAlwaysAllowedRule(m_deps.isAlwaysAllowed);
     m_screen = chooseScreen(switchInput());
     m_frame = frame();
     const auto reevaluate = [this] { requestEvaluation(); };
@@ -196,7 +205,7 @@ void DockFlow::startAnalysis() {
     const QString goal = goalText();
     setIsAnalyzing(true);
     const QList<InstalledApp> installed = installedApps();
-    const QSet<QString> alwaysAllowed = m_deps.alwaysAllowed ? m_deps.alwaysAllowed() : QSet<QString>{};
+    const QSet<QString> alwaysAllowed = alwaysAllowedAmong(installed);
     requestAnalysis(goal, installed, [this, alwaysAllowed, installed, goal](const std::optional<AnalysisResult> &r) {
         applyAnalysisResult(r, alwaysAllowed, installed, goal);
     });
@@ -256,7 +265,7 @@ void DockFlow::analyzeCustomSessionWithAI(const DiveMode &mode) {
     const QList<InstalledApp> installed = installedApps();
     const QSet<QString> userBlockedIDs(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
     const QStringList userBlockedDomains = SetupProposal::unitedInOrder(mode.blockedDomains, {});
-    const QSet<QString> alwaysAllowed = m_deps.alwaysAllowed ? m_deps.alwaysAllowed() : QSet<QString>{};
+    const QSet<QString> alwaysAllowed = alwaysAllowedAmong(installed);
     requestAnalysis(goal, installed,
                     [this, installed, userBlockedIDs, alwaysAllowed, userBlockedDomains,
                      goal](const std::optional<AnalysisResult> &r) {

@@ -63,8 +63,8 @@ public:
         AuthManager &auth;
         // The installed applications sorted by name, read afresh and synchronously by each operation.
         std::function<QList<InstalledApp>()> installedApps;
-        // The always-allowed bundle identifiers as they stand now.
-        std::function<QSet<QString>()> alwaysAllowed;
+        // Whether no dive may block an app (AlwaysAllowedApps), as it stands now; absent: none is.
+        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
         // Answers once, later, on the main thread: a result or none.
         Analyze analyze;
     };
@@ -151,6 +151,7 @@ Q_SIGNALS:
     void customSessionInitialDurationChanged();
 
 private:
+    QSet<QString> alwaysAllowedAmong(const QList<InstalledApp> &apps) const;
     void evaluateScreen() override;
     void setCustomSessionInitialDuration(int minutes);
     // The proposal's lists, reasoning and chain; the caller then shows the approval.

@@ -1,7 +1,7 @@
 #include "ui/onboarding/dock_permissions_view.h"
 
+#include "blocking/blocking_settings.h"
 #include "platform/app_launcher.h"
-#include "platform/workspace.h"
 #include "ui/account/auth_view.h"
 #include "ui/common/theme.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
@@ -93,9 +93,10 @@ void DockPermissionsView::showScreen(SetupFlow::Screen screen) {
     case SetupFlow::Screen::loginItems: {
         AppLauncher *launcher = &services.launcher;
         auto *view = new LoginItemsSetupView(
-            LoginItemsSetupModel::Dependencies{services.alwaysAllowed, services.detectLoginItemApps,
-                                               services.installedApps, services.scheduler,
-                                               services.workspace.mainBundleIdentifier().value_or(QString())},
+            LoginItemsSetupModel::Dependencies{
+                services.alwaysAllowed, services.detectLoginItemApps, services.installedApps, services.scheduler,
+                services.essentialAppIds,
+                [&defaults = services.defaults] { return BlockingSettings::alwaysAllowedApps(defaults); }},
             [launcher](const QString &bundleID) {
                 const std::optional<AppLocation> location = launcher->locate(bundleID);
                 if (!location || location->icon.isEmpty())

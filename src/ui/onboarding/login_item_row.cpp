@@ -64,11 +64,11 @@ LoginItemRow::LoginItemRow(const InstalledApp &app, bool isSelected, bool isLock
     texts->setSpacing(2);
     auto *name = new ElidedLabel(app.name, theme::TextStyle::subheadline, m_button);
     name->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
-    auto *category =
+    m_caption =
         new ElidedLabel(LoginItemsSetupModel::categoryTitle(app.category), theme::TextStyle::caption2, m_button);
-    category->setHierarchy(theme::Hierarchy::tertiary);
+    m_caption->setHierarchy(theme::Hierarchy::tertiary);
     texts->addWidget(name);
-    texts->addWidget(category);
+    texts->addWidget(m_caption);
     row->addLayout(texts, 1);
 
     m_badge = new Chip(QStringLiteral("Always Allowed"), m_button);
@@ -85,6 +85,14 @@ LoginItemRow::LoginItemRow(const InstalledApp &app, bool isSelected, bool isLock
             Q_EMIT toggled();
     });
     refresh();
+}
+
+QString LoginItemRow::caption() const {
+    return m_caption->text();
+}
+
+void LoginItemRow::setCaption(const QString &text) {
+    m_caption->setText(text);
 }
 
 bool LoginItemRow::showsBadge() const {

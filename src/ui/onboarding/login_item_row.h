@@ -38,6 +38,9 @@ public:
     bool hasIcon() const { return m_hasIcon; }
     PlainButton *button() const { return m_button; }
     bool showsBadge() const;
+    // The line under the name: the category, or what allows the app where that is not this step.
+    QString caption() const;
+    void setCaption(const QString &text);
 
 Q_SIGNALS:
     void toggled();
@@ -60,6 +63,7 @@ private:
     Card *m_placeholder;
     QLabel *m_icon;
     Chip *m_badge;
+    ElidedLabel *m_caption;
 };
 
 } // namespace halvane

@@ -20,12 +20,6 @@ QList<InstalledApp> sortedByName(QList<InstalledApp> apps) {
 
 } // namespace
 
-QStringList LoginItemsSetupModel::lockedEssentialBundleIDs(const QString &ownBundleIdentifier) {
-    return {QStringLiteral("com.apple.finder"), QStringLiteral("com.apple.systempreferences"),
-            QStringLiteral("com.apple.preferences"),
-            ownBundleIdentifier.isEmpty() ? QStringLiteral("com.halvane.app") : ownBundleIdentifier};
-}
-
 QString LoginItemsSetupModel::categoryIcon(const QString &category) {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("communication"), QStringLiteral("bubble.left.and.bubble.right")},
@@ -55,8 +49,7 @@ QString LoginItemsSetupModel::categoryTitle(const QString &category) {
 }
 
 LoginItemsSetupModel::LoginItemsSetupModel(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_locked(lockedEssentialBundleIDs(m_deps.ownBundleIdentifier)),
-      m_selected(m_deps.store.alwaysAllowedBundleIDs()) {}
+    : QObject(parent), m_deps(std::move(dependencies)), m_selected(m_deps.store.alwaysAllowedBundleIDs()) {}
 
 LoginItemsSetupModel::~LoginItemsSetupModel() {
     if (m_scan)
@@ -88,18 +81,34 @@ void LoginItemsSetupModel::loadApps() {
 }
 
 void LoginItemsSetupModel::applyLoadedApps(const QList<InstalledApp> &installed, const QList<InstalledApp> &detected) {
+    m_locked = m_deps.essentialAppIds ? m_deps.essentialAppIds() : QStringList{};
+    const QStringList settingsIds = m_deps.settingsAllowedIds ? m_deps.settingsAllowedIds() : QStringList{};
+    m_settingsIds = QSet<QString>(settingsIds.cbegin(), settingsIds.cend());
     QList<InstalledApp> essential;
     for (const InstalledApp &app : installed) {
         if (m_locked.contains(app.bundleID))
             essential.append(app);
     }
     QList<InstalledApp> startup;
+    QSet<QString> listed;
     for (const InstalledApp &app : detected) {
-        if (!m_locked.contains(app.bundleID))
+        if (!m_locked.contains(app.bundleID) && !listed.contains(app.bundleID)) {
             startup.append(app);
+            listed.insert(app.bundleID);
+        }
+    }
+    QList<InstalledApp> other;
+    for (const InstalledApp &app : installed) {
+        if (m_locked.contains(app.bundleID) || listed.contains(app.bundleID))
+            continue;
+        if (m_selected.contains(app.bundleID) || m_settingsIds.contains(app.bundleID)) {
+            other.append(app);
+            listed.insert(app.bundleID);
+        }
     }
     m_essentialApps = sortedByName(essential);
     m_loginItems = sortedByName(startup);
+    m_otherAllowed = sortedByName(other);
     m_allInstalledApps = sortedByName(installed);
     for (const InstalledApp &app : std::as_const(m_essentialApps))
         m_selected.insert(app.bundleID);
@@ -111,12 +120,27 @@ void LoginItemsSetupModel::applyLoadedApps(const QList<InstalledApp> &installed,
     Q_EMIT loadingChanged();
 }
 
+bool LoginItemsSetupModel::isSelected(const QString &bundleID) const {
+    return isLocked(bundleID) || m_selected.contains(bundleID);
+}
+
+bool LoginItemsSetupModel::isLocked(const QString &bundleID) const {
+    return m_locked.contains(bundleID) || m_settingsIds.contains(bundleID);
+}
+
+qsizetype LoginItemsSetupModel::allowedCount() const {
+    qsizetype count = 0;
+    for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
+        for (const InstalledApp &app : *list)
+            count += isSelected(app.bundleID) ? 1 : 0;
+    return count;
+}
+
 QList<InstalledApp> LoginItemsSetupModel::filteredApps() const {
     QSet<QString> listed;
-    for (const InstalledApp &app : m_loginItems)
-        listed.insert(app.bundleID);
-    for (const InstalledApp &app : m_essentialApps)
-        listed.insert(app.bundleID);
+    for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
+        for (const InstalledApp &app : *list)
+            listed.insert(app.bundleID);
     QList<InstalledApp> result;
     for (const InstalledApp &app : m_allInstalledApps) {
         if (listed.contains(app.bundleID))
@@ -144,7 +168,7 @@ std::optional<QString> LoginItemsSetupModel::moreResultsLine() const {
 }
 
 QString LoginItemsSetupModel::summaryText() const {
-    return QString::number(m_selected.size()) + QStringLiteral(" apps will always be allowed");
+    return QString::number(allowedCount()) + QStringLiteral(" apps will always be allowed");
 }
 
 QString LoginItemsSetupModel::mainButtonTitle() const {
@@ -152,18 +176,36 @@ QString LoginItemsSetupModel::mainButtonTitle() const {
 }
 
 void LoginItemsSetupModel::toggleSelection(const InstalledApp &app) {
-    if (m_selected.contains(app.bundleID))
+    if (isLocked(app.bundleID))
+        return;
+    if (m_selected.contains(app.bundleID)) {
         m_selected.remove(app.bundleID);
-    else
+    } else {
         m_selected.insert(app.bundleID);
+        // A pick from the search joins the allowed rows, so what the summary counts is on screen.
+        const auto listedIn = [&](const QList<InstalledApp> &list) {
+            return std::any_of(list.cbegin(), list.cend(),
+                               [&](const InstalledApp &each) { return each.bundleID == app.bundleID; });
+        };
+        if (!listedIn(m_essentialApps) && !listedIn(m_loginItems) && !listedIn(m_otherAllowed)) {
+            m_otherAllowed.append(app);
+            Q_EMIT listsChanged();
+        }
+    }
     Q_EMIT selectionChanged();
 }
 
 void LoginItemsSetupModel::saveAndContinue() {
-    for (const QString &id : std::as_const(m_locked))
-        m_selected.insert(id);
+    // Exactly the allowed rows: the essential apps and every chosen row. Apps that only Settings allows stay in
+    // Settings' own list; ids of apps this system lacks (and Halvane's own, which is never quit) are not kept.
+    QSet<QString> saved;
+    for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
+        for (const InstalledApp &app : *list)
+            if (m_locked.contains(app.bundleID) || m_selected.contains(app.bundleID))
+                saved.insert(app.bundleID);
+    m_selected = saved;
     Q_EMIT selectionChanged();
-    m_deps.store.setAlwaysAllowedBundleIDs(m_selected);
+    m_deps.store.setAlwaysAllowedBundleIDs(saved);
     m_deps.store.saveAllowedApps();
     Q_EMIT completed();
 }

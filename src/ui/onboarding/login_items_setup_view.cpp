@@ -21,8 +21,11 @@ namespace {
 
 void clearLayout(QVBoxLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Gone from sight at once; deleted later, as the row may be the one sending.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -160,6 +163,9 @@ QWidget *LoginItemsSetupView::buildLists() {
     makeSection(m_startupSection, m_startupRows,
                 sectionHeader(QStringLiteral("power"), QStringLiteral("Startup Apps"), theme::cyan(this),
                               QStringLiteral("Suggested")));
+    makeSection(m_otherSection, m_otherRows,
+                sectionHeader(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Also Allowed"),
+                              theme::green(this), QStringLiteral("Chosen before or in Settings")));
 
     // All Apps: the search field, then its results.
     auto *all = new QWidget(content);
@@ -230,31 +236,31 @@ QWidget *LoginItemsSetupView::buildLists() {
     return page;
 }
 
-LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app, bool locked) {
-    auto *row = new LoginItemRow(app, locked || m_model.isSelected(app.bundleID), locked, m_iconLookup);
+LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app) {
+    const bool locked = m_model.isLocked(app.bundleID);
+    auto *row = new LoginItemRow(app, m_model.isSelected(app.bundleID), locked, m_iconLookup);
+    if (m_model.isAllowedInSettings(app.bundleID))
+        row->setCaption(QStringLiteral("Allowed in Settings"));
     if (!locked)
         connect(row, &LoginItemRow::toggled, this, [this, app] { m_model.toggleSelection(app); });
     return row;
 }
 
 void LoginItemsSetupView::rebuildLists() {
-    clearLayout(m_essentialRows);
-    clearLayout(m_startupRows);
     m_listRows.clear();
-    for (const InstalledApp &app : m_model.essentialApps()) {
-        LoginItemRow *row = makeRow(app, true);
-        m_essentialRows->addWidget(row);
-        row->show();
-        m_listRows.append(row);
-    }
-    for (const InstalledApp &app : m_model.loginItems()) {
-        LoginItemRow *row = makeRow(app, false);
-        m_startupRows->addWidget(row);
-        row->show();
-        m_listRows.append(row);
-    }
-    m_essentialSection->setVisible(!m_model.essentialApps().isEmpty());
-    m_startupSection->setVisible(!m_model.loginItems().isEmpty());
+    const auto fill = [this](QVBoxLayout *rows, QWidget *section, const QList<InstalledApp> &apps) {
+        clearLayout(rows);
+        for (const InstalledApp &app : apps) {
+            LoginItemRow *row = makeRow(app);
+            rows->addWidget(row);
+            row->show();
+            m_listRows.append(row);
+        }
+        section->setVisible(!apps.isEmpty());
+    };
+    fill(m_essentialRows, m_essentialSection, m_model.essentialApps());
+    fill(m_startupRows, m_startupSection, m_model.loginItems());
+    fill(m_otherRows, m_otherSection, m_model.otherAllowedApps());
     rebuildResults();
     refreshSelection();
     refreshButtons();
@@ -267,7 +273,7 @@ void LoginItemsSetupView::rebuildResults() {
     m_clear->setVisible(searching);
     m_searchHint->setVisible(!searching);
     for (const InstalledApp &app : m_model.searchResults()) {
-        LoginItemRow *row = makeRow(app, false);
+        LoginItemRow *row = makeRow(app);
         m_resultRows->addWidget(row);
         row->show();
         m_resultRowWidgets.append(row);
@@ -278,9 +284,7 @@ void LoginItemsSetupView::rebuildResults() {
 }
 
 void LoginItemsSetupView::refreshSelection() {
-    for (LoginItemRow *row : std::as_const(m_listRows))
-        row->setSelected(row->isLocked() || m_model.isSelected(row->app().bundleID));
-    for (LoginItemRow *row : std::as_const(m_resultRowWidgets))
+    for (LoginItemRow *row : rows())
         row->setSelected(m_model.isSelected(row->app().bundleID));
     m_summary->setText(m_model.summaryText());
 }
@@ -312,6 +316,10 @@ bool LoginItemsSetupView::showsEssentialSection() const {
 
 bool LoginItemsSetupView::showsStartupSection() const {
     return !m_startupSection->isHidden();
+}
+
+bool LoginItemsSetupView::showsOtherAllowedSection() const {
+    return !m_otherSection->isHidden();
 }
 
 bool LoginItemsSetupView::showsLoadingState() const {

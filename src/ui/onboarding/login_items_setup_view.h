@@ -38,6 +38,7 @@ public:
     QString searchNote() const;
     bool showsEssentialSection() const;
     bool showsStartupSection() const;
+    bool showsOtherAllowedSection() const;
     bool showsLoadingState() const;
 
     // A steady height whatever the lists hold (they scroll), so the window does not jump while the user searches.
@@ -52,7 +53,7 @@ private:
     QWidget *buildLoading();
     QWidget *buildLists();
     QWidget *sectionHeader(const QString &symbol, const QString &title, const QColor &color, const QString &trailing);
-    LoginItemRow *makeRow(const InstalledApp &app, bool locked);
+    LoginItemRow *makeRow(const InstalledApp &app);
     void rebuildLists();
     void rebuildResults();
     void refreshSelection();
@@ -68,6 +69,8 @@ private:
     QVBoxLayout *m_essentialRows = nullptr;
     QWidget *m_startupSection = nullptr;
     QVBoxLayout *m_startupRows = nullptr;
+    QWidget *m_otherSection = nullptr;
+    QVBoxLayout *m_otherRows = nullptr;
     QVBoxLayout *m_resultRows = nullptr;
     QLabel *m_searchHint = nullptr;
     ElidedLabel *m_moreResults = nullptr;

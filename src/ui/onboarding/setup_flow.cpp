@@ -99,9 +99,12 @@ SetupFlow::Step SetupFlow::step(int number) const {
     const PermissionsManager &p = m_services.permissions;
     switch (number) {
     case 1:
-        return Step{1, QStringLiteral("Enable Accessibility"),
-                    p.hasAccessibilityPermission() ? grantedSubtitle()
-                                                   : QStringLiteral("Monitor and block distracting apps"),
+        // What Halvane may do here, in this desktop's terms: quitting the apps a dive blocks needs only this
+        // user's own processes.
+        return Step{1, quitAppsTitle(),
+                    p.hasAccessibilityPermission()
+                        ? quitAppsGrantedSubtitle()
+                        : QStringLiteral("Let Halvane quit the apps you block during a dive"),
                     p.hasAccessibilityPermission(), m_hasAcceptedTerms};
     case 2:
         if (usesBrowserExtension()) {

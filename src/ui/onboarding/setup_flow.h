@@ -55,6 +55,10 @@ public:
     static QString chromeBundleID() { return QStringLiteral("com.google.Chrome"); }
 
     static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
+    static QString quitAppsTitle() { return QStringLiteral("Quit Apps You Block"); }
+    static QString quitAppsGrantedSubtitle() {
+        return QStringLiteral("Halvane may quit the apps you block, as they start during a dive");
+    }
     static QString notSteeredSubtitle() {
         return QStringLiteral("Browser tabs are not steered on this system; apps are still quit");
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -46,6 +47,8 @@ struct SetupServices {
     BrowserExtensionStatus *browserExtension = nullptr;
     // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
     std::function<void(const QString &text)> showDocument;
+    // The desktop's file managers and settings program, as its desktop entries name them: the setup's essential apps.
+    std::function<QStringList()> essentialAppIds;
     // What the hotkey reaches, for the setup's shortcut row; absent: no row.
     QuickStartShortcut *quickStartShortcut = nullptr;
 

@@ -27,7 +27,7 @@ AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledA
     viewport()->setAttribute(Qt::WA_Hover);
     SlimScrollBar::install(this, SlimScrollBar::popoverLook);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.row() >= 0 && index.row() < m_apps.size() && m_onTap)
+        if (index.row() >= 0 && index.row() < m_apps.size() && m_onTap && !isLocked(index.row()))
             m_onTap(m_apps.at(index.row()));
     });
 }
@@ -42,10 +42,18 @@ void AppColumnView::setApps(const QList<InstalledApp> &apps, const QString &empt
     for (const InstalledApp &app : apps) {
         auto *item = new QStandardItem(app.name);
         item->setEditable(false);
+        if (m_isAlwaysAllowed && m_isAlwaysAllowed(app.bundleID)) {
+            item->setData(true, lockedRole);
+            item->setToolTip(lockedToolTip());
+        }
         items.append(item);
     }
     m_model.invisibleRootItem()->appendRows(items);
     viewport()->update();
+}
+
+bool AppColumnView::isLocked(int row) const {
+    return m_model.index(row, 0).data(lockedRole).toBool();
 }
 
 QStringList AppColumnView::names() const {

@@ -18,6 +18,13 @@ public:
 
     // The applications as the column shows them, and the text for an empty column.
     void setApps(const QList<InstalledApp> &apps, const QString &emptyText);
+    // Apps no dive blocks: their rows show a lock instead of the arrow and a click does nothing.
+    void setAlwaysAllowedRule(std::function<bool(const QString &bundleID)> rule) {
+        m_isAlwaysAllowed = std::move(rule);
+    }
+    bool isLocked(int row) const;
+    static constexpr int lockedRole = Qt::UserRole + 1;
+    static QString lockedToolTip() { return QStringLiteral("Always allowed: no dive blocks it (Settings › Blocking)"); }
     const QList<InstalledApp> &apps() const { return m_apps; }
     QStringList names() const;
     QString emptyText() const { return m_apps.isEmpty() ? m_emptyText : QString(); }
@@ -34,6 +41,7 @@ protected:
 private:
     bool m_isAllowed;
     std::function<void(const InstalledApp &)> m_onTap;
+    std::function<bool(const QString &)> m_isAlwaysAllowed;
     QStandardItemModel m_model;
     QList<InstalledApp> m_apps;
     QString m_emptyText;

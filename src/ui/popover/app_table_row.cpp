@@ -17,7 +17,8 @@ QSize AppTableRow::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) c
 
 void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QWidget *widget = m_column;
-    const bool hovered = index.row() == m_column->hoveredRow();
+    const bool locked = index.data(AppColumnView::lockedRole).toBool();
+    const bool hovered = !locked && index.row() == m_column->hoveredRow();
     const QRect row = option.rect;
     painter->save();
     if (hovered) {
@@ -33,11 +34,12 @@ void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->setPen(theme::primary(widget));
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
-    if (hovered) {
-        const QRectF arrow(row.right() - 8 - arrowSize, row.center().y() - arrowSize / 2, arrowSize, arrowSize);
+    const QRectF arrow(row.right() - 8 - arrowSize, row.center().y() - arrowSize / 2, arrowSize, arrowSize);
+    if (locked)
+        SymbolImage::paint(*painter, arrow, QStringLiteral("lock.fill"), theme::green(widget));
+    else if (hovered)
         SymbolImage::paint(*painter, arrow, m_isAllowed ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left"),
                            theme::tertiary(widget));
-    }
     painter->restore();
 }
 

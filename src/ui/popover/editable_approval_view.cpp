@@ -8,11 +8,11 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/popover/app_column_view.h"
 #include "ui/popover/approval_rules.h"
 #include "ui/popover/editable_blocked_domains_section.h"
 #include "ui/popover/popover_flow.h"
-#include "ui/common/wrapping_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -234,6 +234,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
         true, [move](const InstalledApp &app) { move(app, true); }, columns);
     m_blockedList = new AppColumnView(
         false, [move](const InstalledApp &app) { move(app, false); }, columns);
+    m_allowedList->setAlwaysAllowedRule([this](const QString &id) { return m_flow.isAlwaysAllowed(id); });
     columnsRow->addWidget(m_allowedList, 1);
     columnsRow->addWidget(new Rule(columns));
     columnsRow->addWidget(m_blockedList, 1);

@@ -9,7 +9,8 @@
 
 namespace halvane {
 
-AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent)
+AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent,
+                           bool isAlwaysAllowed)
     : QWidget(parent), m_app(app), m_selected(isSelected), m_button(new PlainButton(this)) {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -19,11 +20,19 @@ AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColo
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
-    auto *check = new SymbolView(isSelected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                 isSelected ? accent : theme::secondary(this), 14);
+    auto *check = new SymbolView(isAlwaysAllowed ? QStringLiteral("lock.fill")
+                                 : isSelected    ? QStringLiteral("checkmark.circle.fill")
+                                                 : QStringLiteral("circle"),
+                                 isAlwaysAllowed ? theme::green(this)
+                                 : isSelected    ? accent
+                                                 : theme::secondary(this),
+                                 14);
     m_name = new ElidedLabel(app.name, theme::TextStyle::subheadline);
-    m_category = new ElidedLabel(app.category, theme::TextStyle::caption2);
-    m_category->setHierarchy(theme::Hierarchy::tertiary);
+    m_category = new ElidedLabel(isAlwaysAllowed ? alwaysAllowedText() : app.category, theme::TextStyle::caption2);
+    if (isAlwaysAllowed)
+        m_category->setColor(theme::green(this));
+    else
+        m_category->setHierarchy(theme::Hierarchy::tertiary);
     // The category is never cut: the name gives way first.
     m_category->setMinimumWidth(m_category->sizeHint().width());
     row->addWidget(check, 0, Qt::AlignVCenter);
@@ -31,7 +40,10 @@ AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColo
     row->addWidget(m_category, 0, Qt::AlignVCenter);
     m_button->setCardLook({Qt::transparent, Qt::transparent}, {theme::withAlpha(Qt::white, 0.08), Qt::transparent}, 6);
     m_button->setAccessibleName(app.name);
-    connect(m_button, &QAbstractButton::clicked, this, &AppSearchRow::toggled);
+    if (isAlwaysAllowed)
+        m_button->setToolTip(QStringLiteral("No dive blocks it (Settings › Blocking)"));
+    else
+        connect(m_button, &QAbstractButton::clicked, this, &AppSearchRow::toggled);
 }
 
 bool AppSearchRow::isHovered() const {

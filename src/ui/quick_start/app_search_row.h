@@ -16,7 +16,10 @@ class SymbolView;
 class AppSearchRow final : public QWidget {
     Q_OBJECT
 public:
-    AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent = nullptr);
+    // An always-allowed app shows a green lock and "Always allowed" in place of its category, and ignores taps.
+    AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent = nullptr,
+                 bool isAlwaysAllowed = false);
+    static QString alwaysAllowedText() { return QStringLiteral("Always allowed"); }
 
     const InstalledApp &app() const { return m_app; }
     bool isSelected() const { return m_selected; }

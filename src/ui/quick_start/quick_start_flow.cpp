@@ -71,7 +71,7 @@ const QList<QuickStartFlow::QuickBlockGroup> &QuickStartFlow::quickBlockGroups()
 }
 
 const QStringList &QuickStartFlow::socialAppBundleIDs() {
-    static const QStringList ids{QStringLiteral("com.apple.MobileSMS"),    QStringLiteral("com.tinyspeck.slackmacgap"),
+    static const QStringList ids{QStringLiteral("org.signal.Signal"),      QStringLiteral("com.tinyspeck.slackmacgap"),
                                  QStringLiteral("com.hnc.Discord"),        QStringLiteral("ru.keepcoder.Telegram"),
                                  QStringLiteral("net.whatsapp.WhatsApp"),  QStringLiteral("com.facebook.Messenger"),
                                  QStringLiteral("com.twitter.twitter-mac")};
@@ -79,14 +79,7 @@ const QStringList &QuickStartFlow::socialAppBundleIDs() {
 }
 
 const QStringList &QuickStartFlow::videoAppBundleIDs() {
-    static const QStringList ids{QStringLiteral("com.spotify.client"), QStringLiteral("com.apple.TV"),
-                                 QStringLiteral("com.netflix.Netflix")};
-    return ids;
-}
-
-const QStringList &QuickStartFlow::essentialDesktopAppBundleIDs() {
-    // The inventory names every known file manager and settings program by these two identifiers.
-    static const QStringList ids{QStringLiteral("com.apple.finder"), QStringLiteral("com.apple.systempreferences")};
+    static const QStringList ids{QStringLiteral("com.spotify.client"), QStringLiteral("com.netflix.Netflix")};
     return ids;
 }
 
@@ -164,7 +157,13 @@ void QuickStartFlow::setUseAllowList(bool useAllowList) {
     emit changed();
 }
 
+bool QuickStartFlow::isAlwaysAllowed(const QString &bundleID) const {
+    return m_services.isAlwaysAllowed && m_services.isAlwaysAllowed(bundleID);
+}
+
 void QuickStartFlow::toggleApp(const QString &bundleID) {
+    if (isAlwaysAllowed(bundleID) && !m_selectedApps.contains(bundleID))
+        return;
     if (!m_selectedApps.removeOne(bundleID))
         m_selectedApps.append(bundleID);
     emit selectedAppsChanged();
@@ -376,10 +375,6 @@ QList<InstalledApp> QuickStartFlow::installedAppsNow() const {
     return m_services.installedApps ? m_services.installedApps() : QList<InstalledApp>{};
 }
 
-QSet<QString> QuickStartFlow::alwaysAllowedNow() const {
-    return m_services.alwaysAllowed ? m_services.alwaysAllowed->alwaysAllowedBundleIDs() : QSet<QString>{};
-}
-
 void QuickStartFlow::handleAppear(bool readInstalledApps) {
     setUseAI(m_services.hotKeys ? m_services.hotKeys->useAIByDefault() : true);
     if (readInstalledApps)
@@ -456,23 +451,28 @@ void QuickStartFlow::startManualSession() {
         if (m_services.ownBundleID)
             allowed.append(*m_services.ownBundleID);
         // Never blocked, whatever was picked: the always-allowed apps, the desktop's own tools and Halvane.
-        QSet<QString> keep = alwaysAllowedNow();
-        for (const QString &id : essentialDesktopAppBundleIDs())
-            keep.insert(id);
+        QSet<QString> keep;
+        if (m_services.essentialAppIds)
+            for (const QString &id : m_services.essentialAppIds())
+                keep.insert(id);
         if (m_services.ownBundleID)
             keep.insert(*m_services.ownBundleID);
         for (const InstalledApp &app : m_availableApps)
-            if (!m_selectedApps.contains(app.bundleID) && !keep.contains(app.bundleID))
+            if (!m_selectedApps.contains(app.bundleID) && !keep.contains(app.bundleID) &&
+                !isAlwaysAllowed(app.bundleID))
                 blocked.append(app.bundleID);
     } else {
         for (const QString &id : m_selectedApps)
-            appendOnce(blocked, id);
+            if (!isAlwaysAllowed(id))
+                appendOnce(blocked, id);
         if (m_blockedGroupings.contains(social()))
             for (const QString &id : socialAppBundleIDs())
-                appendOnce(blocked, id);
+                if (!isAlwaysAllowed(id))
+                    appendOnce(blocked, id);
         if (m_blockedGroupings.contains(video()))
             for (const QString &id : videoAppBundleIDs())
-                appendOnce(blocked, id);
+                if (!isAlwaysAllowed(id))
+                    appendOnce(blocked, id);
     }
 
     const DiveMode mode = quickFocusMode(blocked, domains);
@@ -498,7 +498,10 @@ void QuickStartFlow::startAIAnalysis() {
     const QString task = taskText(m_goal);
     setAnalyzing(true);
     const QList<InstalledApp> installed = installedAppsNow();
-    const QSet<QString> alwaysAllowed = alwaysAllowedNow();
+    QSet<QString> alwaysAllowed;
+    for (const InstalledApp &app : installed)
+        if (isAlwaysAllowed(app.bundleID))
+            alwaysAllowed.insert(app.bundleID);
     QPointer<QuickStartFlow> self(this);
     auto done = [self, alwaysAllowed, installed](std::optional<AnalysisResult> result) {
         if (self)

@@ -53,8 +53,11 @@ public:
     struct Services {
         // `useAIByDefault` and `autoDiveAfterAI`; absent: analysis by default, no automatic dive.
         GlobalHotKeyManager *hotKeys = nullptr;
-        // Allowed in every analysed dive and never blocked by the allow list; absent: none.
-        AlwaysAllowedAppsStorage *alwaysAllowed = nullptr;
+        // The apps no dive blocks (AlwaysAllowedApps): allowed in every dive the panel starts and never offered for
+        // blocking; absent: none.
+        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
+        // The desktop's file managers and settings program: an allow list never blocks them; absent: none.
+        std::function<QStringList()> essentialAppIds;
         // The installed applications sorted by name, read when the panel opens and when an analysis starts.
         std::function<QList<InstalledApp>()> installedApps;
         // The saved custom sessions as stored; nullopt when nothing readable is stored.
@@ -83,8 +86,6 @@ public:
     static const QList<QuickBlockGroup> &quickBlockGroups();
     static const QStringList &socialAppBundleIDs();
     static const QStringList &videoAppBundleIDs();
-    // The desktop's file manager and settings (as the inventory names them): an allow list never blocks them.
-    static const QStringList &essentialDesktopAppBundleIDs();
     // Work 25, break 5, long break 15, 4 cycles, off: what every quick start passes.
     static PomodoroConfig quickStartPomodoro() { return PomodoroConfig{25, 5, 15, 4, false}; }
     // The goal, or "Focus session" when it is empty (blanks count as text).
@@ -115,6 +116,8 @@ public:
     // In the order they were picked.
     const QStringList &selectedApps() const { return m_selectedApps; }
     bool isAppSelected(const QString &bundleID) const { return m_selectedApps.contains(bundleID); }
+    // Never blocked, so never picked: its row shows it allowed and a tap does nothing.
+    bool isAlwaysAllowed(const QString &bundleID) const;
     void toggleApp(const QString &bundleID);
     void removeSelectedApp(const QString &bundleID);
     // The chips of the selected applications: only identifiers that name an available application.
@@ -221,7 +224,6 @@ private:
     DiveMode quickFocusMode(const QStringList &blockedApps, const QStringList &domains) const;
     void setAnalyzing(bool analyzing);
     int savedSectionHeight() const;
-    QSet<QString> alwaysAllowedNow() const;
     QList<InstalledApp> installedAppsNow() const;
 
     DiveManager &m_engine;

@@ -562,7 +562,8 @@ void QuickStartView::rebuildResults() {
         return;
     }
     for (const InstalledApp &app : found) {
-        auto *row = new AppSearchRow(app, flow.isAppSelected(app.bundleID), appAccent(), m_results);
+        auto *row = new AppSearchRow(app, flow.isAppSelected(app.bundleID), appAccent(), m_results,
+                                     flow.isAlwaysAllowed(app.bundleID));
         const QString id = app.bundleID;
         connect(row, &AppSearchRow::toggled, this, [this, id] {
             // The row goes with the rebuild: act after its click has been handled.
@@ -653,6 +654,7 @@ void QuickStartView::showApproval(bool show) {
              [flow](const QList<InstalledApp> &v) { flow->setAiBlockedApps(v); }},
             {[flow] { return flow->aiBlockedDomains(); },
              [flow](const QStringList &v) { flow->setAiBlockedDomains(v); }},
+            [flow](const QString &id) { return flow->isAlwaysAllowed(id); },
         };
         auto groupings = flow->services().loadCustomGroupings;
         DockApprovalModel::GroupingLoader loader = [groupings]() -> std::optional<QList<WebsiteGrouping>> {

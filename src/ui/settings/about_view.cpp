@@ -1,5 +1,6 @@
 #include "ui/settings/about_view.h"
 
+#include "platform/app_version.h"
 #include "ui/common/theme.h"
 
 #include <QApplication>
@@ -9,8 +10,8 @@
 namespace halvane {
 
 const QString AboutView::name = QStringLiteral("Halvane");
-// Fixed text, not the build's version.
-const QString AboutView::version = QStringLiteral("Version 1.0.0");
+// The build's own version, as the package and `halvane --version` give it.
+const QString AboutView::version = QStringLiteral("Version ") + QLatin1String(appVersion);
 const QString AboutView::tagline = QStringLiteral("Pure focus. Pure calm.\nHalvaned in stillness.");
 const QString AboutView::legalNotice = QStringLiteral("© 2025 The Halvane makers. All rights reserved.");
 const QString AboutView::footer = QStringLiteral("Made for minds that need a little help diving deep.");

@@ -92,7 +92,7 @@ void AlwaysAllowAppPicker::rebuildRows() {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(new ElidedLabel(app.name, theme::TextStyle::subheadline, row));
-        auto *id = new ElidedLabel(app.bundleID, theme::TextStyle::caption, row);
+        auto *id = new ElidedLabel(app.shownId, theme::TextStyle::caption, row);
         id->setHierarchy(theme::Hierarchy::secondary);
         texts->addWidget(id);
         line->addLayout(texts, 1);

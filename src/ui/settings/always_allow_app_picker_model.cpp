@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/user_defaults.h"
 #include "platform/workspace.h"
+#include "session/always_allowed_apps.h"
 
 #include <QCollator>
 #include <QDir>
@@ -25,6 +26,7 @@ const QString halvaneMark = QStringLiteral("Halvane");
 struct ScannedEntry {
     QString bundleID;
     QString name;
+    QString desktopId;
 };
 
 // One desktop entry as the picker sees it: nothing for entries that are no application or are hidden from menus
@@ -39,6 +41,7 @@ EntryRead readEntry(const Workspace &workspace, const QDir &dir, const QString &
         entry->isTrue(QStringLiteral("NoDisplay")))
         return EntryRead::skipped;
     out.bundleID = workspace.bundleIdentifierForDesktopEntry(fileName);
+    out.desktopId = QString(fileName).chopped(desktopSuffix.size());
     out.name = entry->localizedValue(QStringLiteral("Name"), QLocale().name()).value_or(QString());
     if (out.name.trimmed().isEmpty())
         out.name = QString(fileName).remove(desktopSuffix);
@@ -56,7 +59,7 @@ AlwaysAllowAppPickerModel::AlwaysAllowAppPickerModel(UserDefaults &defaults, Wor
                                                      QStringList applicationDirs, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_workspace(workspace), m_applicationDirs(std::move(applicationDirs)) {
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == BlockingSettings::alwaysAllowedAppsKey)
+        if (AlwaysAllowedApps::isSourceKey(key))
             Q_EMIT allowedChanged();
     });
 }
@@ -86,11 +89,14 @@ void AlwaysAllowAppPickerModel::loadInstalledApps() {
             !CommaList::isStorableEntry(bundleID))
             continue;
         seen.insert(bundleID);
-        apps.append({bundleID, name, bundleID});
+        // Until the scan finds its desktop entry, the program's own name stands for it.
+        const QString program = running.executablePath ? QFileInfo(*running.executablePath).fileName() : QString();
+        apps.append({bundleID, name, bundleID, program.isEmpty() ? bundleID : program});
         Log::line(QStringLiteral("📱 Running app: %1 (%2)").arg(name, bundleID));
     }
+    QSet<QString> withEntry;
     for (const QString &dir : m_applicationDirs)
-        scanDirectory(dir, apps, seen);
+        scanDirectory(dir, apps, seen, withEntry);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(apps.begin(), apps.end(), [&](const InstalledAppInfo &a, const InstalledAppInfo &b) {
@@ -101,8 +107,8 @@ void AlwaysAllowAppPickerModel::loadInstalledApps() {
     Q_EMIT installedAppsChanged();
 }
 
-void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<InstalledAppInfo> &apps,
-                                              QSet<QString> &seen) const {
+void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<InstalledAppInfo> &apps, QSet<QString> &seen,
+                                              QSet<QString> &withEntry) const {
     const QDir dir(path);
     if (!QFileInfo(path).isDir() || !QFileInfo(path).isReadable()) {
         Log::line(QStringLiteral("📁 Cannot read directory: ") + path);
@@ -123,11 +129,20 @@ void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<Install
             break;
         }
         if (isOwn(m_workspace, scanned.bundleID) || fileName.contains(halvaneMark) ||
-            scanned.name.contains(halvaneMark) || seen.contains(scanned.bundleID) ||
-            !CommaList::isStorableEntry(scanned.bundleID))
+            scanned.name.contains(halvaneMark) || !CommaList::isStorableEntry(scanned.bundleID))
             continue;
+        if (seen.contains(scanned.bundleID)) {
+            // A running app keeps its place and name, and shows the id of the entry it was started from.
+            for (InstalledAppInfo &app : apps)
+                if (app.bundleID == scanned.bundleID && !withEntry.contains(app.bundleID)) {
+                    app.shownId = scanned.desktopId;
+                    withEntry.insert(app.bundleID);
+                }
+            continue;
+        }
         seen.insert(scanned.bundleID);
-        apps.append({scanned.bundleID, scanned.name, scanned.bundleID});
+        withEntry.insert(scanned.bundleID);
+        apps.append({scanned.bundleID, scanned.name, scanned.bundleID, scanned.desktopId});
     }
 }
 
@@ -137,6 +152,7 @@ QList<AlwaysAllowAppPickerModel::InstalledAppInfo> AlwaysAllowAppPickerModel::fi
     QList<InstalledAppInfo> result;
     for (const InstalledAppInfo &app : m_installedApps) {
         if (app.name.contains(m_searchText, Qt::CaseInsensitive) ||
+            app.shownId.contains(m_searchText, Qt::CaseInsensitive) ||
             app.bundleID.contains(m_searchText, Qt::CaseInsensitive))
             result.append(app);
     }
@@ -144,8 +160,13 @@ QList<AlwaysAllowAppPickerModel::InstalledAppInfo> AlwaysAllowAppPickerModel::fi
 }
 
 QSet<QString> AlwaysAllowAppPickerModel::allowedBundleIDs() const {
-    const QStringList entries = BlockingSettings::alwaysAllowedApps(m_defaults);
-    return QSet<QString>(entries.cbegin(), entries.cend());
+    const QStringList lists = BlockingSettings::alwaysAllowedApps(m_defaults) + AlwaysAllowedApps::setupIds(m_defaults);
+    QSet<QString> ids(lists.cbegin(), lists.cend());
+    // The office suites, while their switch is on, among the apps listed.
+    for (const InstalledAppInfo &app : m_installedApps)
+        if (AlwaysAllowedApps::contains(m_defaults, app.bundleID))
+            ids.insert(app.bundleID);
+    return ids;
 }
 
 bool AlwaysAllowAppPickerModel::addApp(const QString &bundleID) {
@@ -159,7 +180,7 @@ bool AlwaysAllowAppPickerModel::addApp(const QString &bundleID) {
     return true;
 }
 
-QHash<QString, QString> AlwaysAllowAppPickerModel::installedAppNames(const Workspace &workspace,
+QHash<QString, QString> AlwaysAllowAppPickerModel::installedAppNames(Workspace &workspace,
                                                                      const QStringList &applicationDirs) {
     QHash<QString, QString> names;
     for (const QString &path : applicationDirs) {
@@ -172,6 +193,9 @@ QHash<QString, QString> AlwaysAllowAppPickerModel::installedAppNames(const Works
                 names.insert(scanned.bundleID, scanned.name);
         }
     }
+    for (const RunningApp &running : workspace.runningApplications())
+        if (running.bundleIdentifier && running.localizedName && !names.contains(*running.bundleIdentifier))
+            names.insert(*running.bundleIdentifier, *running.localizedName);
     return names;
 }
 

@@ -22,6 +22,9 @@ public:
         QString id; // always equal to bundleID
         QString name;
         QString bundleID;
+        // What the row shows under the name: the desktop entry's id ("org.gnome.Nautilus"), or the program's name
+        // for a running app without one. Never the id another system knows the app by.
+        QString shownId;
         bool operator==(const InstalledAppInfo &) const = default;
     };
 
@@ -36,12 +39,14 @@ public:
     void prepareForShowing();
     void loadInstalledApps();
     QList<InstalledAppInfo> filteredApps() const;
+    // Every app no dive blocks (AlwaysAllowedApps): those added here, those chosen in the setup, office suites.
     QSet<QString> allowedBundleIDs() const;
     // Appends the identifier to the stored text (alone when the text is empty); refuses one the list cannot hold.
     bool addApp(const QString &bundleID);
 
-    // The name shown for each installed application, by bundle identifier (the first entry found by folder order).
-    static QHash<QString, QString> installedAppNames(const Workspace &workspace, const QStringList &applicationDirs);
+    // The name shown for each application of this system, by bundle identifier: the installed ones (the first entry
+    // found by folder order), then the running ones without an entry.
+    static QHash<QString, QString> installedAppNames(Workspace &workspace, const QStringList &applicationDirs);
 
 Q_SIGNALS:
     void searchTextChanged();
@@ -49,7 +54,9 @@ Q_SIGNALS:
     void allowedChanged();
 
 private:
-    void scanDirectory(const QString &path, QList<InstalledAppInfo> &apps, QSet<QString> &seen) const;
+    // `withEntry`: the apps whose shown id already comes from a desktop entry (the first found wins).
+    void scanDirectory(const QString &path, QList<InstalledAppInfo> &apps, QSet<QString> &seen,
+                       QSet<QString> &withEntry) const;
 
     UserDefaults &m_defaults;
     Workspace &m_workspace;

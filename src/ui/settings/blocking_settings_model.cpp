@@ -3,8 +3,11 @@
 #include "blocking/blocking_settings.h"
 #include "blocking/comma_list.h"
 #include "platform/user_defaults.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/task_history_manager.h"
 #include "session/typed_text.h"
+
+#include <algorithm>
 
 namespace halvane {
 
@@ -15,7 +18,7 @@ BlockingSettingsModel::BlockingSettingsModel(UserDefaults &defaults, TaskHistory
                                              AppNameLookup appNames, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_history(history), m_appNames(std::move(appNames)) {
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == BlockingSettings::alwaysAllowedAppsKey)
+        if (key == BlockingSettings::alwaysAllowedAppsKey || key == AlwaysAllowedAppsStorage::storageKey())
             Q_EMIT alwaysAllowedAppsChanged();
         else if (key == BlockingSettings::defaultBlockedDomainsKey)
             Q_EMIT defaultBlockedDomainsChanged();
@@ -75,10 +78,53 @@ void BlockingSettingsModel::removeDomain(const QString &domain) {
     m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey, CommaList::joined(domains));
 }
 
+void BlockingSettingsModel::setSetupStore(AlwaysAllowedAppsStorage *store) {
+    m_setupStore = store;
+    Q_EMIT alwaysAllowedAppsChanged();
+}
+
+QList<BlockingSettingsModel::AllowedApp> BlockingSettingsModel::allowedAppEntries(bool fromSetup) const {
+    QStringList ids;
+    if (fromSetup) {
+        const QStringList here = alwaysAllowedApps();
+        if (m_setupStore) {
+            ids = QStringList(m_setupStore->alwaysAllowedBundleIDs().cbegin(),
+                              m_setupStore->alwaysAllowedBundleIDs().cend());
+            // An app added here too shows once, with the chips of this tab's own list.
+            ids.removeIf([&here](const QString &id) { return here.contains(id); });
+        }
+    } else {
+        // As stored: an entry listed twice shows twice, and removing either removes both.
+        ids = alwaysAllowedApps();
+    }
+    QList<AllowedApp> entries;
+    for (const QString &id : std::as_const(ids))
+        if (isAppOfThisSystem(id))
+            entries.append({id, appDisplayName(id), fromSetup});
+    if (fromSetup)
+        std::stable_sort(entries.begin(), entries.end(), [](const AllowedApp &a, const AllowedApp &b) {
+            return QString::localeAwareCompare(a.name, b.name) < 0;
+        });
+    return entries;
+}
+
 void BlockingSettingsModel::removeAllowedApp(const QString &bundleID) {
     QStringList apps = alwaysAllowedApps();
     apps.removeAll(bundleID);
     m_defaults.setValue(BlockingSettings::alwaysAllowedAppsKey, CommaList::joined(apps));
+    if (m_setupStore && m_setupStore->alwaysAllowedBundleIDs().contains(bundleID)) {
+        QSet<QString> ids = m_setupStore->alwaysAllowedBundleIDs();
+        ids.remove(bundleID);
+        m_setupStore->setAlwaysAllowedBundleIDs(ids);
+        m_setupStore->saveAllowedApps();
+    }
+}
+
+bool BlockingSettingsModel::isAppOfThisSystem(const QString &bundleID) const {
+    if (!m_appNames)
+        return true;
+    const std::optional<QString> name = m_appNames(bundleID);
+    return name && !name->isEmpty();
 }
 
 qsizetype BlockingSettingsModel::historyCount() const {

@@ -11,11 +11,13 @@
 
 namespace halvane {
 
+class AlwaysAllowedAppsStorage;
 class TaskHistoryManager;
 class UserDefaults;
 
-// The Blocking tab without pixels: the always-allowed applications and the default blocked websites (comma lists
-// kept in the settings, written at once), the Office switch, the domain field and the task history count.
+// The Blocking tab without pixels: the always-allowed applications (those added here, a comma list kept in the
+// settings, and those chosen in the first-run setup, kept by the always-allowed store), the default blocked websites,
+// the Office switch, the domain field and the task history count. Changes are written at once.
 class BlockingSettingsModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString newDomain READ newDomain WRITE setNewDomain NOTIFY newDomainChanged)
@@ -29,6 +31,17 @@ public:
                           QObject *parent = nullptr);
 
     QStringList alwaysAllowedApps() const;
+    // The setup's list, shown and edited here too.
+    void setSetupStore(AlwaysAllowedAppsStorage *store);
+    // The chips: the apps added here (as stored), or those chosen in the setup that are not added here too; only
+    // apps of this system (an id that names none is not listed).
+    struct AllowedApp {
+        QString bundleID;
+        QString name;
+        bool fromSetup = false;
+        bool operator==(const AllowedApp &) const = default;
+    };
+    QList<AllowedApp> allowedAppEntries(bool fromSetup) const;
     QStringList defaultBlockedDomains() const;
     bool alwaysAllowMicrosoftOffice() const;
     void setAlwaysAllowMicrosoftOffice(bool on);
@@ -43,6 +56,7 @@ public:
     // then empties. A domain the list cannot hold stays in the field with a message.
     void addDomain();
     void removeDomain(const QString &domain);
+    // From both lists, so the app is no longer always allowed.
     void removeAllowedApp(const QString &bundleID);
 
     // The Browser Control rows: one per browser family, naming its Linux browsers and where our extension stands,
@@ -66,6 +80,7 @@ public:
     void clearHistory();
 
     QString appDisplayName(const QString &bundleID) const;
+    bool isAppOfThisSystem(const QString &bundleID) const;
     // The part after the last "." (empty pieces dropped), or the identifier itself.
     static QString fallbackDisplayName(const QString &bundleID);
 
@@ -84,6 +99,7 @@ private:
     UserDefaults &m_defaults;
     TaskHistoryManager &m_history;
     AppNameLookup m_appNames;
+    AlwaysAllowedAppsStorage *m_setupStore = nullptr;
     BrowserExtensionStatus *m_browserExtension = nullptr;
     QString m_newDomain;
     QString m_refusal;

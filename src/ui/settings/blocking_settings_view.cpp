@@ -24,6 +24,7 @@
 namespace halvane {
 
 const QString BlockingSettingsView::domainPlaceholder = QStringLiteral("Add domain (e.g., example.com)");
+const QString BlockingSettingsView::setupCaption = QStringLiteral("Chosen during the first-run setup:");
 const QString BlockingSettingsView::browserCaption =
     QStringLiteral("Not available on this system: tabs cannot be steered by scripts here");
 
@@ -88,6 +89,17 @@ QWidget *BlockingSettingsView::buildAllowedSection() {
     static_cast<QVBoxLayout *>(apps->layout())->setAlignment(m_addApp, Qt::AlignLeft);
     m_allowedChips = new ChipArea(60, apps);
     apps->layout()->addWidget(m_allowedChips);
+    m_setupGroup = new QWidget(apps);
+    auto *setup = new QVBoxLayout(m_setupGroup);
+    setup->setContentsMargins(0, 0, 0, 0);
+    setup->setSpacing(4);
+    // One short line: a wrapping label would ask for the height of two.
+    auto *caption = static_cast<QLabel *>(SettingsSection::captionText(setupCaption));
+    caption->setWordWrap(false);
+    setup->addWidget(caption);
+    m_setupChips = new ChipArea(60, m_setupGroup);
+    setup->addWidget(m_setupChips);
+    apps->layout()->addWidget(m_setupGroup);
     section->addRow(apps);
     connect(m_addApp, &KitButton::clicked, this, [this] {
         if (m_openPicker)
@@ -232,14 +244,28 @@ void BlockingSettingsView::rebuildAllowedChips() {
     halvane->setToolTip(QStringLiteral("Halvane is always allowed"));
     m_allowedChipList = {halvane};
     m_allowedChips->addChip(halvane);
-    for (const QString &bundleID : m_model.alwaysAllowedApps()) {
-        Chip *chip = makeChip(m_model.appDisplayName(bundleID), theme::green(this), 0.15);
-        chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
-        m_allowedChipList.append(chip);
-        chip->setToolTip(bundleID);
-        connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
-        m_allowedChips->addChip(chip);
-    }
+    const auto addChips = [this](ChipArea *area, QList<Chip *> &list, bool fromSetup) {
+        for (const BlockingSettingsModel::AllowedApp &app : m_model.allowedAppEntries(fromSetup)) {
+            Chip *chip = makeChip(app.name, theme::green(this), 0.15);
+            chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
+            list.append(chip);
+            chip->setToolTip(fromSetup ? QStringLiteral("Chosen during setup") : QStringLiteral("Added here"));
+            const QString bundleID = app.bundleID;
+            connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
+            area->addChip(chip);
+        }
+    };
+    addChips(m_allowedChips, m_allowedChipList, false);
+    for (Chip *chip : std::as_const(m_setupChipList))
+        chip->hide();
+    m_setupChips->clear();
+    m_setupChipList.clear();
+    addChips(m_setupChips, m_setupChipList, true);
+    m_setupGroup->setVisible(!m_setupChipList.isEmpty());
+}
+
+bool BlockingSettingsView::showsSetupChips() const {
+    return !m_setupGroup->isHidden();
 }
 
 void BlockingSettingsView::rebuildDomainChips() {

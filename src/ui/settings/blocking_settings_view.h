@@ -37,6 +37,11 @@ public:
     KitButton *clearHistoryButton() const { return m_clearHistory; }
     KitButton *automationButton() const { return m_automation; }
     ChipArea *allowedChips() const { return m_allowedChips; }
+    // The apps chosen in the first-run setup, under their own caption; hidden while there are none.
+    ChipArea *setupChips() const { return m_setupChips; }
+    const QList<Chip *> &setupChipWidgets() const { return m_setupChipList; }
+    bool showsSetupChips() const;
+    static const QString setupCaption;
     ChipArea *domainChips() const { return m_domainChips; }
     const QList<Chip *> &allowedChipWidgets() const { return m_allowedChipList; }
     const QList<Chip *> &domainChipWidgets() const { return m_domainChipList; }
@@ -69,6 +74,9 @@ private:
     ToggleSwitch *m_office = nullptr;
     KitButton *m_addApp = nullptr;
     ChipArea *m_allowedChips = nullptr;
+    QWidget *m_setupGroup = nullptr;
+    ChipArea *m_setupChips = nullptr;
+    QList<Chip *> m_setupChipList;
     TextField *m_domainField = nullptr;
     KitButton *m_addDomain = nullptr;
     QLabel *m_domainRefusal = nullptr;

@@ -78,6 +78,7 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
             return it == names->cend() ? std::nullopt : std::optional<QString>(*it);
         });
     m_blockingModel->setBrowserExtension(context.browserExtension);
+    m_blockingModel->setSetupStore(context.alwaysAllowed);
     m_accountModel = std::make_unique<AccountSettingsModel>(context.auth);
 
     auto *column = new QVBoxLayout(this);

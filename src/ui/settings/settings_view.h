@@ -15,6 +15,7 @@ class AboutView;
 class AccountSettingsModel;
 class AccountSettingsView;
 class AlwaysAllowAppPickerModel;
+class AlwaysAllowedAppsStorage;
 class AudioSettingsModel;
 class AudioSettingsView;
 class AuthManager;
@@ -55,6 +56,8 @@ struct SettingsContext {
     TrayPresence *tray = nullptr;
     // What the hotkey truly reaches and the desktop's own shortcut for it; absent: the hotkey service alone.
     QuickStartShortcut *quickStartShortcut = nullptr;
+    // The apps chosen in the first-run setup, which the Blocking tab shows and edits too.
+    AlwaysAllowedAppsStorage *alwaysAllowed = nullptr;
 };
 
 // The settings window's content: six tabs (General, Hotkeys, Audio, Blocking, Account, About) under a bar of

@@ -1,5 +1,6 @@
 #include "ui/account/auth_view.h"
 
+#include "backend/auth_manager.h"
 #include "backend/backend_fixture.h"
 #include "ui/common/motion.h"
 
@@ -125,7 +126,7 @@ TEST(AuthView, SwitchingModesKeepsTheTextsAndTheMessage) {
     s.type("passwordField", QStringLiteral("wrong"));
     QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
-    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Invalid login credentials"));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), AuthManager::invalidCredentialsHelp);
 
     QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
     QTest::mouseClick(s.button("modeSwitchButton"), Qt::LeftButton);
@@ -195,7 +196,7 @@ TEST(AuthView, TheMessageGoesOnceTheInputIsCorrectedAndComesBackWithTheNextFailu
     s.type("passwordField", QStringLiteral("x"));
     QTest::mouseClick(s.button("submitButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.shown("messageBox") && !s.shown("busyRow"); }));
-    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Invalid login credentials"));
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), AuthManager::invalidCredentialsHelp);
 }
 
 TEST(AuthView, WithTheMessageShowingNothingOverlapsInTheMainWindowsFrame) {
@@ -227,7 +228,7 @@ TEST(AuthView, WithTheMessageShowingNothingOverlapsInTheMainWindowsFrame) {
     }
 }
 
-TEST(AuthView, ResetShowsTheBusyRowThenTheNoticeWithTheWarningSymbol) {
+TEST(AuthView, ResetShowsTheBusyRowThenANoticeNotAnError) {
     Screen s;
     s.openForm();
     Response slow = Response::json(200, {});
@@ -240,8 +241,13 @@ TEST(AuthView, ResetShowsTheBusyRowThenTheNoticeWithTheWarningSymbol) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.shown("busyRow"); }));
     EXPECT_TRUE(s.shown("messageBox"));
     EXPECT_TRUE(s.shown("messageSymbol"));
-    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), QStringLiteral("Password reset email sent. Check your inbox."));
+    // The peer is on this machine as the local account server is: the notice says no mail went out, and what to do.
+    EXPECT_EQ(s.child<QLabel>("messageLabel")->text(), AuthManager::localResetNotice);
     EXPECT_EQ(s.child<QLabel>("messageLabel")->textFormat(), Qt::PlainText);
+    // In the calm accent, not in red.
+    const QColor text = s.child<QLabel>("messageLabel")->palette().color(QPalette::WindowText);
+    EXPECT_LT(text.red() - text.green(), 40);
+    saveScreenshot(s.view, QStringLiteral("auth_view_reset_notice.png"));
     EXPECT_EQ(s.f.server.requests().constFirst().path, QStringLiteral("/auth/v1/recover"));
 }
 

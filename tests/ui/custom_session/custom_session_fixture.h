@@ -46,12 +46,16 @@ struct CustomSessionFixture {
         };
     }
 
+    // The apps no dive blocks, as the form asks it.
+    QSet<QString> alwaysAllowed;
+
     CustomSessionFlow::Dependencies dependencies() {
         auto deps = CustomSessionFlow::Dependencies::over(nullptr, groupings, savedSessions);
         deps.installedApps = [this] {
             ++inventoryReads;
             return apps;
         };
+        deps.isAlwaysAllowed = [this](const QString &id) { return alwaysAllowed.contains(id); };
         return deps;
     }
 

@@ -186,6 +186,18 @@ TEST(CustomSessionFlow, DepthCardsAndTheAISwitchChangeTheirTexts) {
     EXPECT_EQ(first.toJson(), second.toJson());
 }
 
+TEST(CustomSessionFlow, AnAlwaysAllowedAppShowsAllowedAndCannotBeChosen) {
+    CustomSessionFixture fx;
+    fx.alwaysAllowed = {QStringLiteral("com.hnc.Discord")};
+    auto flow = fx.makeFlow();
+    flow->toggleAppPicker();
+    EXPECT_EQ(flow->alwaysAllowedAppIDs(), QSet<QString>{"com.hnc.Discord"});
+    flow->toggleBlockedApp("com.hnc.Discord");
+    flow->toggleBlockedApp("org.gnome.Terminal");
+    EXPECT_EQ(flow->blockedAppIDs(), QSet<QString>{"org.gnome.Terminal"});
+    EXPECT_EQ(flow->buildMode().blockedAppBundleIDs, QStringList{"org.gnome.Terminal"});
+}
+
 TEST(CustomSessionFlow, ChosenAppsShowInInventoryOrderAndTheSearchIgnoresCase) {
     CustomSessionFixture fx;
     auto flow = fx.makeFlow();

@@ -210,6 +210,16 @@ TEST_F(CustomSessionViewTest, ThePickerChoosesAppsShownAsChipsInInventoryOrder) 
     EXPECT_EQ(v.appSearchField()->text(), "TERM"); // the search is kept
 }
 
+TEST_F(CustomSessionViewTest, AnAlwaysAllowedRowTakesNoClick) {
+    fx.alwaysAllowed = {QStringLiteral("com.hnc.Discord")};
+    CustomSessionView &v = make();
+    QTest::mouseClick(v.appPickerButton(), Qt::LeftButton);
+    AppPickerList *list = v.appPickerList();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, list->rowRect(0).center()); // Discord
+    settle();
+    EXPECT_TRUE(v.appChips().isEmpty());
+}
+
 TEST_F(CustomSessionViewTest, GroupingButtonsFollowTheBlockedDomains) {
     CustomSessionView &v = make();
     const QList<GroupingButton *> buttons = v.groupingButtons();

@@ -29,9 +29,9 @@ struct DockFixture {
         analyzer->setTimeout(3000);
         DockFlow::Analyze analyze =
             options.realAnalyzer ? DockFlow::analyzerFunction(*analyzer) : DockFlow::Analyze(analyses.step());
-        flow = std::make_unique<DockFlow>(DockFlow::Dependencies{*dive.engine, *permissions, *history, *backend.auth,
-                                                                 [this] { return installed; },
-                                                                 [this] { return alwaysAllowed; }, std::move(analyze)});
+        flow = std::make_unique<DockFlow>(DockFlow::Dependencies{
+            *dive.engine, *permissions, *history, *backend.auth, [this] { return installed; },
+            [this](const QString &id) { return alwaysAllowed.contains(id); }, std::move(analyze)});
         screens = std::make_unique<ScreenChanges<DockFlow>>(*flow);
     }
 
@@ -54,6 +54,7 @@ struct DockFixture {
     BackendFixture backend;
     DiveEngineFixture dive; // its log capture is the innermost: every line lands there
     QList<InstalledApp> installed = standardApps();
+    // The apps no dive blocks, as the flows ask it.
     QSet<QString> alwaysAllowed;
     HeldAnalyses analyses;
     std::unique_ptr<PermissionsManager> permissions;

@@ -325,9 +325,9 @@ TEST(DockFlowCustom, WithoutAnalysisTheBuildersChoicesGoStraightToApproval) {
     EXPECT_EQ(f.flow->approvalTask(), QStringLiteral("Focus session"));
 }
 
-TEST(DockFlowCustom, AnAnalysisOnlyAddsToTheUsersBlocksAndNeverBlocksAnUnblockedAlwaysAllowedApp) {
+TEST(DockFlowCustom, AnAnalysisOnlyAddsToTheUsersBlocksAndNeverBlocksAnAlwaysAllowedApp) {
     DockFixture f;
-    // Slack: the user blocked it and it is always allowed and the analysis allows it: blocked.
+    // Slack: the user blocked it, but it is always allowed, and the blocker would skip it: allowed.
     // Music: always allowed, not blocked by the user, not allowed by the analysis: allowed.
     f.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("org.gnome.Music")};
     const DiveMode mode = customMode({QStringLiteral("com.tinyspeck.slackmacgap")}, {QStringLiteral("reddit.com")});
@@ -339,10 +339,10 @@ TEST(DockFlowCustom, AnAnalysisOnlyAddsToTheUsersBlocksAndNeverBlocksAnUnblocked
                     {QStringLiteral("x.com"), QStringLiteral("reddit.com")}, QStringLiteral("Code only")));
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
-              (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Notes"),
-                           QStringLiteral("com.tinyspeck.slackmacgap")}));
+              (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Notes")}));
     EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
-              (QStringList{QStringLiteral("org.gnome.Music"), QStringLiteral("com.microsoft.VSCode")}));
+              (QStringList{QStringLiteral("org.gnome.Music"), QStringLiteral("com.microsoft.VSCode"),
+                           QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("reddit.com"), QStringLiteral("x.com")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Custom session enhanced with AI: Code only"));
     EXPECT_TRUE(f.log().contains(QStringLiteral("🔗 Custom session anchor chain created with 4 steps")));

@@ -11,6 +11,8 @@
 #include "ui/dock/dock_summary_rules.h"
 #include "ui/dock/dock_surface_model.h"
 
+#include <QSignalSpy>
+
 #include <gmock/gmock.h>
 
 using namespace halvane;
@@ -214,6 +216,22 @@ TEST(DockApprovalModel, MovingRemovesEveryEntryOfTheIdAndAppendsTheTappedOne) {
     a.model.moveToAllowed(app("s", "Slack", "x"));
     EXPECT_THAT(names(a.allowed.get()), ElementsAre("Notes", "Slack"));
     EXPECT_TRUE(a.blocked.get().isEmpty());
+}
+
+TEST(DockApprovalModel, AnAlwaysAllowedAppStaysAllowed) {
+    Binding<QList<InstalledApp>> allowed =
+        Binding<QList<InstalledApp>>::held({app("s", "Slack", "x"), app("n", "Notes", "x")});
+    Binding<QList<InstalledApp>> blocked = Binding<QList<InstalledApp>>::held({});
+    Binding<QStringList> domains = Binding<QStringList>::held({});
+    DockApprovalModel model({allowed, blocked, domains, [](const QString &id) { return id == QStringLiteral("s"); }},
+                            [] { return std::nullopt; });
+    EXPECT_TRUE(model.isAlwaysAllowed(QStringLiteral("s")));
+    QSignalSpy changed(&model, &DockApprovalModel::listsChanged);
+    model.moveToBlocked(app("s", "Slack", "x"));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_THAT(names(allowed.get()), ElementsAre("Slack", "Notes"));
+    model.moveToBlocked(app("n", "Notes", "x"));
+    EXPECT_THAT(names(blocked.get()), ElementsAre("Notes"));
 }
 
 TEST(DockApprovalModel, GroupingsAreOnWhenAllTheirDomainsAreListedAndToggleAsAWhole) {

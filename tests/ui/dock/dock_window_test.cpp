@@ -67,7 +67,7 @@ struct Window {
             saved,
             groupings,
             [this] { return f.installed; },
-            [this] { return f.alwaysAllowed; },
+            [this](const QString &id) { return f.alwaysAllowed.contains(id); },
             options.realAnalyzer ? DockFlow::Analyze{}
                                  : DockFlow::Analyze([this](const QString &task, const QList<InstalledApp> &apps,
                                                             DockFlow::AnalysisDone done) {

@@ -29,31 +29,34 @@ class LoginItemsModelTest : public ::testing::Test {
 protected:
     LoginItemsModelTest() {
         f.installed = {app("org.gnome.Calculator", "Calculator"),
-                       app("com.apple.finder", "Files", "system"),
+                       app("org.gnome.Nautilus", "Files", "system"),
                        app("com.spotify.client", "Spotify", "entertainment"),
-                       app("com.apple.systempreferences", "Settings", "system"),
+                       app("org.gnome.Settings", "Settings", "system"),
                        app("org.signal.Signal", "Signal"),
                        app("org.mozilla.firefox", "Firefox", "browser"),
                        app("com.dropbox.client", "Dropbox")};
         f.detected = {app("org.signal.Signal", "Signal"), app("com.dropbox.client", "Dropbox"),
-                      app("com.apple.finder", "Files", "system")};
+                      app("org.gnome.Nautilus", "Files", "system")};
     }
     LoginItemsSetupModel &make() {
-        model = std::make_unique<LoginItemsSetupModel>(
-            LoginItemsSetupModel::Dependencies{*f.alwaysAllowed, f.services->detectLoginItemApps,
-                                               f.services->installedApps, f.scheduler, QStringLiteral("halvane")});
+        model = std::make_unique<LoginItemsSetupModel>(f.loginItemDependencies());
         return *model;
     }
     void load() {
         model->loadApps();
         f.scheduler.advance(LoginItemsSetupModel::scanDelay);
     }
+    QStringList stored() {
+        QStringList ids = f.defaults.stringListValue(QStringLiteral("alwaysAllowedBundleIDs")).value;
+        ids.sort();
+        return ids;
+    }
 
     OnboardingFixture f;
     std::unique_ptr<LoginItemsSetupModel> model;
 };
 
-TEST_F(LoginItemsModelTest, LoadingScansLoginItemsFirstAndFillsTheThreeLists) {
+TEST_F(LoginItemsModelTest, LoadingScansLoginItemsFirstAndFillsTheLists) {
     LoginItemsSetupModel &m = make();
     EXPECT_TRUE(m.isLoading());
     m.loadApps();
@@ -64,15 +67,16 @@ TEST_F(LoginItemsModelTest, LoadingScansLoginItemsFirstAndFillsTheThreeLists) {
     EXPECT_FALSE(m.isLoading());
     EXPECT_EQ(f.inventoryCalls, (QStringList{"detect", "installed"}));
 
-    EXPECT_EQ(m.lockedBundleIDs(),
-              (QStringList{"com.apple.finder", "com.apple.systempreferences", "com.apple.preferences", "halvane"}));
+    // The desktop's own file manager and settings, as its desktop entries name them.
+    EXPECT_EQ(m.lockedBundleIDs(), (QStringList{"org.gnome.Nautilus", "org.gnome.Settings"}));
     // The startup app that is also essential is listed only as essential.
     EXPECT_EQ(names(m.essentialApps()), (QStringList{"Files", "Settings"}));
     EXPECT_EQ(names(m.loginItems()), (QStringList{"Dropbox", "Signal"}));
+    EXPECT_TRUE(m.otherAllowedApps().isEmpty());
     EXPECT_EQ(names(m.allInstalledApps()),
               (QStringList{"Calculator", "Dropbox", "Files", "Firefox", "Settings", "Signal", "Spotify"}));
-    EXPECT_EQ(sorted(m.selectedBundleIDs()), (QStringList{"com.apple.finder", "com.apple.systempreferences",
-                                                          "com.dropbox.client", "org.signal.Signal"}));
+    EXPECT_EQ(sorted(m.selectedBundleIDs()),
+              (QStringList{"com.dropbox.client", "org.gnome.Nautilus", "org.gnome.Settings", "org.signal.Signal"}));
     EXPECT_EQ(m.summaryText(), QStringLiteral("4 apps will always be allowed"));
     EXPECT_EQ(m.mainButtonTitle(), QStringLiteral("Save & Continue"));
     EXPECT_TRUE(m.showsSkip());
@@ -100,6 +104,7 @@ TEST_F(LoginItemsModelTest, ComingBackRescansAndReselectsWithoutDroppingChoices)
     EXPECT_EQ(loading.size(), 2);
     EXPECT_TRUE(m.isSelected("org.signal.Signal"));   // startup apps are inserted again
     EXPECT_TRUE(m.isSelected("org.mozilla.firefox")); // nothing is removed
+    EXPECT_EQ(names(m.otherAllowedApps()), QStringList{"Firefox"});
     EXPECT_EQ(f.inventoryCalls.size(), 4);
 }
 
@@ -138,6 +143,23 @@ TEST_F(LoginItemsModelTest, SearchListsOtherAppsUpToTen) {
     EXPECT_EQ(m.searchResults().first().name, QStringLiteral("Tool 00"));
 }
 
+TEST_F(LoginItemsModelTest, AnAppTickedInTheSearchJoinsTheAllowedRowsAndStaysThere) {
+    LoginItemsSetupModel &m = make();
+    load();
+    m.setSearchText(QStringLiteral("calc"));
+    QSignalSpy lists(&m, &LoginItemsSetupModel::listsChanged);
+    m.toggleSelection(m.searchResults().constFirst());
+    EXPECT_EQ(lists.size(), 1);
+    EXPECT_EQ(names(m.otherAllowedApps()), QStringList{"Calculator"});
+    EXPECT_TRUE(m.searchResults().isEmpty()); // listed above the search now
+    EXPECT_EQ(m.summaryText(), QStringLiteral("5 apps will always be allowed"));
+    // Unticked, the row stays in place, open, and is no longer counted.
+    m.toggleSelection(app("org.gnome.Calculator", "Calculator"));
+    EXPECT_EQ(names(m.otherAllowedApps()), QStringList{"Calculator"});
+    EXPECT_FALSE(m.isSelected("org.gnome.Calculator"));
+    EXPECT_EQ(m.summaryText(), QStringLiteral("4 apps will always be allowed"));
+}
+
 TEST_F(LoginItemsModelTest, TogglingChangesTheSummaryAtOnce) {
     LoginItemsSetupModel &m = make();
     load();
@@ -148,36 +170,41 @@ TEST_F(LoginItemsModelTest, TogglingChangesTheSummaryAtOnce) {
     m.toggleSelection(app("org.gnome.Calculator", "Calculator"));
     EXPECT_EQ(m.summaryText(), QStringLiteral("5 apps will always be allowed"));
     EXPECT_EQ(selection.size(), 3);
+    // An essential app cannot be unticked.
+    m.toggleSelection(app("org.gnome.Nautilus", "Files", "system"));
+    EXPECT_TRUE(m.isSelected("org.gnome.Nautilus"));
+    EXPECT_EQ(selection.size(), 3);
 }
 
-TEST_F(LoginItemsModelTest, SavingReplacesTheStoredSetWithTheSelectionAndTheLockedIds) {
+TEST_F(LoginItemsModelTest, SavingStoresExactlyTheAllowedRowsTheSummaryCounts) {
     LoginItemsSetupModel &m = make();
     load();
     m.toggleSelection(app("org.signal.Signal", "Signal"));
+    EXPECT_EQ(m.summaryText(), QStringLiteral("3 apps will always be allowed"));
     QSignalSpy completed(&m, &LoginItemsSetupModel::completed);
     f.log.clear();
     m.saveAndContinue();
-    const QStringList expected{"com.apple.finder", "com.apple.preferences", "com.apple.systempreferences",
-                               "com.dropbox.client", "halvane"};
+    // Halvane's own id is not stored: the blocker never quits Halvane whatever a list says.
+    const QStringList expected{"com.dropbox.client", "org.gnome.Nautilus", "org.gnome.Settings"};
     EXPECT_EQ(sorted(f.alwaysAllowed->alwaysAllowedBundleIDs()), expected);
-    QStringList stored = f.defaults.stringListValue(QStringLiteral("alwaysAllowedBundleIDs")).value;
-    stored.sort();
-    EXPECT_EQ(stored, expected);
-    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("💾 Saved 5 always-allowed apps")});
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("💾 Saved 3 always-allowed apps")});
     EXPECT_EQ(completed.size(), 1);
 }
 
-TEST_F(LoginItemsModelTest, TheSelectionStartsFromTheStoredSet) {
-    // Allowed in an earlier setup (or in the settings), not a startup app now.
-    f.alwaysAllowed->setAlwaysAllowedBundleIDs({"org.mozilla.firefox", "org.example.Uninstalled"});
+TEST_F(LoginItemsModelTest, AppsAllowedBeforeShowAsAllowedRowsAndIdsOfNoAppAreNeitherListedNorCounted) {
+    // Allowed in an earlier setup, not a startup app now; and what an earlier version stored for this desktop.
+    f.alwaysAllowed->setAlwaysAllowedBundleIDs(
+        {"org.mozilla.firefox", "org.example.Uninstalled", "com.halvane.app", "halvane", "com.apple.preferences"});
     f.alwaysAllowed->saveAllowedApps();
     LoginItemsSetupModel &m = make();
     load();
     EXPECT_TRUE(m.isSelected("org.mozilla.firefox"));
-    EXPECT_EQ(m.summaryText(), QStringLiteral("6 apps will always be allowed"));
+    EXPECT_EQ(names(m.otherAllowedApps()), QStringList{"Firefox"});
+    EXPECT_EQ(m.summaryText(), QStringLiteral("5 apps will always be allowed"));
     m.saveAndContinue();
-    EXPECT_TRUE(f.alwaysAllowed->alwaysAllowedBundleIDs().contains("org.mozilla.firefox"));
-    EXPECT_TRUE(f.alwaysAllowed->alwaysAllowedBundleIDs().contains("org.example.Uninstalled"));
+    EXPECT_EQ(stored(), (QStringList{"com.dropbox.client", "org.gnome.Nautilus", "org.gnome.Settings",
+                                     "org.mozilla.firefox", "org.signal.Signal"}));
 
     // Unticked now, it is dropped on saving.
     LoginItemsSetupModel &again = make();
@@ -185,6 +212,27 @@ TEST_F(LoginItemsModelTest, TheSelectionStartsFromTheStoredSet) {
     again.toggleSelection(app("org.mozilla.firefox", "Firefox"));
     again.saveAndContinue();
     EXPECT_FALSE(f.alwaysAllowed->alwaysAllowedBundleIDs().contains("org.mozilla.firefox"));
+}
+
+TEST_F(LoginItemsModelTest, AppsAllowedInSettingsShowAllowedAndLockedAndStayInSettingsOwnList) {
+    f.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox,com.dropbox.client"));
+    LoginItemsSetupModel &m = make();
+    load();
+    EXPECT_EQ(names(m.otherAllowedApps()), QStringList{"Firefox"});
+    EXPECT_TRUE(m.isAllowedInSettings("org.mozilla.firefox"));
+    EXPECT_TRUE(m.isLocked("org.mozilla.firefox"));
+    EXPECT_TRUE(m.isLocked("com.dropbox.client")); // a startup app allowed in Settings cannot be unticked here
+    EXPECT_FALSE(m.isLocked("org.signal.Signal"));
+    m.toggleSelection(app("org.mozilla.firefox", "Firefox", "browser"));
+    m.toggleSelection(app("com.dropbox.client", "Dropbox"));
+    EXPECT_TRUE(m.isSelected("org.mozilla.firefox"));
+    EXPECT_TRUE(m.isSelected("com.dropbox.client"));
+    EXPECT_EQ(m.summaryText(), QStringLiteral("5 apps will always be allowed"));
+    m.saveAndContinue();
+    EXPECT_EQ(stored(),
+              (QStringList{"com.dropbox.client", "org.gnome.Nautilus", "org.gnome.Settings", "org.signal.Signal"}));
+    EXPECT_EQ(f.defaults.stringValue(QStringLiteral("alwaysAllowedApps")).value,
+              QStringLiteral("org.mozilla.firefox,com.dropbox.client"));
 }
 
 TEST_F(LoginItemsModelTest, SkipLeavesTheStoreAlone) {
@@ -201,17 +249,16 @@ TEST_F(LoginItemsModelTest, SkipLeavesTheStoreAlone) {
     EXPECT_TRUE(f.log.lines().isEmpty());
 }
 
-TEST_F(LoginItemsModelTest, TheLockedListUsesTheFallbackIdentifierWhenTheAppHasNone) {
-    EXPECT_EQ(LoginItemsSetupModel::lockedEssentialBundleIDs(QString()).last(), QStringLiteral("com.halvane.app"));
-    // Not installed: none is shown, all are stored.
+TEST_F(LoginItemsModelTest, WithoutAFileManagerOrSettingsNoneIsShownCountedOrStored) {
     f.installed = {app("org.gnome.Calculator", "Calculator")};
     f.detected.clear();
+    f.essentialAppIds.clear();
     LoginItemsSetupModel &m = make();
     load();
     EXPECT_TRUE(m.essentialApps().isEmpty());
     EXPECT_EQ(m.summaryText(), QStringLiteral("0 apps will always be allowed"));
     m.saveAndContinue();
-    EXPECT_EQ(f.alwaysAllowed->alwaysAllowedBundleIDs().size(), 4);
+    EXPECT_TRUE(f.alwaysAllowed->alwaysAllowedBundleIDs().isEmpty());
 }
 
 TEST(LoginItemsCategoryTest, IconsAndTitlesPerCategory) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend_fixture.h"
+#include "blocking/blocking_settings.h"
 #include "blocking/permissions_manager.h"
 #include "session/always_allowed_apps_storage.h"
 #include "support/fake_accessibility.h"
@@ -10,6 +11,7 @@
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "ui/onboarding/login_items_setup_model.h"
 #include "ui/onboarding/setup_flow.h"
 #include "ui/onboarding/setup_services.h"
 
@@ -59,9 +61,20 @@ struct OnboardingFixture {
                 openedPages << url;
                 return true;
             },
-            options.wayland, nullptr, [this](const QString &text) { shownDocuments << text; }});
+            options.wayland, nullptr, [this](const QString &text) { shownDocuments << text; },
+            [this] { return essentialAppIds; }});
         flow = std::make_unique<SetupFlow>(*services);
         log.clear();
+    }
+
+    // The always-allowed step's services, as the setup screen hands them over.
+    LoginItemsSetupModel::Dependencies loginItemDependencies() {
+        return {*alwaysAllowed,
+                services->detectLoginItemApps,
+                services->installedApps,
+                scheduler,
+                services->essentialAppIds,
+                [this] { return BlockingSettings::alwaysAllowedApps(defaults); }};
     }
 
     // Signs the account out through the scripted peer.
@@ -81,6 +94,8 @@ struct OnboardingFixture {
     FakeAppLauncher launcher;
     QList<InstalledApp> detected;
     QList<InstalledApp> installed;
+    // The desktop's file manager and settings, as its desktop entries name them.
+    QStringList essentialAppIds{QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Settings")};
     QStringList inventoryCalls;
     QList<QUrl> openedPages;
     QStringList shownDocuments;

@@ -80,16 +80,17 @@ TEST(SetupFlowTest, StepsAndHintFollowTheTermsAndTheThreeFlags) {
 TEST(SetupFlowTest, StepTextsAndPressability) {
     OnboardingFixture f({.trusted = false});
     f.flow->toggleAccepted();
-    EXPECT_THAT(
-        f.flow->steps(),
-        ElementsAre(SetupFlow::Step{1, "Enable Accessibility", "Monitor and block distracting apps", false, true},
-                    SetupFlow::Step{2, "Enable Browser Blocking", "Block distracting websites in Safari & Chrome",
-                                    false, false},
-                    SetupFlow::Step{3, "Review Startup Apps", "Choose apps that stay allowed", false, false}));
+    EXPECT_THAT(f.flow->steps(),
+                ElementsAre(SetupFlow::Step{1, "Quit Apps You Block",
+                                            "Let Halvane quit the apps you block during a dive", false, true},
+                            SetupFlow::Step{2, "Enable Browser Blocking",
+                                            "Block distracting websites in Safari & Chrome", false, false},
+                            SetupFlow::Step{3, "Review Startup Apps", "Choose apps that stay allowed", false, false}));
     f.permissions->setHasAccessibilityPermission(true);
     f.permissions->setHasAutomationPermission(true);
     const auto steps = f.flow->steps();
-    EXPECT_EQ(steps[0].subtitle, QStringLiteral("Already granted (system permission)"));
+    // What Halvane may do here, not a permission of another system.
+    EXPECT_EQ(steps[0].subtitle, QStringLiteral("Halvane may quit the apps you block, as they start during a dive"));
     EXPECT_EQ(steps[1].subtitle, QStringLiteral("Already granted (system permission)"));
     // A completed step cannot be pressed again.
     EXPECT_FALSE(steps[0].canPress());

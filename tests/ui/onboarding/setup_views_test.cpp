@@ -191,14 +191,12 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
 TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f;
-    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
                    app("org.gnome.Calculator", "Calculator")};
     for (const bool withStartup : {true, false}) {
         f.detected = withStartup ? QList<InstalledApp>{app("org.signal.Signal", "Signal", "communication")}
                                  : QList<InstalledApp>{};
-        LoginItemsSetupView view({*f.alwaysAllowed, f.services->detectLoginItemApps, f.services->installedApps,
-                                  f.scheduler, QStringLiteral("halvane")},
-                                 {});
+        LoginItemsSetupView view(f.loginItemDependencies(), {});
         view.resize(420, 680);
         view.show();
         EXPECT_TRUE(view.showsLoadingState());
@@ -216,16 +214,14 @@ TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {
 TEST(LoginItemsSetupViewTest, RowsToggleAndLockedRowsStay) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f;
-    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
                    app("org.gnome.Calculator", "Calculator")};
     f.detected = {app("org.signal.Signal", "Signal", "communication")};
     f.launcher.install("org.signal.Signal", QStringLiteral("/nonexistent/icon.png"));
-    LoginItemsSetupView view({*f.alwaysAllowed, f.services->detectLoginItemApps, f.services->installedApps, f.scheduler,
-                              QStringLiteral("halvane")},
-                             [&f](const QString &id) {
-                                 const auto location = f.launcher.locate(id);
-                                 return location ? QIcon(location->icon) : QIcon();
-                             });
+    LoginItemsSetupView view(f.loginItemDependencies(), [&f](const QString &id) {
+        const auto location = f.launcher.locate(id);
+        return location ? QIcon(location->icon) : QIcon();
+    });
     view.resize(420, 680);
     view.show();
     f.scheduler.advance(LoginItemsSetupModel::scanDelay);
@@ -249,11 +245,34 @@ TEST(LoginItemsSetupViewTest, RowsToggleAndLockedRowsStay) {
     ASSERT_EQ(view.rows().size(), 3);
     EXPECT_EQ(view.rows().last()->app().name, QStringLiteral("Calculator"));
     EXPECT_TRUE(view.clearSearchButton()->isVisible());
+    EXPECT_FALSE(view.showsOtherAllowedSection());
     click(view.rows().last()->button());
+    // Ticked, it joins the allowed rows above the search, so what the summary counts is in sight.
     EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed"));
+    EXPECT_TRUE(view.showsOtherAllowedSection());
     click(view.clearSearchButton());
-    EXPECT_EQ(view.rows().size(), 2);
+    ASSERT_EQ(view.rows().size(), 3);
+    EXPECT_EQ(view.rows().last()->app().name, QStringLiteral("Calculator"));
+    EXPECT_TRUE(view.rows().last()->isSelected());
     EXPECT_EQ(view.searchNote(), QStringLiteral("Type to search all installed apps"));
+}
+
+TEST(LoginItemsSetupViewTest, AnAppAllowedInSettingsShowsLockedWithWhereItIsAllowed) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f;
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.mozilla.firefox", "Firefox", "browser")};
+    f.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox"));
+    LoginItemsSetupView view(f.loginItemDependencies(), {});
+    view.resize(420, 680);
+    view.show();
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    ASSERT_EQ(view.rows().size(), 2);
+    LoginItemRow *firefox = view.rows()[1];
+    EXPECT_TRUE(firefox->isLocked());
+    EXPECT_TRUE(firefox->isSelected());
+    EXPECT_EQ(firefox->caption(), QStringLiteral("Allowed in Settings"));
+    EXPECT_EQ(view.rows()[0]->caption(), QStringLiteral("System"));
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps will always be allowed"));
 }
 
 TEST(BrownNoisePreferenceViewTest, TheSwitchWritesAtOnceAndCompleteStoresNothing) {
@@ -280,7 +299,7 @@ TEST(BrownNoisePreferenceViewTest, TheSwitchWritesAtOnceAndCompleteStoresNothing
 TEST(DockPermissionsViewTest, AClickThroughFromTheStepsToTheFinish) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f({.browserScripting = false});
-    f.installed = {app("com.apple.finder", "Files", "system"), app("org.signal.Signal", "Signal", "communication")};
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.signal.Signal", "Signal", "communication")};
     f.detected = {app("org.signal.Signal", "Signal", "communication")};
     f.alwaysAllowed->setAlwaysAllowedBundleIDs({"org.example.AllowedBefore"});
     DockPermissionsView view(*f.services);
@@ -303,8 +322,8 @@ TEST(DockPermissionsViewTest, AClickThroughFromTheStepsToTheFinish) {
     ASSERT_TRUE(noise);
     QStringList stored = f.defaults.stringListValue(QStringLiteral("alwaysAllowedBundleIDs")).value;
     stored.sort();
-    EXPECT_EQ(stored, (QStringList{"com.apple.finder", "com.apple.preferences", "com.apple.systempreferences",
-                                   "com.halvane.focus", "org.example.AllowedBefore", "org.signal.Signal"}));
+    // The allowed rows shown: an id that names no app here is neither shown nor kept.
+    EXPECT_EQ(stored, (QStringList{"org.gnome.Nautilus", "org.signal.Signal"}));
     click(noise->toggle());
     click(noise->completeButton());
 

@@ -1,4 +1,5 @@
 #include "popover_fixture.h"
+#include "session/always_allowed_apps.h"
 
 #include "backend/backend_fixture.h"
 
@@ -322,6 +323,32 @@ TEST(PopoverFlow, ARecentTaskFillsTheApprovalWithoutAnAnalysis) {
     f.flow->loadHistoryEntry(entry(QStringLiteral("Older")));
     EXPECT_EQ(f.flow->selectedMode(), f.engine->diveModes().first());
     EXPECT_EQ(f.flow->blockedApps().size(), 6); // nothing named: everything installed is blocked
+}
+
+// Whatever fills the review (a recent task, a saved session, the user's own move), an app no dive blocks shows as
+// allowed: the blocker would skip it.
+TEST(PopoverFlow, AlwaysAllowedAppsAreNeverShownBlocked) {
+    PopoverFixture f;
+    f.defaults.setValue(QStringLiteral("alwaysAllowedBundleIDs"), QStringList{QStringLiteral("com.hnc.Discord")});
+    f.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.gnome.Music"));
+    f.flow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(f.defaults));
+    f.flow->loadHistoryEntry(entry(QStringLiteral("Review PRs"), {QStringLiteral("com.microsoft.VSCode")},
+                                   {QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music")}));
+    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+              (QStringList{QStringLiteral("com.microsoft.VSCode"), QStringLiteral("com.hnc.Discord"),
+                           QStringLiteral("org.gnome.Music")}));
+    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+              (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
+    // The user moves Discord across: it stays allowed.
+    QList<InstalledApp> blocked = f.flow->blockedApps();
+    blocked.append(app("com.hnc.Discord", "Discord", "communication"));
+    f.flow->setBlockedApps(blocked);
+    EXPECT_EQ(f.flow->blockedApps().size(), 2);
+    EXPECT_TRUE(f.flow->isAlwaysAllowed(QStringLiteral("org.gnome.Music")));
+    EXPECT_FALSE(f.flow->isAlwaysAllowed(QStringLiteral("com.tinyspeck.slackmacgap")));
+    // A saved session that blocks it shows it allowed too.
+    f.flow->loadSavedSession(savedMode(QStringLiteral("Writing"), {QStringLiteral("com.hnc.Discord")}));
+    EXPECT_TRUE(f.flow->blockedApps().isEmpty());
 }
 
 TEST(PopoverFlow, ASavedSessionFillsTheApprovalFromItsOwnLists) {

@@ -2,6 +2,7 @@
 
 #include "backend/backend_fixture.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "session/always_allowed_apps.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/saved_sessions_store.h"
 #include "support/dive_engine_fixture.h"
@@ -26,8 +27,8 @@ inline QList<InstalledApp> installedApps() {
         app("com.tinyspeck.slackmacgap", "Slack", "communication"),
         app("com.microsoft.VSCode", "Visual Studio Code", "coding"),
         app("com.spotify.client", "Spotify", "entertainment"),
-        app("com.apple.finder", "Files", "system"),
-        app("com.apple.systempreferences", "Settings", "system"),
+        app("org.gnome.Nautilus", "Files", "system"),
+        app("org.gnome.Settings", "Settings", "system"),
         app("org.gnome.TextEditor", "Text Editor", "writing"),
         app("com.hnc.Discord", "Discord", "communication"),
         app("org.mozilla.firefox", "Firefox", "browser"),
@@ -65,7 +66,8 @@ struct QuickStartFixture {
     QuickStartFlow &make() {
         QuickStartFlow::Services services;
         services.hotKeys = &hotKeys;
-        services.alwaysAllowed = &alwaysAllowed;
+        services.isAlwaysAllowed = AlwaysAllowedApps::rule(dive.defaults);
+        services.essentialAppIds = [this] { return essentialAppIds; };
         services.installedApps = [this] { return installed; };
         services.loadSavedSessions = [this] { return savedStore.load(); };
         services.auth = backend ? backend->auth.get() : nullptr;
@@ -89,6 +91,8 @@ struct QuickStartFixture {
     FakeGlobalHotkey keys;
     GlobalHotKeyManager hotKeys{dive.defaults, accessibility, keys, dive.scheduler};
     AlwaysAllowedAppsStorage alwaysAllowed{dive.defaults};
+    // The desktop's file manager and settings, as its desktop entries name them.
+    QStringList essentialAppIds{QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Settings")};
     SavedSessionsStore savedStore{dive.defaults};
     QList<InstalledApp> installed = installedApps();
     int dismissed = 0;

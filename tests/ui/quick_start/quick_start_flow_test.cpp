@@ -265,11 +265,11 @@ TEST(QuickStartFlow, ManualBlockListWithTheDefaultChipsBlocksSocialAndVideo) {
     EXPECT_EQ(s.mode.blockedAppBundleIDs, Flow::socialAppBundleIDs() + Flow::videoAppBundleIDs());
     EXPECT_EQ(s.pomodoroConfig, (PomodoroConfig{25, 5, 15, 4, false}));
     EXPECT_EQ(s.plannedEndTime, s.startTime.addSecs(90 * 60));
-    EXPECT_EQ(f.dive.engine->appBlocker().blockedBundleIDs().size(), 10);
+    EXPECT_EQ(f.dive.engine->appBlocker().blockedBundleIDs().size(), 9);
     EXPECT_EQ(f.dive.engine->chromiumTabController().tabLimit(), 10);
     EXPECT_TRUE(f.log->contains(QStringLiteral("🌊 Starting edited dive: Quick Focus - Anchor:   Write the essay ")));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Allowed: 0 apps")));
-    EXPECT_TRUE(f.log->contains(QStringLiteral("   Blocked: 10 apps")));
+    EXPECT_TRUE(f.log->contains(QStringLiteral("   Blocked: 9 apps")));
     EXPECT_FALSE(f.log->anyContains(QStringLiteral("🍅")));
     EXPECT_EQ(f.dismissed, 1);
 }
@@ -294,12 +294,29 @@ TEST(QuickStartFlow, ManualBlockListCollectsGroupsInTheirOrderAndPickedAppsOnce)
     EXPECT_EQ(asSet(blocked),
               asSet(QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("org.mozilla.firefox")} +
                     Flow::videoAppBundleIDs()));
-    EXPECT_EQ(blocked.size(), 5);
+    EXPECT_EQ(blocked.size(), 4);
+}
+
+TEST(QuickStartFlow, AnAlwaysAllowedAppIsNeitherPickedNorBlockedByAGroup) {
+    QuickStartFixture f;
+    f.dive.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.tinyspeck.slackmacgap"));
+    Flow &flow = f.open();
+    flow.setUseAI(false);
+    flow.setGoal(QStringLiteral("Study"));
+    EXPECT_TRUE(flow.isAlwaysAllowed(QStringLiteral("com.tinyspeck.slackmacgap")));
+    flow.toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+    EXPECT_TRUE(flow.selectedApps().isEmpty());
+    ASSERT_TRUE(flow.isGroupingSelected(QStringLiteral("Social"))); // on by default; Slack is one of its apps
+    flow.startManualSession();
+    ASSERT_TRUE(f.session());
+    EXPECT_FALSE(f.session()->mode.blockedAppBundleIDs.contains(QStringLiteral("com.tinyspeck.slackmacgap")));
+    EXPECT_TRUE(f.session()->mode.blockedAppBundleIDs.contains(QStringLiteral("com.hnc.Discord")));
 }
 
 TEST(QuickStartFlow, AllowListAllowsThePickedAndNeverBlocksAlwaysAllowedEssentialOrOwnApps) {
     QuickStartFixture f;
     f.alwaysAllowed.setAlwaysAllowedBundleIDs({QStringLiteral("com.spotify.client")});
+    f.alwaysAllowed.saveAllowedApps();
     f.installed << app("halvane", "Halvane", "productivity");
     Flow &flow = f.open();
     flow.setUseAI(false);
@@ -392,6 +409,7 @@ TEST(QuickStartFlow, AddingDomainsTrimsLowersSkipsDuplicatesAndKeepsTheBareHost)
 TEST(QuickStartFlow, AnalysisSplitsInstalledAppsMergesGroupDomainsAndShowsTheApproval) {
     QuickStartFixture f({.signedIn = true});
     f.alwaysAllowed.setAlwaysAllowedBundleIDs({QStringLiteral("com.spotify.client")});
+    f.alwaysAllowed.saveAllowedApps();
     f.backend->server.enqueue(Response::json(
         200, analysisJson({QStringLiteral("com.microsoft.VSCode"), QStringLiteral("com.apple.dt.Xcode")},
                           {QStringLiteral("reddit.com"), QStringLiteral("youtube.com")}, {QStringLiteral("Video")})));
@@ -410,8 +428,8 @@ TEST(QuickStartFlow, AnalysisSplitsInstalledAppsMergesGroupDomainsAndShowsTheApp
     EXPECT_EQ(ids(flow.aiAllowedApps()),
               (QStringList{QStringLiteral("com.microsoft.VSCode"), QStringLiteral("com.spotify.client")}));
     EXPECT_EQ(ids(flow.aiBlockedApps()),
-              (QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.apple.finder"),
-                           QStringLiteral("com.apple.systempreferences"), QStringLiteral("org.gnome.TextEditor"),
+              (QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("org.gnome.Nautilus"),
+                           QStringLiteral("org.gnome.Settings"), QStringLiteral("org.gnome.TextEditor"),
                            QStringLiteral("com.hnc.Discord"), QStringLiteral("org.mozilla.firefox"),
                            QStringLiteral("org.example.notes")}));
     AITaskAnalyzer::AnalysisResult expected;
@@ -483,6 +501,7 @@ TEST(QuickStartFlow, AFailedAnalysisWithAutomaticDiveBlocksCommunicationAndEnter
     QuickStartFixture f({.signedIn = true});
     f.hotKeys.setAutoDiveAfterAI(true);
     f.alwaysAllowed.setAlwaysAllowedBundleIDs({QStringLiteral("com.hnc.Discord")});
+    f.alwaysAllowed.saveAllowedApps();
     f.backend->server.enqueue(Response::text(500, "down"));
     Flow &flow = f.open();
     flow.setGoal(QStringLiteral("Ship it"));

@@ -47,7 +47,7 @@ struct Harness {
             f.savedStore.save(saved);
         QuickStartFlow::Services services;
         services.hotKeys = &f.hotKeys;
-        services.alwaysAllowed = &f.alwaysAllowed;
+        services.isAlwaysAllowed = AlwaysAllowedApps::rule(f.dive.defaults);
         services.installedApps = [this] { return f.installed; };
         services.loadSavedSessions = [this] { return f.savedStore.load(); };
         services.ownBundleID = QStringLiteral("halvane");

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,12 +84,12 @@ TEST(AlwaysAllowAppPickerModelTest, RunningAndInstalledAppsOnceEachSortedByName)
     AlwaysAllowAppPickerModel picker(f.defaults, f.workspace, f.dirs());
     picker.loadInstalledApps();
     // Running first, then by folder; "zeta" and "Zeta" compare equal and keep the order in which they were found.
-    EXPECT_EQ(picker.installedApps(),
-              (QList<Info>{{"c.alpha", "alpha", "c.alpha"},
-                           {"org.gnome.TextEditor", "Text Editor (running)", "org.gnome.TextEditor"},
-                           {"agent.tray", "Tray Agent", "agent.tray"},
-                           {"b.zeta", "zeta", "b.zeta"},
-                           {"a.Zeta", "Zeta", "a.Zeta"}}));
+    EXPECT_EQ(picker.installedApps(), (QList<Info>{{"c.alpha", "alpha", "c.alpha", "c.alpha"},
+                                                   {"org.gnome.TextEditor", "Text Editor (running)",
+                                                    "org.gnome.TextEditor", "org.gnome.TextEditor"},
+                                                   {"agent.tray", "Tray Agent", "agent.tray", "agent.tray"},
+                                                   {"b.zeta", "zeta", "b.zeta", "b.zeta"},
+                                                   {"a.Zeta", "Zeta", "a.Zeta", "a.Zeta"}}));
     const QStringList expectedLines{
         "📱 Running app: Text Editor (running) (org.gnome.TextEditor)",
         "📱 Running app: Tray Agent (agent.tray)",
@@ -142,6 +143,51 @@ TEST(AlwaysAllowAppPickerModelTest, AddingWritesTheIdentifierAloneFirstThenAfter
     EXPECT_EQ(f.defaults.stringValue(appsKey).value, "org.mozilla.firefox,org.gnome.Calculator");
 }
 
+// An app the workspace knows by the id the presets use shows its own desktop entry's id, never that one.
+TEST(AlwaysAllowAppPickerModelTest, RowsShowTheDesktopEntrysIdOrTheProgramNeverAnotherSystemsId) {
+    PickerFixture f;
+    f.workspace.desktopAliases.insert("slack", "com.tinyspeck.slackmacgap");
+    f.app("system", "slack", "Slack");
+    f.app("system", "org.gnome.Calculator", "Calculator");
+    RunningApp slack;
+    slack.pid = 9;
+    slack.bundleIdentifier = QStringLiteral("com.tinyspeck.slackmacgap");
+    slack.localizedName = QStringLiteral("Slack");
+    slack.executablePath = QStringLiteral("/usr/lib/slack/slack");
+    f.workspace.add(slack);
+    RunningApp tool;
+    tool.pid = 10;
+    tool.bundleIdentifier = QStringLiteral("sometool");
+    tool.localizedName = QStringLiteral("Some Tool");
+    tool.executablePath = QStringLiteral("/opt/sometool/bin/sometool-bin");
+    f.workspace.add(tool);
+    AlwaysAllowAppPickerModel picker(f.defaults, f.workspace, f.dirs());
+    picker.loadInstalledApps();
+    EXPECT_EQ(picker.installedApps(),
+              (QList<Info>{{"org.gnome.Calculator", "Calculator", "org.gnome.Calculator", "org.gnome.Calculator"},
+                           {"com.tinyspeck.slackmacgap", "Slack", "com.tinyspeck.slackmacgap", "slack"},
+                           {"sometool", "Some Tool", "sometool", "sometool-bin"}}));
+    // Searching the id it shows finds it; the id it is stored under still does too.
+    picker.setSearchText(QStringLiteral("SLACK"));
+    EXPECT_EQ(f.ids(picker.filteredApps()), QStringList{"com.tinyspeck.slackmacgap"});
+}
+
+// What the setup allowed, and office suites while their switch is on, show as allowed here: no "Add" for them.
+TEST(AlwaysAllowAppPickerModelTest, AppsAllowedByTheSetupOrTheOfficeSwitchShowAllowed) {
+    PickerFixture f;
+    f.app("system", "org.gnome.Nautilus", "Files");
+    f.app("system", "libreoffice-writer", "LibreOffice Writer");
+    f.app("system", "org.gnome.Calculator", "Calculator");
+    f.defaults.setValue(QStringLiteral("alwaysAllowedBundleIDs"), QStringList{QStringLiteral("org.gnome.Nautilus")});
+    AlwaysAllowAppPickerModel picker(f.defaults, f.workspace, f.dirs());
+    picker.loadInstalledApps();
+    EXPECT_EQ(picker.allowedBundleIDs(), (QSet<QString>{"org.gnome.Nautilus", "libreoffice-writer"}));
+    QSignalSpy changed(&picker, &AlwaysAllowAppPickerModel::allowedChanged);
+    f.defaults.setValue(QStringLiteral("alwaysAllowMicrosoftOffice"), false);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(picker.allowedBundleIDs(), QSet<QString>{"org.gnome.Nautilus"});
+}
+
 TEST(AlwaysAllowAppPickerModelTest, NamesOfInstalledAppsForTheChips) {
     PickerFixture f;
     f.app("user", "org.mozilla.firefox", "Firefox");
@@ -151,6 +197,9 @@ TEST(AlwaysAllowAppPickerModelTest, NamesOfInstalledAppsForTheChips) {
     EXPECT_EQ(names.value("org.mozilla.firefox"), "Firefox");
     EXPECT_EQ(names.value("org.gnome.Calculator"), "Calculator");
     EXPECT_EQ(names.size(), 2);
+    // A running app without an entry is an app of this system too.
+    f.running(3, "sometool", "Some Tool");
+    EXPECT_EQ(AlwaysAllowAppPickerModel::installedAppNames(f.workspace, f.dirs()).value("sometool"), "Some Tool");
 }
 
 } // namespace

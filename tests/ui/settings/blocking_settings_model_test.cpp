@@ -1,4 +1,5 @@
 #include "blocking/blocking_settings.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/task_history_manager.h"
 #include "support/browser_extension_world.h"
 #include "support/in_memory_user_defaults.h"
@@ -119,6 +120,41 @@ TEST(BlockingSettingsModelTest, DisplayNamesOfAllowedApps) {
     };
     for (const auto &[id, name] : cases)
         EXPECT_EQ(f.model.appDisplayName(QString::fromUtf8(id)), QString::fromUtf8(name)) << id;
+}
+
+// Settings lists both lists, each app once and named, the setup's apart; ids of no app here are not listed.
+TEST(BlockingSettingsModelTest, TheSetupsAppsShowBesideTheseAndRemovingTakesAnAppOffBothLists) {
+    BlockingFixture f;
+    AlwaysAllowedAppsStorage setup(f.defaults);
+    setup.setAlwaysAllowedBundleIDs({"org.gnome.Nautilus", "org.mozilla.firefox", "com.halvane.app"});
+    setup.saveAllowedApps();
+    f.defaults.setValue(appsKey, QStringLiteral("org.gnome.Calculator,com.example.gone,org.gnome.Calculator"));
+    BlockingSettingsModel model(f.defaults, f.history, [](const QString &id) -> std::optional<QString> {
+        static const QHash<QString, QString> names{{"org.gnome.Nautilus", "Files"},
+                                                   {"org.mozilla.firefox", "Firefox"},
+                                                   {"org.gnome.Calculator", "Calculator"}};
+        return names.contains(id) ? std::optional<QString>(names.value(id)) : std::nullopt;
+    });
+    model.setSetupStore(&setup);
+    using Entry = BlockingSettingsModel::AllowedApp;
+    // As stored: listed twice, shown twice; the id of no app here not at all.
+    EXPECT_EQ(model.allowedAppEntries(false), (QList<Entry>{Entry{"org.gnome.Calculator", "Calculator", false},
+                                                            Entry{"org.gnome.Calculator", "Calculator", false}}));
+    EXPECT_EQ(model.allowedAppEntries(true), (QList<Entry>{Entry{"org.gnome.Nautilus", "Files", true},
+                                                           Entry{"org.mozilla.firefox", "Firefox", true}}));
+
+    QSignalSpy changed(&model, &BlockingSettingsModel::alwaysAllowedAppsChanged);
+    model.removeAllowedApp(QStringLiteral("org.mozilla.firefox"));
+    EXPECT_EQ(setup.alwaysAllowedBundleIDs(), (QSet<QString>{"org.gnome.Nautilus", "com.halvane.app"}));
+    EXPECT_EQ(f.defaults.stringListValue(QStringLiteral("alwaysAllowedBundleIDs")).value,
+              (QStringList{"com.halvane.app", "org.gnome.Nautilus"}));
+    EXPECT_GE(changed.size(), 1);
+    // An app on both lists is listed once, with this tab's own, and leaves both at once.
+    f.defaults.setValue(appsKey, QStringLiteral("org.gnome.Nautilus"));
+    EXPECT_TRUE(model.allowedAppEntries(true).isEmpty());
+    model.removeAllowedApp(QStringLiteral("org.gnome.Nautilus"));
+    EXPECT_EQ(f.defaults.stringValue(appsKey).value, "");
+    EXPECT_EQ(setup.alwaysAllowedBundleIDs(), QSet<QString>{"com.halvane.app"});
 }
 
 TEST(BlockingSettingsModelTest, HistoryIsCountedAndClearedForGood) {

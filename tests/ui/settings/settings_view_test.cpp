@@ -1,4 +1,5 @@
 #include "hotkey/global_hot_key_manager.h"
+#include "platform/app_version.h"
 #include "session/underwater_audio.h"
 #include "support/settings_fixture.h"
 #include "ui/common/chip.h"
@@ -166,12 +167,17 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     // The picker writes; the tab's chips follow while it is open.
     f.view->pickerModel().loadInstalledApps();
     f.view->pickerModel().addApp("org.mozilla.firefox");
+    f.settings.addDesktopApp("org.gnome.Calculator", "Calculator");
+    f.view->pickerModel().loadInstalledApps(); // the chips' names follow each scan of the picker
     f.dive.defaults.setValue("alwaysAllowedApps",
-                             QStringLiteral("org.mozilla.firefox,com.example.gone,com.example.gone"));
-    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()), (QStringList{"Halvane", "Firefox", "gone", "gone"}));
+                             QStringLiteral("org.mozilla.firefox,com.example.gone,org.gnome.Calculator,"
+                                            "org.gnome.Calculator"));
+    // An id that names no app here is not listed; one listed twice shows twice.
+    EXPECT_EQ(f.chipTexts(blocking->allowedChipWidgets()),
+              (QStringList{"Halvane", "Firefox", "Calculator", "Calculator"}));
     QCoreApplication::processEvents(); // the new chips are laid out
     f.removeWith(blocking->allowedChipWidgets().at(2));
-    EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.mozilla.firefox");
+    EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.mozilla.firefox,com.example.gone");
 
     QTest::keyClicks(blocking->domainField(), "  News.Site ");
     EXPECT_TRUE(blocking->addDomainButton()->isEnabled());
@@ -343,7 +349,8 @@ TEST(SettingsViewTest, AboutTexts) {
     for (const QLabel *label : f.view->about()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("Halvane"));
-    EXPECT_TRUE(texts.contains("Version 1.0.0"));
+    // The build's version, the one the package carries.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version ") + QLatin1String(appVersion)));
     EXPECT_TRUE(texts.contains("Pure focus. Pure calm.\nHalvaned in stillness."));
     EXPECT_TRUE(texts.contains("Made for minds that need a little help diving deep."));
     EXPECT_TRUE(texts.contains(AboutView::legalNotice));
