@@ -252,7 +252,9 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 5; }, 180000))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
-    EXPECT_EQ(browsers.chromiumTabs().size(), 5);
+    // DevTools' own list catches up on the browser's closes in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browsers.chromiumTabs().size() == 5; }, 60000))
+        << "DevTools lists " << browsers.chromiumTabs().size() << " tabs";
     EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, f.pages.allowed(QStringLiteral("first")));
     EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();
