@@ -38,6 +38,7 @@
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/xdg_scheme_handlers.h"
+#include "platform/linux/xdg_user_dirs.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
@@ -66,13 +67,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -237,10 +236,7 @@ struct HalvaneApp::Services {
             TaskExporter::Environment{
                 scripts,
                 clock,
-                [] {
-                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                    return documents.isEmpty() ? QDir::homePath() : documents;
-                },
+                [] { return XdgUserDirs().documents(); },
                 [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
@@ -248,8 +244,10 @@ struct HalvaneApp::Services {
                 true,
                 [this](const QString &path) { fileManager.show(path); }}});
         TaskListWindowController::setShared(taskList.get());
-        floatingTimer =
-            std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
+        floatingTimer = std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] {
+            // Beside the timer where the user left it.
+            taskList->toggleWindow(floatingTimer->window());
+        });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
         bridgeScripts.steerOnEvents(engine.chromeController(), engine.safariController());
@@ -359,15 +357,16 @@ void HalvaneApp::start() {
     // The custom session form, built each time the popover switches to it.
     auto customSession =
         customSessionScreen(CustomSessionFlow::Dependencies::over(&s.inventory, s.groupings, s.savedSessions));
-    MenuBarView::Context context{s.savedSessions,
-                                 s.defaults,
-                                 [this] {
-                                     m_services->popover->hide();
-                                     showSettings();
-                                 },
-                                 [this] { quit(); },
-                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                 std::move(customSession)};
+    MenuBarView::Context context{
+        s.savedSessions,
+        s.defaults,
+        [this] {
+            m_services->popover->hide();
+            showSettings();
+        },
+        [this] { quit(); },
+        {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(s.popover.get()); }},
+        std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
     s.tray = std::make_unique<TrayController>(
@@ -386,20 +385,20 @@ void HalvaneApp::start() {
 void HalvaneApp::showMainWindow() {
     Services &s = *m_services;
     if (!m_mainWindow) {
-        auto *root = new DockAppView(
-            DockAppView::Dependencies{s.engine,
-                                      s.permissions,
-                                      s.history,
-                                      s.auth,
-                                      s.defaults,
-                                      s.savedSessions,
-                                      s.groupings,
-                                      [&s] { return s.inventory.getInstalledApps(); },
-                                      [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
-                                      {},
-                                      [this] { showSettings(); },
-                                      {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
-                                      [] { return new DockPermissionsView; }});
+        auto *root = new DockAppView(DockAppView::Dependencies{
+            s.engine,
+            s.permissions,
+            s.history,
+            s.auth,
+            s.defaults,
+            s.savedSessions,
+            s.groupings,
+            [&s] { return s.inventory.getInstalledApps(); },
+            [&s] { return s.alwaysAllowed.alwaysAllowedBundleIDs(); },
+            {},
+            [this] { showSettings(); },
+            {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
+            [] { return new DockPermissionsView; }});
         auto *window = new DockWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(DockPresence::mainWindowTitle);

@@ -16,6 +16,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -45,7 +46,7 @@ struct TaskListViewTest : testing::Test {
                                                                    [this](const QString &text) { clipboard = text; },
                                                                    {},
                                                                    true,
-                                                                   {}}},
+                                                                   showFile}},
             [this] { ++closes; });
         view->show();
         return *view;
@@ -70,6 +71,7 @@ struct TaskListViewTest : testing::Test {
     QList<QUrl> opened;
     QString clipboard;
     int closes = 0;
+    std::function<void(const QString &)> showFile;
     std::unique_ptr<TaskListWindowView> view;
 };
 
@@ -266,6 +268,39 @@ TEST_F(TaskListViewTest, ExportsUseTheShownChecklistAndAFailureIsShownForAWhile)
     EXPECT_TRUE(opened.isEmpty());
     f.scheduler.advance(TaskListWindowView::messageSeconds);
     EXPECT_FALSE(v.messageLabel()->isVisible());
+}
+
+TEST_F(TaskListViewTest, ASavedExportSaysWhereItWentAndShowsTheFileOnlyWhenAsked) {
+    QTemporaryDir documents;
+    folder = documents.path();
+    QStringList shown;
+    showFile = [&shown](const QString &path) { shown << path; };
+    TaskListWindowView &v = open();
+    f.tasks.setTasks({task("Mine", false)});
+    f.scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
+
+    v.runExport(TaskExporter::Target::notes);
+    const QString path = documents.filePath("Focus Session.md");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(v.messageLabel()->text(), "Saved to " + path);
+    EXPECT_TRUE(v.messageLabel()->isVisible());
+    ASSERT_TRUE(v.showFileButton()->isVisible());
+    EXPECT_TRUE(shown.isEmpty()) << "nothing opens by itself";
+    v.showFileButton()->click();
+    EXPECT_EQ(shown, QStringList{path});
+
+    // The message and its button stay a while, then both go.
+    f.scheduler.advance(TaskListWindowView::messageSeconds);
+    EXPECT_TRUE(v.showFileButton()->isVisible());
+    f.scheduler.advance(TaskListWindowView::savedMessageSeconds);
+    EXPECT_FALSE(v.messageLabel()->isVisible());
+    EXPECT_FALSE(v.showFileButton()->isVisible());
+
+    // A later failure carries no button.
+    folder = home.filePath("Documents");
+    v.runExport(TaskExporter::Target::notes);
+    EXPECT_TRUE(v.messageLabel()->text().startsWith("The note could not be saved."));
+    EXPECT_FALSE(v.showFileButton()->isVisible());
 }
 
 TEST(TextFieldBridges, PaddedFieldIsLargerAndFocusedCaretIsCyan) {
