@@ -1,4 +1,5 @@
 #include "ui/onboarding/login_items_setup_model.h"
+#include "ui/common/counted_text.h"
 
 #include "platform/scheduler.h"
 #include "session/always_allowed_apps_storage.h"
@@ -144,7 +145,8 @@ std::optional<QString> LoginItemsSetupModel::moreResultsLine() const {
 }
 
 QString LoginItemsSetupModel::summaryText() const {
-    return QString::number(m_selected.size()) + QStringLiteral(" apps will always be allowed");
+    return countedText(m_selected.size(), QStringLiteral("app"), QStringLiteral("apps")) +
+           QStringLiteral(" will always be allowed");
 }
 
 QString LoginItemsSetupModel::mainButtonTitle() const {

@@ -7,11 +7,12 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_link.h"
 #include "ui/common/theme.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/mode_picker_rules.h"
-#include "ui/common/text_link.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -81,7 +82,9 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     recent->addLayout(recentLabel);
     m_recentScroll = new QScrollArea(m_recent);
     m_recentScroll->setFrameShape(QFrame::NoFrame);
-    m_recentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_recentScroll->setFocusPolicy(Qt::NoFocus);
+    // Chips that run past the edge show that the row scrolls.
+    SlimScrollBar::installHorizontal(m_recentScroll, SlimScrollBar::popoverLook);
     m_recentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_recentScroll->setWidgetResizable(true);
     m_recentScroll->setAutoFillBackground(false);
@@ -155,7 +158,7 @@ void SurfaceView::buildRecent() {
         row->addWidget(chip);
     }
     row->addStretch(1);
-    m_recentScroll->setFixedHeight(m_chips->sizeHint().height());
+    m_recentScroll->setFixedHeight(m_chips->sizeHint().height() + SlimScrollBar::popoverLook.thickness);
     const bool any = !m_history.history().isEmpty();
     m_recent->setVisible(any);
     m_clear->setVisible(any);

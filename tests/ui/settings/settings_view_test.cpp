@@ -196,7 +196,7 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     entry.task = QStringLiteral("Write");
     entry.timestamp = f.dive.clock.now();
     f.settings.history.setHistory({entry});
-    EXPECT_EQ(blocking->historyText(), "1 saved tasks");
+    EXPECT_EQ(blocking->historyText(), "1 saved task");
     blocking->clearHistoryButton()->click();
     EXPECT_EQ(blocking->historyText(), "0 saved tasks");
     EXPECT_FALSE(blocking->automationButton()->isEnabled()); // nothing to open on this system
