@@ -18,17 +18,18 @@ namespace halvane {
 class Accessibility;
 class ActivityInhibitor;
 class AppBlocker;
+class AppQuitter;
 class AudioOutput;
 class AuthManager;
 class BlockedPageServer;
-class ChromeController;
+class BrowserTabs;
+class ChromiumTabController;
 class Clock;
 class FloatingTimerPresenter;
 class FocusPatternStorage;
+class FirefoxTabController;
 class FocusSessionOutbox;
-class SafariController;
 class Scheduler;
-class ScriptRunner;
 class SessionTaskStorage;
 class UnderwaterAudio;
 class UserDefaults;
@@ -57,7 +58,10 @@ public:
         Scheduler &scheduler;
         UserDefaults &defaults;
         Workspace &workspace;
-        ScriptRunner &scripts;
+        AppQuitter &quitter;
+        // The tabs of the Chromium-family and the Firefox-family browsers.
+        BrowserTabs &chromiumTabs;
+        BrowserTabs &firefoxTabs;
         Accessibility &accessibility;
         AudioOutput &audioOutput;
         ActivityInhibitor &activity;
@@ -102,8 +106,8 @@ public:
 
     const Clock &clock() const { return m_deps.clock; }
     AppBlocker &appBlocker() const { return *m_appBlocker; }
-    ChromeController &chromeController() const { return *m_chromeController; }
-    SafariController &safariController() const { return *m_safariController; }
+    ChromiumTabController &chromiumTabController() const { return *m_chromiumTabController; }
+    FirefoxTabController &firefoxTabController() const { return *m_firefoxTabController; }
     UnderwaterAudio &audioManager() const { return *m_audioManager; }
 
     void startEditedDive(const DiveMode &mode, const QString &anchor, const QStringList &allowedApps,
@@ -176,8 +180,8 @@ private:
     qint64 m_sessionStepsCompleted = 0;
     std::optional<quint64> m_timer;
     AppBlocker *m_appBlocker = nullptr;
-    ChromeController *m_chromeController = nullptr;
-    SafariController *m_safariController = nullptr;
+    ChromiumTabController *m_chromiumTabController = nullptr;
+    FirefoxTabController *m_firefoxTabController = nullptr;
     UnderwaterAudio *m_audioManager = nullptr;
 };
 

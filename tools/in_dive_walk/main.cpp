@@ -18,6 +18,7 @@
 #include "app/halvane_app.h"
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
+#include "ui/common/floating_window.h"
 #include "ui/common/plain_button.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/focusable_text_field.h"
@@ -27,6 +28,7 @@
 #include "walk_driver.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace halvane;

@@ -44,6 +44,21 @@ ElidedLabel *label(const QString &text, qreal pixelSize, const QColor &color, QF
     return l;
 }
 
+// Saves through the desktop's files but leaves showing a saved file to the user's click.
+class OfferedChecklistFiles final : public ChecklistFiles {
+public:
+    OfferedChecklistFiles(ChecklistFiles &files, std::function<void(const QString &)> offer)
+        : m_files(files), m_offer(std::move(offer)) {}
+    Saved save(Kind kind, const QString &title, const QByteArray &contents) override {
+        return m_files.save(kind, title, contents);
+    }
+    void show(const QString &path) override { m_offer(path); }
+
+private:
+    ChecklistFiles &m_files;
+    std::function<void(const QString &)> m_offer;
+};
+
 // A scroll area that shows only what it holds: no frame, no fill.
 QScrollArea *clearScrollArea() {
     auto *area = new QScrollArea;
@@ -85,19 +100,19 @@ TaskListWindowView::TaskListWindowView(Services services, std::function<void()> 
     setFixedSize(theme::scaled(panelSize));
     theme::applyAppearance(this, theme::Appearance::dark);
 
-    TaskExporter::Environment exports = m_services.exports;
     std::weak_ptr<int> alive = m_alive;
-    exports.tellUser = [this, alive](const QString &message, bool isError) {
-        if (!alive.expired())
-            showMessage(message, isError);
-    };
     // A saved file is not shown at once: the message says where it went and offers a button that shows it.
-    if (m_services.exports.showFile) {
-        exports.showFile = [this, alive](const QString &path) {
-            if (!alive.expired())
-                offerToShow(path);
-        };
-    }
+    m_offeredFiles = std::make_unique<OfferedChecklistFiles>(m_services.exports.files, [this, alive](const QString &path) {
+        if (!alive.expired())
+            offerToShow(path);
+    });
+    const TaskExporter::Environment &given = m_services.exports;
+    TaskExporter::Environment exports{*m_offeredFiles, given.clock, given.openUrl, given.hasSchemeHandler,
+                                      given.setClipboardText,
+                                      [this, alive](const QString &message, bool isError) {
+                                          if (!alive.expired())
+                                              showMessage(message, isError);
+                                      }};
     m_exporter = std::make_unique<TaskExporter>(std::move(exports));
 
     auto *column = new QVBoxLayout(this);
@@ -246,8 +261,8 @@ QWidget *TaskListWindowView::buildBottom() {
     m_showFile->setFocusPolicy(Qt::TabFocus);
     m_showFile->hide();
     connect(m_showFile, &QAbstractButton::clicked, this, [this] {
-        if (m_services.exports.showFile && !m_savedPath.isEmpty())
-            m_services.exports.showFile(m_savedPath);
+        if (!m_savedPath.isEmpty())
+            m_services.exports.files.show(m_savedPath);
     });
     column->addWidget(m_showFile, 0, Qt::AlignLeft);
 

@@ -104,6 +104,8 @@ private:
     Services m_services;
     std::function<void()> m_onClose;
     TaskListFlow m_flow;
+    // Outlives the exporter that saves through it.
+    std::unique_ptr<ChecklistFiles> m_offeredFiles;
     std::unique_ptr<TaskExporter> m_exporter;
     std::optional<Scheduler::TaskId> m_messageTimer;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

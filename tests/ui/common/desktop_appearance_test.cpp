@@ -76,7 +76,7 @@ struct DesktopAppearanceTest : testing::Test {
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
     // Nothing is started on demand: the portal is the stand-in or none.
-    PrivateBus bus{PrivateBus::Services::none};
+    PrivateBus bus{PrivateBus::noActivation};
     QDBusConnection service{QString()};
     LogCapture log;
 };

@@ -8,8 +8,8 @@
 #include "ui/in_dive/task_list_window_view.h"
 #include "ui/in_dive/task_row_view.h"
 
-#include "platform/linux/linux_script_runner.h"
 #include "support/dive_engine_fixture.h"
+#include "support/in_memory_checklist_files.h"
 #include "support/task_items.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,18 +34,15 @@ struct TaskListViewTest : testing::Test {
     TaskListWindowView &open() {
         view = std::make_unique<TaskListWindowView>(
             TaskListWindowView::Services{*f.engine, f.tasks, f.scheduler,
-                                         TaskExporter::Environment{f.scripts,
+                                         TaskExporter::Environment{files,
                                                                    f.clock,
-                                                                   [this] { return folder; },
                                                                    [this](const QUrl &url) {
                                                                        opened << url;
                                                                        return true;
                                                                    },
                                                                    [](const QString &) { return false; },
                                                                    [this](const QString &text) { clipboard = text; },
-                                                                   {},
-                                                                   true,
-                                                                   showFile}},
+                                                                   {}}},
             [this] { ++closes; });
         view->show();
         return *view;
@@ -61,17 +57,15 @@ struct TaskListViewTest : testing::Test {
 
     Motion::ImmediateScope immediate;
     DiveEngineFixture f;
-    // A file stands where the documents folder should be, so no export file can be saved.
-    QTemporaryDir home;
-    QString folder = [this] {
-        QFile blocker(home.filePath("Documents"));
-        blocker.open(QIODevice::WriteOnly);
-        return blocker.fileName();
+    // No export file can be saved.
+    InMemoryChecklistFiles files = [] {
+        InMemoryChecklistFiles full;
+        full.failure = QStringLiteral("The disk is full.");
+        return full;
     }();
     QList<QUrl> opened;
     QString clipboard;
     int closes = 0;
-    std::function<void(const QString &)> showFile;
     std::unique_ptr<TaskListWindowView> view;
 };
 
@@ -259,35 +253,31 @@ TEST_F(TaskListViewTest, ExportsUseTheShownChecklistAndAFailureIsShownForAWhile)
     v.runExport(TaskExporter::Target::text);
     EXPECT_EQ(clipboard, "Taxes\n\n[x] Receipts\n");
 
-    // No Reminders here: the calendar file is tried in a folder that cannot be made.
-    f.scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
+    // The calendar file of the selected tab cannot be saved: the window says so for a while.
     v.runExport(TaskExporter::Target::reminders);
-    EXPECT_EQ(f.scripts.scripts.last(), task_export::remindersScript("Taxes", {task("Receipts", true)}));
     EXPECT_TRUE(v.messageLabel()->isVisible());
-    EXPECT_TRUE(v.messageLabel()->text().startsWith("The calendar tasks could not be saved."));
+    EXPECT_EQ(v.messageLabel()->text(), "The calendar tasks could not be saved. The disk is full.");
+    EXPECT_TRUE(files.files.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     f.scheduler.advance(TaskListWindowView::messageSeconds);
     EXPECT_FALSE(v.messageLabel()->isVisible());
 }
 
 TEST_F(TaskListViewTest, ASavedExportSaysWhereItWentAndShowsTheFileOnlyWhenAsked) {
-    QTemporaryDir documents;
-    folder = documents.path();
-    QStringList shown;
-    showFile = [&shown](const QString &path) { shown << path; };
+    files.failure.reset();
     TaskListWindowView &v = open();
     f.tasks.setTasks({task("Mine", false)});
-    f.scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
 
     v.runExport(TaskExporter::Target::notes);
-    const QString path = documents.filePath("Focus Session.md");
-    EXPECT_TRUE(QFileInfo::exists(path));
+    const QString path = QStringLiteral("/documents/Focus Session.md");
+    ASSERT_EQ(files.files.size(), 1);
+    EXPECT_EQ(files.files.first().path, path);
     EXPECT_EQ(v.messageLabel()->text(), "Saved to " + path);
     EXPECT_TRUE(v.messageLabel()->isVisible());
     ASSERT_TRUE(v.showFileButton()->isVisible());
-    EXPECT_TRUE(shown.isEmpty()) << "nothing opens by itself";
+    EXPECT_TRUE(files.shown.isEmpty()) << "nothing opens by itself";
     v.showFileButton()->click();
-    EXPECT_EQ(shown, QStringList{path});
+    EXPECT_EQ(files.shown, QStringList{path});
 
     // The message and its button stay a while, then both go.
     f.scheduler.advance(TaskListWindowView::messageSeconds);
@@ -297,9 +287,9 @@ TEST_F(TaskListViewTest, ASavedExportSaysWhereItWentAndShowsTheFileOnlyWhenAsked
     EXPECT_FALSE(v.showFileButton()->isVisible());
 
     // A later failure carries no button.
-    folder = home.filePath("Documents");
+    files.failure = QStringLiteral("The disk is full.");
     v.runExport(TaskExporter::Target::notes);
-    EXPECT_TRUE(v.messageLabel()->text().startsWith("The note could not be saved."));
+    EXPECT_EQ(v.messageLabel()->text(), "The note could not be saved. The disk is full.");
     EXPECT_FALSE(v.showFileButton()->isVisible());
 }
 

@@ -193,7 +193,7 @@ TEST(AnchorEntryScreen, BadgesSayWhatTheModeDoes) {
     mode.tabLimit = 1;
     auto screen = shown(new DiveStartView(mode, *f.flow));
     EXPECT_EQ(screen->badgeTexts(),
-              (QStringList{QStringLiteral("∞"), QStringLiteral("1 tabs"), QStringLiteral("Abyss")}));
+              (QStringList{QStringLiteral("∞"), QStringLiteral("1 tab"), QStringLiteral("Abyss")}));
 }
 
 TEST(PickerScreen, RecentChipsHistoryEditsAndSavedSessions) {
