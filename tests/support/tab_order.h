@@ -35,6 +35,10 @@ inline QString describe(const QWidget *widget) {
 // Every stop is something the user sees (shown, not empty, on screen once focused), and each comes after the one
 // before in reading order: further down, or on the same line further right.
 inline void expectVisibleStopsInReadingOrder(const QList<QWidget *> &stops) {
+    QStringList all;
+    for (const QWidget *stop : stops)
+        all << describe(stop);
+    SCOPED_TRACE("Tab stops: " + all.join(QStringLiteral(", ")).toStdString());
     QRect previous;
     for (QWidget *stop : stops) {
         stop->setFocus(Qt::TabFocusReason); // the scroll areas bring it into view

@@ -6,6 +6,7 @@ namespace {
 
 const halvane::gallery::LargeTextRegistrar largeText{
     "popover_picker_recent_and_saved",
+    "popover_picker_keyboard_focus",
     "popover_anchor_empty",
     "popover_approval_analysed",
     "popover_dive_pomodoro_work",
@@ -15,6 +16,7 @@ const halvane::gallery::LargeTextRegistrar largeText{
     "dock_active_dive",
     "in_dive_tasks_list",
     "settings_blocking",
+    "quick_start_manual_default",
     "onboarding_terms_document",
 };
 

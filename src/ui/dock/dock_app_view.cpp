@@ -248,6 +248,7 @@ QWidget *DockAppView::buildScreen(DockFlow::Screen screen) {
                                              [this](const DiveMode &mode) { m_flow->loadSavedSession(mode); }};
         auto *view = new DockSurfaceView(m_deps.engine, *m_surfaceModel, std::move(callbacks));
         view->setObjectName(QStringLiteral("surface"));
+        view->setTabLead(m_header->settingsButton());
         return view;
     }
     }

@@ -102,12 +102,16 @@ TaskListWindowView::TaskListWindowView(Services services, std::function<void()> 
 
     std::weak_ptr<int> alive = m_alive;
     // A saved file is not shown at once: the message says where it went and offers a button that shows it.
-    m_offeredFiles = std::make_unique<OfferedChecklistFiles>(m_services.exports.files, [this, alive](const QString &path) {
-        if (!alive.expired())
-            offerToShow(path);
-    });
+    m_offeredFiles =
+        std::make_unique<OfferedChecklistFiles>(m_services.exports.files, [this, alive](const QString &path) {
+            if (!alive.expired())
+                offerToShow(path);
+        });
     const TaskExporter::Environment &given = m_services.exports;
-    TaskExporter::Environment exports{*m_offeredFiles, given.clock, given.openUrl, given.hasSchemeHandler,
+    TaskExporter::Environment exports{*m_offeredFiles,
+                                      given.clock,
+                                      given.openUrl,
+                                      given.hasSchemeHandler,
                                       given.setClipboardText,
                                       [this, alive](const QString &message, bool isError) {
                                           if (!alive.expired())

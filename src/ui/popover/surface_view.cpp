@@ -9,6 +9,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_link.h"
 #include "ui/common/theme.h"
 #include "ui/popover/mode_picker_cards.h"
@@ -162,6 +163,7 @@ void SurfaceView::buildRecent() {
     const bool any = !m_history.history().isEmpty();
     m_recent->setVisible(any);
     m_clear->setVisible(any);
+    orderTabs();
 }
 
 void SurfaceView::buildModes() {
@@ -186,8 +188,10 @@ void SurfaceView::buildModes() {
         },
         m_modes);
     m_modesLayout->addWidget(m_customCard);
-    if (m_savedSessions.isEmpty())
+    if (m_savedSessions.isEmpty()) {
+        orderTabs();
         return;
+    }
     auto *rule = new QWidget(m_modes);
     auto *ruleLayout = new QVBoxLayout(rule);
     ruleLayout->setContentsMargins(0, 4, 0, 4);
@@ -208,6 +212,21 @@ void SurfaceView::buildModes() {
         saved->addWidget(card);
     }
     m_modesLayout->addLayout(saved);
+    orderTabs();
+}
+
+void SurfaceView::orderTabs() {
+    // As the screen reads: recent tasks, modes, custom, saved sessions, then the footer's links.
+    QList<QWidget *> stops;
+    for (PlainButton *chip : recentChips())
+        stops << chip;
+    for (PlainButton *card : m_modeCards)
+        stops << card;
+    stops << m_customCard;
+    for (PlainButton *card : m_savedCards)
+        stops << card;
+    stops << m_settings << m_clear << m_quit;
+    chainTabOrder(stops);
 }
 
 void SurfaceView::loadSavedSessions() {

@@ -2,6 +2,7 @@
 
 #include "ui/common/card.h"
 #include "ui/common/choice_menu.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
@@ -54,7 +55,7 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     theme::applyAppearance(this, theme::Appearance::dark);
     m_flow = new QuickStartFlow(engine, std::move(services), std::move(onDismiss), this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumWidth(QuickStartFlow::panelWidth);
+    setMinimumWidth(theme::scaled(QuickStartFlow::panelWidth));
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -465,7 +466,16 @@ void QuickStartView::refresh() {
 
     const bool analyzing = flow.isAnalyzing();
     const bool ready = flow.canStart() && !analyzing;
-    m_dive->setEnabled(ready);
+    QString why;
+    if (analyzing)
+        why = QStringLiteral("Wait while the task is analysed");
+    else if (flow.goal().trimmed().isEmpty())
+        why = QStringLiteral("Type what you will work on first");
+    else if (flow.useAllowList())
+        why = QStringLiteral("Choose at least one app to allow first");
+    else
+        why = QStringLiteral("Choose an app or a site to block first");
+    setEnabledOrSayWhy(m_dive, ready, why);
     m_diveSpinner->setVisible(analyzing);
     m_diveSpinner->setRotating(analyzing);
     m_diveSymbol->setVisible(!analyzing);
@@ -486,7 +496,7 @@ void QuickStartView::refresh() {
 }
 
 int QuickStartView::measuredHeight() const {
-    const int width = QuickStartFlow::panelWidth;
+    const int width = theme::scaled(QuickStartFlow::panelWidth);
     const auto heightOf = [width](const QWidget *widget) {
         return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     };
@@ -498,7 +508,7 @@ int QuickStartView::measuredHeight() const {
         if (const QWidget *content = m_scroll->widget())
             height += heightOf(content);
     }
-    return std::clamp(height, QuickStartFlow::minimumWindowHeight, QuickStartFlow::maximumWindowHeight);
+    return std::clamp(height, QuickStartFlow::minimumWindowHeight, theme::scaled(QuickStartFlow::maximumWindowHeight));
 }
 
 void QuickStartView::announceHeight() {

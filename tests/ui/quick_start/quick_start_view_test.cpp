@@ -217,11 +217,14 @@ TEST(QuickStartView, DiveInIsEnabledByTheRuleAndShowsTheAnalysisWhileItRuns) {
     EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Dive In"));
     h.typeGoal(QStringLiteral("   "));
     EXPECT_FALSE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QStringLiteral("Type what you will work on first"));
     h.typeGoal(QStringLiteral("Plan the week"));
     EXPECT_TRUE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QString());
     dive->click();
     EXPECT_EQ(h.analysedTasks, QStringList{QStringLiteral("   Plan the week")});
     EXPECT_FALSE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QStringLiteral("Wait while the task is analysed"));
     EXPECT_TRUE(h.view().diveButtonShowsSpinner());
     EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Analyzing..."));
     // Return in a field while it runs starts nothing more.
