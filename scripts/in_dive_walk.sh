@@ -145,7 +145,8 @@ shot 3_saved_message
 read -r x y <<<"$(ask point show-file)"
 check "the message offers Show in Folder" test "$x" != none
 xdotool mousemove "$x" "$y" click 1
-sleep 0.8
+# The file manager is asked first; the folder opens when none answers.
+for _ in $(seq 50); do [ -s "$work/folders-shown" ] && break; sleep 0.1; done
 check "Show in Folder shows its folder, the file itself is not opened" grep -q "$HOME/Papiers\$" "$work/folders-shown"
 
 # 4. Surfacing: the timer leaves, the open checklist shows the dive's archived tab.

@@ -85,7 +85,9 @@ void PlainButton::focusOutEvent(QFocusEvent *event) {
 }
 
 void PlainButton::keyPressEvent(QKeyEvent *event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        m_keyboardFocus) {
         click();
         event->accept();
         return;

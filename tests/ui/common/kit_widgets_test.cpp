@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -222,11 +223,24 @@ TEST_F(KitWidgets, ADisabledControlSaysWhyAndGetsItsOwnTooltipBack) {
     EXPECT_EQ(button.accessibleDescription(), QString());
 }
 
-TEST_F(KitWidgets, ReturnAndEnterPressAFocusedButtonAsSpaceDoes) {
-    PlainButton card;
-    KitButton button(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent);
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(&card), static_cast<QAbstractButton *>(&button)}) {
+TEST_F(KitWidgets, ReturnAndEnterPressAButtonReachedByTabButNotOneFocusedUnseen) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *card = new PlainButton;
+    auto *button = new KitButton(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent);
+    layout->addWidget(card);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(card), static_cast<QAbstractButton *>(button)}) {
         QSignalSpy clicked(b, &QAbstractButton::clicked);
+        // Focused as a window opens: no ring, and Return goes on to the window.
+        b->setFocus(Qt::ActiveWindowFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(clicked.count(), 0);
+        b->clearFocus();
+        b->setFocus(Qt::TabFocusReason);
         QTest::keyClick(b, Qt::Key_Return);
         QTest::keyClick(b, Qt::Key_Enter);
         EXPECT_EQ(clicked.count(), 2);
