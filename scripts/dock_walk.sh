@@ -156,11 +156,15 @@ check "show the task list" click taskListButton
 sleep 0.8
 shot 10_task_list
 # Beside the main window, not over it.
-read -r tx ty tw th <<<"$(ask tasks)"
+read -r tx ty tw th <<<"$(ask tasks) 0 0 0"
 read -r mx my mw mh _ <<<"$(ask geometry)"
 echo "     checklist at $tx,$ty ${tw}x$th beside the window at $mx,$my ${mw}x$mh"
-check "the checklist does not cover the main window" \
-  test $((tx + tw)) -le "$mx" -o "$tx" -ge $((mx + mw))
+if [ "$tx" = none ]; then
+  check "the checklist is open" false
+else
+  check "the checklist does not cover the main window" \
+    test $((tx + tw)) -le "$mx" -o "$tx" -ge $((mx + mw))
+fi
 check "hide the task list" click taskListButton
 
 # 7. Surface: the summary a second later; Done: home with the dive as a recent session.
@@ -185,6 +189,8 @@ for n in $(seq 8); do
   xdotool key Tab
   sleep 0.15
   read -r name fx fy <<<"$(ask focus)"
+  # Round again to the first stop: the ring is closed.
+  [ "${#stops[@]}" -gt 0 ] && [ "$name" = "${stops[0]}" ] && break
   stops+=("$name")
   if [ "$name" != none ] && [ "$previous_y" -ge 0 ]; then
     check "Tab $n ($name at $fx,$fy) comes after the one before in reading order" \

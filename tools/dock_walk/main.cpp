@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMetaEnum>
 #include <QScreen>
+#include <QScrollArea>
 
 using namespace halvane;
 
@@ -43,7 +44,13 @@ void point(const QString &name, int n) {
             visible.append(widget);
     if (n < 0 || n >= visible.size())
         return walk::answerNone();
-    walk::answerPoint(visible.at(n), visible.at(n)->rect().center());
+    // As a person would, scroll it into view first.
+    QWidget *target = visible.at(n);
+    for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(target, 0, 8);
+    QCoreApplication::processEvents();
+    walk::answerPoint(target, target->rect().center());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/quick_start/quick_saved_sessions_section.h"
 #include "ui/quick_start/selected_app_chip.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -678,6 +679,10 @@ void QuickStartView::showApproval(bool show) {
             if (scroll->widget())
                 scroll->widget()->setAutoFillBackground(false);
         m_root->addWidget(m_approval);
+        // Focus leaving with the form would land on the approval's first button as if by Tab, ringed and
+        // pressed by the next Return: the view keeps it instead.
+        if (m_form->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         m_form->hide();
         m_approval->show();
     } else {
