@@ -155,6 +155,16 @@ fits "running dive"
 check "show the task list" click taskListButton
 sleep 0.8
 shot 10_task_list
+# Beside the main window, not over it.
+read -r tx ty tw th <<<"$(ask tasks) 0 0 0"
+read -r mx my mw mh _ <<<"$(ask geometry)"
+echo "     checklist at $tx,$ty ${tw}x$th beside the window at $mx,$my ${mw}x$mh"
+if [ "$tx" = none ]; then
+  check "the checklist is open" false
+else
+  check "the checklist does not cover the main window" \
+    test $((tx + tw)) -le "$mx" -o "$tx" -ge $((mx + mw))
+fi
 check "hide the task list" click taskListButton
 
 # 7. Surface: the summary a second later; Done: home with the dive as a recent session.
@@ -169,6 +179,37 @@ sleep 0.4
 shot 12_home_again
 fits "home again"
 check "the dive is the first recent session" test "$(ask point recentCard 0)" != none
+
+# 7b. The keyboard: Tab goes through home in the order it reads, with a visible ring; Return picks.
+xdotool windowactivate --sync "$(xdotool search --name '^Halvane$' | head -n 1)" 2>/dev/null || true
+stops=()
+previous_y=-1
+previous_x=-1
+for n in $(seq 8); do
+  xdotool key Tab
+  sleep 0.15
+  read -r name fx fy <<<"$(ask focus)"
+  # Round again to the first stop: the ring is closed.
+  [ "${#stops[@]}" -gt 0 ] && [ "$name" = "${stops[0]}" ] && break
+  stops+=("$name")
+  if [ "$name" != none ] && [ "$previous_y" -ge 0 ]; then
+    check "Tab $n ($name at $fx,$fy) comes after the one before in reading order" \
+      test "$fy" -gt "$previous_y" -o \( "$fy" -eq "$previous_y" -a "$fx" -gt "$previous_x" \)
+  fi
+  previous_y=${fy:--1}
+  previous_x=${fx:--1}
+  [ "$n" = 3 ] && shot 12b_keyboard_focus
+done
+echo "     Tab stops: ${stops[*]}"
+check "the first stops are the settings, Clear and the recent session" \
+  test "${stops[0]} ${stops[1]} ${stops[2]}" = "settingsButton clearHistoryButton recentCard"
+check "Tab reaches the modes" bash -c "grep -q modeCard <<<'${stops[*]}'"
+# Return on the first mode card opens it.
+for _ in $(seq 20); do [ "$(ask focus | cut -d' ' -f1)" = modeCard ] && break; xdotool key Tab; sleep 0.1; done
+xdotool key Return
+check "Return on a focused mode opens its dive start" wait_screen diveStart
+check "back home" click backButton
+check "home" wait_screen surface
 
 # 8. No menu bar: the window's own shortcuts open the settings and quit.
 xdotool key ctrl+comma

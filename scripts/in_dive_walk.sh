@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Walks the in-dive windows of the real application under Xvfb and saves a picture of each step:
 # a dive starts, the timer slides into the lower right corner about a second later, stays on top and on every
-# desktop (checked with xprop), the checklist takes typed tasks and subtasks, and after surfacing the open
-# checklist shows the dive's archived tab; a task typed before the next dive stays that dive's checklist. Exits
-# non-zero when a check fails.
+# desktop (checked with xprop), the checklist opens beside the timer ready for typing, takes typed tasks and
+# subtasks, closes with Escape keeping a half-typed task, saves its export in the desktop's documents folder and
+# shows it only when asked, and after surfacing the open checklist shows the dive's archived tab; a task typed
+# before the next dive stays that dive's checklist. Exits non-zero when a check fails.
 # Usage: scripts/in_dive_walk.sh [--compositor]   (display :103 unless HALVANE_DISPLAY is set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,9 @@ compositor=0
 ninja -C "$build" -j3 halvane_in_dive_walk >/dev/null
 mkdir -p "$out"
 
-desktop_folders Documents
+# The desktop names its own documents folder (not ~/Documents, which must not appear).
+desktop_folders Papiers
+printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOCUMENTS_DIR="$HOME/Papiers"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 # No file manager answers on this desktop's bus, so a saved export's folder is opened through the default
 # application for folders: a stand-in that notes what it was asked to show (a real browser would take the focus).
 mkdir -p "$work/bin" "$XDG_DATA_HOME/applications"
@@ -67,7 +70,7 @@ check "timer still above and on all desktops" \
 xdotool set_desktop 0
 sleep 0.4
 
-# 3. The checklist takes typed tasks and subtasks.
+# 3. The checklist opens beside the timer, ready for typing: the first keys go into "Add a task...".
 say "tasks"
 sleep 0.8
 tasks=$(window_of 'Halvane Tasks')
@@ -75,9 +78,10 @@ check "checklist window exists" test -n "$tasks"
 tasks_state=$(state_of "$tasks")
 check "checklist is above others, on all desktops, off the taskbar" \
   bash -c "grep -q ABOVE <<<'$tasks_state' && grep -q 4294967295 <<<'$tasks_state' && grep -q SKIP_TASKBAR <<<'$tasks_state'"
-read -r x y <<<"$(ask point field)"
-xdotool mousemove "$x" "$y" click 1
-sleep 0.2
+frame=$(ask frame)
+echo "     checklist frame: $frame"
+check "checklist stands left of the timer, bottoms aligned (808 330 320 450)" test "$frame" = "808 330 320 450"
+check "the new-task field has the keyboard focus" test "$(ask focus)" = field
 xdotool type --delay 20 "Draft the outline"
 xdotool key Return
 xdotool type --delay 20 "Collect the figures"
@@ -98,7 +102,24 @@ shot 3_checklist
 counted=$(ask count)
 echo "     $counted"
 check "two tasks and two subtasks were typed in" test "$counted" = "tasks=2 subtasks=2 archived=0"
-# The exports: the menu, the clipboard text, the calendar file in the documents folder.
+# Escape closes the list; a task half typed is there when it opens again.
+read -r x y <<<"$(ask point field)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.2
+xdotool type --delay 20 "Check the"
+xdotool key Escape
+sleep 0.6
+check "Escape closes the checklist" test -z "$(window_of 'Halvane Tasks')"
+say "tasks"
+sleep 0.8
+check "the checklist opens again with the field focused" test "$(ask focus)" = field
+xdotool type --delay 20 " totals"
+xdotool key Return
+sleep 0.3
+counted=$(ask count)
+echo "     $counted"
+check "the half-typed task was kept and added" test "$counted" = "tasks=3 subtasks=2 archived=0"
+# The exports: the menu, the clipboard text, the calendar file in the desktop's documents folder.
 read -r x y <<<"$(ask point export)"
 xdotool mousemove "$x" "$y" click 1
 sleep 0.5
@@ -110,11 +131,23 @@ sleep 0.3
 clip=$(xclip -o -selection clipboard 2>/dev/null || true)
 printf '     clipboard: %q\n' "$clip"
 check "copy as text puts the checklist on the clipboard" \
-  test "$clip" = "$(printf 'Write the quarterly report\n\n[ ] Draft the outline\n[ ] Collect the figures\n    [ ] North region\n    [ ] South region')"
+  test "$clip" = "$(printf 'Write the quarterly report\n\n[ ] Draft the outline\n[ ] Collect the figures\n    [ ] North region\n    [ ] South region\n[ ] Check the totals')"
 say save
 sleep 0.5
-check "the calendar file is saved in the documents folder" test -s "$HOME/Documents/Write the quarterly report.ics"
-check "its folder is shown, the file itself is not opened" grep -q "$HOME/Documents\$" "$work/folders-shown"
+saved="$HOME/Papiers/Write the quarterly report.ics"
+check "the calendar file is saved in the desktop's documents folder" test -s "$saved"
+check "no ~/Documents was made" test ! -e "$HOME/Documents"
+said=$(ask message)
+echo "     message: $said"
+check "the checklist says where the file went" test "$said" = "Saved to $saved"
+check "nothing is shown before the user asks" test ! -e "$work/folders-shown"
+shot 3_saved_message
+read -r x y <<<"$(ask point show-file)"
+check "the message offers Show in Folder" test "$x" != none
+xdotool mousemove "$x" "$y" click 1
+# The file manager is asked first; the folder opens when none answers.
+for _ in $(seq 50); do [ -s "$work/folders-shown" ] && break; sleep 0.1; done
+check "Show in Folder shows its folder, the file itself is not opened" grep -q "$HOME/Papiers\$" "$work/folders-shown"
 
 # 4. Surfacing: the timer leaves, the open checklist shows the dive's archived tab.
 say "surface"

@@ -65,6 +65,7 @@ shot 01-picker
 # 2. Quick Dip (the second mode card).
 click 150 129
 find_popover
+anchor_height=$ph
 shot 02-anchor-entry
 # 3. The anchor field has the focus: type and press Return.
 xdotool type --delay 20 "Ship the release notes"
@@ -108,6 +109,17 @@ sleep 0.6
 xdotool mousemove "$((ix + iw / 2))" "$((iy + ih / 2))" click 1
 find_popover
 shot 12-reopened
+
+# 11. The keyboard: Tab reaches the recent task and the cards with a ring, Return picks the focused card.
+xdotool key Tab
+shot 13-keyboard-recent 0.3
+xdotool key Tab Tab
+shot 14-keyboard-quick-dip 0.3
+xdotool key Return
+find_popover
+[ "$ph" -eq "$anchor_height" ] || fail "Return on the focused Quick Dip card did not open its anchor entry (height $ph)"
+shot 15-keyboard-anchor-entry
+xdotool key Escape
 
 grep -q 'AI analysis failed, using fallback' "$log" || fail "the analysis did not run"
 grep -q 'Already in a dive session' "$log" && fail "a second dive was started"

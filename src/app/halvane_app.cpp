@@ -43,6 +43,7 @@
 #include "platform/linux/x11_global_hotkey.h"
 #include "platform/linux/x11_window_state.h"
 #include "platform/linux/xdg_scheme_handlers.h"
+#include "platform/linux/xdg_user_dirs.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
@@ -73,13 +74,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -190,11 +189,8 @@ struct HalvaneApp::Services {
     XdgSchemeHandlers schemeHandlers;
     FileManagerReveal fileManager{QDBusConnection::sessionBus(),
                                   [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
-    DocumentsChecklistFiles checklistFiles{[] {
-                                               const QString documents =
-                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                                               return documents.isEmpty() ? QDir::homePath() : documents;
-                                           },
+    // The desktop's own documents folder (as `xdg-user-dir DOCUMENTS` names it), else home; never a folder made up.
+    DocumentsChecklistFiles checklistFiles{[] { return XdgUserDirs().documents(); },
                                            [this](const QString &path) { fileManager.show(path); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
@@ -277,8 +273,10 @@ struct HalvaneApp::Services {
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
                 {}}});
         TaskListWindowController::setShared(taskList.get());
-        floatingTimer =
-            std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
+        floatingTimer = std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] {
+            // Beside the timer where the user left it.
+            taskList->toggleWindow(floatingTimer->window());
+        });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
     }
@@ -399,7 +397,7 @@ void HalvaneApp::start() {
                                      showSettings();
                                  },
                                  [this] { quit(); },
-                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(s.popover.get()); }},
                                  std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
@@ -474,7 +472,7 @@ void HalvaneApp::showMainWindow() {
                                       AlwaysAllowedApps::rule(s.defaults),
                                       {},
                                       [this] { showSettings(); },
-                                      {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(); }},
+                                      {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
                                       [] { return new DockPermissionsView; }});
         auto *window = new DockWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);

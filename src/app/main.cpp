@@ -3,6 +3,7 @@
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
 #include "platform/app_version.h"
+#include "platform/linux/desktop_appearance.h"
 #include "platform/linux/session_type.h"
 #include "platform/scheduler.h"
 #include "ui/common/motion.h"
@@ -69,6 +70,10 @@ int main(int argc, char **argv) {
         if (instance->start(urls, 1000, quickStart) == SingleInstance::Start::Forwarded)
             return 0;
     }
+
+    // Light or dark follows the desktop's preference while the app runs.
+    DesktopAppearance desktopAppearance(QDBusConnection::sessionBus());
+    theme::followDesktopAppearance(desktopAppearance);
 
     HalvaneApp halvane;
     if (instance)

@@ -6,16 +6,21 @@
 //   size            prints "W H", the size of the main window's content
 //   geometry        prints "X Y W H A", the main window's frame on the screen and the screen's free height
 //   signout         signs the account out (as the settings window's Account tab does)
+//   focus           prints the object name of the main window's focused control and its place "NAME X Y", or "none"
+//   tasks           prints "X Y W H" of the checklist window, or "none" while it is closed
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
+#include "ui/common/floating_window.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/in_dive/task_list_window_controller.h"
 #include "walk_driver.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaEnum>
 #include <QScreen>
+#include <QScrollArea>
 
 using namespace halvane;
 
@@ -39,7 +44,13 @@ void point(const QString &name, int n) {
             visible.append(widget);
     if (n < 0 || n >= visible.size())
         return walk::answerNone();
-    walk::answerPoint(visible.at(n), visible.at(n)->rect().center());
+    // As a person would, scroll it into view first.
+    QWidget *target = visible.at(n);
+    for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(target, 0, 8);
+    QCoreApplication::processEvents();
+    walk::answerPoint(target, target->rect().center());
 }
 
 } // namespace
@@ -75,6 +86,22 @@ int main(int argc, char **argv) {
                              .arg(frame.width())
                              .arg(frame.height())
                              .arg(window->screen()->availableGeometry().height()));
+        } else if (verb == QLatin1String("focus")) {
+            QWidget *focused = QApplication::focusWidget();
+            DockAppView *view = root();
+            if (!focused || !view || focused->window() != view->window())
+                return walk::answerNone();
+            const QPoint at = focused->mapToGlobal(QPoint());
+            const QString name = focused->objectName().isEmpty()
+                                     ? QString::fromLatin1(focused->metaObject()->className())
+                                     : focused->objectName();
+            walk::answer(QStringLiteral("%1 %2 %3").arg(name).arg(at.x()).arg(at.y()));
+        } else if (verb == QLatin1String("tasks")) {
+            const QWidget *tasks = TaskListWindowController::shared().window();
+            if (!tasks || !tasks->isVisible())
+                return walk::answerNone();
+            const QRect f = tasks->frameGeometry();
+            walk::answer(QStringLiteral("%1 %2 %3 %4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
         } else if (verb == QLatin1String("signout")) {
             if (AuthManager::hasShared())
                 AuthManager::shared().signOut();

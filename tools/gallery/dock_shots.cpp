@@ -25,6 +25,7 @@
 #include "ui/dock/dock_surface_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -248,6 +249,19 @@ const gallery::Registrar shots{
              view->findChildren<DockRecentTaskCard *>().value(0)->button()->hover()->setHovered(true);
              view->findChildren<DockDiveModeCard *>().value(1)->button()->hover()->setHovered(true);
              view->findChildren<DockSavedSessionCard *>().value(0)->button()->hover()->setHovered(true);
+         });
+         return view;
+     }},
+    {QStringLiteral("dock_home_keyboard_focus"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<DockWorld>(env);
+         world.fillHistory();
+         world.addSavedSessions();
+         DockAppView *view = world.view(env);
+         // The first recent card reached by Tab.
+         QTimer::singleShot(0, view, [view] {
+             QApplication::setActiveWindow(view->window());
+             view->findChildren<DockRecentTaskCard *>().value(0)->button()->setFocus(Qt::TabFocusReason);
          });
          return view;
      }},

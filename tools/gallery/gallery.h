@@ -21,6 +21,7 @@ struct ShotOptions {
     int width = 0;        // a fixed width with the height the widget asks for at it
     int settleMs = 0;     // above 0: animations really run (not immediate) this long before the picture
     int margin = 16;      // backdrop around the widget
+    qreal fontPoints = 0; // above 0: the desktop's application font at this size (the kit's text scale follows it)
 };
 
 using Builder = std::function<QWidget *(Environment &)>;
@@ -44,6 +45,15 @@ public:
     Registrar(std::initializer_list<Shot> shots);
 };
 
+// Registers shots to be pictured a second time at a larger desktop font, as "<name>_large_text" (14 pt, where the
+// kit's text is 1.4 times as large).
+class LargeTextRegistrar {
+public:
+    LargeTextRegistrar(std::initializer_list<const char *> names);
+};
+inline constexpr qreal largeTextPoints = 14;
+
+// Every shot, the large-text variants after the others.
 const QList<Shot> &allShots();
 
 } // namespace halvane::gallery

@@ -130,6 +130,15 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    // The desktop's font as the platform gives it, before the kit replaces it; large-text shots change its size.
+    const QFont desktopFont = QGuiApplication::font();
+    const auto useDesktopFont = [&desktopFont](qreal points) {
+        QFont font = desktopFont;
+        if (points > 0)
+            font.setPointSizeF(points);
+        theme::followDesktopFont(font);
+        QApplication::setFont(theme::font(theme::TextStyle::body));
+    };
     theme::installApplicationLook();
     Motion::setSymbolEffectsEnabled(true);
 
@@ -145,6 +154,7 @@ int main(int argc, char **argv) {
                                                  ? theme::Appearance::dark
                                                  : theme::Appearance::light;
         theme::setApplicationAppearance(appearance);
+        useDesktopFont(shot->options.fontPoints);
         gallery::Environment environment(appearance);
         QWidget *widget = shot->build ? shot->build(environment) : nullptr;
         if (!widget)
@@ -192,6 +202,7 @@ int main(int argc, char **argv) {
         for (theme::Appearance appearance : appearances) {
             const QString name = shot.name + QLatin1Char('-') + appearanceName(appearance);
             theme::setApplicationAppearance(appearance);
+            useDesktopFont(shot.options.fontPoints);
             Motion::setImmediate(shot.options.settleMs <= 0);
             looseLines.clear();
             auto environment = std::make_unique<gallery::Environment>(appearance);

@@ -64,7 +64,7 @@ QWidget *taskWindow(TaskListWindowView *view) {
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    window->setFixedSize(TaskListWindowView::panelSize);
+    window->setFixedSize(view->size()); // the panel's size at the text scale
     return window;
 }
 
@@ -187,6 +187,16 @@ const gallery::Registrar shots{
          archive(env, QStringLiteral("Write the quarterly report"), workList());
          auto *view = new TaskListWindowView(services(env), {});
          view->flow().selectTab(env.fixture().tasks.archivedSessions().first().id);
+         return taskWindow(view);
+     },
+     kFloating},
+    {QStringLiteral("in_dive_tasks_saved_export"),
+     [](Environment &env) {
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         auto *view = new TaskListWindowView(services(env), {});
+         env.fixture().tasks.setTasks(workList());
+         view->showMessage(QStringLiteral("Saved to /home/ada/Documents/Write the quarterly report.md"), false);
+         view->offerToShow(QStringLiteral("/home/ada/Documents/Write the quarterly report.md"));
          return taskWindow(view);
      },
      kFloating},

@@ -23,6 +23,7 @@
 #include "ui/popover/session_summary_view.h"
 #include "ui/popover/surface_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -212,6 +213,21 @@ const gallery::Registrar shots{
          SurfaceView *surface = p.screen<SurfaceView>(window);
          surface->recentChips().first()->hover()->setHovered(true);
          surface->customCard()->hover()->setHovered(true);
+         return window;
+     },
+     popover},
+    {QStringLiteral("popover_picker_keyboard_focus"),
+     [](Environment &env) -> QWidget * {
+         Popover &p = popoverOf(env);
+         p.history.setHistory(
+             {historyEntry(QStringLiteral("Fix the login bug"), 3), historyEntry(QStringLiteral("Inbox zero"), 0)});
+         PopoverWindow *window = p.window();
+         SurfaceView *surface = p.screen<SurfaceView>(window);
+         // Reached by Tab: the ring a keyboard user follows.
+         QTimer::singleShot(0, window, [window, surface] {
+             QApplication::setActiveWindow(window);
+             surface->modeCards().value(1)->setFocus(Qt::TabFocusReason);
+         });
          return window;
      },
      popover},

@@ -2,6 +2,7 @@
 
 #include "ui/account/auth_flow.h"
 #include "ui/common/card.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/reveal_effect.h"
@@ -408,7 +409,7 @@ void AuthView::refresh() {
     const QString action = m_flow->submitLabel();
     m_submit->setText(action);
     m_submitLabel->setText(action);
-    m_submit->setEnabled(m_flow->canSubmit());
+    setEnabledOrSayWhy(m_submit, m_flow->canSubmit(), QStringLiteral("Enter your email and password first"));
     m_submitBackground = m_flow->canSubmit() ? cyanColor() : theme::withAlpha(cyanColor(), 0.5);
     m_submit->setCardLook({m_submitBackground, Qt::transparent}, 12, 0);
     setButtonText(m_modeSwitch, m_flow->modeSwitchLabel());

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -231,6 +232,17 @@ void Chip::focusInEvent(QFocusEvent *event) {
 void Chip::focusOutEvent(QFocusEvent *event) {
     m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void Chip::keyPressEvent(QKeyEvent *event) {
+    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        m_keyboardFocus) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane

@@ -1,4 +1,5 @@
 #include "ui/common/dive_status_view.h"
+#include "ui/common/counted_text.h"
 
 #include "platform/clock.h"
 #include "session/dive_manager.h"
@@ -70,10 +71,11 @@ void DiveStatusView::refresh() {
     }
     if (const auto &summary = m_engine.pendingSessionSummary()) {
         m_headline->setText(QStringLiteral("Last dive"));
-        m_details->setText(QStringLiteral("%1 under water\nDistractions blocked: %2\nStreak: %3 day(s)")
-                               .arg(summary->formattedDuration())
-                               .arg(summary->distractionsBlocked)
-                               .arg(summary->currentStreak));
+        m_details->setText(
+            QStringLiteral("%1 under water\nDistractions blocked: %2\nStreak: %3")
+                .arg(summary->formattedDuration())
+                .arg(summary->distractionsBlocked)
+                .arg(countedText(summary->currentStreak, QStringLiteral("day"), QStringLiteral("days"))));
         return;
     }
     m_headline->setText(QStringLiteral("No dive running"));

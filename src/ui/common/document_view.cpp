@@ -5,9 +5,12 @@
 #include "ui/common/wrapping_label.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -70,7 +73,7 @@ DocumentView::DocumentView(const QString &text, QWidget *parent) : QWidget(paren
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(10);
-    const int textWidth = pageWidth - 2 * margin - static_cast<int>(SlimScrollBar::windowLook.width);
+    const int textWidth = theme::scaled(pageWidth) - 2 * margin - static_cast<int>(SlimScrollBar::windowLook.width);
     for (const Block &block : parse(text)) {
         switch (block.kind) {
         case Block::Kind::title: {
@@ -112,10 +115,19 @@ DocumentView::DocumentView(const QString &text, QWidget *parent) : QWidget(paren
     column->addStretch(1);
     scroll->setWidget(page);
     setWindowTitle(m_title);
+
+    // A page to read and put away: Escape and the desktop's close keys (Ctrl+W) close its window.
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(key))
+            closeKeys.append(key);
+    for (const QKeySequence &key : std::as_const(closeKeys))
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { window()->close(); });
 }
 
 QSize DocumentView::sizeHint() const {
-    return {pageWidth, pageHeight};
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return theme::scaledWithin({pageWidth, pageHeight}, screen ? screen->availableGeometry().size() : QSize());
 }
 
 void DocumentView::paintEvent(QPaintEvent *) {

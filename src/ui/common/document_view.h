@@ -8,7 +8,8 @@ namespace halvane {
 
 // A short document of the application's own (its terms, its privacy policy) shown as a readable page: a title,
 // headed sections, paragraphs and bullet points, scrolling when it is longer than the view. The text is plain: a
-// first line "# Title", "## Heading" lines, "- " bullet lines, paragraphs separated by blank lines.
+// first line "# Title", "## Heading" lines, "- " bullet lines, paragraphs separated by blank lines. Escape and Ctrl+W
+// close its window.
 class DocumentView final : public QWidget {
     Q_OBJECT
 public:

@@ -101,13 +101,26 @@ void FlowLayout::setGeometry(const QRect &rect) {
     const QRect inner = rect.marginsRemoved(contentsMargins());
     const QList<QLayoutItem *> items = visibleItems();
     const flow::Arrangement a = arrangementFor(inner.width());
+    QList<QSize> sizes;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QLayoutItem *item = items.at(i);
-        QSize size = item->sizeHint();
+        QSize size = items.at(i)->sizeHint();
+        if (a.positions.at(i).x() == 0 && size.width() > inner.width())
+            size.setWidth(std::max(items.at(i)->minimumSize().width(), inner.width()));
+        sizes.append(size);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
         const QPointF at = a.positions.at(i);
-        if (at.x() == 0 && size.width() > inner.width())
-            size.setWidth(std::max(item->minimumSize().width(), inner.width()));
-        item->setGeometry(QRect(QPoint(inner.left() + qRound(at.x()), inner.top() + qRound(at.y())), size));
+        int shift = 0;
+        if (m_centred) {
+            // The row's right end is its last item's (the next item starts a row at x 0, or there is none).
+            qsizetype last = i;
+            while (last + 1 < items.size() && a.positions.at(last + 1).x() > 0)
+                ++last;
+            const qreal rowWidth = a.positions.at(last).x() + sizes.at(last).width();
+            shift = std::max(0, qRound((inner.width() - rowWidth) / 2));
+        }
+        items.at(i)->setGeometry(
+            QRect(QPoint(inner.left() + shift + qRound(at.x()), inner.top() + qRound(at.y())), sizes.at(i)));
     }
 }
 

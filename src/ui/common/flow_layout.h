@@ -23,6 +23,8 @@ public:
     void setFlowSpacing(qreal spacing);
     flow::ReportedWidth reportedWidth() const { return m_reported; }
     void setReportedWidth(flow::ReportedWidth reported);
+    // Each row centred in the width (badges under a centred title); left-aligned by default.
+    void setRowsCentred(bool centred) { m_centred = centred; }
 
     // Removes and deletes every item and its widget (a screen rebuilding its chips).
     void clear();
@@ -48,6 +50,7 @@ private:
     QList<QLayoutItem *> m_items;
     qreal m_spacing;
     flow::ReportedWidth m_reported;
+    bool m_centred = false;
 };
 
 } // namespace halvane

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -97,15 +98,16 @@ void KitButton::refreshFont() {
 }
 
 int KitButton::controlHeight() const {
+    // Taller with a larger text, so the label keeps its room.
     switch (m_size) {
     case ControlSize::small:
-        return 22;
+        return theme::scaled(22);
     case ControlSize::regular:
-        return 28;
+        return theme::scaled(28);
     case ControlSize::large:
-        return 38;
+        return theme::scaled(38);
     }
-    return 28;
+    return theme::scaled(28);
 }
 
 int KitButton::horizontalPadding() const {
@@ -123,10 +125,10 @@ int KitButton::horizontalPadding() const {
 }
 
 qreal KitButton::symbolSize() const {
-    return theme::pixelSize(m_size == ControlSize::small   ? theme::TextStyle::callout
-                            : m_size == ControlSize::large ? theme::TextStyle::title3
-                                                           : theme::TextStyle::body) *
-           1.25;
+    return theme::scaled(theme::pixelSize(m_size == ControlSize::small   ? theme::TextStyle::callout
+                                          : m_size == ControlSize::large ? theme::TextStyle::title3
+                                                                         : theme::TextStyle::body) *
+                         1.25);
 }
 
 QSize KitButton::sizeHint() const {
@@ -248,6 +250,17 @@ void KitButton::focusInEvent(QFocusEvent *event) {
 void KitButton::focusOutEvent(QFocusEvent *event) {
     m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void KitButton::keyPressEvent(QKeyEvent *event) {
+    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        m_keyboardFocus) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane

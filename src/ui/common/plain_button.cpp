@@ -3,6 +3,7 @@
 #include "ui/common/theme.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -81,6 +82,17 @@ void PlainButton::focusInEvent(QFocusEvent *event) {
 void PlainButton::focusOutEvent(QFocusEvent *event) {
     m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void PlainButton::keyPressEvent(QKeyEvent *event) {
+    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        m_keyboardFocus) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane

@@ -8,15 +8,27 @@
 
 namespace halvane {
 
-SlimScrollBar::SlimScrollBar(Look look, QWidget *parent) : QScrollBar(Qt::Vertical, parent), m_look(look) {
+SlimScrollBar::SlimScrollBar(Look look, QWidget *parent, Qt::Orientation orientation)
+    : QScrollBar(orientation, parent), m_look(look) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
-    setFixedWidth(m_look.thickness);
+    if (orientation == Qt::Vertical)
+        setFixedWidth(m_look.thickness);
+    else
+        setFixedHeight(m_look.thickness);
 }
 
 SlimScrollBar *SlimScrollBar::install(QAbstractScrollArea *area, Look look) {
     auto *bar = new SlimScrollBar(look, area);
     area->setVerticalScrollBar(bar);
+    return bar;
+}
+
+SlimScrollBar *SlimScrollBar::installHorizontal(QAbstractScrollArea *area, Look look) {
+    auto *bar = new SlimScrollBar(look, area, Qt::Horizontal);
+    area->setHorizontalScrollBar(bar);
+    // Always in place, so the row keeps its height; it paints only while there is something to scroll.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return bar;
 }
 
@@ -27,6 +39,8 @@ QRect SlimScrollBar::handleRect() const {
 }
 
 QSize SlimScrollBar::sizeHint() const {
+    if (orientation() == Qt::Horizontal)
+        return QSize(QScrollBar::sizeHint().width(), m_look.thickness);
     return QSize(m_look.thickness, QScrollBar::sizeHint().height());
 }
 
@@ -37,7 +51,10 @@ void SlimScrollBar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = isActive() ? m_look.activeWidth : m_look.width;
-    const QRectF capsule(rect().width() / 2.0 - width / 2, handle.top() + 1, width, handle.height() - 2);
+    const QRectF capsule =
+        orientation() == Qt::Vertical
+            ? QRectF(rect().width() / 2.0 - width / 2, handle.top() + 1, width, handle.height() - 2)
+            : QRectF(handle.left() + 1, rect().height() / 2.0 - width / 2, handle.width() - 2, width);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::withAlpha(theme::primary(this), isActive() ? m_look.activeOpacity : m_look.opacity));
     painter.drawPath(theme::capsule(capsule));

@@ -87,6 +87,7 @@ const QHash<QString, char16_t> &table() {
         {"figure.water.fitness", 0xeb48},                    // pool
         {"flame.circle.fill", 0xef55},                       // local_fire_department
         {"flame.fill", 0xef55},                              // local_fire_department
+        {"folder", 0xe2c7},                                  // folder
         {"folder.badge.plus", 0xe2cc},                       // create_new_folder
         {"gamecontroller.fill", 0xea28},                     // sports_esports
         {"gauge.with.dots.needle.bottom.50percent", 0xe9e4}, // speed

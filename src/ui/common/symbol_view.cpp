@@ -233,11 +233,12 @@ void SymbolView::updateLoops() {
 
 qreal SymbolView::glyphBox() const {
     // Room around the glyph for the bounce's overshoot and the upward hop.
-    return std::ceil(m_pointSize * 1.3);
+    return std::ceil(theme::scaled(m_pointSize) * 1.3);
 }
 
 qreal SymbolView::glyphSize() const {
-    return m_pointSize * 1.1;
+    // Symbols stand beside text and grow with it.
+    return theme::scaled(m_pointSize) * 1.1;
 }
 
 QSize SymbolView::sizeHint() const {

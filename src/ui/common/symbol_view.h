@@ -28,8 +28,9 @@ class SymbolView final : public QWidget {
     Q_PROPERTY(qreal symbolOpacity READ symbolOpacity WRITE setSymbolOpacity)
     Q_PROPERTY(qreal symbolScale READ symbolScale WRITE setSymbolScale)
 public:
-    // `pointSize` is the size of the system font the symbol is given in; the glyph is drawn a tenth larger (the icon
-    // font's glyphs carry their own margin) in a box 1.3 times the size, which leaves room for the effects.
+    // `pointSize` is the size of the system font the symbol is given in (as drawn; it grows with theme::textScale());
+    // the glyph is drawn a tenth larger (the icon font's glyphs carry their own margin) in a box 1.3 times the size,
+    // which leaves room for the effects.
     explicit SymbolView(const QString &symbol = QString(), const QColor &color = QColor(), qreal pointSize = 13,
                         QWidget *parent = nullptr);
 

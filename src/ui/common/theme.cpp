@@ -1,8 +1,11 @@
 #include "ui/common/theme.h"
 
+#include "platform/linux/desktop_appearance.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -92,14 +95,26 @@ void applyAppearance(QWidget *root, Appearance appearance) {
         root->setPalette(makePalette(appearance));
 }
 
+namespace {
+// What the desktop's palette said at start: the appearance for a desktop that states no preference.
+Appearance g_startAppearance = Appearance::light;
+Appearance g_appearance = Appearance::light;
+} // namespace
+
 void setApplicationAppearance(Appearance appearance) {
+    g_appearance = appearance;
     QApplication::setPalette(makePalette(appearance));
+}
+
+Appearance applicationAppearance() {
+    return g_appearance;
 }
 
 void installApplicationLook() {
     // The desktop's own palette, before the base style replaces it, tells light from dark.
     Appearance appearance =
         QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+    g_startAppearance = appearance;
     const QByteArray wanted = qgetenv("HALVANE_APPEARANCE");
     if (wanted == "dark")
         appearance = Appearance::dark;
@@ -108,8 +123,25 @@ void installApplicationLook() {
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     setApplicationAppearance(appearance);
+    // The desktop's own font, before ours replaces it, sets the text scale.
+    followDesktopFont(QGuiApplication::font());
     QApplication::setFont(font(TextStyle::body));
     QApplication::setWindowIcon(applicationIcon());
+}
+
+void followDesktopAppearance(DesktopAppearance &source) {
+    const QByteArray wanted = qgetenv("HALVANE_APPEARANCE");
+    if (wanted == "dark" || wanted == "light")
+        return;
+    const auto follow = [](DesktopAppearance::ColorScheme scheme) {
+        const Appearance appearance = scheme == DesktopAppearance::ColorScheme::preferDark    ? Appearance::dark
+                                      : scheme == DesktopAppearance::ColorScheme::preferLight ? Appearance::light
+                                                                                              : g_startAppearance;
+        if (appearance != g_appearance)
+            setApplicationAppearance(appearance);
+    };
+    QObject::connect(&source, &DesktopAppearance::colorSchemeChanged, qApp, follow);
+    source.start();
 }
 
 QIcon applicationIcon() {
@@ -120,6 +152,45 @@ QIcon applicationIcon() {
 }
 
 // Text styles
+
+namespace {
+qreal g_textScale = 1.0;
+} // namespace
+
+qreal textScale() {
+    return g_textScale;
+}
+
+void followDesktopFont(const QFont &desktopFont) {
+    qreal pixels = desktopFont.pixelSize();
+    if (pixels <= 0) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+        pixels = desktopFont.pointSizeF() * dpi / 72.0;
+    }
+    g_textScale = std::max(1.0, pixels / pixelSize(TextStyle::body));
+}
+
+int scaled(int designPixels) {
+    return qRound(designPixels * g_textScale);
+}
+
+qreal scaled(qreal designPixels) {
+    return designPixels * g_textScale;
+}
+
+QSize scaled(const QSize &designSize) {
+    return {scaled(designSize.width()), scaled(designSize.height())};
+}
+
+QSize scaledWithin(const QSize &designSize, const QSize &available) {
+    const QSize grown = scaled(designSize);
+    if (!available.isValid())
+        return grown;
+    // Never smaller than drawn, never larger than the screen allows.
+    return {std::max(designSize.width(), std::min(grown.width(), available.width())),
+            std::max(designSize.height(), std::min(grown.height(), available.height()))};
+}
 
 qreal pixelSize(TextStyle style) {
     switch (style) {
@@ -164,7 +235,14 @@ QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded) {
             }
         }
     }
-    font.setPixelSize(std::max(1, qRound(pixelSize)));
+    font.setPixelSize(std::max(1, qRound(pixelSize * g_textScale)));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospaceFont(qreal pixelSize, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(std::max(1, qRound(pixelSize * g_textScale)));
     font.setWeight(weight);
     return font;
 }

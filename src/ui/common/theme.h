@@ -12,6 +12,10 @@ class QWidget;
 
 // The look of every screen in one place: palettes, text styles, named colours, hierarchical text colours, shapes and
 // the window materials. Screens ask here and never carry colour literals or style sheets of their own.
+namespace halvane {
+class DesktopAppearance;
+} // namespace halvane
+
 namespace halvane::theme {
 
 // The ocean palette of the brand.
@@ -33,12 +37,33 @@ bool isDark(const QWidget *widget = nullptr);
 void applyAppearance(QWidget *root, Appearance appearance);
 // The application's palette for `appearance` (the gallery renders both).
 void setApplicationAppearance(Appearance appearance);
-// At start-up: one base style, the desktop's appearance, the application font and icon.
+// At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
+// dark sets the appearance instead of the desktop.
 void installApplicationLook();
+// From then on the application follows the desktop's light or dark preference as `source` reports it (a preference
+// of neither keeps what the desktop's palette said at start), unless HALVANE_APPEARANCE set it.
+void followDesktopAppearance(DesktopAppearance &source);
+// The application's appearance now.
+Appearance applicationAppearance();
 // The application's own icon (the deep-water tile with three cyan waves), every size it ships in.
 QIcon applicationIcon();
 
-// The platform's dynamic text styles as fonts (sizes in device-independent pixels).
+// Text sizes follow the desktop: the kit is drawn for a 13 px body text, and where the desktop's application font is
+// larger (a larger font size, "Large Text") every text, symbol and window of the kit grows by the same factor. It is
+// never below 1, so at the default font the screens are as drawn.
+qreal textScale();
+// Sets the factor from the desktop's application font: its size in pixels over the kit's body size.
+void followDesktopFont(const QFont &desktopFont);
+// A size of the kit's drawing at the current text scale: text, symbols, and the widths and heights of windows and
+// panels that hold text.
+int scaled(int designPixels);
+qreal scaled(qreal designPixels);
+QSize scaled(const QSize &designSize);
+// `size` grown by the text scale but never beyond `available` (a window stays within the screen).
+QSize scaledWithin(const QSize &designSize, const QSize &available);
+
+// The platform's dynamic text styles as fonts (sizes in device-independent pixels as drawn; the fonts themselves
+// are at the text scale).
 enum class TextStyle {
     largeTitle,
     title,
@@ -57,8 +82,11 @@ QFont font(TextStyle style, QFont::Weight weight);
 qreal pixelSize(TextStyle style);
 // No text style is smaller than this; screens that size text by hand keep to it too.
 inline constexpr int minimumTextPixelSize = 11;
-// The system font at a size in device-independent pixels. `rounded` picks a rounded face where one is installed.
+// The system font at a size in device-independent pixels as drawn (at the text scale). `rounded` picks a rounded face
+// where one is installed.
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+// The system's fixed-width font, likewise.
+QFont monospaceFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Named system colours; each has a light and a dark variant, chosen by the widget's appearance.
 enum class SystemColor { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink, brown, gray };

@@ -133,7 +133,8 @@ QSize WrappingLabel::sizeHint() const {
     qreal natural = 0;
     for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
         natural = std::max(natural, metrics.horizontalAdvance(paragraph));
-    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, m_naturalLimit);
+    // The rows it stands in grow with the text size, and so does the limit.
+    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, theme::scaled(m_naturalLimit));
     return {width, heightForWidth(width)};
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/common/card.h"
 #include "ui/common/chip.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
@@ -951,25 +952,26 @@ void CustomSessionView::refreshCreator() {
         m_groupingDomains->setPlainText(m_flow->newGroupingDomains());
         m_syncing = false;
     }
-    m_create->setEnabled(m_flow->canCreateGrouping());
+    setEnabledOrSayWhy(m_create, m_flow->canCreateGrouping(),
+                       QStringLiteral("Give the group a name and at least one domain first"));
 }
 
 void CustomSessionView::refreshNewDomain() {
     if (m_domainField->text() != m_flow->newDomain())
         m_domainField->setText(m_flow->newDomain());
-    m_addDomain->setEnabled(m_flow->canAddDomain());
+    setEnabledOrSayWhy(m_addDomain, m_flow->canAddDomain(), QStringLiteral("Type a site to add, such as example.com"));
 }
 
 void CustomSessionView::refreshSaveDialog() {
     m_savePanel->setVisible(m_flow->showingSaveDialog());
     if (m_saveName->text() != m_flow->savedSessionName())
         m_saveName->setText(m_flow->savedSessionName());
-    m_saveSession->setEnabled(m_flow->canSaveSession());
+    setEnabledOrSayWhy(m_saveSession, m_flow->canSaveSession(), QStringLiteral("Type a name for this session first"));
 }
 
 void CustomSessionView::refreshFooter() {
     const bool ai = m_flow->aiReactiveFocusEnabled();
-    m_main->setEnabled(m_flow->canStart());
+    setEnabledOrSayWhy(m_main, m_flow->canStart(), QStringLiteral("Type a session name first"));
     m_mainSparkles->setVisible(ai);
     m_mainTitle->setText(m_flow->mainButtonTitle());
     m_main->setAccessibleName(m_flow->mainButtonTitle());

@@ -1,6 +1,7 @@
 #include "ui/dock/dock_active_dive_view.h"
 
 #include "session/dive_manager.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
@@ -220,7 +221,8 @@ void DockActiveDiveView::refresh() {
     m_sound->setToolTip(SoundControl::description(state));
     m_sound->setAccessibleName(SoundControl::description(state));
 
-    m_surface->setEnabled(shown.canSurface);
+    setEnabledOrSayWhy(m_surface, shown.canSurface,
+                       QStringLiteral("An abyss dive cannot be ended early: it surfaces when its time is up"));
     m_surface->setTint(shown.canSurface ? theme::orange(this) : theme::gray(this));
 }
 

@@ -6,6 +6,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -21,6 +24,13 @@ qreal arrowBox() {
     return theme::pixelSize(theme::TextStyle::caption2) * 1.3;
 }
 
+// Words break where they may, and a word longer than the line anywhere: no name is ever cut.
+QTextOption nameWrapping() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
 } // namespace
 
 DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::function<void()> onTap, QWidget *parent)
@@ -30,7 +40,9 @@ DockAppTableRow::DockAppTableRow(const QString &name, bool isAllowed, std::funct
     setToolTip(name);
     setCursor(Qt::PointingHandCursor);
     setFont(theme::font(theme::TextStyle::caption));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
         if (onTap && !m_locked)
             onTap();
@@ -71,9 +83,18 @@ QSize DockAppTableRow::minimumSizeHint() const {
     return {2 * padH + gap + static_cast<int>(std::ceil(arrowBox())), sizeHint().height()};
 }
 
-void DockAppTableRow::resizeEvent(QResizeEvent *event) {
-    m_shown.clear();
-    QAbstractButton::resizeEvent(event);
+int DockAppTableRow::heightForWidth(int width) const {
+    const qreal textWidth = std::max<qreal>(1, width - 2 * padH - gap - arrowBox());
+    QTextLayout layout(m_name, font());
+    layout.setTextOption(nameWrapping());
+    layout.beginLayout();
+    qreal text = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        text += line.height();
+    }
+    layout.endLayout();
+    return std::max(sizeHint().height(), static_cast<int>(std::ceil(text)) + 2 * padV);
 }
 
 void DockAppTableRow::paintEvent(QPaintEvent *) {
@@ -83,11 +104,9 @@ void DockAppTableRow::paintEvent(QPaintEvent *) {
         painter.fillRect(rect(), hoverFill());
     const qreal box = arrowBox();
     const QRectF textRect(padH, 0, width() - 2 * padH - gap - box, height());
-    if (m_shown.isEmpty())
-        m_shown = QFontMetricsF(font()).elidedText(m_name, Qt::ElideRight, textRect.width());
     painter.setFont(font());
     painter.setPen(theme::primary(this));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
+    painter.drawText(textRect, m_name, nameWrapping());
     if (hovered || m_locked) {
         painter.setRenderHint(QPainter::Antialiasing);
         SymbolImage::paint(painter, QRectF(width() - padH - box, (height() - box) / 2, box, box),

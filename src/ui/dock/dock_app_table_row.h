@@ -8,8 +8,9 @@ namespace halvane {
 
 class HoverFeedback;
 
-// One application in the allowed or blocked column, painted as one widget (a column may hold hundreds). Under the
-// pointer it tints in the colour of the column it would move to and shows the arrow that way; a click hands it across.
+// One application in the allowed or blocked column, painted as one widget (a column may hold hundreds): its whole name,
+// wrapped where the column is too narrow. Under the pointer it tints in the colour of the column it would move to and
+// shows the arrow that way; a click hands it across.
 class DockAppTableRow final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,17 +30,17 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_name;
     bool m_isAllowed;
     bool m_locked = false;
     HoverFeedback *m_hover;
-    QString m_shown; // the name elided to the current width
 };
 
 } // namespace halvane

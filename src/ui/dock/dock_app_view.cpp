@@ -249,6 +249,7 @@ QWidget *DockAppView::buildScreen(DockFlow::Screen screen) {
                                              [this](const DiveMode &mode) { m_flow->loadSavedSession(mode); }};
         auto *view = new DockSurfaceView(m_deps.engine, *m_surfaceModel, std::move(callbacks));
         view->setObjectName(QStringLiteral("surface"));
+        view->setTabLead(m_header->settingsButton());
         return view;
     }
     }
@@ -260,8 +261,21 @@ int DockAppView::screenCap() const {
     return screen ? std::max(DockFlow::signInHeight, screen->availableGeometry().height() - 80) : 900;
 }
 
+DockFlow::Frame DockAppView::shownFrame() const {
+    // The flow's frame as drawn, grown with the text size but kept within the screen.
+    DockFlow::Frame frame = m_flow->frame();
+    const QScreen *screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize();
+    const QSize shown =
+        theme::scaledWithin(QSize(frame.width, frame.height.value_or(0)), available.isValid() ? available : QSize());
+    frame.width = shown.width();
+    if (frame.height)
+        frame.height = std::min(shown.height(), screenCap());
+    return frame;
+}
+
 void DockAppView::applyFrame() {
-    const DockFlow::Frame frame = m_flow->frame();
+    const DockFlow::Frame frame = shownFrame();
     m_header->setVisible(frame.showsHeader);
     m_divider->setVisible(frame.showsHeader);
     refreshSessionNotice();
@@ -276,7 +290,7 @@ void DockAppView::applyFrame() {
 }
 
 QSize DockAppView::sizeHint() const {
-    const DockFlow::Frame frame = m_flow->frame();
+    const DockFlow::Frame frame = shownFrame();
     if (frame.height)
         return {frame.width, *frame.height};
     int height = 0;

@@ -86,6 +86,7 @@ private:
     void applyFrame();
     QWidget *buildScreen(DockFlow::Screen screen);
     int screenCap() const;
+    DockFlow::Frame shownFrame() const;
 
     Dependencies m_deps;
     std::unique_ptr<AITaskAnalyzer> m_analyzer;

@@ -3,6 +3,7 @@
 #include "backend/installed_app.h"
 #include "session/dive_mode.h"
 #include "session/website_grouping.h"
+#include "ui/common/counted_text.h"
 #include "ui/dock/dock_binding.h"
 
 #include <QList>
@@ -46,7 +47,9 @@ public:
     // Footer: "25 min" or "∞ min", the depth's name, "5 tabs".
     static QString durationText(const DiveMode &mode);
     static QString depthText(const DiveMode &mode);
-    static QString tabsText(const DiveMode &mode) { return QStringLiteral("%1 tabs").arg(mode.tabLimit); }
+    static QString tabsText(const DiveMode &mode) {
+        return countedText(mode.tabLimit, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
 
     const Lists &lists() const { return m_lists; }
     QList<InstalledApp> allowedApps() const { return m_lists.allowedApps.get(); }

@@ -15,6 +15,7 @@
 #include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegion>
@@ -60,6 +61,11 @@ private:
 void clearColumn(QVBoxLayout *column) {
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            // A clicked row that goes must not hand its focus on as if by Tab: the next Return would press
+            // whatever button that landed on.
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && (focused == widget || widget->isAncestorOf(focused)) && column->parentWidget())
+                column->parentWidget()->setFocus(Qt::OtherFocusReason);
             widget->hide();
             widget->deleteLater();
         }

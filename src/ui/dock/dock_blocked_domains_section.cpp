@@ -1,5 +1,6 @@
 #include "ui/dock/dock_blocked_domains_section.h"
 
+#include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
@@ -10,7 +11,6 @@
 #include "ui/common/text_field.h"
 #include "ui/dock/dock_blocked_domains_rules.h"
 #include "ui/dock/dock_domain_chip.h"
-#include "ui/dock/dock_scroll_area.h"
 #include "ui/dock/dock_widgets.h"
 
 #include <QHBoxLayout>
@@ -87,15 +87,12 @@ DockBlockedDomainsSection::DockBlockedDomainsSection(Binding<QStringList> blocke
     addRow->addWidget(m_add);
     body->addLayout(addRow);
 
-    auto *strip = new DockScrollArea(Qt::Horizontal);
-    strip->setObjectName(QStringLiteral("chipStrip"));
-    strip->setFixedHeight(26);
+    // Every domain in full: the chips wrap onto further lines rather than running off the edge.
     m_chipRow = new QWidget;
-    auto *chips = new QHBoxLayout(m_chipRow);
+    m_chipRow->setObjectName(QStringLiteral("chipStrip"));
+    auto *chips = new FlowLayout(4, flow::ReportedWidth::proposed, m_chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(4);
-    strip->setContent(m_chipRow);
-    m_chipStrip = strip;
+    m_chipStrip = m_chipRow;
     body->addWidget(m_chipStrip);
     m_body->hide();
     column->addWidget(m_body);
@@ -208,7 +205,7 @@ void DockBlockedDomainsSection::refresh() {
 }
 
 void DockBlockedDomainsSection::rebuildChips() {
-    auto *row = static_cast<QHBoxLayout *>(m_chipRow->layout());
+    auto *row = static_cast<FlowLayout *>(m_chipRow->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -224,12 +221,11 @@ void DockBlockedDomainsSection::rebuildChips() {
                 this, [this, domain] { removeBlockedDomainAnimated(domain); }, Qt::QueuedConnection);
         }));
     }
-    row->addStretch(1);
 }
 
 void DockBlockedDomainsSection::refreshAddButton() {
     const bool can = DockBlockedDomainsRules::canAdd(m_field->text());
-    m_add->setEnabled(can);
+    setEnabledOrSayWhy(m_add, can, QStringLiteral("Type a site to add, such as example.com"));
     dock::buttonSymbol(m_add)->setSymbolOpacity(can ? 1.0 : 0.4);
 }
 

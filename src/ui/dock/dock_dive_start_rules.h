@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/dive_mode.h"
+#include "ui/common/counted_text.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,9 @@ public:
 
     // The three badges under the pomodoro box.
     static QString durationBadge(const DiveMode &mode);
-    static QString tabsBadge(const DiveMode &mode) { return QStringLiteral("%1 tabs").arg(mode.tabLimit); }
+    static QString tabsBadge(const DiveMode &mode) {
+        return countedText(mode.tabLimit, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
     static QString depthBadge(const DiveMode &mode);
 
     static QString placeholder() { return QStringLiteral("What's the ONE thing you're focusing on?"); }

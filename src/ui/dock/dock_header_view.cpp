@@ -2,6 +2,7 @@
 
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/theme.h"
 
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@ DockHeaderView::DockHeaderView(std::function<void()> openSettings, QWidget *pare
     m_quit->setContentColor(theme::secondary(this));
     m_quit->hide();
     row->insertWidget(row->indexOf(m_gear), m_quit, 0, Qt::AlignVCenter);
+    chainTabOrder({m_quit, m_gear});
     row->insertSpacing(row->indexOf(m_gear), 6);
     connect(m_quit, &QAbstractButton::clicked, this, [this] {
         if (m_quitAction)

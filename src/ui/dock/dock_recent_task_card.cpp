@@ -1,9 +1,11 @@
 #include "ui/dock/dock_recent_task_card.h"
 
+#include "ui/common/delete_key.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/theme.h"
 #include "ui/common/wrapping_label.h"
 #include "ui/dock/dock_surface_model.h"
 #include "ui/dock/dock_widgets.h"
@@ -16,7 +18,7 @@ namespace halvane {
 DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::function<void()> onTap,
                                        std::function<void()> onDelete, QWidget *parent)
     : QWidget(parent), m_entry(entry), m_button(new PlainButton(this, HoverFeedback::Transition::easeInOut)) {
-    setFixedWidth(cardWidth);
+    setFixedWidth(theme::scaled(cardWidth)); // wider with a larger text
     // Every card of the row as high as the tallest.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto *outer = new QVBoxLayout(this);
@@ -36,7 +38,7 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
     auto *task = new WrappingLabel(entry.task, theme::TextStyle::subheadline);
     task->setMaximumLines(2);
     task->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
-    task->setPreferredWidth(cardWidth - 24);
+    task->setPreferredWidth(theme::scaled(cardWidth) - 24);
     column->addWidget(task);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
@@ -60,6 +62,8 @@ DockRecentTaskCard::DockRecentTaskCard(const TaskHistoryEntry &entry, std::funct
         m_deleteSymbol = dock::buttonSymbol(m_delete);
         m_deleteSymbol->setSymbolOpacity(0);
         m_delete->hide();
+        onDeleteKey(m_button, onDelete);
+        m_button->setAccessibleDescription(QStringLiteral("Delete removes it from the recent sessions"));
         connect(m_delete, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
         connect(m_button->hover(), &HoverFeedback::hoveredChanged, this, [this](bool hovered) { showDelete(hovered); });
     }

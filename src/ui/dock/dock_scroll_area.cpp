@@ -10,6 +10,8 @@ namespace halvane {
 DockScrollArea::DockScrollArea(Qt::Orientation orientation, QWidget *parent)
     : QScrollArea(parent), m_orientation(orientation) {
     setFrameShape(QFrame::NoFrame);
+    // The area is no stop of its own for Tab: the keys reach what it holds, and it scrolls to the focused one.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -18,6 +20,8 @@ DockScrollArea::DockScrollArea(Qt::Orientation orientation, QWidget *parent)
         SlimScrollBar::install(this, SlimScrollBar::windowLook);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
+        // A row that runs past the edge shows that it scrolls.
+        SlimScrollBar::installHorizontal(this, SlimScrollBar::windowLook);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 }
@@ -32,7 +36,7 @@ QSize DockScrollArea::sizeHint() const {
     if (QWidget *content = widget()) {
         const QSize hint = content->sizeHint();
         if (m_orientation == Qt::Horizontal)
-            return {std::min(hint.width(), 400), hint.height()};
+            return {std::min(hint.width(), 400), hint.height() + SlimScrollBar::windowLook.thickness};
         return hint;
     }
     return QScrollArea::sizeHint();
@@ -40,7 +44,7 @@ QSize DockScrollArea::sizeHint() const {
 
 QSize DockScrollArea::minimumSizeHint() const {
     if (m_orientation == Qt::Horizontal && widget())
-        return {0, widget()->sizeHint().height()};
+        return {0, widget()->sizeHint().height() + SlimScrollBar::windowLook.thickness};
     return {0, 0};
 }
 

@@ -1,4 +1,5 @@
 #include "ui/dock/dock_surface_model.h"
+#include "ui/common/counted_text.h"
 
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
@@ -31,7 +32,7 @@ QString DockSurfaceModel::durationText(const DiveMode &mode, const QString &open
 std::optional<QString> DockSurfaceModel::sitesText(const TaskHistoryEntry &entry) {
     if (entry.blockedDomains.isEmpty())
         return std::nullopt;
-    return QStringLiteral("%1 sites").arg(entry.blockedDomains.size());
+    return countedText(entry.blockedDomains.size(), QStringLiteral("site"), QStringLiteral("sites"));
 }
 
 QList<TaskHistoryEntry> DockSurfaceModel::recentEntries() const {

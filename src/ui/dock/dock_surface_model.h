@@ -2,6 +2,7 @@
 
 #include "session/dive_mode.h"
 #include "session/task_history_entry.h"
+#include "ui/common/counted_text.h"
 
 #include <QList>
 #include <QObject>
@@ -28,9 +29,11 @@ public:
     static QString durationText(const DiveMode &mode, const QString &openEndedWord);
     static QString modeCardDuration(const DiveMode &mode) { return durationText(mode, QStringLiteral("Flexible")); }
     static QString savedCardDuration(const DiveMode &mode) { return durationText(mode, QStringLiteral("Flex")); }
-    static QString tabText(const DiveMode &mode) { return QStringLiteral("%1 tabs").arg(mode.tabLimit); }
+    static QString tabText(const DiveMode &mode) {
+        return countedText(mode.tabLimit, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
     static QString appsText(const TaskHistoryEntry &entry) {
-        return QStringLiteral("%1 apps").arg(entry.allowedBundleIDs.size());
+        return countedText(entry.allowedBundleIDs.size(), QStringLiteral("app"), QStringLiteral("apps"));
     }
     // Absent when the entry blocks no sites.
     static std::optional<QString> sitesText(const TaskHistoryEntry &entry);

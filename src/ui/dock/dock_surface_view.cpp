@@ -4,6 +4,8 @@
 #include "session/task_history_manager.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
+#include "ui/common/tab_chain.h"
 #include "ui/dock/dock_custom_mode_card.h"
 #include "ui/dock/dock_dive_mode_card.h"
 #include "ui/dock/dock_recent_task_card.h"
@@ -108,6 +110,7 @@ DockSurfaceView::DockSurfaceView(DiveManager &engine, DockSurfaceModel &model, C
     auto *customRow = new QHBoxLayout;
     customRow->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     customRow->addWidget(custom);
+    m_custom = custom->button();
     dive->addLayout(customRow);
     column->addLayout(dive);
     column->addStretch(1);
@@ -122,6 +125,8 @@ DockSurfaceView::DockSurfaceView(DiveManager &engine, DockSurfaceModel &model, C
 
 void DockSurfaceView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // Now in its window, beside the header.
+    orderTabs();
     m_model.loadSavedSessions();
 }
 
@@ -144,6 +149,7 @@ void DockSurfaceView::rebuildRecent() {
     }
     m_recentRow->addStretch(1);
     m_recentBlock->setVisible(!entries.isEmpty());
+    orderTabs();
 }
 
 void DockSurfaceView::rebuildModes() {
@@ -154,6 +160,7 @@ void DockSurfaceView::rebuildModes() {
                 m_callbacks.onSelectMode(mode);
         }));
     }
+    orderTabs();
 }
 
 void DockSurfaceView::rebuildSaved() {
@@ -169,6 +176,33 @@ void DockSurfaceView::rebuildSaved() {
             [this, id] { m_model.deleteSavedSession(id); }));
     }
     m_savedBlock->setVisible(!m_model.savedSessions().isEmpty());
+    orderTabs();
+}
+
+void DockSurfaceView::setTabLead(QWidget *lead) {
+    m_tabLead = lead;
+    orderTabs();
+}
+
+void DockSurfaceView::orderTabs() {
+    // As the screen reads: Clear beside the recent title, the recent cards, the modes, saved sessions, Custom.
+    QList<QWidget *> stops{m_tabLead.data(), m_clear};
+    const auto addCards = [&stops](QLayout *layout) {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QWidget *widget = layout->itemAt(i)->widget();
+            if (auto *recent = qobject_cast<DockRecentTaskCard *>(widget))
+                stops << recent->button();
+            else if (auto *mode = qobject_cast<DockDiveModeCard *>(widget))
+                stops << mode->button();
+            else if (auto *saved = qobject_cast<DockSavedSessionCard *>(widget))
+                stops << saved->button() << saved->trashButton();
+        }
+    };
+    addCards(m_recentRow);
+    addCards(m_modes);
+    addCards(m_saved);
+    stops << m_custom;
+    chainTabOrder(stops);
 }
 
 } // namespace halvane

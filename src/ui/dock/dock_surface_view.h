@@ -3,6 +3,7 @@
 #include "session/dive_mode.h"
 #include "session/task_history_entry.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -39,10 +40,15 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 
+public:
+    // The stop Tab visits just before this screen's first (the window header's last button).
+    void setTabLead(QWidget *lead);
+
 private:
     void rebuildRecent();
     void rebuildModes();
     void rebuildSaved();
+    void orderTabs();
 
     DiveManager &m_engine;
     DockSurfaceModel &m_model;
@@ -50,6 +56,8 @@ private:
     QWidget *m_recentBlock;
     QHBoxLayout *m_recentRow;
     KitButton *m_clear;
+    QWidget *m_custom = nullptr;
+    QPointer<QWidget> m_tabLead;
     QVBoxLayout *m_modes;
     QWidget *m_savedBlock;
     QVBoxLayout *m_saved;

@@ -117,6 +117,9 @@ void DockWindow::moveEvent(QMoveEvent *event) {
 
 void DockWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
+    // Activation would otherwise focus the first button unseen, and the user's first Tab would skip it.
+    if (!focusWidget() && m_view)
+        m_view->setFocus(Qt::OtherFocusReason);
     // Now the window manager's frame is known: the height cap and the place are measured again.
     queueFit();
 }

@@ -1,5 +1,7 @@
 #include "ui/in_dive/floating_placement.h"
 
+#include <algorithm>
+
 namespace halvane::floating_placement {
 
 QRect timerShownFrame(const QRect &available) {
@@ -28,6 +30,26 @@ std::optional<QRect> besideCentre(const QRect &available, const QSize &size, int
 QRect centred(const QRect &available, const QSize &size) {
     const QPoint centre(available.x() + available.width() / 2, available.y() + available.height() / 2);
     return {QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size};
+}
+
+QRect checklistFrame(const QRect &available, const QSize &size, const std::optional<QRect> &origin) {
+    constexpr int gap = 12;
+    const QRect anchor = origin.value_or(timerShownFrame(available));
+    const int areaRight = available.x() + available.width();
+    const int areaBottom = available.y() + available.height();
+    const int roomLeft = anchor.x() - gap - available.x();
+    const int roomRight = areaRight - (anchor.x() + anchor.width() + gap);
+    const bool leftFits = roomLeft >= size.width();
+    const bool rightFits = roomRight >= size.width();
+    // Both fit: the side with more room, so the list stands nearer the middle of the free space.
+    const bool left = leftFits && rightFits ? roomLeft >= roomRight : leftFits || (!rightFits && roomLeft >= roomRight);
+    int x = left ? anchor.x() - gap - size.width() : anchor.x() + anchor.width() + gap;
+    const bool upper = anchor.center().y() <= available.center().y();
+    int y = upper ? anchor.y() : anchor.y() + anchor.height() - size.height();
+    // Inside the area; a list larger than the area keeps its top left corner on screen.
+    x = std::max(available.x(), std::min(x, areaRight - size.width()));
+    y = std::max(available.y(), std::min(y, areaBottom - size.height()));
+    return {QPoint(x, y), size};
 }
 
 } // namespace halvane::floating_placement

@@ -20,8 +20,13 @@ QRect timerShownFrame(const QRect &available);
 QRect timerTuckedFrame(const QRect &screen, int left);
 // Without any screen the timer stands at (100, 100).
 QRect timerFallbackFrame();
-// The checklist window, centred on the available area.
+// A window of `size` centred on the available area.
 QRect centred(const QRect &available, const QSize &size);
+// The checklist window beside the window it belongs to (`origin`: the window it was opened from), or without one
+// beside where the timer stands: to the side with more room, 12 points apart, tops aligned when the origin is in the
+// upper half of the area and bottoms aligned otherwise; kept inside the available area. Where neither side has room
+// it takes the roomier one and overlaps the origin as little as the area allows.
+QRect checklistFrame(const QRect &available, const QSize &size, const std::optional<QRect> &origin);
 // The checklist window beside a window of `centreWidth` in the middle (the summary): 20 points inside the left edge,
 // vertically centred; none where the screen is too narrow for both.
 std::optional<QRect> besideCentre(const QRect &available, const QSize &size, int centreWidth);

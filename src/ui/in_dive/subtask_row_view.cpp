@@ -45,13 +45,13 @@ void SubtaskRowView::setSubtask(const SubTask &subtask) {
 }
 
 qreal SubtaskRowView::titleWidth(int width) const {
-    return width - 2 * padX - toggleSize - deleteSize - 2 * spacing;
+    return width - 2 * padX - theme::scaled(toggleSize) - theme::scaled(deleteSize) - 2 * spacing;
 }
 
 int SubtaskRowView::heightForWidth(int width) const {
     const qreal text = isEditing() ? m_editor->sizeHint().height()
                                    : WrappedText::layout(m_subtask.title, titleFont(), titleWidth(width), 0).height();
-    return qCeil(std::max<qreal>(text, toggleSize + 2)) + 2 * padY;
+    return qCeil(std::max<qreal>(text, theme::scaled(toggleSize) + 2)) + 2 * padY;
 }
 
 QSize SubtaskRowView::sizeHint() const {
@@ -60,15 +60,17 @@ QSize SubtaskRowView::sizeHint() const {
 }
 
 QRect SubtaskRowView::toggleRect() const {
-    return {padX, (height() - toggleSize - 2) / 2, toggleSize + 2, toggleSize + 2};
+    return {padX, (height() - theme::scaled(toggleSize) - 2) / 2, theme::scaled(toggleSize) + 2,
+            theme::scaled(toggleSize) + 2};
 }
 
 QRect SubtaskRowView::titleRect() const {
-    return {padX + toggleSize + spacing, padY, qRound(titleWidth(width())), height() - 2 * padY};
+    return {padX + theme::scaled(toggleSize) + spacing, padY, qRound(titleWidth(width())), height() - 2 * padY};
 }
 
 QRect SubtaskRowView::deleteRect() const {
-    return {width() - padX - deleteSize - 4, (height() - deleteSize - 6) / 2, deleteSize + 6, deleteSize + 6};
+    return {width() - padX - theme::scaled(deleteSize) - 4, (height() - theme::scaled(deleteSize) - 6) / 2,
+            theme::scaled(deleteSize) + 6, theme::scaled(deleteSize) + 6};
 }
 
 void SubtaskRowView::paintEvent(QPaintEvent *) {

@@ -5,10 +5,14 @@
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/in_dive/floating_placement.h"
+#include "ui/in_dive/focusable_text_field.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -69,7 +73,19 @@ FloatingWindowLifecycle::WindowActions TaskListWindowController::actions() {
             [this] { remove(); }};
 }
 
-void TaskListWindowController::showWindow() {
+namespace {
+
+std::optional<QRect> frameOf(const QWidget *origin) {
+    const QWidget *window = origin ? origin->window() : nullptr;
+    if (!window || !window->isVisible())
+        return std::nullopt;
+    return window->frameGeometry();
+}
+
+} // namespace
+
+void TaskListWindowController::showWindow(const QWidget *origin) {
+    m_originFrame = frameOf(origin);
     m_lifecycle.show();
 }
 
@@ -77,7 +93,8 @@ void TaskListWindowController::hideWindow() {
     m_lifecycle.hide();
 }
 
-void TaskListWindowController::toggleWindow() {
+void TaskListWindowController::toggleWindow(const QWidget *origin) {
+    m_originFrame = frameOf(origin);
     m_lifecycle.toggle();
 }
 
@@ -96,12 +113,28 @@ void TaskListWindowController::build() {
             self->hideWindow();
     });
     layout->addWidget(m_view);
-    m_window->setFixedSize(TaskListWindowView::panelSize);
+    if (!m_draft.isEmpty())
+        m_view->flow().setNewTaskText(m_draft);
     const std::optional<QRect> available = m_screens ? m_screens() : std::nullopt;
-    m_window->move(available ? floating_placement::centred(*available, m_window->size()).topLeft() : QPoint(0, 0));
+    if (available)
+        m_view->setFixedSize(theme::scaledWithin(TaskListWindowView::panelSize, available->size()));
+    m_window->setFixedSize(m_view->size());
+    m_window->move(available ? floating_placement::checklistFrame(*available, m_window->size(), m_originFrame).topLeft()
+                             : QPoint(0, 0));
     m_window->setWindowOpacity(0.0);
     m_window->show();
+    focusNewTaskField();
     Q_EMIT windowChanged();
+}
+
+void TaskListWindowController::focusNewTaskField() {
+    // One turn later, once the window manager has made the new window active: the first keys typed go into the
+    // field when the list opens for planning (not on an archived checklist).
+    QPointer<TaskListWindowView> view(m_view);
+    QTimer::singleShot(0, this, [view] {
+        if (view && view->newTaskRow()->isVisible())
+            view->newTaskField()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TaskListWindowController::bringForward() {
@@ -111,6 +144,8 @@ void TaskListWindowController::bringForward() {
 }
 
 void TaskListWindowController::remove() {
+    if (m_view)
+        m_draft = m_view->flow().newTaskText();
     m_view = nullptr;
     if (m_window) {
         m_window->removeEventFilter(this);
@@ -126,6 +161,14 @@ bool TaskListWindowController::eventFilter(QObject *watched, QEvent *event) {
         event->ignore();
         hideWindow();
         return true;
+    }
+    // Escape that no field took (the subtask field takes it to cancel) closes the list.
+    if (watched == m_window.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            hideWindow();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -15,10 +15,12 @@ class FloatingWindow;
 
 // Owns the floating checklist window: built on demand (each time with a new view, which ties the checklist to the
 // running dive), faded in and out, above other windows on every desktop, dragged by its background, and able to
-// take typing although it has no title bar. Only the user opens and closes it.
+// take typing although it has no title bar. Only the user opens and closes it (Escape closes it too). It opens
+// beside the window it was opened from, or beside the timer, with the new-task field focused for planning; a task
+// typed but not yet added is kept for the next opening.
 //
 // Public API for other screens (the running-dive screens' checklist buttons and the timer's "Tasks" button):
-// TaskListWindowController::shared().toggleWindow(); also showWindow() and hideWindow().
+// TaskListWindowController::shared().toggleWindow(origin); also showWindow(origin) and hideWindow().
 class TaskListWindowController final : public QObject, public SharedInstance<TaskListWindowController> {
     Q_OBJECT
 
@@ -31,10 +33,12 @@ public:
     explicit TaskListWindowController(TaskListWindowView::Services services, QObject *parent = nullptr);
     ~TaskListWindowController() override;
 
-    void showWindow();
+    // `origin` is the window whose button asked (the main window, the popover, the timer); none places the list
+    // beside where the timer stands.
+    void showWindow(const QWidget *origin = nullptr);
     void hideWindow();
     // Hidden or fading out: show; shown: hide.
-    void toggleWindow();
+    void toggleWindow(const QWidget *origin = nullptr);
 
     FloatingWindowLifecycle::Phase phase() const { return m_lifecycle.phase(); }
     bool hasWindow() const { return m_lifecycle.hasWindow(); }
@@ -56,10 +60,14 @@ private:
     void bringForward();
     void remove();
     void stepAside();
+    void focusNewTaskField();
 
     TaskListWindowView::Services m_services;
     QUuid m_lastDiveId;
     ScreenSource m_screens;
+    // The frame of the window the list was last asked from, read when the list is built.
+    std::optional<QRect> m_originFrame;
+    QString m_draft;
     std::unique_ptr<FloatingWindow> m_window;
     TaskListWindowView *m_view = nullptr;
     FloatingWindowLifecycle m_lifecycle;

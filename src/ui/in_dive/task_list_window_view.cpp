@@ -3,6 +3,7 @@
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
 #include "ui/common/choice_menu.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
@@ -43,10 +44,26 @@ ElidedLabel *label(const QString &text, qreal pixelSize, const QColor &color, QF
     return l;
 }
 
+// Saves through the desktop's files but leaves showing a saved file to the user's click.
+class OfferedChecklistFiles final : public ChecklistFiles {
+public:
+    OfferedChecklistFiles(ChecklistFiles &files, std::function<void(const QString &)> offer)
+        : m_files(files), m_offer(std::move(offer)) {}
+    Saved save(Kind kind, const QString &title, const QByteArray &contents) override {
+        return m_files.save(kind, title, contents);
+    }
+    void show(const QString &path) override { m_offer(path); }
+
+private:
+    ChecklistFiles &m_files;
+    std::function<void(const QString &)> m_offer;
+};
+
 // A scroll area that shows only what it holds: no frame, no fill.
 QScrollArea *clearScrollArea() {
     auto *area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->viewport()->setAutoFillBackground(false);
     area->setAutoFillBackground(false);
@@ -79,15 +96,27 @@ PlainButton *capsuleButton(const QString &symbol, const QString &text, const QCo
 TaskListWindowView::TaskListWindowView(Services services, std::function<void()> onClose, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_onClose(std::move(onClose)),
       m_flow(m_services.engine, m_services.store) {
-    setFixedSize(panelSize);
+    // Larger at a larger text size; the controller keeps it within the screen.
+    setFixedSize(theme::scaled(panelSize));
     theme::applyAppearance(this, theme::Appearance::dark);
 
-    TaskExporter::Environment exports = m_services.exports;
     std::weak_ptr<int> alive = m_alive;
-    exports.tellUser = [this, alive](const QString &message, bool isError) {
-        if (!alive.expired())
-            showMessage(message, isError);
-    };
+    // A saved file is not shown at once: the message says where it went and offers a button that shows it.
+    m_offeredFiles =
+        std::make_unique<OfferedChecklistFiles>(m_services.exports.files, [this, alive](const QString &path) {
+            if (!alive.expired())
+                offerToShow(path);
+        });
+    const TaskExporter::Environment &given = m_services.exports;
+    TaskExporter::Environment exports{*m_offeredFiles,
+                                      given.clock,
+                                      given.openUrl,
+                                      given.hasSchemeHandler,
+                                      given.setClipboardText,
+                                      [this, alive](const QString &message, bool isError) {
+                                          if (!alive.expired())
+                                              showMessage(message, isError);
+                                      }};
     m_exporter = std::make_unique<TaskExporter>(std::move(exports));
 
     auto *column = new QVBoxLayout(this);
@@ -232,6 +261,14 @@ QWidget *TaskListWindowView::buildBottom() {
     m_message->setFont(theme::systemFont(11));
     m_message->hide();
     column->addWidget(m_message);
+    m_showFile = capsuleButton(QStringLiteral("folder"), QStringLiteral("Show in Folder"), accent());
+    m_showFile->setFocusPolicy(Qt::TabFocus);
+    m_showFile->hide();
+    connect(m_showFile, &QAbstractButton::clicked, this, [this] {
+        if (!m_savedPath.isEmpty())
+            m_services.exports.files.show(m_savedPath);
+    });
+    column->addWidget(m_showFile, 0, Qt::AlignLeft);
 
     m_newTaskRow = new QWidget;
     auto *row = new QHBoxLayout(m_newTaskRow);
@@ -284,7 +321,7 @@ void TaskListWindowView::sync() {
     m_badgeText->setText(progress);
     m_badge->setVisible(!progress.isEmpty());
     const bool canExport = m_flow.exportEnabled();
-    m_export->setEnabled(canExport);
+    setEnabledOrSayWhy(m_export, canExport, QStringLiteral("Add a task to export this checklist"));
     m_exportSymbol->setColor(white(canExport ? 0.5 : 0.5 * 0.3));
     syncTabs();
     syncRows();
@@ -442,10 +479,11 @@ void TaskListWindowView::syncBottom() {
     if (area == TaskListFlow::BottomArea::archivedBar)
         m_archivedDate->setText(m_flow.archivedDateText());
     const bool canAdd = m_flow.canPressAdd();
-    m_add->setEnabled(canAdd);
+    setEnabledOrSayWhy(m_add, canAdd, QStringLiteral("Type a task first"));
     m_add->setCursor(canAdd ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_addSymbol->setColor(canAdd ? accent() : white(0.3));
-    m_bottom->setVisible(area != TaskListFlow::BottomArea::empty || m_message->isVisibleTo(m_bottom));
+    m_bottom->setVisible(area != TaskListFlow::BottomArea::empty || m_message->isVisibleTo(m_bottom) ||
+                         m_showFile->isVisibleTo(m_bottom));
 }
 
 QList<SessionTab *> TaskListWindowView::tabs() const {
@@ -494,15 +532,30 @@ void TaskListWindowView::showMessage(const QString &text, bool isError) {
     theme::setTextColor(m_message, isError ? named(theme::SystemColor::orange) : white(0.6));
     m_message->setToolTip(text);
     m_message->show();
+    m_savedPath.clear();
+    m_showFile->hide();
     m_bottom->show();
+    hideMessageLater(messageSeconds);
+}
+
+void TaskListWindowView::offerToShow(const QString &path) {
+    m_savedPath = path;
+    m_showFile->show();
+    m_bottom->show();
+    hideMessageLater(savedMessageSeconds);
+}
+
+void TaskListWindowView::hideMessageLater(double seconds) {
     if (m_messageTimer)
         m_services.scheduler.cancel(*m_messageTimer);
     std::weak_ptr<int> alive = m_alive;
-    m_messageTimer = m_services.scheduler.after(messageSeconds, [this, alive] {
+    m_messageTimer = m_services.scheduler.after(seconds, [this, alive] {
         if (alive.expired())
             return;
         m_messageTimer.reset();
         m_message->hide();
+        m_showFile->hide();
+        m_savedPath.clear();
         syncBottom();
     });
 }

@@ -49,6 +49,8 @@ public:
 
     static constexpr QSize panelSize{320, 450};
     static constexpr double messageSeconds = 6.0;
+    // A saved file's message stays longer: it carries the button that shows the file.
+    static constexpr double savedMessageSeconds = 20.0;
     // Checklist changes run in short ease-outs.
     static constexpr double rowSeconds = 0.2;
 
@@ -76,10 +78,14 @@ public:
     PlainButton *backButton() const { return m_back; }
     ElidedLabel *archivedDateLabel() const { return m_archivedDate; }
     QLabel *messageLabel() const { return m_message; }
+    // "Show in Folder" under the message of a saved export.
+    PlainButton *showFileButton() const { return m_showFile; }
     QScrollArea *listArea() const { return m_list; }
 
     // Shows what became of an export for a few seconds.
     void showMessage(const QString &text, bool isError);
+    // Under the message of a saved export: "Show in Folder" for `path`, and the message stays longer.
+    void offerToShow(const QString &path);
 
 private:
     QWidget *buildHeader();
@@ -93,10 +99,13 @@ private:
     void showExportMenu();
     void retireTabs();
     void reveal(QWidget *row);
+    void hideMessageLater(double seconds);
 
     Services m_services;
     std::function<void()> m_onClose;
     TaskListFlow m_flow;
+    // Outlives the exporter that saves through it.
+    std::unique_ptr<ChecklistFiles> m_offeredFiles;
     std::unique_ptr<TaskExporter> m_exporter;
     std::optional<Scheduler::TaskId> m_messageTimer;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
@@ -127,6 +136,8 @@ private:
 
     QWidget *m_bottom = nullptr;
     QLabel *m_message = nullptr;
+    PlainButton *m_showFile = nullptr;
+    QString m_savedPath;
     QWidget *m_newTaskRow = nullptr;
     FocusableTextField *m_field = nullptr;
     PlainButton *m_add = nullptr;

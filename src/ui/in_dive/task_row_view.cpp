@@ -68,7 +68,8 @@ void TaskRowView::setTask(const TaskItem &task) {
 // Geometry
 
 qreal TaskRowView::titleWidth(int width) const {
-    return width - 2 * padX - chevronWidth - toggleSize - addSize - deleteSize - 4 * spacing;
+    return width - 2 * padX - chevronWidth - theme::scaled(toggleSize) - theme::scaled(addSize) -
+           theme::scaled(deleteSize) - 4 * spacing;
 }
 
 int TaskRowView::lineHeight(int width) const {
@@ -79,7 +80,7 @@ int TaskRowView::lineHeight(int width) const {
         column = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 2).height();
     if (task_row::showsCaption(m_task))
         column += 2 + QFontMetricsF(captionFont()).height();
-    return qCeil(std::max<qreal>(column, toggleSize)) + 2 * padY;
+    return qCeil(std::max<qreal>(column, theme::scaled(toggleSize))) + 2 * padY;
 }
 
 QRect TaskRowView::chevronRect() const {
@@ -87,21 +88,24 @@ QRect TaskRowView::chevronRect() const {
 }
 
 QRect TaskRowView::toggleRect() const {
-    return {padX + chevronWidth + spacing, (m_line->height() - toggleSize) / 2, toggleSize, toggleSize};
+    return {padX + chevronWidth + spacing, (m_line->height() - theme::scaled(toggleSize)) / 2,
+            theme::scaled(toggleSize), theme::scaled(toggleSize)};
 }
 
 QRect TaskRowView::titleRect() const {
-    const int left = padX + chevronWidth + spacing + toggleSize + spacing;
+    const int left = padX + chevronWidth + spacing + theme::scaled(toggleSize) + spacing;
     return {left, padY, qRound(titleWidth(width())), m_line->height() - 2 * padY};
 }
 
 QRect TaskRowView::addSubtaskRect() const {
-    return {width() - padX - deleteSize - spacing - addSize - 2, (m_line->height() - addSize - 4) / 2, addSize + 4,
-            addSize + 4};
+    return {width() - padX - theme::scaled(deleteSize) - spacing - theme::scaled(addSize) - 2,
+            (m_line->height() - theme::scaled(addSize) - 4) / 2, theme::scaled(addSize) + 4,
+            theme::scaled(addSize) + 4};
 }
 
 QRect TaskRowView::deleteRect() const {
-    return {width() - padX - deleteSize - 2, (m_line->height() - deleteSize - 4) / 2, deleteSize + 4, deleteSize + 4};
+    return {width() - padX - theme::scaled(deleteSize) - 2, (m_line->height() - theme::scaled(deleteSize) - 4) / 2,
+            theme::scaled(deleteSize) + 4, theme::scaled(deleteSize) + 4};
 }
 
 QList<SubtaskRowView *> TaskRowView::subtaskRows() const {

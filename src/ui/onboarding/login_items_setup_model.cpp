@@ -1,4 +1,5 @@
 #include "ui/onboarding/login_items_setup_model.h"
+#include "ui/common/counted_text.h"
 
 #include "platform/scheduler.h"
 #include "session/always_allowed_apps_storage.h"
@@ -168,7 +169,8 @@ std::optional<QString> LoginItemsSetupModel::moreResultsLine() const {
 }
 
 QString LoginItemsSetupModel::summaryText() const {
-    return QString::number(allowedCount()) + QStringLiteral(" apps will always be allowed");
+    return countedText(allowedCount(), QStringLiteral("app"), QStringLiteral("apps")) +
+           QStringLiteral(" will always be allowed");
 }
 
 QString LoginItemsSetupModel::mainButtonTitle() const {

@@ -1,6 +1,7 @@
 #include "ui/popover/active_dive_view.h"
 
 #include "session/dive_manager.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
@@ -262,7 +263,8 @@ void ActiveDiveView::refresh() {
     m_sound->setToolTip(SoundControl::description(sound));
     m_sound->setAccessibleName(SoundControl::description(sound));
 
-    m_surface->setEnabled(rules.canSurface());
+    setEnabledOrSayWhy(m_surface, rules.canSurface(),
+                       QStringLiteral("An abyss dive cannot be ended early: it surfaces when its time is up"));
     m_surface->setTint(toneColor(rules.surfaceTone(), session.mode, this));
 }
 

@@ -15,7 +15,9 @@ AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledA
     setModel(&m_model);
     setItemDelegate(new AppTableRow(this, isAllowed));
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
+    // Rows differ in height where a long name wraps; they are laid out again when the column's width changes.
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);

@@ -5,14 +5,56 @@
 #include "ui/popover/app_column_view.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace halvane {
 
 AppTableRow::AppTableRow(AppColumnView *column, bool isAllowed)
     : QStyledItemDelegate(column), m_column(column), m_isAllowed(isAllowed) {}
 
-QSize AppTableRow::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
-    return {100, rowHeight};
+namespace {
+
+qreal appRowArrowSize() {
+    return theme::pixelSize(theme::TextStyle::caption2) + 2;
+}
+
+// Words break where they may, and a word longer than the line anywhere: no name is ever cut.
+QTextOption appRowWrapping() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int appRowTextHeight(const QString &text, const QFont &font, int width) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(appRowWrapping());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+} // namespace
+
+int AppTableRow::textWidth(int rowWidth) {
+    return std::max(1, rowWidth - (2 * 8 + static_cast<int>(appRowArrowSize()) + theme::standardSpacing));
+}
+
+QSize AppTableRow::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
+    const QFont font = theme::font(theme::TextStyle::caption);
+    const int width = m_column->viewport()->width();
+    const int single = QFontMetrics(font).height();
+    const int text = appRowTextHeight(index.data(Qt::DisplayRole).toString(), font, textWidth(width));
+    // A one-line name keeps the row's height (grown with the text size); each further line adds its own.
+    const int row = theme::scaled(rowHeight);
+    return {width, std::max(row, row - single + text)};
 }
 
 void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -26,15 +68,12 @@ void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         const QColor target = m_isAllowed ? theme::red(widget) : theme::green(widget);
         painter->fillRect(row, theme::withAlpha(target, 0.15));
     }
-    const QFont font = theme::font(theme::TextStyle::caption);
-    const QFontMetrics metrics(font);
-    const qreal arrowSize = theme::pixelSize(theme::TextStyle::caption2) + 2;
-    const QRect text = row.adjusted(8, 0, -(8 + static_cast<int>(arrowSize) + theme::standardSpacing), 0);
-    painter->setFont(font);
+    const QRect text(row.left() + 8, row.top(), textWidth(row.width()), row.height());
+    painter->setFont(theme::font(theme::TextStyle::caption));
     painter->setPen(theme::primary(widget));
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
-    const QRectF arrow(row.right() - 8 - arrowSize, row.center().y() - arrowSize / 2, arrowSize, arrowSize);
+    painter->drawText(QRectF(text), index.data(Qt::DisplayRole).toString(), appRowWrapping());
+    const qreal size = appRowArrowSize();
+    const QRectF arrow(row.right() - 8 - size, row.center().y() - size / 2, size, size);
     if (locked)
         SymbolImage::paint(*painter, arrow, QStringLiteral("lock.fill"), theme::green(widget));
     else if (hovered)

@@ -2,6 +2,7 @@
 
 #include "backend/installed_app.h"
 #include "session/dive_mode.h"
+#include "ui/common/counted_text.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,9 @@ public:
     static QString blockedHeading(qsizetype count) { return QStringLiteral("Blocked (%1)").arg(count); }
     // "25 min", or "∞ min" for an open-ended mode.
     static QString durationText(const DiveMode &mode);
-    static QString tabsText(const DiveMode &mode) { return QStringLiteral("%1 tabs").arg(mode.tabLimit); }
+    static QString tabsText(const DiveMode &mode) {
+        return countedText(mode.tabLimit, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
     static QString searchToggleIcon(bool showingSearch) {
         return showingSearch ? QStringLiteral("xmark.circle.fill") : QStringLiteral("magnifyingglass");
     }

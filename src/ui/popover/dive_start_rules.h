@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/dive_mode.h"
+#include "ui/common/counted_text.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,9 @@ public:
 
     // "25m session", or "∞" for an open-ended mode.
     static QString durationBadgeText(const DiveMode &mode);
-    static QString tabsBadgeText(const DiveMode &mode) { return QStringLiteral("%1 tabs").arg(mode.tabLimit); }
+    static QString tabsBadgeText(const DiveMode &mode) {
+        return countedText(mode.tabLimit, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
 };
 
 } // namespace halvane

@@ -3,6 +3,7 @@
 #include "ui/common/card.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
@@ -160,20 +161,24 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     connect(&flow, &PopoverFlow::pomodoroConfigChanged, this, &DiveStartView::showPomodoro);
 
     // 5. What the mode does.
-    auto *badges = new QHBoxLayout;
-    badges->setContentsMargins(pad, 0, pad, 0);
-    badges->setSpacing(12);
-    badges->addStretch(1);
+    // Centred, each in full: where the three do not fit on one line (a wide font, a large text size) they wrap.
+    auto *badgeBox = new QWidget(this);
+    auto *badges = new FlowLayout(8, flow::ReportedWidth::proposed, badgeBox);
+    badges->setContentsMargins(0, 0, 0, 0);
+    badges->setRowsCentred(true);
     for (const auto &[icon, text] :
          QList<std::pair<QString, QString>>{{QStringLiteral("clock"), DiveStartRules::durationBadgeText(mode)},
                                             {QStringLiteral("square.stack"), DiveStartRules::tabsBadgeText(mode)},
                                             {QStringLiteral("arrow.down"), displayName(mode.depth)}}) {
-        auto *badge = new InfoBadge(icon, text, this);
+        auto *badge = new InfoBadge(icon, text, badgeBox);
         m_badges.append(badge);
         badges->addWidget(badge);
     }
-    badges->addStretch(1);
-    column->addLayout(badges);
+    auto *badgeRow = new QHBoxLayout;
+    // A little wider than the rows above, so the three fit on one line at the usual text size.
+    badgeRow->setContentsMargins(pad - 6, 0, pad - 6, 0);
+    badgeRow->addWidget(badgeBox);
+    column->addLayout(badgeRow);
 
     // 6. Review Setup.
     m_review = new KitButton(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent, this);

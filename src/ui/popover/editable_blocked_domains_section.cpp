@@ -1,5 +1,6 @@
 #include "ui/popover/editable_blocked_domains_section.h"
 
+#include "ui/common/disabled_reason.h"
 #include "ui/common/slim_scroll_bar.h"
 
 #include "ui/common/card.h"
@@ -80,11 +81,14 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     expanded->addLayout(entryRow);
     connect(m_entry, &QLineEdit::returnPressed, this, &EditableBlockedDomainsSection::addDomain);
     connect(m_add, &QAbstractButton::clicked, this, &EditableBlockedDomainsSection::addDomain);
-    connect(m_entry, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_add->setEnabled(BlockedDomainsRules::canAdd(text)); });
+    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) {
+        setEnabledOrSayWhy(m_add, BlockedDomainsRules::canAdd(text),
+                           QStringLiteral("Type a site to add, such as example.com"));
+    });
 
     m_chipScroll = new QScrollArea(m_expandedPart);
     m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setFocusPolicy(Qt::NoFocus);
     m_chipScroll->setWidgetResizable(true);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setAutoFillBackground(false);
@@ -105,7 +109,7 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     m_summary->setHierarchy(theme::Hierarchy::secondary);
     column->addWidget(m_summary);
 
-    m_add->setEnabled(false);
+    setEnabledOrSayWhy(m_add, false, QStringLiteral("Type a site to add, such as example.com"));
     reload();
 }
 

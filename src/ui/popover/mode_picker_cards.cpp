@@ -1,13 +1,14 @@
 #include "ui/popover/mode_picker_cards.h"
 
+#include "ui/common/delete_key.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
-#include "ui/popover/mode_picker_rules.h"
 #include "ui/common/wrapping_label.h"
+#include "ui/popover/mode_picker_rules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -211,7 +212,7 @@ PlainButton *ModePickerCards::recentTask(const TaskHistoryEntry &entry, std::fun
     column->setSpacing(2);
     auto *task = new ElidedLabel(entry.task, theme::TextStyle::caption, chip);
     task->setTextStyle(theme::TextStyle::caption, QFont::Medium);
-    task->setMaximumWidth(170); // one line; long tasks are cut
+    task->setMaximumWidth(theme::scaled(170)); // one line; long tasks are cut
     column->addWidget(task);
     auto *apps = new ElidedLabel(ModePickerRules::appsCountText(entry), theme::TextStyle::caption2, chip);
     apps->setHierarchy(theme::Hierarchy::secondary);
@@ -243,6 +244,8 @@ PlainButton *ModePickerCards::recentTask(const TaskHistoryEntry &entry, std::fun
         remove->raise();
         Q_UNUSED(chip)
     });
+    onDeleteKey(chip, onDelete);
+    chip->setAccessibleDescription(QStringLiteral("Delete removes it from the recent tasks"));
     QObject::connect(remove, &QAbstractButton::clicked, remove, [onDelete = std::move(onDelete)] {
         if (onDelete)
             onDelete();

@@ -2,6 +2,7 @@
 
 #include "session/dive_mode.h"
 #include "session/task_history_entry.h"
+#include "ui/common/counted_text.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
         return QStringLiteral("%1 blocked").arg(session.blockedAppBundleIDs.size());
     }
     static QString appsCountText(const TaskHistoryEntry &entry) {
-        return QStringLiteral("%1 apps").arg(entry.allowedBundleIDs.size());
+        return countedText(entry.allowedBundleIDs.size(), QStringLiteral("app"), QStringLiteral("apps"));
     }
 };
 

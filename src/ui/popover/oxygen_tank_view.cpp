@@ -11,7 +11,6 @@
 #include "ui/popover/tank_shape.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,10 +28,7 @@ constexpr qreal pulseFramesPerSecond = 30;
 constexpr qreal pulseHalfSeconds = 0.8;
 
 QFont timeFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::title3)));
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return theme::monospaceFont(theme::pixelSize(theme::TextStyle::title3), QFont::DemiBold);
 }
 
 } // namespace

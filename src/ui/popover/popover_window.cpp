@@ -24,6 +24,8 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->setSpacing(0);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab goes straight to the cards and links inside.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The window sizes the content itself, at its height for the width, so nothing stretches it.
     m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -37,7 +39,11 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->addWidget(m_scroll);
     // Any change of the content's layout (a new screen, a section opening) refits the window.
     content->installEventFilter(this);
-    setFixedWidth(popoverWidth);
+    setFixedWidth(windowWidth());
+}
+
+int PopoverWindow::windowWidth() const {
+    return std::min(theme::scaled(popoverWidth), std::max(popoverWidth, availableArea().width()));
 }
 
 QRect PopoverWindow::availableArea() const {
@@ -72,17 +78,19 @@ void PopoverWindow::fitToContent() {
     // A scroll bar only when the screen is taller than the room, and then the content is as wide as what is left.
     const bool scrolls = wanted > room;
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int contentWidth = popoverWidth - (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    const int width = windowWidth();
+    setFixedWidth(width);
+    const int contentWidth = width - (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
     m_content->resize(contentWidth, scrolls ? contentHeight(contentWidth) : wanted);
     setFixedHeight(std::max(height, 1));
 
-    int x = area.right() - popoverWidth + 1;
+    int x = area.right() - width + 1;
     int y = area.top();
     if (m_anchor.isValid()) {
-        x = m_anchor.right() - popoverWidth + 1;
+        x = m_anchor.right() - width + 1;
         y = above ? m_anchor.top() - height : m_anchor.bottom() + 1;
     }
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - popoverWidth + 1));
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width + 1));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height + 1));
     move(x, y);
 }

@@ -10,8 +10,9 @@ class QScrollArea;
 namespace halvane {
 
 // The frameless popup under the tray icon that holds the popover root for the life of the application: it is only
-// ever shown and hidden, never rebuilt. It is 300 wide; its height follows its content up to the screen's available
-// height, scrolling beyond, and it re-anchors under the icon whenever the content's size changes.
+// ever shown and hidden, never rebuilt. It is 300 wide (more at a larger text size, within the screen); its height
+// follows its content up to the screen's available height, scrolling beyond, and it re-anchors under the icon
+// whenever the content's size changes.
 class PopoverWindow final : public FloatingWindow {
     Q_OBJECT
 public:
@@ -36,7 +37,10 @@ public:
     // The area the window must stay within; invalid (the default): the available area of the icon's screen.
     void setScreenArea(const QRect &area) { m_screenArea = area; }
     // The height the content asks for at the window's width.
-    int contentHeight(int width = popoverWidth) const;
+    int contentHeight() const { return contentHeight(windowWidth()); }
+    int contentHeight(int width) const;
+    // popoverWidth at the text scale, within the available area.
+    int windowWidth() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

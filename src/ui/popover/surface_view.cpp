@@ -7,11 +7,13 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
+#include "ui/common/text_link.h"
 #include "ui/common/theme.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/mode_picker_rules.h"
-#include "ui/common/text_link.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -81,7 +83,9 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     recent->addLayout(recentLabel);
     m_recentScroll = new QScrollArea(m_recent);
     m_recentScroll->setFrameShape(QFrame::NoFrame);
-    m_recentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_recentScroll->setFocusPolicy(Qt::NoFocus);
+    // Chips that run past the edge show that the row scrolls.
+    SlimScrollBar::installHorizontal(m_recentScroll, SlimScrollBar::popoverLook);
     m_recentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_recentScroll->setWidgetResizable(true);
     m_recentScroll->setAutoFillBackground(false);
@@ -155,10 +159,11 @@ void SurfaceView::buildRecent() {
         row->addWidget(chip);
     }
     row->addStretch(1);
-    m_recentScroll->setFixedHeight(m_chips->sizeHint().height());
+    m_recentScroll->setFixedHeight(m_chips->sizeHint().height() + SlimScrollBar::popoverLook.thickness);
     const bool any = !m_history.history().isEmpty();
     m_recent->setVisible(any);
     m_clear->setVisible(any);
+    orderTabs();
 }
 
 void SurfaceView::buildModes() {
@@ -183,8 +188,10 @@ void SurfaceView::buildModes() {
         },
         m_modes);
     m_modesLayout->addWidget(m_customCard);
-    if (m_savedSessions.isEmpty())
+    if (m_savedSessions.isEmpty()) {
+        orderTabs();
         return;
+    }
     auto *rule = new QWidget(m_modes);
     auto *ruleLayout = new QVBoxLayout(rule);
     ruleLayout->setContentsMargins(0, 4, 0, 4);
@@ -205,6 +212,21 @@ void SurfaceView::buildModes() {
         saved->addWidget(card);
     }
     m_modesLayout->addLayout(saved);
+    orderTabs();
+}
+
+void SurfaceView::orderTabs() {
+    // As the screen reads: recent tasks, modes, custom, saved sessions, then the footer's links.
+    QList<QWidget *> stops;
+    for (PlainButton *chip : recentChips())
+        stops << chip;
+    for (PlainButton *card : m_modeCards)
+        stops << card;
+    stops << m_customCard;
+    for (PlainButton *card : m_savedCards)
+        stops << card;
+    stops << m_settings << m_clear << m_quit;
+    chainTabOrder(stops);
 }
 
 void SurfaceView::loadSavedSessions() {

@@ -57,6 +57,7 @@ protected:
 private:
     void buildRecent();
     void buildModes();
+    void orderTabs();
 
     DiveManager &m_engine;
     TaskHistoryManager &m_history;

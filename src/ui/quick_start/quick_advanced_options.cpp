@@ -2,6 +2,7 @@
 
 #include "ui/common/card.h"
 #include "ui/common/chip.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/mode_accent.h"
@@ -65,7 +66,7 @@ QuickAdvancedOptions::QuickAdvancedOptions(QuickStartFlow &flow, QWidget *parent
     connect(&m_flow, &QuickStartFlow::newDomainChanged, this, [this] {
         if (m_domainField->text() != m_flow.newDomain())
             m_domainField->setText(m_flow.newDomain());
-        m_add->setEnabled(m_flow.canAddDomain());
+        setEnabledOrSayWhy(m_add, m_flow.canAddDomain(), QStringLiteral("Type a site to add, such as example.com"));
     });
     refreshDepth();
     refreshReactive();
@@ -225,7 +226,7 @@ QWidget *QuickAdvancedOptions::buildDomains() {
     plus->setContentsMargins(0, 0, 0, 0);
     plus->addWidget(new SymbolView(QStringLiteral("plus.circle.fill"), theme::cyan(this),
                                    theme::pixelSize(theme::TextStyle::caption)));
-    m_add->setEnabled(false);
+    setEnabledOrSayWhy(m_add, false, QStringLiteral("Type a site to add, such as example.com"));
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_flow.addDomain(); });
     row->addWidget(m_add, 0, Qt::AlignVCenter);
     column->addWidget(input);

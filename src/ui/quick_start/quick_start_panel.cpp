@@ -19,20 +19,21 @@ QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services s
     setObjectName(QStringLiteral("quickStartPanel"));
     setWindowTitle(QStringLiteral("Quick Focus"));
     setMovableByBackground(true);
-    setMinimumSize(QuickStartFlow::panelWidth, QuickStartFlow::minimumWindowHeight);
-    setMaximumSize(QuickStartFlow::panelWidth, QuickStartFlow::maximumWindowHeight);
-    resize(QuickStartFlow::panelWidth, QuickStartFlow::minimumWindowHeight);
+    // Wider and taller with a larger text.
+    setMinimumSize(theme::scaled(QuickStartFlow::panelWidth), QuickStartFlow::minimumWindowHeight);
+    setMaximumSize(theme::scaled(QuickStartFlow::panelWidth), theme::scaled(QuickStartFlow::maximumWindowHeight));
+    resize(theme::scaled(QuickStartFlow::panelWidth), QuickStartFlow::minimumWindowHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QuickStartView(engine, std::move(services), std::move(onDismiss), this);
     layout->addWidget(m_view);
     connect(m_view, &QuickStartView::windowHeightChanged, this, &QuickStartPanel::applyHeight);
     // The view asks once while it is built, before this connection: take that height now.
-    resize(QuickStartFlow::panelWidth, m_view->measuredHeight());
+    resize(theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight());
 }
 
 QSize QuickStartPanel::sizeHint() const {
-    return {QuickStartFlow::panelWidth, m_view->measuredHeight()};
+    return {theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight()};
 }
 
 void QuickStartPanel::placeCentred() {

@@ -2,6 +2,7 @@
 
 #include "ui/common/card.h"
 #include "ui/common/choice_menu.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
@@ -19,6 +20,7 @@
 #include "ui/quick_start/quick_saved_sessions_section.h"
 #include "ui/quick_start/selected_app_chip.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -54,7 +56,7 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     theme::applyAppearance(this, theme::Appearance::dark);
     m_flow = new QuickStartFlow(engine, std::move(services), std::move(onDismiss), this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setMinimumWidth(QuickStartFlow::panelWidth);
+    setMinimumWidth(theme::scaled(QuickStartFlow::panelWidth));
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -465,7 +467,16 @@ void QuickStartView::refresh() {
 
     const bool analyzing = flow.isAnalyzing();
     const bool ready = flow.canStart() && !analyzing;
-    m_dive->setEnabled(ready);
+    QString why;
+    if (analyzing)
+        why = QStringLiteral("Wait while the task is analysed");
+    else if (flow.goal().trimmed().isEmpty())
+        why = QStringLiteral("Type what you will work on first");
+    else if (flow.useAllowList())
+        why = QStringLiteral("Choose at least one app to allow first");
+    else
+        why = QStringLiteral("Choose an app or a site to block first");
+    setEnabledOrSayWhy(m_dive, ready, why);
     m_diveSpinner->setVisible(analyzing);
     m_diveSpinner->setRotating(analyzing);
     m_diveSymbol->setVisible(!analyzing);
@@ -486,7 +497,7 @@ void QuickStartView::refresh() {
 }
 
 int QuickStartView::measuredHeight() const {
-    const int width = QuickStartFlow::panelWidth;
+    const int width = theme::scaled(QuickStartFlow::panelWidth);
     const auto heightOf = [width](const QWidget *widget) {
         return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     };
@@ -498,7 +509,7 @@ int QuickStartView::measuredHeight() const {
         if (const QWidget *content = m_scroll->widget())
             height += heightOf(content);
     }
-    return std::clamp(height, QuickStartFlow::minimumWindowHeight, QuickStartFlow::maximumWindowHeight);
+    return std::clamp(height, QuickStartFlow::minimumWindowHeight, theme::scaled(QuickStartFlow::maximumWindowHeight));
 }
 
 void QuickStartView::announceHeight() {
@@ -670,6 +681,10 @@ void QuickStartView::showApproval(bool show) {
             if (scroll->widget())
                 scroll->widget()->setAutoFillBackground(false);
         m_root->addWidget(m_approval);
+        // Focus leaving with the form would land on the approval's first button as if by Tab, ringed and
+        // pressed by the next Return: the view keeps it instead.
+        if (m_form->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         m_form->hide();
         m_approval->show();
     } else {

@@ -1,4 +1,5 @@
 #include "ui/settings/blocking_settings_model.h"
+#include "ui/common/counted_text.h"
 
 #include "blocking/blocking_settings.h"
 #include "blocking/comma_list.h"
@@ -132,7 +133,7 @@ qsizetype BlockingSettingsModel::historyCount() const {
 }
 
 QString BlockingSettingsModel::historyCountText() const {
-    return QStringLiteral("%1 saved tasks").arg(historyCount());
+    return countedText(historyCount(), QStringLiteral("saved task"), QStringLiteral("saved tasks"));
 }
 
 void BlockingSettingsModel::clearHistory() {

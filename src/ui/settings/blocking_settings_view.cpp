@@ -1,6 +1,7 @@
 #include "ui/settings/blocking_settings_view.h"
 
 #include "ui/common/chip.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/kit_button.h"
@@ -296,13 +297,13 @@ Chip *BlockingSettingsView::makeChip(const QString &text, const QColor &color, q
 
 void BlockingSettingsView::refreshHistory() {
     m_historyCount->setText(m_model.historyCountText());
-    m_clearHistory->setEnabled(m_model.canClearHistory());
+    setEnabledOrSayWhy(m_clearHistory, m_model.canClearHistory(), QStringLiteral("No saved tasks to clear"));
 }
 
 void BlockingSettingsView::refreshDomainField() {
     if (m_domainField->text() != m_model.newDomain())
         m_domainField->setText(m_model.newDomain());
-    m_addDomain->setEnabled(m_model.canAddDomain());
+    setEnabledOrSayWhy(m_addDomain, m_model.canAddDomain(), QStringLiteral("Type a site to add, such as example.com"));
     m_domainRefusal->setText(m_model.refusal());
     m_domainRefusal->setVisible(!m_model.refusal().isEmpty());
 }

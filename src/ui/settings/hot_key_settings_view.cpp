@@ -2,6 +2,7 @@
 
 #include "hotkey/global_hot_key_manager.h"
 #include "ui/common/card.h"
+#include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/symbol_view.h"
@@ -200,9 +201,11 @@ void HotKeySettingsView::refresh() {
     m_controls->setVisible(granted);
     m_enabled->setChecked(m_model.isEnabled());
     m_useAI->setChecked(m_model.useAIByDefault());
-    m_useAI->setEnabled(m_model.useAIToggleEnabled());
+    setEnabledOrSayWhy(m_useAI, m_model.useAIToggleEnabled(), QStringLiteral("Turn on the global hotkey first"));
     m_autoDive->setChecked(m_model.autoDiveAfterAI());
-    m_autoDive->setEnabled(m_model.autoDiveToggleEnabled());
+    setEnabledOrSayWhy(m_autoDive, m_model.autoDiveToggleEnabled(),
+                       m_model.isEnabled() ? QStringLiteral("Turn on \"Use AI Focus Session by Default\" first")
+                                           : QStringLiteral("Turn on the global hotkey first"));
     m_hint->setText(m_recorder->hintText());
     const QColor hintColor = !m_recorder->refusal().isEmpty() ? theme::orange(this)
                              : m_recorder->isCapturing()      ? theme::cyan(this)

@@ -18,8 +18,10 @@
 #include "ui/settings/hot_key_settings_model.h"
 #include "ui/settings/hot_key_settings_view.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -86,7 +88,11 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     column->setSpacing(0);
     column->addWidget(buildTabBar());
     m_pages = new QStackedWidget(this);
-    m_pages->setFixedSize(contentSize);
+    // Larger at a larger text size, within the screen (less the tab bar and the window's frame).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, 120) : QSize();
+    const QSize pages = theme::scaledWithin(contentSize, room);
+    m_pages->setFixedSize(pages);
     column->addWidget(m_pages);
 
     m_general = new GeneralSettingsView(*m_generalModel);
@@ -103,7 +109,7 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     for (QWidget *page :
          std::initializer_list<QWidget *>{m_general, m_hotKeys, m_audio, m_blocking, m_account, m_about})
         m_pages->addWidget(page);
-    setFixedWidth(contentSize.width());
+    setFixedWidth(pages.width());
     setCurrentIndex(0);
 }
 
@@ -124,7 +130,7 @@ QWidget *SettingsView::buildTabBar() {
         auto *button = new PlainButton(bar, HoverFeedback::Transition::easeInOut);
         button->setPressedDimming(false);
         button->setFocusPolicy(Qt::TabFocus); // a click selects without leaving a focus ring
-        button->setFixedWidth(tabButtonWidth);
+        button->setFixedWidth(theme::scaled(tabButtonWidth));
         button->setToolTip(tab.title);
         button->setAccessibleName(tab.title);
         auto *item = new QVBoxLayout(button);

@@ -1,5 +1,7 @@
 #include "session/website_grouping.h"
 #include "ui/common/chip.h"
+#include "ui/common/disabled_reason.h"
+#include "ui/common/document_view.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/gif_image_view.h"
@@ -14,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -193,4 +196,55 @@ TEST_F(KitWidgets, ChipShowsItsWholeTextAtItsSizeAndElidesWhenNarrower) {
     chip.resize(chip.sizeHint().width() - 40, chip.height());
     EXPECT_TRUE(chip.shownText().endsWith(QStringLiteral("…")));
     EXPECT_TRUE(chip.shownText().startsWith(QStringLiteral("<i>")));
+}
+
+TEST_F(KitWidgets, ADocumentWindowClosesWithEscapeAndCtrlW) {
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        DocumentView page(QStringLiteral("# Privacy Policy\n\nWe keep nothing."));
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        QTest::keySequence(&page, key);
+        EXPECT_FALSE(page.isVisible()) << key.toString().toStdString();
+    }
+}
+
+TEST_F(KitWidgets, ADisabledControlSaysWhyAndGetsItsOwnTooltipBack) {
+    KitButton button(QStringLiteral("Save"), ButtonStyle::bordered);
+    button.setToolTip(QStringLiteral("Save as a reusable session"));
+    setEnabledOrSayWhy(&button, false, QStringLiteral("Type a name first"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), "Type a name first");
+    EXPECT_EQ(button.accessibleDescription(), "Type a name first");
+    setEnabledOrSayWhy(&button, false, QStringLiteral("Type a name first"));
+    setEnabledOrSayWhy(&button, true, QStringLiteral("Type a name first"));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), "Save as a reusable session");
+    EXPECT_EQ(button.accessibleDescription(), QString());
+}
+
+TEST_F(KitWidgets, ReturnAndEnterPressAButtonReachedByTabButNotOneFocusedUnseen) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *card = new PlainButton;
+    auto *button = new KitButton(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent);
+    layout->addWidget(card);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(card), static_cast<QAbstractButton *>(button)}) {
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        // Focused as a window opens: no ring, and Return goes on to the window.
+        b->setFocus(Qt::ActiveWindowFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(clicked.count(), 0);
+        b->clearFocus();
+        b->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+        QTest::keyClick(b, Qt::Key_Enter);
+        EXPECT_EQ(clicked.count(), 2);
+        QTest::keyClick(b, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(clicked.count(), 2) << "a modified Return is not a press";
+    }
 }

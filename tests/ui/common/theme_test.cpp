@@ -5,6 +5,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
@@ -151,4 +152,33 @@ TEST(Theme, TheApplicationIconShipsEverySizeTheDesktopAsksFor) {
     ASSERT_EQ(big.size(), QSize(256, 256));
     EXPECT_EQ(qAlpha(big.pixel(128, 60)), 255);
     EXPECT_EQ(qAlpha(big.pixel(2, 2)), 0); // the rounded corner stays clear
+}
+
+TEST(Theme, TextSizesFollowALargerDesktopFontAndWindowsStayWithinTheScreen) {
+    const QFont desktop = QGuiApplication::font();
+    struct Case {
+        qreal points;
+        qreal scale; // at 96 dpi: points * 96 / 72 pixels over the 13 px body
+    };
+    for (const Case &c : {Case{9, 1.0}, Case{9.75, 1.0}, Case{11, 14.6667 / 13}, Case{14, 18.6667 / 13}}) {
+        QFont font = desktop;
+        font.setPointSizeF(c.points);
+        theme::followDesktopFont(font);
+        EXPECT_NEAR(theme::textScale(), c.scale, 0.001) << c.points;
+        EXPECT_EQ(theme::font(theme::TextStyle::body).pixelSize(), qRound(13 * c.scale)) << c.points;
+        EXPECT_EQ(theme::font(theme::TextStyle::caption).pixelSize(), qRound(11 * c.scale)) << c.points;
+        EXPECT_EQ(theme::systemFont(24).pixelSize(), qRound(24 * c.scale)) << c.points;
+    }
+    // A font given in pixels counts as it is.
+    QFont pixels = desktop;
+    pixels.setPixelSize(26);
+    theme::followDesktopFont(pixels);
+    EXPECT_DOUBLE_EQ(theme::textScale(), 2.0);
+    EXPECT_EQ(theme::scaled(QSize(320, 450)), QSize(640, 900));
+    // Within the screen, and never below the size drawn.
+    EXPECT_EQ(theme::scaledWithin(QSize(320, 450), QSize(1280, 800)), QSize(640, 800));
+    EXPECT_EQ(theme::scaledWithin(QSize(320, 450), QSize(300, 400)), QSize(320, 450));
+
+    theme::followDesktopFont(desktop);
+    EXPECT_DOUBLE_EQ(theme::textScale(), 1.0) << "at the default font the screens are as drawn";
 }

@@ -122,8 +122,13 @@ TEST_F(CustomSessionViewTest, TypingAnAnchorEnablesTheMainButtonWhichHandsTheRaw
     CustomSessionView &v = make();
     QTest::keyClicks(v.anchorField(), "   ");
     EXPECT_FALSE(v.mainButton()->isEnabled());
+    // The disabled button says why, on hover and to a screen reader.
+    EXPECT_EQ(v.mainButton()->toolTip(), "Type a session name first");
+    EXPECT_EQ(v.mainButton()->accessibleDescription(), "Type a session name first");
     QTest::keyClicks(v.anchorField(), "Write ");
     EXPECT_TRUE(v.mainButton()->isEnabled());
+    EXPECT_EQ(v.mainButton()->toolTip(), QString());
+    EXPECT_EQ(v.mainButton()->accessibleDescription(), QString());
     QTest::keyClick(v.anchorField(), Qt::Key_Return); // Return does nothing
     EXPECT_TRUE(fx.analyzed.isEmpty());
 

@@ -91,10 +91,12 @@ TEST(DockSurfaceModel, CardTexts) {
     TaskHistoryEntry e = historyEntry(1);
     EXPECT_EQ(DockSurfaceModel::appsText(e), QStringLiteral("0 apps"));
     EXPECT_EQ(DockSurfaceModel::sitesText(e), std::nullopt);
+    e.allowedBundleIDs = {QStringLiteral("a")};
+    EXPECT_EQ(DockSurfaceModel::appsText(e), QStringLiteral("1 app"));
     e.allowedBundleIDs = {QStringLiteral("a"), QStringLiteral("b")};
     e.blockedDomains = {QStringLiteral("x.com")};
     EXPECT_EQ(DockSurfaceModel::appsText(e), QStringLiteral("2 apps"));
-    EXPECT_EQ(DockSurfaceModel::sitesText(e), QStringLiteral("1 sites"));
+    EXPECT_EQ(DockSurfaceModel::sitesText(e), QStringLiteral("1 site"));
     EXPECT_EQ(DockSurfaceModel::deleteMessage(QStringLiteral("Deep")),
               QStringLiteral("Are you sure you want to delete \"Deep\"?"));
 }

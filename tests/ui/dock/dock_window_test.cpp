@@ -1,4 +1,5 @@
 #include "dock_fixture.h"
+#include "support/tab_order.h"
 
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping_store.h"
@@ -806,4 +807,37 @@ TEST(DockSummary, DoneDismissesAtOnceAndTheTextsFollowTheSummary) {
     EXPECT_EQ(view.blockedColor(), theme::green(&view));
     EXPECT_EQ(view.taskLine(), std::nullopt);
     EXPECT_EQ(view.milestoneText(), QStringLiteral("Welcome to the depths! Your focus journey begins."));
+}
+
+// Keyboard
+
+TEST(DockWindow, TabFollowsTheVisualOrderWithNoInvisibleStops) {
+    Window w;
+    for (int i = 3; i >= 1; --i) {
+        TaskHistoryEntry e;
+        e.id = QUuid::createUuid();
+        e.task = QStringLiteral("Task %1").arg(i);
+        w.f.history->addEntry(e);
+    }
+    auto *window = new DockWindow(w.view.release());
+    const std::unique_ptr<DockWindow> owner(window);
+    window->setAvailableArea(QRect(0, 0, 1280, 800));
+    window->show();
+    w.settle();
+    const QList<QWidget *> stops = tabStops(window);
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << describe(stop);
+    // The settings button, Clear, the three recent cards, the three modes, Custom.
+    ASSERT_GE(stops.size(), 9) << names.join(", ").toStdString();
+    expectVisibleStopsInReadingOrder(stops);
+    // Return picks the focused card.
+    auto *home = qobject_cast<DockSurfaceView *>(window->view()->screenWidget());
+    ASSERT_NE(home, nullptr);
+    QList<DockRecentTaskCard *> cards = home->findChildren<DockRecentTaskCard *>();
+    ASSERT_FALSE(cards.isEmpty());
+    cards.first()->button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cards.first()->button(), Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(window->view()->shownScreen(), Screen::approval);
 }

@@ -1,6 +1,7 @@
 #include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/focusable_text_field.h"
 #include "ui/in_dive/scuba_tank_view.h"
 #include "ui/in_dive/task_list_window_controller.h"
 
@@ -14,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,28 @@ TEST_F(InDiveWindowsTest, AfterSurfacingTheOpenListShowsTheEndedDiveBesideTheSum
         floating_placement::centred(area, QSize(TaskListWindowController::summaryWidth, area.height()));
     EXPECT_FALSE(taskList->window()->frameGeometry().intersects(centre));
     EXPECT_EQ(taskList->window()->geometry().topLeft(), QPoint(20, 32 + (768 - 450) / 2));
+}
+
+TEST(FloatingPlacement, TheChecklistStandsBesideWhatItBelongsTo) {
+    const QRect area(0, 0, 1280, 800);
+    const QSize list(320, 450);
+    struct Case {
+        const char *what;
+        std::optional<QRect> origin;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        // No window asked: left of where the timer stands, bottoms aligned (the timer is low on the screen).
+        {"timer", std::nullopt, QPoint(1140 - 12 - 320, 590 + 190 - 450)},
+        {"centred main window, left of it, tops aligned", QRect(410, 40, 460, 720), QPoint(78, 40)},
+        {"window at the left edge, right of it", QRect(20, 100, 400, 600), QPoint(432, 100)},
+        {"popover under the tray", QRect(920, 32, 340, 560), QPoint(588, 32)},
+        {"too wide for either side: the roomier side, inside the screen", QRect(100, 0, 1000, 800), QPoint(960, 0)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(floating_placement::checklistFrame(area, list, c.origin), QRect(c.expected, list)) << c.what;
+    // A screen smaller than the list keeps its top left corner on screen.
+    EXPECT_EQ(floating_placement::checklistFrame(QRect(0, 0, 300, 400), list, std::nullopt).topLeft(), QPoint(0, 0));
 }
 
 TEST(FloatingPlacement, BesideTheCentreOnlyWhereThereIsRoom) {
@@ -276,8 +300,7 @@ TEST_F(InDiveWindowsTest, ChecklistToggleFadesAndAToggleDuringTheFadeOutShowsAga
     EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
     EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating)) << "the checklist takes typing";
     EXPECT_FALSE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
-    EXPECT_EQ(window->geometry().center(), available().center());
-    EXPECT_EQ(window->size(), QSize(320, 450));
+    EXPECT_EQ(window->geometry(), floating_placement::checklistFrame(available(), QSize(320, 450), std::nullopt));
 
     taskList->toggleWindow();
     EXPECT_EQ(taskList->phase(), Phase::hiding);
@@ -296,6 +319,43 @@ TEST_F(InDiveWindowsTest, ChecklistToggleFadesAndAToggleDuringTheFadeOutShowsAga
     taskList->showWindow();
     EXPECT_NE(taskList->view(), nullptr);
     EXPECT_NE(taskList->view(), firstView);
+}
+
+TEST_F(InDiveWindowsTest, ChecklistOpensBesideItsWindowReadyForTypingAndEscapeClosesIt) {
+    const QRect area(0, 0, 1280, 800);
+    taskList->setScreenSource([area] { return area; });
+    f.start(DiveMode::quickDip(), QStringLiteral("Ship it"));
+    f.advance(1);
+    QWidget mainWindow;
+    mainWindow.setGeometry(410, 40, 460, 720);
+    mainWindow.show();
+    taskList->toggleWindow(&mainWindow);
+    FloatingWindow *window = taskList->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frameGeometry().topLeft(),
+              floating_placement::checklistFrame(area, window->size(), mainWindow.frameGeometry()).topLeft());
+    EXPECT_FALSE(window->frameGeometry().intersects(mainWindow.frameGeometry()));
+
+    // The first keys go into "Add a task...".
+    FocusableTextField *field = taskList->view()->newTaskField();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("Draft"));
+    EXPECT_EQ(taskList->view()->flow().newTaskText(), "Draft");
+
+    // Escape in the field closes the list; what was typed is there when it opens again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(taskList->phase(), Phase::hiding);
+    f.scheduler.advance(1);
+    EXPECT_FALSE(taskList->hasWindow());
+    taskList->toggleWindow();
+    ASSERT_NE(taskList->view(), nullptr);
+    EXPECT_EQ(taskList->view()->newTaskField()->text(), "Draft");
+    EXPECT_TRUE(f.tasks.tasks().isEmpty());
+
+    // Escape with no field focused closes it too.
+    QTest::keyClick(taskList->window(), Qt::Key_Escape);
+    EXPECT_EQ(taskList->phase(), Phase::hiding);
 }
 
 TEST_F(InDiveWindowsTest, ChecklistStaysOpenAfterSurfacingAndShowsTheArchive) {

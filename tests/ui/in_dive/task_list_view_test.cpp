@@ -16,11 +16,11 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,6 +261,36 @@ TEST_F(TaskListViewTest, ExportsUseTheShownChecklistAndAFailureIsShownForAWhile)
     EXPECT_TRUE(opened.isEmpty());
     f.scheduler.advance(TaskListWindowView::messageSeconds);
     EXPECT_FALSE(v.messageLabel()->isVisible());
+}
+
+TEST_F(TaskListViewTest, ASavedExportSaysWhereItWentAndShowsTheFileOnlyWhenAsked) {
+    files.failure.reset();
+    TaskListWindowView &v = open();
+    f.tasks.setTasks({task("Mine", false)});
+
+    v.runExport(TaskExporter::Target::notes);
+    const QString path = QStringLiteral("/documents/Focus Session.md");
+    ASSERT_EQ(files.files.size(), 1);
+    EXPECT_EQ(files.files.first().path, path);
+    EXPECT_EQ(v.messageLabel()->text(), "Saved to " + path);
+    EXPECT_TRUE(v.messageLabel()->isVisible());
+    ASSERT_TRUE(v.showFileButton()->isVisible());
+    EXPECT_TRUE(files.shown.isEmpty()) << "nothing opens by itself";
+    v.showFileButton()->click();
+    EXPECT_EQ(files.shown, QStringList{path});
+
+    // The message and its button stay a while, then both go.
+    f.scheduler.advance(TaskListWindowView::messageSeconds);
+    EXPECT_TRUE(v.showFileButton()->isVisible());
+    f.scheduler.advance(TaskListWindowView::savedMessageSeconds);
+    EXPECT_FALSE(v.messageLabel()->isVisible());
+    EXPECT_FALSE(v.showFileButton()->isVisible());
+
+    // A later failure carries no button.
+    files.failure = QStringLiteral("The disk is full.");
+    v.runExport(TaskExporter::Target::notes);
+    EXPECT_EQ(v.messageLabel()->text(), "The note could not be saved. The disk is full.");
+    EXPECT_FALSE(v.showFileButton()->isVisible());
 }
 
 TEST(TextFieldBridges, PaddedFieldIsLargerAndFocusedCaretIsCyan) {

@@ -239,7 +239,7 @@ TEST(LoginItemsSetupViewTest, RowsToggleAndLockedRowsStay) {
     click(signal->button());
     EXPECT_FALSE(signal->isSelected());
     EXPECT_FALSE(signal->showsBadge());
-    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("1 apps will always be allowed"));
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("1 app will always be allowed"));
 
     view.searchField()->setText(QStringLiteral("CALC"));
     ASSERT_EQ(view.rows().size(), 3);

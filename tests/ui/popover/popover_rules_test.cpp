@@ -308,7 +308,7 @@ TEST(ApprovalRules, MovingRemovesEveryCopyAndAppends) {
     mode.durationMinutes = 25;
     EXPECT_EQ(ApprovalRules::durationText(mode), QStringLiteral("25 min"));
     mode.tabLimit = 1;
-    EXPECT_EQ(ApprovalRules::tabsText(mode), QStringLiteral("1 tabs"));
+    EXPECT_EQ(ApprovalRules::tabsText(mode), QStringLiteral("1 tab"));
 }
 
 TEST(ModePickerRules, RecentChipsAndCardTexts) {
@@ -335,6 +335,8 @@ TEST(ModePickerRules, RecentChipsAndCardTexts) {
     mode.blockedAppBundleIDs.clear();
     EXPECT_EQ(ModePickerRules::blockedCountText(mode), QStringLiteral("0 blocked"));
     EXPECT_EQ(ModePickerRules::appsCountText(history[0]), QStringLiteral("0 apps"));
+    history[0].allowedBundleIDs = {QStringLiteral("org.gnome.Terminal")};
+    EXPECT_EQ(ModePickerRules::appsCountText(history[0]), QStringLiteral("1 app"));
 }
 
 TEST(DiveStartRules, PickerOptionsAndBadges) {

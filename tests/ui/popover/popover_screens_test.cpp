@@ -1,6 +1,7 @@
 // The popover's screens one by one, offscreen, animations immediate.
 
 #include "popover_fixture.h"
+#include "support/tab_order.h"
 
 #include "session/saved_sessions_store.h"
 #include "ui/common/chip.h"
@@ -23,6 +24,7 @@
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/permission_row.h"
 #include "ui/popover/permissions_view.h"
+#include "ui/popover/popover_window.h"
 #include "ui/popover/session_summary_view.h"
 #include "ui/popover/stat_row.h"
 #include "ui/popover/surface_view.h"
@@ -191,7 +193,7 @@ TEST(AnchorEntryScreen, BadgesSayWhatTheModeDoes) {
     mode.tabLimit = 1;
     auto screen = shown(new DiveStartView(mode, *f.flow));
     EXPECT_EQ(screen->badgeTexts(),
-              (QStringList{QStringLiteral("∞"), QStringLiteral("1 tabs"), QStringLiteral("Abyss")}));
+              (QStringList{QStringLiteral("∞"), QStringLiteral("1 tab"), QStringLiteral("Abyss")}));
 }
 
 TEST(PickerScreen, RecentChipsHistoryEditsAndSavedSessions) {
@@ -271,6 +273,56 @@ TEST(PickerScreen, CardsCallTheirCallbacksWithTheirValues) {
                             QStringLiteral("saved Saved one"), QStringLiteral("settings"), QStringLiteral("quit")));
     // Without a history there is no Clear History.
     EXPECT_TRUE(screen->clearHistoryButton()->isHidden());
+}
+
+TEST(PickerScreen, EveryCardAndLinkIsReachedByTabAndPressedByReturn) {
+    Screens f;
+    f.history->setHistory({historyEntry(QStringLiteral("Task 0")), historyEntry(QStringLiteral("Task 1"))});
+    DiveMode saved = DiveMode::floatMode();
+    saved.id = QUuid::createUuid();
+    saved.name = QStringLiteral("Saved one");
+    f.saved.append(saved);
+    QStringList calls;
+    SurfaceView::Callbacks callbacks;
+    callbacks.onSelectMode = [&calls](const DiveMode &m) { calls << QStringLiteral("mode ") + m.name; };
+    callbacks.onSelectHistory = [&calls](const TaskHistoryEntry &e) { calls << QStringLiteral("recent ") + e.task; };
+    callbacks.onOpenSettings = [&calls] { calls << QStringLiteral("settings"); };
+    auto *screen = new SurfaceView(*f.engine, *f.history, f.saved, callbacks);
+    PopoverWindow window(screen);
+    window.setScreenArea(QRect(0, 0, 1280, 800));
+    window.showUnder(QRect());
+    settle();
+
+    const QList<QWidget *> stops = tabStops(&window);
+    QList<QWidget *> expected;
+    for (PlainButton *chip : screen->recentChips())
+        expected << chip;
+    for (PlainButton *card : screen->modeCards())
+        expected << card;
+    expected << screen->customCard();
+    for (PlainButton *card : screen->savedSessionCards())
+        expected << card;
+    expected << screen->settingsButton() << screen->clearHistoryButton() << screen->quitButton();
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << describe(stop);
+    EXPECT_EQ(stops, expected) << names.join(", ").toStdString();
+    expectVisibleStopsInReadingOrder(stops);
+
+    // Return presses the focused card or link; Delete removes a focused recent task.
+    screen->modeCards()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->modeCards()[1], Qt::Key_Return);
+    screen->recentChips()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->recentChips()[0], Qt::Key_Return);
+    static_cast<QWidget *>(screen->settingsButton())->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->settingsButton(), Qt::Key_Return);
+    EXPECT_THAT(calls, ElementsAre(QStringLiteral("mode Quick Dip"), QStringLiteral("recent Task 0"),
+                                   QStringLiteral("settings")));
+    screen->recentChips()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->recentChips()[1], Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(f.history->history().size(), 1);
+    EXPECT_EQ(f.history->history().first().task, QStringLiteral("Task 0"));
 }
 
 TEST(ApprovalScreen, ColumnsSearchAndEmptyTexts) {

@@ -217,11 +217,14 @@ TEST(QuickStartView, DiveInIsEnabledByTheRuleAndShowsTheAnalysisWhileItRuns) {
     EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Dive In"));
     h.typeGoal(QStringLiteral("   "));
     EXPECT_FALSE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QStringLiteral("Type what you will work on first"));
     h.typeGoal(QStringLiteral("Plan the week"));
     EXPECT_TRUE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QString());
     dive->click();
     EXPECT_EQ(h.analysedTasks, QStringList{QStringLiteral("   Plan the week")});
     EXPECT_FALSE(dive->isEnabled());
+    EXPECT_EQ(dive->toolTip(), QStringLiteral("Wait while the task is analysed"));
     EXPECT_TRUE(h.view().diveButtonShowsSpinner());
     EXPECT_EQ(h.view().diveButtonText(), QStringLiteral("Analyzing..."));
     // Return in a field while it runs starts nothing more.
@@ -229,7 +232,13 @@ TEST(QuickStartView, DiveInIsEnabledByTheRuleAndShowsTheAnalysisWhileItRuns) {
     EXPECT_EQ(h.analysedTasks.size(), 1);
     h.answer(std::nullopt);
     EXPECT_FALSE(h.view().diveButtonShowsSpinner());
-    EXPECT_TRUE(h.view().approvalView());
+    ASSERT_TRUE(h.view().approvalView());
+    // Return on the approval, as the panel opened it, presses none of its buttons.
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : h.panel.data(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.view().approvalView()) << (focused ? focused->metaObject()->className() : "no focus");
+    EXPECT_FALSE(h.f.session());
     QApplication::processEvents();
     EXPECT_EQ(h.panel->height(), h.view().measuredHeight());
 }

@@ -166,7 +166,7 @@ TEST(BlockingSettingsModelTest, HistoryIsCountedAndClearedForGood) {
     entry.timestamp = QDateTime::currentDateTimeUtc();
     f.history.setHistory({entry});
     f.history.saveHistory();
-    EXPECT_EQ(f.model.historyCountText(), "1 saved tasks");
+    EXPECT_EQ(f.model.historyCountText(), "1 saved task");
     EXPECT_TRUE(f.model.canClearHistory());
     f.model.clearHistory();
     EXPECT_EQ(f.model.historyCount(), 0);

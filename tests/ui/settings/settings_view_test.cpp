@@ -202,7 +202,7 @@ TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     entry.task = QStringLiteral("Write");
     entry.timestamp = f.dive.clock.now();
     f.settings.history.setHistory({entry});
-    EXPECT_EQ(blocking->historyText(), "1 saved tasks");
+    EXPECT_EQ(blocking->historyText(), "1 saved task");
     blocking->clearHistoryButton()->click();
     EXPECT_EQ(blocking->historyText(), "0 saved tasks");
     EXPECT_FALSE(blocking->automationButton()->isEnabled()); // nothing to open on this system
@@ -265,7 +265,17 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
     tab->enabledToggle()->click();
     EXPECT_FALSE(tab->useAIToggle()->isEnabled());
     EXPECT_FALSE(tab->autoDiveToggle()->isEnabled());
+    // Each disabled toggle says why.
+    EXPECT_EQ(tab->useAIToggle()->toolTip(), "Turn on the global hotkey first");
+    EXPECT_EQ(tab->autoDiveToggle()->toolTip(), "Turn on the global hotkey first");
     EXPECT_EQ(f.dive.defaults.boolValue("hotKeyEnabled").value, false);
+    tab->enabledToggle()->click();
+    EXPECT_TRUE(tab->useAIToggle()->isEnabled());
+    EXPECT_EQ(tab->useAIToggle()->toolTip(), QString());
+    if (tab->useAIToggle()->isChecked())
+        tab->useAIToggle()->click();
+    EXPECT_FALSE(tab->autoDiveToggle()->isEnabled());
+    EXPECT_EQ(tab->autoDiveToggle()->toolTip(), "Turn on \"Use AI Focus Session by Default\" first");
 
     ViewFixture gated({.accessibilityTrusted = false});
     gated.view->setCurrentIndex(1);
