@@ -1,14 +1,19 @@
-// What a running dive costs while people leave it running: the real in-dive windows (the floating timer, the popover
-// on its running-dive screen, the main window on its dive screen) with their animations, over the in-memory platform,
-// the engine's tick driven once a second in real time. For each arrangement of windows it prints the process's CPU
-// per wall second, its wake-ups per second (voluntary context switches over all threads, those of Qt's pooled
-// threads apart) and what the X server spends beyond its own idle, against the targets.
-// CPU is the precise run time the kernel keeps (this process: all its threads, those that ended included; the X
-// server: /proc/<pid>/task/*/schedstat), the figure that /proc/<pid>/stat rounds to 10 ms ticks, too coarse for a
-// 0.1 % target over 10 s.
-// Needs an X display (scripts/dive_cost_bench.sh starts Xvfb and openbox); offscreen it runs without the X column.
+// What a running dive costs while people leave it running, two ways.
+//
+// --app HALVANE --floor PROGRAM ...: the real application with its blocker on, beside a floor program, measured
+// from the outside (dive_cost_real_app.cpp; scripts/dive_cost_bench.sh sets the stage). This is what a user pays.
+//
+// Otherwise, in this process: the real in-dive windows (the floating timer, the popover on its running-dive screen,
+// the main window on its dive screen) with their animations, over the in-memory platform, the engine's tick driven
+// once a second in real time, without the blocker: the drawing alone, for quick comparisons. For each arrangement of
+// windows it prints the process's CPU per wall second, its wake-ups per second (voluntary context switches over all
+// threads, those of Qt's pooled threads apart) and what the X server spends beyond its own idle, against the targets.
+// Needs an X display (scripts/dive_cost_bench.sh --in-process starts Xvfb and openbox); offscreen it runs without
+// the X column.
 // Usage: halvane_dive_cost_bench [--seconds N] [--rounds N] [--xserver-pid PID] [--only REGEX]
 #include "blocking/permissions_manager.h"
+#include "dive_cost_real_app.h"
+#include "process_counters.h"
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
@@ -42,88 +47,14 @@
 #include <vector>
 
 using namespace halvane;
+using namespace halvane::bench;
 
 namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Per thread: nanoseconds on a CPU, voluntary switches, and whether it is one of Qt's pooled threads.
-struct ThreadCounters {
-    double cpuNs = 0;
-    double wakeups = 0;
-    bool pooled = false;
-};
-using Counters = QHash<QString, ThreadCounters>;
-
-Counters countersOf(qint64 pid) {
-    Counters counters;
-    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString base = dir + QLatin1Char('/') + task;
-        ThreadCounters &c = counters[task];
-        c.cpuNs = readFile(base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble();
-        c.pooled = readFile(base + QStringLiteral("/comm")).startsWith("Thread (pooled)");
-        for (const QByteArray &line : readFile(base + QStringLiteral("/status")).split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                c.wakeups = line.mid(24).trimmed().toDouble();
-    }
-    return counters;
-}
-
-// What the threads alive at the end did since `before` (a thread that ended meanwhile takes its last moments along;
-// Qt's pooled threads end after half a minute without work).
-struct Delta {
-    double cpuNs = 0;
-    double wakeups = 0;
-    double pooledWakeups = 0;
-};
-
-Delta since(const Counters &before, const Counters &after) {
-    Delta d;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const ThreadCounters start = before.value(it.key());
-        d.cpuNs += it->cpuNs - start.cpuNs;
-        d.wakeups += it->wakeups - start.wakeups;
-        if (it->pooled)
-            d.pooledWakeups += it->wakeups - start.wakeups;
-    }
-    return d;
-}
-
-// This process's CPU time over all its threads, those that ended included.
-double ownCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-}
-
-// The process serving the display this program talks to: an X server whose arguments name the display.
-qint64 findXServer() {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        return 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
-        const QList<QByteArray> args = readFile(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
-        if (args.isEmpty())
-            continue;
-        const QByteArray program = args.first().mid(args.first().lastIndexOf('/') + 1);
-        if ((program == "Xvfb" || program == "Xorg" || program == "X") && args.contains(display))
-            return entry.toLongLong();
-    }
-    return 0;
-}
 
 void spin(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QString loadAverage() {
-    return QString::fromLatin1(readFile(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
 }
 
 struct Sample {
@@ -140,21 +71,6 @@ struct Row {
     std::function<void()> arrange;
     std::vector<Sample> samples{};
 };
-
-struct Range {
-    double low = 0, median = 0, high = 0;
-};
-
-Range rangeOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-QString shown(const Range &r, int decimals) {
-    if (r.low == r.high)
-        return QString::number(r.low, 'f', decimals);
-    return QStringLiteral("%1–%2").arg(r.low, 0, 'f', decimals).arg(r.high, 0, 'f', decimals);
-}
 
 // Everything behind the windows: a signed-in, set-up user in a pomodoro dive over the in-memory platform.
 struct World {
@@ -176,6 +92,11 @@ struct World {
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--app") {
+            QCoreApplication app(argc, argv);
+            return runRealAppDiveCost(QCoreApplication::arguments());
+        }
     Motion::preferSocketFrames(); // as the application starts
     QApplication app(argc, argv);
     theme::installApplicationLook();
@@ -195,7 +116,7 @@ int main(int argc, char **argv) {
             only.setPattern(args[i + 1]);
     }
     if (!xServer && QGuiApplication::platformName() == QStringLiteral("xcb"))
-        xServer = findXServer();
+        xServer = findXServer(qgetenv("DISPLAY"));
 
     World world;
     world.dive.start(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"),
@@ -310,7 +231,7 @@ int main(int argc, char **argv) {
             row.arrange();
             spin(1500); // slides and fades settle; the first paints are outside the figures
             const Counters a0 = countersOf(self);
-            const double cpu0 = ownCpuNs();
+            const double cpu0 = processCpuNs(self);
             const Counters x0 = xServer ? countersOf(xServer) : Counters{};
             QElapsedTimer wall;
             wall.start();
@@ -318,7 +239,7 @@ int main(int argc, char **argv) {
             const double ns = static_cast<double>(wall.nsecsElapsed());
             const Delta a = since(a0, countersOf(self));
             Sample s;
-            s.cpu = (ownCpuNs() - cpu0) / ns * 100.0;
+            s.cpu = (processCpuNs(self) - cpu0) / ns * 100.0;
             s.wakeups = a.wakeups / (ns / 1e9);
             s.pooled = a.pooledWakeups / (ns / 1e9);
             if (xServer)
