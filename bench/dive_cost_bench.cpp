@@ -10,7 +10,10 @@
 // threads, those of Qt's pooled threads apart) and what the X server spends beyond its own idle, against the targets.
 // Needs an X display (scripts/dive_cost_bench.sh --in-process starts Xvfb and openbox); offscreen it runs without
 // the X column.
-// Usage: halvane_dive_cost_bench [--seconds N] [--rounds N] [--xserver-pid PID] [--only REGEX]
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no ... is not needed: the counts are zeroed at each
+// row's start) every row's seconds are dumped apart, named after the row: instruction counts, steady under load.
+// --bubble-frames DIR writes pictures of the bubbles at each frame rate offered instead (see writeBubbleFrames).
+// Usage: halvane_dive_cost_bench [--seconds N] [--rounds N] [--xserver-pid PID] [--only REGEX] [--bubble-frames DIR]
 #include "blocking/permissions_manager.h"
 #include "dive_cost_real_app.h"
 #include "process_counters.h"
@@ -19,10 +22,13 @@
 #include "session/website_grouping_store.h"
 #include "support/dive_engine_fixture.h"
 #include "support/signed_in_account.h"
+#include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
 #include "ui/dock/dock_app_view.h"
+#include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
+#include "ui/in_dive/scuba_tank_view.h"
 #include "ui/popover/menu_bar_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
@@ -35,12 +41,21 @@
 #include <QHash>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -57,7 +72,19 @@ void spin(int ms) {
     loop.exec();
 }
 
+// Counts the windows' repaints (one update request each): the frames a row draws.
+struct FrameCounter : QObject {
+    int frames = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            ++frames;
+        return false;
+    }
+};
+
 struct Sample {
+    double frames = 0;  // per second
     double cpu = 0;     // % of one core
     double wakeups = 0; // per second
     double pooled = 0;  // per second, Qt's pooled threads
@@ -89,6 +116,65 @@ struct World {
     WebsiteGroupingStore groupings{dive.defaults};
 };
 
+// One rise of the bubbles (1.5 s, from 0.6 s on, when all three rise) at each frame rate offered, as the floating
+// timer and the main window show them: a strip per rate, magnified, to look at (bubbles-<rate>fps.png); and each
+// frame at every rate whole (frames/), to compare pixel for pixel with another build.
+int writeBubbleFrames(World &world, QMainWindow &mainWindow, const QString &dir) {
+    const std::array<int, 6> rates{20, 15, 12, 10, 8, 6};
+    constexpr int magnified = 4;
+    QDir().mkpath(dir + QStringLiteral("/frames"));
+    FloatingWindow window(theme::Material::inDive, 14);
+    window.setTranslucent(true);
+    auto *view = new FloatingTimerView(*world.dive.engine, {}, &window);
+    view->move(0, 0);
+    window.setFixedSize(FloatingTimerView::panelSize);
+    for (QWidget *shown : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&mainWindow)}) {
+        shown->setAttribute(Qt::WA_DontShowOnScreen);
+        shown->show();
+    }
+    QCoreApplication::processEvents();
+    const QList<ScubaTankView *> tanks{view->tank(), mainWindow.findChild<ScubaTankView *>()};
+    const QList<QWidget *> windows{&window, &mainWindow};
+    const QStringList names{QStringLiteral("timer"), QStringLiteral("main")};
+    for (const int rate : rates) {
+        const int count = static_cast<int>(std::ceil(1.5 * rate));
+        QList<QImage> rows[2];
+        for (int k = 0; k < count; ++k) {
+            const qreal seconds = 0.6 + k / static_cast<qreal>(rate);
+            for (int w = 0; w < 2; ++w) {
+                tanks[w]->showBubblesAt(seconds);
+                const QImage whole = windows[w]->grab().toImage();
+                whole.save(
+                    dir +
+                    QStringLiteral("/frames/%1-%2fps-%3.png").arg(names[w]).arg(rate).arg(k, 2, 10, QLatin1Char('0')));
+                const QRect area = tanks[w]->bubblesArea().adjusted(-8, -2, 8, 2);
+                rows[w].append(whole.copy(QRect(tanks[w]->mapTo(windows[w], area.topLeft()), area.size())));
+            }
+        }
+        int width = 0, height = 0;
+        for (const QList<QImage> &row : rows) {
+            width = std::max<int>(width, static_cast<int>(row.size()) * (row.first().width() * magnified + 4));
+            height += row.first().height() * magnified + 4;
+        }
+        QImage strip(width, height, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(QColor(40, 40, 40));
+        QPainter p(&strip);
+        int y = 0;
+        for (const QList<QImage> &row : rows) {
+            int x = 0;
+            for (const QImage &frame : row) {
+                p.drawImage(QRect(x, y, frame.width() * magnified, frame.height() * magnified), frame);
+                x += frame.width() * magnified + 4;
+            }
+            y += row.first().height() * magnified + 4;
+        }
+        p.end();
+        strip.save(dir + QStringLiteral("/bubbles-%1fps.png").arg(rate));
+        std::printf("%s/bubbles-%dfps.png: %d frames a rise\n", qPrintable(dir), rate, count);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -104,6 +190,7 @@ int main(int argc, char **argv) {
     int rounds = 3;
     qint64 xServer = 0;
     QRegularExpression only;
+    QString framesDir;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--seconds"))
@@ -114,6 +201,8 @@ int main(int argc, char **argv) {
             xServer = args[i + 1].toLongLong();
         else if (args[i] == QStringLiteral("--only"))
             only.setPattern(args[i + 1]);
+        else if (args[i] == QStringLiteral("--bubble-frames"))
+            framesDir = args[i + 1];
     }
     if (!xServer && QGuiApplication::platformName() == QStringLiteral("xcb"))
         xServer = findXServer(qgetenv("DISPLAY"));
@@ -156,6 +245,8 @@ int main(int argc, char **argv) {
         std::printf("the main window is not on its dive screen\n");
         return 1;
     }
+    if (!framesDir.isEmpty())
+        return writeBubbleFrames(world, *mainWindow, framesDir);
     // Another application's window, to cover the main window with.
     QWidget cover;
     cover.setWindowTitle(QStringLiteral("Another application"));
@@ -214,6 +305,8 @@ int main(int argc, char **argv) {
                 xServer ? qPrintable(QString::number(xServer)) : "not measured", qPrintable(loadAverage()));
     std::fflush(stdout);
     const qint64 self = QCoreApplication::applicationPid();
+    FrameCounter frames;
+    app.installEventFilter(&frames);
     double xIdle = 0; // the X server's own cost with none of our windows, measured each round
     for (int round = 0; round < rounds; ++round) {
         if (xServer) {
@@ -233,13 +326,17 @@ int main(int argc, char **argv) {
             const Counters a0 = countersOf(self);
             const double cpu0 = processCpuNs(self);
             const Counters x0 = xServer ? countersOf(xServer) : Counters{};
+            frames.frames = 0;
+            CALLGRIND_ZERO_STATS;
             QElapsedTimer wall;
             wall.start();
             spin(seconds * 1000);
             const double ns = static_cast<double>(wall.nsecsElapsed());
+            CALLGRIND_DUMP_STATS_AT(qPrintable(row.name));
             const Delta a = since(a0, countersOf(self));
             Sample s;
             s.cpu = (processCpuNs(self) - cpu0) / ns * 100.0;
+            s.frames = frames.frames / (ns / 1e9);
             s.wakeups = a.wakeups / (ns / 1e9);
             s.pooled = a.pooledWakeups / (ns / 1e9);
             if (xServer)
@@ -252,17 +349,18 @@ int main(int argc, char **argv) {
     bool met = true;
     // Padded by characters (the ranges hold an en dash).
     const auto columns = [](const QStringList &cells) {
-        const QList<int> widths{32, 24, 28, 20};
+        const QList<int> widths{32, 10, 28, 30, 26};
         QString line;
         for (qsizetype i = 0; i < cells.size(); ++i)
             line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
         std::printf("%s\n", qPrintable(line.trimmed()));
     };
-    columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"),
+    columns({QStringLiteral("during a dive"), QStringLiteral("frames/s"), QStringLiteral("app CPU, % of a core"),
              QStringLiteral("wake-ups/s (Qt's pool)"), QStringLiteral("X server extra, %"), QString()});
     for (const Row &row : rows) {
-        std::vector<double> cpu, wake, pooled, x;
+        std::vector<double> cpu, wake, pooled, x, drawn;
         for (const Sample &s : row.samples) {
+            drawn.push_back(s.frames);
             cpu.push_back(s.cpu);
             wake.push_back(s.wakeups);
             pooled.push_back(s.pooled);
@@ -279,7 +377,7 @@ int main(int argc, char **argv) {
                 .arg(shown(w, 0), shown(p, 0),
                      row.wakeupTarget < 0 ? QString() : QStringLiteral(" <%1").arg(row.wakeupTarget));
         const QString xText = xServer ? QStringLiteral("+%1 (<0.5)").arg(shown(xr, 2)) : QStringLiteral("not measured");
-        columns({row.name, cpuText, wakeText, xText,
+        columns({row.name, QString::number(rangeOf(drawn).median, 'f', 1), cpuText, wakeText, xText,
                  cpuOk && wakeOk && xOk ? QStringLiteral("ok") : QStringLiteral("TARGET MISSED")});
     }
     if (xServer)

@@ -36,6 +36,8 @@ public:
     bool bubblesAnimating() const;
     // Where the bubbles move, in the widget: a frame repaints only this.
     QRect bubblesArea() const;
+    // The bubbles as they stand `seconds` after they began to rise (pictures of the animation, tests).
+    void showBubblesAt(qreal seconds) { moveBubbles(seconds); }
 
     QSize sizeHint() const override { return naturalSize; }
     bool hasHeightForWidth() const override { return true; }
