@@ -118,7 +118,8 @@ struct World {
 
 // One rise of the bubbles (1.5 s, from 0.6 s on, when all three rise) at each frame rate offered, as the floating
 // timer and the main window show them: a strip per rate, magnified, to look at (bubbles-<rate>fps.png); and each
-// frame at every rate whole (frames/), to compare pixel for pixel with another build.
+// frame at every rate whole (frames/), to compare pixel for pixel with another build. The tanks draw at their own
+// rate whatever the times asked for, so only their own rate's frames show what a window shows.
 int writeBubbleFrames(World &world, QMainWindow &mainWindow, const QString &dir) {
     const std::array<int, 6> rates{20, 15, 12, 10, 8, 6};
     constexpr int magnified = 4;
@@ -139,11 +140,20 @@ int writeBubbleFrames(World &world, QMainWindow &mainWindow, const QString &dir)
     for (const int rate : rates) {
         const int count = static_cast<int>(std::ceil(1.5 * rate));
         QList<QImage> rows[2];
+        // Drawn as the windows draw them: whole once, then each frame only the bubbles' column over the last.
+        QPixmap canvas[2];
+        for (int w = 0; w < 2; ++w) {
+            tanks[w]->showBubblesAt(0);
+            canvas[w] = windows[w]->grab();
+        }
         for (int k = 0; k < count; ++k) {
-            const qreal seconds = 0.6 + k / static_cast<qreal>(rate);
+            const qreal seconds = (std::lround(0.6 * rate) + k) / static_cast<qreal>(rate);
             for (int w = 0; w < 2; ++w) {
                 tanks[w]->showBubblesAt(seconds);
-                const QImage whole = windows[w]->grab().toImage();
+                const QRect column(tanks[w]->mapTo(windows[w], tanks[w]->bubblesArea().topLeft()),
+                                   tanks[w]->bubblesArea().size());
+                windows[w]->render(&canvas[w], column.topLeft(), QRegion(column));
+                const QImage whole = canvas[w].toImage();
                 whole.save(
                     dir +
                     QStringLiteral("/frames/%1-%2fps-%3.png").arg(names[w]).arg(rate).arg(k, 2, 10, QLatin1Char('0')));

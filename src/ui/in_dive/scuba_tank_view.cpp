@@ -27,6 +27,19 @@ constexpr qreal bubbleDelaySeconds = 0.3;
 // The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).
 constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
 const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
+// Frames fall on a grid from the start of the rise. From the frame on which the last bubble leaves the mouthpiece,
+// the pictures repeat after a whole number of rises.
+constexpr int framesPerCycle = [] {
+    for (int rises = 1; rises <= 10; ++rises) {
+        const qreal frames = bubbleRiseSeconds * bubbleFramesPerSecond * rises;
+        const auto whole = static_cast<int>(frames + 0.5);
+        if (frames - whole < 1e-9 && whole - frames < 1e-9)
+            return whole;
+    }
+    return 0;
+}();
+static_assert(framesPerCycle > 0, "a rise must repeat after a whole number of frames");
+constexpr auto firstRepeatingFrame = static_cast<int>(bubbleDelaySeconds * 2 * bubbleFramesPerSecond) + 1;
 
 // A frame of `size` centred on the tank's centre moved by `offset`, in the tank's 70 by 100 coordinates.
 QRectF framed(QSizeF size, QPointF offset = {}) {
@@ -141,12 +154,14 @@ void ScubaTankView::showEvent(QShowEvent *event) {
 
 void ScubaTankView::hideEvent(QHideEvent *event) {
     m_bubbleLoop->stop();
+    m_bubbleFrame = 0;
     m_bubble.fill(0);
     QWidget::hideEvent(event);
 }
 
 void ScubaTankView::resizeEvent(QResizeEvent *event) {
     m_still = QPixmap();
+    m_bubbleFrames.clear();
     QWidget::resizeEvent(event);
 }
 
@@ -155,6 +170,7 @@ void ScubaTankView::updateBubbles() {
     const bool wanted = bubblesShown() && isVisible() && !Motion::immediate();
     if (wanted == m_bubbleLoop->isActive())
         return;
+    m_bubbleFrame = 0;
     m_bubble.fill(0);
     if (wanted)
         m_bubbleLoop->start();
@@ -162,16 +178,26 @@ void ScubaTankView::updateBubbles() {
         m_bubbleLoop->stop();
 }
 
-void ScubaTankView::moveBubbles(qreal seconds) {
+std::array<qreal, 3> ScubaTankView::bubblesAtFrame(int frame) {
     // Bubble i waits 0.3 × i seconds at the mouthpiece, then rises again and again, each rise starting from below.
+    const qreal seconds = frame / bubbleFramesPerSecond;
     std::array<qreal, 3> rise{};
     for (int i = 0; i < 3; ++i) {
         const qreal t = seconds - bubbleDelaySeconds * i;
         rise[i] = t <= 0 ? 0 : bubbleCurve.valueAt(std::fmod(t, bubbleRiseSeconds) / bubbleRiseSeconds);
     }
-    if (rise == m_bubble)
+    return rise;
+}
+
+void ScubaTankView::moveBubbles(qreal seconds) {
+    // Frames fall on a grid from the start: once every bubble rises, the same few pictures come round again.
+    int frame = static_cast<int>(std::lround(std::max<qreal>(seconds, 0) * bubbleFramesPerSecond));
+    if (frame >= firstRepeatingFrame + framesPerCycle)
+        frame = firstRepeatingFrame + (frame - firstRepeatingFrame) % framesPerCycle;
+    if (frame == m_bubbleFrame)
         return;
-    m_bubble = rise;
+    m_bubbleFrame = frame;
+    m_bubble = bubblesAtFrame(frame);
     update(bubblesArea());
 }
 
@@ -318,11 +344,35 @@ void ScubaTankView::paintBubbles(QPainter &p) const {
     }
 }
 
+const QPixmap &ScubaTankView::bubbleFramePicture() {
+    if (m_bubbleFrames.empty())
+        m_bubbleFrames.resize(firstRepeatingFrame + framesPerCycle);
+    QPixmap &picture = m_bubbleFrames[static_cast<size_t>(m_bubbleFrame)];
+    if (picture.isNull()) {
+        // The bubbles alone on clear pixels, placed on the same pixel grid as the widget: laid over the still picture
+        // they give the very pixels that painting them there gives (one solid colour each, none overlapping).
+        const QRect area = bubblesArea();
+        const qreal ratio = devicePixelRatioF();
+        picture = QPixmap(area.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft());
+        applyTransform(p);
+        paintBubbles(p);
+    }
+    return picture;
+}
+
 void ScubaTankView::paintEvent(QPaintEvent *event) {
     // What stands still between ticks is one picture, drawn again only when the liquid visibly moves; a frame of the
-    // bubbles repaints their column alone, and a tick the time (and the needle when it turns).
+    // bubbles copies their column's picture for that frame, drawn once, and a tick repaints the time (and the needle
+    // when it turns).
     const StillKey key = stillKey();
     if (m_still.isNull() || key != m_stillKey) {
+        if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio)
+            m_bubbleFrames.clear();
         m_stillKey = key;
         m_still = still_picture::render(size(), key.ratio, [this](QPainter &still) {
             applyTransform(still);
@@ -331,14 +381,19 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
     }
     const QRect dirty = event->rect();
     QPainter p(this);
+    const QRect bubbles = bubblesArea();
     p.drawPixmap(QRectF(dirty), m_still, QRectF(QRectF(dirty).topLeft() * key.ratio, QRectF(dirty).size() * key.ratio));
+    if (bubblesShown() && bubbles.contains(dirty)) {
+        p.drawPixmap(bubbles.topLeft(), bubbleFramePicture());
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     applyTransform(p);
     if (dirty.intersects(mapped(needleArea())))
         paintNeedle(p);
     if (dirty.intersects(mapped(timeArea())))
         paintTime(p);
-    if (bubblesShown() && dirty.intersects(bubblesArea()))
+    if (bubblesShown() && dirty.intersects(bubbles))
         paintBubbles(p);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 namespace halvane {
 
@@ -71,6 +72,8 @@ private:
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
+    static std::array<qreal, 3> bubblesAtFrame(int frame);
+    const QPixmap &bubbleFramePicture();
 
     double m_progress = 1.0;
     QString m_timeText = QStringLiteral("--:--");
@@ -78,10 +81,14 @@ private:
     QColor m_accent;
     // Each bubble's rise, 0 (at the mouthpiece, opaque) to 1 (25 points up, gone).
     std::array<qreal, 3> m_bubble{};
+    // Frames since the rise began, folded into the cycle that repeats.
+    int m_bubbleFrame = 0;
     MotionLoop *m_bubbleLoop;
     // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
     QPixmap m_still;
     StillKey m_stillKey;
+    // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
+    std::vector<QPixmap> m_bubbleFrames;
 };
 
 } // namespace halvane
