@@ -35,13 +35,19 @@ struct Options {
     int seconds = 10;
     int rounds = 3;
     QRegularExpression only;
+    // The app under callgrind: instructions per row instead of time, the same however loaded the machine is.
+    bool callgrind = false;
 };
+
+// Waits stretch under callgrind, where the app runs tens of times slower.
+int g_slowdown = 1;
 
 void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms) {
+    ms *= g_slowdown;
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
@@ -97,8 +103,9 @@ int processCount() {
 }
 
 struct Sample {
-    double cpu = 0;     // % of one core
-    double wakeups = 0; // per second
+    double instructions = 0; // per second, under callgrind
+    double cpu = 0;          // % of one core
+    double wakeups = 0;      // per second
     double floorCpu = 0;
     double floorWakeups = 0;
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
@@ -112,6 +119,25 @@ struct Row {
     bool measured = true;
     std::vector<Sample> samples{};
 };
+
+// The instructions callgrind counted in `app` over `seconds`: zeroed, waited, dumped and read back.
+double countInstructions(qint64 app, int seconds, const QString &logDir) {
+    const QString pid = QString::number(app);
+    run({QStringLiteral("callgrind_control"), QStringLiteral("--zero"), pid}, 60000);
+    pause(seconds * 1000);
+    run({QStringLiteral("callgrind_control"), QStringLiteral("--dump=row"), pid}, 60000);
+    const QFileInfoList dumps = QDir(logDir).entryInfoList(
+        {QStringLiteral("callgrind.out.") + pid + QStringLiteral(".*")}, QDir::Files, QDir::Time);
+    if (dumps.isEmpty())
+        return -1;
+    QFile dump(dumps.first().filePath());
+    if (!dump.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : dump.readAll().split('\n'))
+        if (line.startsWith("summary:") || line.startsWith("totals:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    return -1;
+}
 
 Sample measure(qint64 app, qint64 floor, qint64 xServer, double xIdle, int seconds) {
     const Counters app0 = countersOf(app);
@@ -142,9 +168,15 @@ Sample measure(qint64 app, qint64 floor, qint64 xServer, double xIdle, int secon
 
 std::optional<Options> parse(const QStringList &args) {
     Options o;
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &key = args[i];
-        const QString &value = args[i + 1];
+        if (key == QStringLiteral("--callgrind")) {
+            o.callgrind = true;
+            continue;
+        }
+        if (i + 1 == args.size())
+            break;
+        const QString &value = args[++i];
         if (key == QStringLiteral("--app"))
             o.app = value;
         else if (key == QStringLiteral("--floor"))
@@ -179,6 +211,12 @@ public:
 
     bool start() {
         m_app.setProgram(m_options.app);
+        if (m_options.callgrind) {
+            m_app.setProgram(QStringLiteral("valgrind"));
+            m_app.setArguments({QStringLiteral("--tool=callgrind"), QStringLiteral("--dump-instr=no"),
+                                QStringLiteral("--callgrind-out-file=%1/callgrind.out.%p").arg(m_options.logDir),
+                                m_options.app});
+        }
         m_app.setStandardOutputFile(m_options.logDir + QStringLiteral("/app-round-%1.log").arg(m_index));
         m_app.setStandardErrorFile(m_options.logDir + QStringLiteral("/app-round-%1.log").arg(m_index),
                                    QIODevice::Append);
@@ -291,10 +329,12 @@ int runRealAppDiveCost(const QStringList &args) {
     const std::optional<Options> parsed = parse(args);
     if (!parsed) {
         std::printf("usage: halvane_dive_cost_bench --app HALVANE --floor FLOOR_PROGRAM [--fake-app BLOCKED_STANDIN]"
-                    " [--seconds N] [--rounds N] [--xserver-pid PID] [--log-dir DIR] [--only REGEX]\n");
+                    " [--seconds N] [--rounds N] [--xserver-pid PID] [--log-dir DIR] [--only REGEX] [--callgrind]\n");
         return 2;
     }
     const Options &o = *parsed;
+    if (o.callgrind)
+        g_slowdown = 10;
 
     QProcess floor;
     floor.setProgram(o.floor);
@@ -350,8 +390,14 @@ int runRealAppDiveCost(const QStringList &args) {
             ok = arrange[r]();
             if (!ok || !rows[r].measured)
                 continue;
-            pause(2000); // slides and fades settle; the first paints are outside the figures
-            rows[r].samples.push_back(measure(round.pid(), floor.processId(), o.xServer, xIdle, o.seconds));
+            pause(2000 * (o.callgrind ? 3 : 1)); // slides and fades settle; the first paints are outside the figures
+            if (o.callgrind) {
+                Sample s;
+                s.instructions = countInstructions(round.pid(), o.seconds, o.logDir) / o.seconds;
+                rows[r].samples.push_back(s);
+            } else {
+                rows[r].samples.push_back(measure(round.pid(), floor.processId(), o.xServer, xIdle, o.seconds));
+            }
             // What the row looked like, once, after its figures.
             if (index == 0)
                 run({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
@@ -365,6 +411,18 @@ int runRealAppDiveCost(const QStringList &args) {
     floor.waitForFinished(5000);
     if (!ok)
         return 1;
+
+    if (o.callgrind) {
+        std::printf("during a dive, under callgrind        instructions/s (millions)\n");
+        for (const Row &row : rows) {
+            std::vector<double> counted;
+            for (const Sample &s : row.samples)
+                counted.push_back(s.instructions / 1e6);
+            if (!counted.empty())
+                std::printf("%-37s %s\n", qPrintable(row.name), qPrintable(shown(rangeOf(counted), 2)));
+        }
+        return 0;
+    }
 
     // Padded by characters (the ranges hold an en dash).
     const auto columns = [](const QStringList &cells) {

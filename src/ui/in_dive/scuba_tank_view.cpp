@@ -161,6 +161,7 @@ void ScubaTankView::hideEvent(QHideEvent *event) {
 
 void ScubaTankView::resizeEvent(QResizeEvent *event) {
     m_still = QPixmap();
+    m_under = QPixmap();
     m_bubbleFrames.clear();
     QWidget::resizeEvent(event);
 }
@@ -296,12 +297,6 @@ void ScubaTankView::paintOver(QPainter &p) const {
     p.strokePath(dial, stroke(gray(0.6), 1));
 }
 
-void ScubaTankView::paintStill(QPainter &p) const {
-    paintUnder(p);
-    paintLiquid(p);
-    paintOver(p);
-}
-
 void ScubaTankView::paintNeedle(QPainter &p) const {
     // Full points right, half up, empty left.
     const QRectF gauge = framed({9, 9}, {-20, -18});
@@ -371,13 +366,25 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
     // when it turns).
     const StillKey key = stillKey();
     if (m_still.isNull() || key != m_stillKey) {
-        if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio)
+        if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio) {
             m_bubbleFrames.clear();
+            m_under = QPixmap();
+        }
         m_stillKey = key;
-        m_still = still_picture::render(size(), key.ratio, [this](QPainter &still) {
-            applyTransform(still);
-            paintStill(still);
-        });
+        // The layers under the liquid never change: drawn once, the liquid and what lies over it go on a copy.
+        if (m_under.isNull())
+            m_under = still_picture::render(size(), key.ratio, [this](QPainter &under) {
+                applyTransform(under);
+                paintUnder(under);
+            });
+        m_still = still_picture::render(
+            size(), key.ratio,
+            [this](QPainter &still) {
+                applyTransform(still);
+                paintLiquid(still);
+                paintOver(still);
+            },
+            m_under);
     }
     const QRect dirty = event->rect();
     QPainter p(this);

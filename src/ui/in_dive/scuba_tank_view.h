@@ -66,7 +66,6 @@ private:
     void paintUnder(QPainter &p) const;
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
-    void paintStill(QPainter &p) const;
     void paintNeedle(QPainter &p) const;
     void paintTime(QPainter &p) const;
     void paintBubbles(QPainter &p) const;
@@ -86,6 +85,8 @@ private:
     MotionLoop *m_bubbleLoop;
     // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
     QPixmap m_still;
+    // Tube, bottle and outline: what lies under the liquid.
+    QPixmap m_under;
     StillKey m_stillKey;
     // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
     std::vector<QPixmap> m_bubbleFrames;
