@@ -116,31 +116,51 @@ struct World {
     WebsiteGroupingStore groupings{dive.defaults};
 };
 
+// The main window's dive screen around its tank: its background, the tank half as large again as the timer's.
+class LargeTankHost final : public QWidget {
+public:
+    explicit LargeTankHost(const ScubaTankView &like) {
+        theme::applyAppearance(this, theme::Appearance::light);
+        tank = new ScubaTankView(this);
+        tank->setValues(like.progress(), like.timeText(), like.isOnBreak(), like.accentColor());
+        tank->setFixedSize(ScubaTankView::naturalSize * 1.5);
+        tank->move(20, 20);
+        setFixedSize(tank->size() + QSize(40, 40));
+    }
+    ScubaTankView *tank;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme::materialFill(theme::Material::window, theme::Appearance::light, false));
+    }
+};
+
 // One rise of the bubbles (1.5 s, from 0.6 s on, when all three rise) at each frame rate offered, as the floating
 // timer and the main window show them: a strip per rate, magnified, to look at (bubbles-<rate>fps.png); and each
-// frame at every rate whole (frames/), to compare pixel for pixel with another build. The tanks draw at their own
-// rate whatever the times asked for, so only their own rate's frames show what a window shows.
-int writeBubbleFrames(World &world, QMainWindow &mainWindow, const QString &dir) {
+// frame whole (frames/), to compare pixel for pixel with another build. Each frame is drawn as the windows draw it:
+// only the bubbles' column over the frame before.
+int writeBubbleFrames(World &world, const QString &dir) {
     const std::array<int, 6> rates{20, 15, 12, 10, 8, 6};
     constexpr int magnified = 4;
     QDir().mkpath(dir + QStringLiteral("/frames"));
-    FloatingWindow window(theme::Material::inDive, 14);
-    window.setTranslucent(true);
-    auto *view = new FloatingTimerView(*world.dive.engine, {}, &window);
-    view->move(0, 0);
-    window.setFixedSize(FloatingTimerView::panelSize);
-    for (QWidget *shown : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&mainWindow)}) {
-        shown->setAttribute(Qt::WA_DontShowOnScreen);
-        shown->show();
-    }
-    QCoreApplication::processEvents();
-    const QList<ScubaTankView *> tanks{view->tank(), mainWindow.findChild<ScubaTankView *>()};
-    const QList<QWidget *> windows{&window, &mainWindow};
     const QStringList names{QStringLiteral("timer"), QStringLiteral("main")};
     for (const int rate : rates) {
+        ScubaTankView::setBubbleFramesPerSecond(rate);
+        FloatingWindow window(theme::Material::inDive, 14);
+        window.setTranslucent(true);
+        auto *view = new FloatingTimerView(*world.dive.engine, {}, &window);
+        view->move(0, 0);
+        window.setFixedSize(FloatingTimerView::panelSize);
+        LargeTankHost host(*view->tank());
+        const QList<QWidget *> windows{&window, &host};
+        const QList<ScubaTankView *> tanks{view->tank(), host.tank};
+        for (QWidget *shown : windows) {
+            shown->setAttribute(Qt::WA_DontShowOnScreen);
+            shown->show();
+        }
+        QCoreApplication::processEvents();
         const int count = static_cast<int>(std::ceil(1.5 * rate));
         QList<QImage> rows[2];
-        // Drawn as the windows draw them: whole once, then each frame only the bubbles' column over the last.
         QPixmap canvas[2];
         for (int w = 0; w < 2; ++w) {
             tanks[w]->showBubblesAt(0);
@@ -256,7 +276,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (!framesDir.isEmpty())
-        return writeBubbleFrames(world, *mainWindow, framesDir);
+        return writeBubbleFrames(world, framesDir);
     // Another application's window, to cover the main window with.
     QWidget cover;
     cover.setWindowTitle(QStringLiteral("Another application"));
@@ -271,6 +291,17 @@ int main(int argc, char **argv) {
         mainWindow->hide();
         timer.hide();
     };
+    // The timer made anew with its bubbles at `rate` frames a second (the window of a hidden timer goes at the next
+    // tick).
+    auto timerAt = [&](int rate) {
+        return [&, rate] {
+            ScubaTankView::setBubbleFramesPerSecond(rate);
+            for (int waited = 0; waited < 30 && timer.window(); ++waited)
+                spin(100);
+            timer.show();
+        };
+    };
+    const int chosenRate = ScubaTankView::defaultBubbleFramesPerSecond;
     auto showMain = [&] {
         if (mainWindow->isMinimized())
             mainWindow->showNormal();
@@ -279,13 +310,13 @@ int main(int argc, char **argv) {
     };
     std::vector<Row> rows{
         {QStringLiteral("no window open"), 0.1, 5, [] {}},
-        {QStringLiteral("floating timer shown"), 1.0, -1, [&] { timer.show(); }},
+        {QStringLiteral("floating timer shown"), 1.0, -1, timerAt(chosenRate)},
         {QStringLiteral("popover open"), 1.5, -1, [&] { popover.showUnder(icon); }},
         {QStringLiteral("main window on the dive screen"), 1.5, -1, showMain},
         {QStringLiteral("main window and timer"), 2.0, -1,
          [&] {
              showMain();
-             timer.show();
+             timerAt(chosenRate)();
          }},
         {QStringLiteral("main window minimised"), 0.1, 5,
          [&] {
@@ -305,6 +336,9 @@ int main(int argc, char **argv) {
              cover.setGeometry(mainWindow->frameGeometry().adjusted(-20, -20, 20, 20));
          }},
     };
+    // What the timer's bubbles cost at other rates (bench/--bubble-frames shows how each looks).
+    for (const int rate : {20, 15, 12, 8})
+        rows.push_back({QStringLiteral("timer, bubbles at %1 a second").arg(rate), 1.0, -1, timerAt(rate)});
     if (only.isValid() && !only.pattern().isEmpty())
         rows.erase(
             std::remove_if(rows.begin(), rows.end(), [&](const Row &r) { return !only.match(r.name).hasMatch(); }),

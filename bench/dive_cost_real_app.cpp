@@ -225,10 +225,11 @@ public:
             return fail(QStringLiteral("the app did not start"));
         if (!waitUntil([this] { return !(m_main = visibleWindow(QStringLiteral("^Halvane$"))).isEmpty(); }, 30000))
             return fail(QStringLiteral("the main window did not show"));
-        pause(1500);
-        if (geometryOf(m_main).height() < 600)
+        // The keyring hands the account's session over in a moment; the window then grows to its dive size.
+        if (!waitUntil([this] { return geometryOf(m_main).height() >= 600; }, 5000))
             std::printf("note: the main window is %d high: not signed in? (the dive screen needs an account)\n",
                         geometryOf(m_main).height());
+        pause(1000);
         return true;
     }
 
@@ -484,6 +485,19 @@ int runRealAppDiveCost(const QStringList &args) {
     std::printf("(× floor: the app's CPU / wake-ups over the floor's in the same seconds; the X server's own idle "
                 "with the floor shown, subtracted: %s %%)\n",
                 xIdles.empty() ? "not measured" : qPrintable(shown(rangeOf(xIdles), 2)));
+    // What the windows add to the timers that run through any dive: each row less the no-window row of its round.
+    const Row &none = rows.back();
+    QStringList above;
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+        if (rows[r].samples.empty() || rows[r].samples.size() != none.samples.size())
+            continue;
+        std::vector<double> extra;
+        for (size_t i = 0; i < none.samples.size(); ++i)
+            extra.push_back(rows[r].samples[i].cpu - none.samples[i].cpu);
+        above << QStringLiteral("%1 +%2 %").arg(rows[r].name, shown(rangeOf(extra), 2));
+    }
+    if (!above.isEmpty())
+        std::printf("above the no-window row: %s\n", qPrintable(above.join(QStringLiteral("; "))));
     for (const Row &row : rows) {
         if (row.name != QStringLiteral("no window open") || row.samples.empty())
             continue;

@@ -19,27 +19,25 @@ using namespace in_dive_colors;
 namespace {
 
 constexpr QPointF centre{35, 50};
-// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading: at 20 frames a second a step is under a
-// point for most of the rise.
-constexpr qreal bubbleFramesPerSecond = 20;
+// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading.
 constexpr qreal bubbleRiseSeconds = 1.5;
 constexpr qreal bubbleDelaySeconds = 0.3;
 // The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).
 constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
 const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
-// Frames fall on a grid from the start of the rise. From the frame on which the last bubble leaves the mouthpiece,
-// the pictures repeat after a whole number of rises.
-constexpr int framesPerCycle = [] {
-    for (int rises = 1; rises <= 10; ++rises) {
-        const qreal frames = bubbleRiseSeconds * bubbleFramesPerSecond * rises;
-        const auto whole = static_cast<int>(frames + 0.5);
-        if (frames - whole < 1e-9 && whole - frames < 1e-9)
-            return whole;
-    }
-    return 0;
-}();
-static_assert(framesPerCycle > 0, "a rise must repeat after a whole number of frames");
-constexpr auto firstRepeatingFrame = static_cast<int>(bubbleDelaySeconds * 2 * bubbleFramesPerSecond) + 1;
+
+int g_bubbleFramesPerSecond = ScubaTankView::defaultBubbleFramesPerSecond;
+
+// Frames fall on a grid from the start of the rise. From the frame after the last bubble leaves the mouthpiece the
+// pictures repeat, after a whole number of rises.
+int framesPerCycle(int framesPerSecond) {
+    for (int rises = 1;; ++rises)
+        if ((3 * framesPerSecond * rises) % 2 == 0)
+            return 3 * framesPerSecond * rises / 2;
+}
+int firstRepeatingFrame(int framesPerSecond) {
+    return static_cast<int>(bubbleDelaySeconds * 2 * framesPerSecond) + 1;
+}
 
 // A frame of `size` centred on the tank's centre moved by `offset`, in the tank's 70 by 100 coordinates.
 QRectF framed(QSizeF size, QPointF offset = {}) {
@@ -99,8 +97,10 @@ void haloText(QPainter &p, const QRectF &rect, const QString &text, const QColor
 } // namespace
 
 ScubaTankView::ScubaTankView(QWidget *parent)
-    : QWidget(parent), m_accent(theme::cyan(this)),
-      m_bubbleLoop(Motion::loop(this, bubbleFramesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
+    : QWidget(parent), m_accent(theme::cyan(this)), m_framesPerSecond(g_bubbleFramesPerSecond),
+      m_firstRepeatingFrame(firstRepeatingFrame(m_framesPerSecond)),
+      m_framesPerCycle(framesPerCycle(m_framesPerSecond)),
+      m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -179,9 +179,17 @@ void ScubaTankView::updateBubbles() {
         m_bubbleLoop->stop();
 }
 
-std::array<qreal, 3> ScubaTankView::bubblesAtFrame(int frame) {
+void ScubaTankView::setBubbleFramesPerSecond(int framesPerSecond) {
+    g_bubbleFramesPerSecond = std::clamp(framesPerSecond, 1, 60);
+}
+
+int ScubaTankView::bubbleFramesPerSecond() {
+    return g_bubbleFramesPerSecond;
+}
+
+std::array<qreal, 3> ScubaTankView::bubblesAtFrame(int frame) const {
     // Bubble i waits 0.3 × i seconds at the mouthpiece, then rises again and again, each rise starting from below.
-    const qreal seconds = frame / bubbleFramesPerSecond;
+    const qreal seconds = frame / static_cast<qreal>(m_framesPerSecond);
     std::array<qreal, 3> rise{};
     for (int i = 0; i < 3; ++i) {
         const qreal t = seconds - bubbleDelaySeconds * i;
@@ -192,9 +200,9 @@ std::array<qreal, 3> ScubaTankView::bubblesAtFrame(int frame) {
 
 void ScubaTankView::moveBubbles(qreal seconds) {
     // Frames fall on a grid from the start: once every bubble rises, the same few pictures come round again.
-    int frame = static_cast<int>(std::lround(std::max<qreal>(seconds, 0) * bubbleFramesPerSecond));
-    if (frame >= firstRepeatingFrame + framesPerCycle)
-        frame = firstRepeatingFrame + (frame - firstRepeatingFrame) % framesPerCycle;
+    int frame = static_cast<int>(std::lround(std::max<qreal>(seconds, 0) * m_framesPerSecond));
+    if (frame >= m_firstRepeatingFrame + m_framesPerCycle)
+        frame = m_firstRepeatingFrame + (frame - m_firstRepeatingFrame) % m_framesPerCycle;
     if (frame == m_bubbleFrame)
         return;
     m_bubbleFrame = frame;
@@ -341,7 +349,7 @@ void ScubaTankView::paintBubbles(QPainter &p) const {
 
 const QPixmap &ScubaTankView::bubbleFramePicture() {
     if (m_bubbleFrames.empty())
-        m_bubbleFrames.resize(firstRepeatingFrame + framesPerCycle);
+        m_bubbleFrames.resize(static_cast<size_t>(m_firstRepeatingFrame + m_framesPerCycle));
     QPixmap &picture = m_bubbleFrames[static_cast<size_t>(m_bubbleFrame)];
     if (picture.isNull()) {
         // The bubbles alone on clear pixels, placed on the same pixel grid as the widget: laid over the still picture

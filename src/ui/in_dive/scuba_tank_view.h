@@ -24,6 +24,15 @@ public:
     static constexpr QSize tankSize{70, 100};
     static constexpr QSize naturalSize{90, 106};
 
+    // The bubbles rise at 10 frames a second: each frame wakes the program and the X server, which on a busy machine
+    // costs more than drawing it; at 20 a second the timer alone took twice its share of a core.
+    static constexpr int defaultBubbleFramesPerSecond = 10;
+    // For tanks made afterwards (the benchmark compares rates).
+    static void setBubbleFramesPerSecond(int framesPerSecond);
+    static int bubbleFramesPerSecond();
+    // This tank's rate, fixed when it was made.
+    int bubbleFrameRate() const { return m_framesPerSecond; }
+
     // Everything at once, so a tick repaints once.
     void setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor);
     double progress() const { return m_progress; }
@@ -71,7 +80,7 @@ private:
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
-    static std::array<qreal, 3> bubblesAtFrame(int frame);
+    std::array<qreal, 3> bubblesAtFrame(int frame) const;
     const QPixmap &bubbleFramePicture();
 
     double m_progress = 1.0;
@@ -80,6 +89,9 @@ private:
     QColor m_accent;
     // Each bubble's rise, 0 (at the mouthpiece, opaque) to 1 (25 points up, gone).
     std::array<qreal, 3> m_bubble{};
+    int m_framesPerSecond;
+    int m_firstRepeatingFrame;
+    int m_framesPerCycle;
     // Frames since the rise began, folded into the cycle that repeats.
     int m_bubbleFrame = 0;
     MotionLoop *m_bubbleLoop;
