@@ -2,8 +2,8 @@
 // its exit, launched directly and by a shell that execs it later, at random moments; and what the active blocker
 // costs in CPU while about 300 processes run, above what its bare timers cost on this machine.
 #include "blocking/app_blocker.h"
-#include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/log.h"
 #include "support/desktop_app_sandbox.h"
@@ -155,10 +155,10 @@ int main(int argc, char **argv) {
 
     QtScheduler scheduler;
     ProcWorkspace workspace(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
-    LinuxScriptRunner scripts(workspace);
+    WorkspaceAppQuitter quitter(workspace);
     X11Accessibility accessibility;
     UserDefaults defaults;
-    AppBlocker blocker(workspace, scripts, accessibility, defaults, scheduler);
+    AppBlocker blocker(workspace, quitter, accessibility, defaults, scheduler);
     int blocked = 0;
     blocker.onAppBlocked = [&](const QString &) { ++blocked; };
     Log::setSink([](const QString &) {});

@@ -6,12 +6,11 @@
 // Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, or its p95 is 300 ms
 // or more.
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/browser_bridge.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
-#include "platform/linux/linux_script_runner.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "support/in_memory_workspace.h"
@@ -70,14 +69,11 @@ int main(int argc, char **argv) {
     BlockedPageServer pageServer(scheduler);
     test::InMemoryWorkspace workspace;
     BrowserBridge bridge;
-    BrowserBridgeScripts handler(bridge, workspace);
-    LinuxScriptRunner scripts(workspace);
-    scripts.setPresence([&](const QString &id) { return handler.isTargetRunning(id); });
-    scripts.addHandler([&](const QString &source) { return handler.answer(source); });
-    const BrowserTabController::Dependencies deps{scripts, workspace, scheduler, pageServer, {}, landing};
-    ChromeController chrome(deps);
-    SafariController safari(deps);
-    handler.steerOnEvents(chrome, safari);
+    BridgeBrowserTabs chromiumTabs(bridge, workspace, BrowserFamily::chromium);
+    BridgeBrowserTabs firefoxTabs(bridge, workspace, BrowserFamily::firefox);
+    const BrowserTabController::Dependencies deps{scheduler, pageServer, {}, landing};
+    ChromiumTabController chrome(chromiumTabs, deps);
+    FirefoxTabController safari(firefoxTabs, deps);
     BrowserBridgeServer server(bridge, runtime.path() + QStringLiteral("/halvane/browser-bridge.socket"));
     if (!server.listen())
         return 1;

@@ -7,8 +7,9 @@
 #include "session/session_task_storage.h"
 #include "support/fake_accessibility.h"
 #include "support/in_memory_activity_inhibitor.h"
+#include "support/in_memory_app_quitter.h"
 #include "support/in_memory_audio_output.h"
-#include "support/in_memory_script_runner.h"
+#include "support/in_memory_browser_tabs.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/in_memory_workspace.h"
 #include "support/manual_clock.h"
@@ -33,15 +34,17 @@ static void BM_DiveTick(benchmark::State &state) {
         app.localizedName = QStringLiteral("App %1").arg(pid);
         workspace.add(app);
     }
-    InMemoryScriptRunner scripts;
+    InMemoryAppQuitter quitter;
+    InMemoryBrowserTabs chromiumTabs;
+    InMemoryBrowserTabs firefoxTabs;
     FakeAccessibility accessibility;
     InMemoryAudioOutput audio;
     InMemoryActivityInhibitor activity;
     BlockedPageServer pageServer(scheduler);
     FocusPatternStorage statistics(defaults, clock);
     SessionTaskStorage tasks(defaults, clock);
-    DiveManager engine({clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer,
-                        statistics, tasks, nullptr, QStringLiteral("https://example.org/")});
+    DiveManager engine({clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility, audio,
+                        activity, pageServer, statistics, tasks, nullptr, QStringLiteral("https://example.org/")});
     // Open-ended so the dive never ends during the run; pomodoro on so each tick checks the period.
     engine.startEditedDive(DiveMode::floatMode(), QStringLiteral("Benchmark"), {},
                            DiveMode::quickDip().blockedAppBundleIDs, DiveMode::quickDip().blockedDomains,

@@ -5,6 +5,7 @@
 // Runs offscreen unless a display is given: QT_QPA_PLATFORM=offscreen build/bench/halvane_in_dive_bench
 #include "bench_figures.h"
 #include "support/dive_engine_fixture.h"
+#include "support/in_memory_checklist_files.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv) {
     theme::installApplicationLook();
     Motion::setImmediate(true);
     test::DiveEngineFixture f;
+    test::InMemoryChecklistFiles files;
 
     // The timer: one tick's refresh and repaint, as the engine's second drives it.
     f.engine->startEditedDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"), {}, {}, {},
@@ -137,14 +139,11 @@ int main(int argc, char **argv) {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new TaskListWindowView({*f.engine, f.tasks, f.scheduler,
-                                                  TaskExporter::Environment{f.scripts,
+                                                  TaskExporter::Environment{files,
                                                                             f.clock,
-                                                                            [] { return QDir::tempPath(); },
                                                                             [](const QUrl &) { return true; },
                                                                             [](const QString &) { return false; },
                                                                             [](const QString &) {},
-                                                                            {},
-                                                                            true,
                                                                             {}}},
                                                  {}));
         window->setFixedSize(TaskListWindowView::panelSize);

@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   libqt6sql6-sqlite libqt6svg6 qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
-  libgl-dev libxkbcommon-dev libxcb1-dev libxcb-keysyms1-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev
+  libglib2.0-dev libglib2.0-bin gnome-settings-daemon-common
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
   xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils xclip xcompmgr
@@ -15,6 +16,7 @@ packages=(
   appstream dpkg-dev
   nodejs npm
   qt6-wayland xdg-desktop-portal weston xwayland
+  xdg-desktop-portal-kde libkf5globalaccel-bin
   chromium firefox-esr zip
 )
 missing=()

@@ -69,7 +69,7 @@ walk_driver "$build/tools/dock_walk/halvane_dock_walk"
 sleep 2
 
 # 1. The hotkey is bound through the portal with the default shortcut as the preferred trigger.
-check "the portal bound the hotkey with Shift+Alt+F preferred" grep -q ' quick-start ALT+SHIFT+f$' "$work/portal_backend.log"
+check "the portal bound the hotkey with Shift+Alt+F preferred" grep -q '^bind .* quick-start ALT+SHIFT+f$' "$work/portal_backend.log"
 check "the log names the desktop's trigger" grep -q 'Desktop shortcut bound: ALT+SHIFT+f' "$work/answers"
 
 # 2. Sign up.
@@ -201,6 +201,8 @@ check "on XWayland the main window is an X11 window" test -n "$window"
 xwayland_picture "$window" 09_xwayland_main_window
 check "the program runs on XWayland" kill -0 "$app"
 # No portal back end serves this desktop: the command the settings offer opens the panel in the running instance.
+# (The portal started for the call tries every installed back end first, KDE's included, which takes a while.)
+for _ in $(seq 150); do grep -q 'No desktop portal for global shortcuts' "$work/xwayland_app.log" && break; sleep 0.1; done
 check "the hotkey settings would offer the command" grep -q 'No desktop portal for global shortcuts' "$work/xwayland_app.log"
 DISPLAY=$xdisplay "$build/src/app/halvane" --quick-start >"$work/quick_start_command.log" 2>&1
 panel=$(xwayland_window '^Quick Focus$' 50)

@@ -2,6 +2,8 @@
 
 #include "app/app_delegate.h"
 #include "app/dock_presence.h"
+#include "app/save_problem_notice.h"
+#include "app/save_problem_window.h"
 #include "app/tray_controller.h"
 #include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
@@ -9,32 +11,36 @@
 #include "backend/backend_client.h"
 #include "backend/backend_config.h"
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
 #include "blocking/browser_extension_status.h"
-#include "blocking/chrome_controller.h"
 #include "blocking/permissions_manager.h"
-#include "blocking/safari_controller.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "platform/app_config.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
 #include "platform/linux/dbus_activity_inhibitor.h"
 #include "platform/linux/desktop_entry_launcher.h"
+#include "platform/linux/desktop_tray_presence.h"
+#include "platform/linux/documents_checklist_files.h"
 #include "platform/linux/file_manager_reveal.h"
+#include "platform/linux/gnome_custom_shortcut.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
-#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/linux_automation_checks.h"
 #include "platform/linux/native_host_manifests.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/linux/session_type.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "platform/linux/x11_accessibility.h"
 #include "platform/linux/x11_global_hotkey.h"
+#include "platform/linux/x11_window_state.h"
 #include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
@@ -86,6 +92,16 @@ std::unique_ptr<GlobalHotkey> globalHotkeyFor(SessionType session) {
     return std::make_unique<X11GlobalHotkey>();
 }
 
+// The tray Qt's icon would sit in: a status-notifier host on the session bus, or an XEmbed tray on the X server the
+// windows go to. Off screen (tests, the gallery) there is none.
+std::unique_ptr<TrayPresence> trayPresenceForThisProcess() {
+    const QString platform = QGuiApplication::platformName();
+    const bool xcb = platform == QLatin1String("xcb");
+    const bool graphical = xcb || platform.startsWith(QLatin1String("wayland"));
+    return std::make_unique<DesktopTrayPresence>(graphical ? QDBusConnection::sessionBus() : QDBusConnection(QString()),
+                                                 xcb ? qgetenv("DISPLAY") : QByteArray());
+}
+
 } // namespace
 
 namespace {
@@ -114,13 +130,18 @@ struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
+    // A disk that refuses the settings is told to the user once, in a window of its own.
+    SaveProblemNotice saveProblemNotice{defaults};
+    SaveProblemWindow saveProblemWindow{saveProblemNotice};
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
-    // Browser tabs are reached through our extension: the tab controllers' scripts are answered over the bridge.
+    WorkspaceAppQuitter quitter{workspace};
+    // Browser tabs are reached through our extension.
     BrowserBridge browserBridge;
-    BrowserBridgeScripts bridgeScripts{browserBridge, workspace};
-    LinuxScriptRunner scripts{workspace};
-    bool scriptsReachBrowsers = reachBrowsers();
+    BridgeBrowserTabs chromiumTabs{browserBridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{browserBridge, workspace, BrowserFamily::firefox};
+    LinuxAutomationChecks automation{browserBridge};
+    AutostartEntries loginItems;
     BrowserBridgeServer bridgeServer{browserBridge, BrowserBridgeServer::defaultSocketPath()};
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
@@ -137,14 +158,16 @@ struct HalvaneApp::Services {
     AlwaysAllowedAppsStorage alwaysAllowed{defaults};
     WebsiteGroupingStore groupings{defaults};
     SavedSessionsStore savedSessions{defaults};
-    AppInventory inventory{workspace, scripts};
+    AppInventory inventory{workspace, loginItems};
     std::unique_ptr<GlobalHotKeyManager> hotKeys;
+    // Where the desktop lets no app bind a global shortcut, GNOME's own custom shortcut can run the quick start.
+    GnomeCustomShortcut gnomeShortcut{qgetenv("XDG_CURRENT_DESKTOP")};
+    std::unique_ptr<QuickStartShortcut> quickStartShortcut;
     PermissionsManager permissions{accessibility, defaults, scheduler, [this] { return hotKeys.get(); },
-                                   scripts.canScriptBrowsers() ? PermissionsManager::BrowserScripting::available
-                                                               : PermissionsManager::BrowserScripting::unavailable};
+                                   PermissionsManager::BrowserScripting::available};
     DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
-    DiveManager engine{{clock, scheduler, defaults, workspace, scripts, accessibility, audioOutput, activity,
-                        pageServer, statistics, tasks, &auth, config.landingPageURL}};
+    DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
+                        audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
     DockPresence dock{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
@@ -155,16 +178,24 @@ struct HalvaneApp::Services {
     std::unique_ptr<AITaskAnalyzer> popoverAnalyzer;
     std::unique_ptr<PopoverFlow> popoverFlow;
     std::unique_ptr<PopoverWindow> popover;
+    // Built before the icon, so both meet the same desktop.
+    std::unique_ptr<TrayPresence> trayPresence = trayPresenceForThisProcess();
     std::unique_ptr<TrayController> tray;
     // The in-dive windows: the checklist first, as the timer's "Tasks" button toggles it.
     XdgSchemeHandlers schemeHandlers;
     FileManagerReveal fileManager{QDBusConnection::sessionBus(),
                                   [](const QUrl &folder) { return QDesktopServices::openUrl(folder); }};
+    DocumentsChecklistFiles checklistFiles{[] {
+                                               const QString documents =
+                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                                               return documents.isEmpty() ? QDir::homePath() : documents;
+                                           },
+                                           [this](const QString &path) { fileManager.show(path); }};
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> floatingTimer;
     SetupServices setup{permissions,
                         auth,
-                        scripts,
+                        automation,
                         workspace,
                         launcher,
                         scheduler,
@@ -178,12 +209,6 @@ struct HalvaneApp::Services {
                         currentSessionType() == SessionType::wayland,
                         &browserExtension,
                         [](const QString &text) { showDocument(text); }};
-
-    bool reachBrowsers() {
-        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
-        return true;
-    }
 
     static BrowserExtensionStatus::Environment browserExtensionEnvironment() {
         const QString appDir = QCoreApplication::applicationDirPath();
@@ -210,9 +235,6 @@ struct HalvaneApp::Services {
     }
 
     Services() {
-        scripts.addHandler(&AutostartEntries::answerLoginItemsQuery);
-        // The startup review reads the autostart entries directly, so it can match them by desktop file id.
-        inventory.setLoginItemSource([] { return AutostartEntries().entries(); });
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
@@ -230,24 +252,17 @@ struct HalvaneApp::Services {
         taskList = std::make_unique<TaskListWindowController>(TaskListWindowView::Services{
             engine, tasks, scheduler,
             TaskExporter::Environment{
-                scripts,
+                checklistFiles,
                 clock,
-                [] {
-                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                    return documents.isEmpty() ? QDir::homePath() : documents;
-                },
                 [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                 [this](const QString &scheme) { return schemeHandlers.hasHandler(scheme); },
                 [](const QString &text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); },
-                {},
-                true,
-                [this](const QString &path) { fileManager.show(path); }}});
+                {}}});
         TaskListWindowController::setShared(taskList.get());
         floatingTimer =
             std::make_unique<FloatingTimerWindowController>(engine, scheduler, [this] { taskList->toggleWindow(); });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
-        bridgeScripts.steerOnEvents(engine.chromeController(), engine.safariController());
     }
     ~Services() {
         SetupServices::setShared(nullptr);
@@ -346,6 +361,9 @@ void HalvaneApp::start() {
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
     QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
+    s.quickStartShortcut =
+        std::make_unique<QuickStartShortcut>(*s.hotKeys, s.gnomeShortcut, QuickStartShortcut::commandForThisProgram());
+    s.setup.quickStartShortcut = s.quickStartShortcut.get();
 
     s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
     s.popoverFlow = std::make_unique<PopoverFlow>(
@@ -366,16 +384,59 @@ void HalvaneApp::start() {
     s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
     s.tray = std::make_unique<TrayController>(
-        *s.popover, *s.updater,
+        *s.popover, *s.updater, *s.trayPresence, s.scheduler,
         TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
     s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.dock.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
         m_services->dock.setTrayAvailable(available);
+        applyHome();
         if (!available)
             showMainWindow();
     });
+    // A finished dive's summary is the popover's to show; without a tray the main window comes forward with it.
+    connect(&s.engine, &DiveManager::pendingSessionSummaryChanged, this, [this] {
+        if (!isTrayShown() && m_services->engine.pendingSessionSummary())
+            showMainWindow();
+    });
     showMainWindow();
+}
+
+bool HalvaneApp::isTrayShown() const {
+    return m_services->tray && m_services->tray->isTrayAvailable();
+}
+
+void HalvaneApp::reopen() {
+    Services &s = *m_services;
+    if (s.engine.currentSession())
+        s.floatingTimer->show();
+    if (isTrayShown() && !s.dock.showInDock()) {
+        s.tray->showPopover();
+        return;
+    }
+    showMainWindow();
+    // The user asked for the program again, so it comes forward as their agent, which focus-stealing prevention
+    // lets through.
+    if (m_mainWindow)
+        X11WindowState::activate(m_mainWindow->winId());
+}
+
+void HalvaneApp::applyHome() {
+    if (auto *window = qobject_cast<DockWindow *>(m_mainWindow.data()))
+        window->view()->setQuitAction(isTrayShown() ? std::function<void()>() : [this] { quit(); });
+}
+
+bool HalvaneApp::keepMainWindowOpen() {
+    if (m_quitting || isTrayShown())
+        return false; // the tray holds the program: the window goes, the program stays
+    if (m_services->engine.currentSession()) {
+        Log::line(QStringLiteral("🌊 The dive goes on: the main window is minimised and the timer stays"));
+        m_mainWindow->showMinimized();
+        return true;
+    }
+    // Nothing else holds the program: closing its only window quits, as any desktop app does.
+    quit();
+    return true;
 }
 
 void HalvaneApp::showMainWindow() {
@@ -419,7 +480,10 @@ void HalvaneApp::showMainWindow() {
         window->addActions({settings, quit});
         window->installEventFilter(this);
         m_mainWindow = window;
+        applyHome();
     }
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
@@ -434,10 +498,10 @@ void HalvaneApp::showSettings() {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(
-            new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth, s.workspace,
-                              AppInventory::defaultApplicationDirs(), &s.launchAtLogin, &s.browserExtension},
-                             window));
+        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
+                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin,
+                                            &s.browserExtension, s.trayPresence.get(), s.quickStartShortcut.get()},
+                                           window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.
         window->adjustSize();
@@ -470,6 +534,10 @@ void HalvaneApp::endForQuit() {
 bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
         quit();
+        return true;
+    }
+    if (watched == m_mainWindow.data() && event->type() == QEvent::Close && keepMainWindowOpen()) {
+        event->ignore();
         return true;
     }
     // Each time the main window's content comes on screen the taskbar presence is applied again.

@@ -45,8 +45,14 @@ public:
     TaskListWindowController &taskList() const;
     // Built by start(); null before.
     TrayController *tray() const;
-    // A second start (or a tray menu choice) brings the main window forward, or the popover when it may not show.
+    // The tray menu's "Open Halvane": the main window, forward.
     void showMainWindow();
+    // A second start (or the desktop entry): during a dive the floating timer and the main window on the dive's
+    // screen; otherwise the main window, or the popover where the program lives in the tray only.
+    void reopen();
+    // Whether a tray shows the program's icon; without one the main window is home: closing it quits when no dive
+    // runs, and minimises it during one.
+    bool isTrayShown() const;
     void showSettings();
     // Every way out (the Quit commands, QCoreApplication::quit(), the session manager, SIGTERM, SIGINT, SIGHUP) ends
     // here: the dive stops acting on the system, waiting settings are written and the event loop returns at once,
@@ -60,6 +66,10 @@ protected:
 private:
     // The orderly part of quitting, once: the dive stops acting, waiting settings are written.
     void endForQuit();
+    // What the main window offers follows the tray: Quit in its header where no tray menu holds it.
+    void applyHome();
+    // The main window asked to close; true when it stays.
+    bool keepMainWindowOpen();
 
     struct Services;
     std::unique_ptr<Services> m_services;

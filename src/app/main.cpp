@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
     theme::installApplicationLook();
-    // The tray keeps the program alive with no window open.
+    // The tray (or, without one, a running dive) keeps the program alive with no window open; without a tray,
+    // closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // URLs handed over by the desktop (a browser sign-in coming back), and the quick start command a user may bind
@@ -63,7 +64,7 @@ int main(int argc, char **argv) {
         QObject::connect(instance.get(), &SingleInstance::urlsReceived, &halvane,
                          [&halvane](const QList<QUrl> &received) {
                              if (received.isEmpty())
-                                 halvane.showMainWindow();
+                                 halvane.reopen();
                              halvane.delegate().openURLs(received);
                          });
     if (instance)

@@ -37,6 +37,8 @@ SingleInstance::SingleInstance(Scheduler &scheduler, QString folder, Options opt
 SingleInstance::~SingleInstance() {
     if (m_sweepTimer)
         m_scheduler.cancel(m_sweepTimer);
+    if (m_windowTask)
+        m_scheduler.cancel(m_windowTask);
 }
 
 bool SingleInstance::isPrivateFolder(const QString &path, uid_t uid) {
@@ -150,11 +152,21 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
         }
         return false;
     }
-    const std::optional<uid_t> uid = peerUid(socket.socketDescriptor());
+    const std::optional<PeerCredentials> peer = peerCredentials(socket.socketDescriptor());
+    const std::optional<uid_t> uid = peer ? std::optional<uid_t>(peer->uid) : std::nullopt;
     if (uid != m_options.peerUid) {
         Log::line(QStringLiteral("⚠️ The single-instance socket ") + path +
                   QStringLiteral(" is held by another user (") + uidText(uid) +
                   QStringLiteral("); nothing was handed to it"));
+        socket.abort();
+        refused = true;
+        return false;
+    }
+    // Our instance on another desktop of this user: a URL or a raise request handed there would act out of sight.
+    if (peer->pid > 0 && m_options.desktop.belongingOf(peer->pid) == DesktopSession::Belonging::elsewhere) {
+        Log::line(
+            QStringLiteral("⚠️ The single-instance socket ") + path +
+            QStringLiteral(" is held by Halvane in another login session (pid %1); running on its own").arg(peer->pid));
         socket.abort();
         refused = true;
         return false;
@@ -190,10 +202,21 @@ bool SingleInstance::listen() {
 
 void SingleInstance::acceptPending() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        const std::optional<uid_t> uid = peerUid(socket->socketDescriptor());
+        const std::optional<PeerCredentials> peer = peerCredentials(socket->socketDescriptor());
+        const std::optional<uid_t> uid = peer ? std::optional<uid_t>(peer->uid) : std::nullopt;
         if (uid != m_options.peerUid) {
-            Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another user (") + uidText(uid) +
-                      QStringLiteral(")"));
+            if (spend())
+                Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another user (") +
+                          uidText(uid) + QStringLiteral(")"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (peer->pid > 0 && m_options.desktop.belongingOf(peer->pid) == DesktopSession::Belonging::elsewhere) {
+            if (spend())
+                Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another login session (pid "
+                                         "%1)")
+                              .arg(peer->pid));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -230,7 +253,8 @@ void SingleInstance::receive(QLocalSocket *socket) {
         return;
     it->buffer += socket->read(maxMessageBytes + 1 - it->buffer.size());
     if (it->buffer.size() > maxMessageBytes) {
-        Log::line(QStringLiteral("⚠️ Ignored an oversized message on the single-instance socket"));
+        if (spend())
+            Log::line(QStringLiteral("⚠️ Ignored an oversized message on the single-instance socket"));
         drop(socket);
         socket->abort();
         return;
@@ -238,6 +262,11 @@ void SingleInstance::receive(QLocalSocket *socket) {
     if (it->buffer != "\n" && !it->buffer.endsWith("\n\n"))
         return;
     const QByteArray buffer = it->buffer;
+    if (!spend()) {
+        drop(socket);
+        socket->disconnectFromServer();
+        return;
+    }
     QList<QUrl> urls;
     bool quickStart = false;
     for (const QByteArray &line : buffer.split('\n')) {
@@ -288,6 +317,29 @@ void SingleInstance::sweep() {
         drop(socket);
         socket->abort();
     }
+}
+
+bool SingleInstance::spend() {
+    if (!m_windowTask) {
+        m_windowSpent = 0;
+        m_windowIgnored = 0;
+        m_windowTask = m_scheduler.after(m_options.messageWindowSeconds, [this] { endWindow(); });
+    }
+    if (m_windowSpent < m_options.messagesPerWindow) {
+        ++m_windowSpent;
+        return true;
+    }
+    if (m_windowIgnored++ == 0)
+        Log::line(QStringLiteral("⚠️ Too many messages on the single-instance socket; ignoring more for %1 s")
+                      .arg(m_options.messageWindowSeconds));
+    return false;
+}
+
+void SingleInstance::endWindow() {
+    m_windowTask = 0;
+    if (m_windowIgnored > 0)
+        Log::line(QStringLiteral("⚠️ Ignored %1 messages on the single-instance socket").arg(m_windowIgnored));
+    m_windowIgnored = 0;
 }
 
 } // namespace halvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/desktop_session.h"
 #include "platform/scheduler.h"
 
 #include <QHash>
@@ -21,8 +22,10 @@ namespace halvane {
 //
 // The socket lives in a folder only this user can enter (XDG_RUNTIME_DIR, or a private folder of our own), and each
 // end checks the other's user id before it sends or accepts anything, so another user can neither take the socket
-// first nor read a callback. A lock beside the socket makes check-and-listen one step, so starts at the same moment
-// leave exactly one instance.
+// first nor read a callback. The runtime folder is shared by all of a user's logins, so each end also refuses a peer
+// shown to run on another desktop (DesktopSession). A lock beside the socket makes check-and-listen one step, so
+// starts at the same moment leave exactly one instance. Messages and refusals from outside spend a small budget per
+// window; past it they are ignored, and one line tells how many, so no local process can flood the log.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,11 @@ public:
         double connectionTimeoutSeconds = 5.0;
         // The user whose instances talk to each other.
         uid_t peerUid = ::geteuid();
+        // The desktop they must be on.
+        DesktopSession desktop = DesktopSession::ofThisProcess();
+        // Outside messages (and refusals) handled, and logged, per window; the rest are ignored.
+        int messagesPerWindow = 10;
+        double messageWindowSeconds = 10.0;
     };
 
     enum class Start {
@@ -90,6 +98,9 @@ private:
     void receive(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
     void sweep();
+    // True while the window's budget lasts; the first call past it says so once.
+    bool spend();
+    void endWindow();
 
     Scheduler &m_scheduler;
     QString m_folder;
@@ -100,6 +111,9 @@ private:
     quint64 m_sweeps = 0;
     quint64 m_arrivals = 0;
     bool m_atLimitLogged = false;
+    Scheduler::TaskId m_windowTask = 0;
+    int m_windowSpent = 0;
+    int m_windowIgnored = 0;
 };
 
 } // namespace halvane

@@ -2,6 +2,8 @@
 
 #include "app/check_for_updates_view.h"
 #include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/tray_presence.h"
 #include "platform/updater.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
@@ -10,16 +12,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace halvane {
 
-namespace {
-constexpr int trayWatchMs = 5000;
-} // namespace
-
-TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent)
-    : QObject(parent), m_actions(std::move(actions)), m_popover(&popover) {
+TrayController::TrayController(PopoverWindow &popover, Updater &updater, TrayPresence &presence, Scheduler &scheduler,
+                               Actions actions, QObject *parent)
+    : QObject(parent), m_actions(std::move(actions)), m_presence(presence), m_scheduler(scheduler),
+      m_popover(&popover) {
     m_menu = new QMenu;
     m_menu->addAction(theme::applicationIcon(), QStringLiteral("Open Halvane"), this, [this] {
         if (m_actions.openMainWindow)
@@ -48,35 +47,47 @@ TrayController::TrayController(PopoverWindow &popover, Updater &updater, Actions
             togglePopover();
     });
 
-    m_trayWatch = new QTimer(this);
-    m_trayWatch->setInterval(trayWatchMs);
-    connect(m_trayWatch, &QTimer::timeout, this, &TrayController::checkTray);
-    checkTray();
+    connect(&m_presence, &TrayPresence::shownChanged, this, &TrayController::checkTray);
+    // The first answer counts at once: the application decides its home from it.
+    m_available = m_presence.isShown();
+    if (m_available)
+        m_icon->show();
+    else
+        Log::line(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead"));
 }
 
 TrayController::~TrayController() {
+    m_scheduler.cancel(m_lossGrace);
     delete m_menu;
 }
 
-bool TrayController::isTrayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+void TrayController::checkTray() {
+    if (m_presence.isShown()) {
+        m_scheduler.cancel(m_lossGrace);
+        m_lossGrace = 0;
+        setAvailable(true);
+    } else if (m_available && !m_lossGrace) {
+        m_lossGrace = m_scheduler.after(lossGraceSeconds, [this] {
+            m_lossGrace = 0;
+            setAvailable(false);
+        });
+    }
 }
 
-void TrayController::checkTray() {
-    if (isTrayAvailable()) {
-        m_trayWatch->stop();
-        if (!m_icon->isVisible()) {
-            m_icon->show();
-            Q_EMIT trayAvailabilityChanged(true);
-        }
+void TrayController::setAvailable(bool available) {
+    if (available == m_available)
         return;
+    m_available = available;
+    if (available) {
+        Log::line(QStringLiteral("✅ System tray found: the tray icon is back"));
+        m_icon->show();
+    } else {
+        Log::line(QStringLiteral("⚠️ The system tray went away: the main window stays reachable instead"));
+        if (m_popover)
+            m_popover->hide();
+        m_icon->hide();
     }
-    if (!m_reportedMissing) {
-        m_reportedMissing = true;
-        Log::line(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead"));
-        Q_EMIT trayAvailabilityChanged(false);
-    }
-    m_trayWatch->start();
+    Q_EMIT trayAvailabilityChanged(available);
 }
 
 QRect TrayController::iconGeometry() const {
@@ -88,6 +99,11 @@ void TrayController::togglePopover() {
         return;
     // The icon's place is only known once the tray has embedded it, so read it now, at the click.
     m_popover->toggleUnder(m_iconPlaceKnown ? iconGeometry() : QRect());
+}
+
+void TrayController::showPopover() {
+    if (m_popover && !m_popover->isVisible())
+        m_popover->showUnder(m_iconPlaceKnown ? iconGeometry() : QRect());
 }
 
 } // namespace halvane

@@ -8,17 +8,19 @@
 
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 class QWidget;
 
 namespace halvane {
 
 class PopoverWindow;
+class Scheduler;
+class TrayPresence;
 class Updater;
 
 // The menu-bar extra: a tray icon whose click opens or closes the one popover window (a frameless popup under the
 // icon, kept for the life of the application) and whose context menu opens the main window, the settings, the update
-// command and quit. Some desktops have no tray, or get one later: the icon appears as soon as a tray does.
+// command and quit. Some desktops show no tray (GNOME as installed, plain compositors), or get one later, or lose it:
+// the icon follows the desktop's tray, and the application is told whether a tray is there.
 class TrayController final : public QObject {
     Q_OBJECT
 public:
@@ -28,10 +30,14 @@ public:
         std::function<void()> quit;
     };
 
-    TrayController(PopoverWindow &popover, Updater &updater, Actions actions, QObject *parent = nullptr);
+    // A tray that goes away is reported once it has stayed away this long, so a panel that restarts is no event.
+    static constexpr double lossGraceSeconds = 3.0;
+
+    TrayController(PopoverWindow &popover, Updater &updater, TrayPresence &presence, Scheduler &scheduler,
+                   Actions actions, QObject *parent = nullptr);
     ~TrayController() override;
 
-    bool isTrayAvailable() const;
+    bool isTrayAvailable() const { return m_available; }
     PopoverWindow *popover() const { return m_popover; }
     // Where the popover opens: the icon once the tray has embedded it.
     QRect iconGeometry() const;
@@ -41,19 +47,25 @@ public:
     bool isIconPlaceKnown() const { return m_iconPlaceKnown; }
     QMenu *contextMenu() const { return m_menu; }
     void togglePopover();
+    // Opens the popover under the icon; an open one stays.
+    void showPopover();
 
 Q_SIGNALS:
     void trayAvailabilityChanged(bool available);
 
 private:
     void checkTray();
+    void setAvailable(bool available);
 
     Actions m_actions;
+    TrayPresence &m_presence;
+    Scheduler &m_scheduler;
     QSystemTrayIcon *m_icon = nullptr;
     QMenu *m_menu = nullptr;
-    QTimer *m_trayWatch = nullptr;
+    // The pending report of a tray that went away; 0: none.
+    quint64 m_lossGrace = 0;
     QPointer<PopoverWindow> m_popover;
-    bool m_reportedMissing = false;
+    bool m_available = false;
     bool m_iconPlaceKnown = true;
 };
 

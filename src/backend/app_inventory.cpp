@@ -2,9 +2,7 @@
 
 #include "platform/linux/desktop_entry_index.h"
 
-#include "platform/linux/autostart_entries.h"
 #include "platform/linux/desktop_entry_file.h"
-#include "platform/script_runner.h"
 #include "platform/workspace.h"
 
 #include <QDir>
@@ -57,8 +55,8 @@ const QString desktopSuffix = QStringLiteral(".desktop");
 
 } // namespace
 
-AppInventory::AppInventory(Workspace &workspace, ScriptRunner &scripts, QStringList applicationDirs)
-    : m_workspace(workspace), m_scripts(scripts), m_applicationDirs(std::move(applicationDirs)) {}
+AppInventory::AppInventory(Workspace &workspace, LoginItems &loginItems, QStringList applicationDirs)
+    : m_workspace(workspace), m_loginItems(loginItems), m_applicationDirs(std::move(applicationDirs)) {}
 
 QString AppInventory::categorizeApp(const QString &bundleIdentifier, const QString &name) {
     const QString lowerName = name.toLower();
@@ -96,10 +94,6 @@ const QStringList &AppInventory::knownBackgroundUtilities() {
         QStringLiteral("com.alfredapp.Alfred"),
     };
     return ids;
-}
-
-QString AppInventory::loginItemsScript() {
-    return AutostartEntries::loginItemNamesQuery();
 }
 
 QList<InstalledApp> AppInventory::getRunningApps() {
@@ -172,36 +166,12 @@ QList<InstalledApp> AppInventory::getInstalledApps() {
     return apps;
 }
 
-QStringList AppInventory::loginItemNames() {
-    const ScriptOutcome outcome = m_scripts.run(loginItemsScript());
-    if (outcome.kind != ScriptOutcome::Kind::Succeeded)
-        return {};
-    QStringList names;
-    if (outcome.value.type == ScriptValue::Type::List) {
-        for (const ScriptValue &item : outcome.value.items) {
-            if (const auto text = item.stringValue())
-                names.append(*text);
-        }
-    } else if (const auto text = outcome.value.stringValue()) {
-        names.append(*text);
-    }
-    // An empty name is contained in every name and would pick an arbitrary application.
-    names.removeAll(QString());
-    return names;
-}
-
 QList<InstalledApp> AppInventory::detectLoginItemApps() {
     QList<InstalledApp> result;
-    QList<AutostartEntries::Entry> items;
-    if (m_loginItemSource) {
-        items = m_loginItemSource();
-    } else {
-        for (const QString &name : loginItemNames())
-            items.append(AutostartEntries::Entry{QString(), name});
-    }
+    const QList<LoginItems::Item> items = m_loginItems.loginItems();
     if (!items.isEmpty()) {
         const QList<InstalledApp> installed = scanInstalledApps();
-        for (const AutostartEntries::Entry &item : std::as_const(items)) {
+        for (const LoginItems::Item &item : items) {
             auto match = installed.cend();
             if (!item.desktopFileId.isEmpty()) {
                 const QString id = m_workspace.bundleIdentifierForDesktopEntry(item.desktopFileId);

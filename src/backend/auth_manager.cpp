@@ -218,6 +218,8 @@ void AuthManager::resetPassword(const QString &email, Done done) {
 }
 
 void AuthManager::signOut(Done done) {
+    if (m_currentUser)
+        Q_EMIT signingOut(m_currentUser->id);
     m_client.signOut([self = QPointer(this), done = std::move(done)](BackendDone result) {
         if (!self)
             return;

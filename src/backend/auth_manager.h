@@ -94,6 +94,8 @@ signals:
     void errorMessageChanged();
     void isAwaitingBrowserChanged();
     void sessionForThisRunNoticeChanged();
+    // A sign-out of this user has begun; whatever else the server answers, the user's local session ends.
+    void signingOut(const QUuid &user);
 
 private:
     void setAuthenticated(bool value);

@@ -22,7 +22,7 @@ constexpr int refreshMarginSeconds = 60;
 constexpr int maxPendingBrowserSignIns = 8;
 
 BackendError error(const QString &description, const QString &full = {}, int status = 0) {
-    return BackendError{description, full.isEmpty() ? description : full, status};
+    return BackendError{description, full.isEmpty() ? description : full, status, false, {}};
 }
 
 BackendError notConfigured() {
@@ -93,7 +93,7 @@ QNetworkRequest BackendClient::request(const QString &path, const QString &query
 void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::function<void(HttpReply)> done) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         reply->deleteLater();
         HttpReply result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -113,6 +113,8 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
             result.transportErrorFull = QStringLiteral("%1 (network error %2)")
                                             .arg(result.transportError, QString::number(static_cast<int>(code)));
         }
+        if (result.transportOk && result.status && *result.status < 500)
+            Q_EMIT answered();
         done(std::move(result));
     });
 }
@@ -132,7 +134,16 @@ BackendError BackendClient::errorFrom(const HttpReply &reply, const QString &wha
     }
     if (message.isEmpty())
         message = QStringLiteral("The server answered with status %1.").arg(status);
-    return error(message, QStringLiteral("%1: HTTP %2: %3").arg(what, QString::number(status), message), status);
+    BackendError e =
+        error(message, QStringLiteral("%1: HTTP %2: %3").arg(what, QString::number(status), message), status);
+    for (const char *key : {"code", "error_code"}) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (value.isString() && !value.toString().isEmpty()) {
+            e.code = value.toString();
+            break;
+        }
+    }
+    return e;
 }
 
 std::optional<BackendUser> BackendClient::parseUser(const QJsonValue &value) {
@@ -480,6 +491,7 @@ void BackendClient::sessionFromUrl(const QUrl &url, Completion<BackendSession> d
 // Sign-out, reset, insert
 
 void BackendClient::signOut(Completion<std::monostate> done) {
+    ++m_signOuts;
     if (!isConfigured()) {
         forget();
         done(BackendDone::success({}));
@@ -522,22 +534,34 @@ void BackendClient::resetPasswordForEmail(const QString &email, Completion<std::
 }
 
 void BackendClient::insert(const QString &table, const QJsonObject &row, Completion<std::monostate> done) {
+    insertAs(QUuid(), table, row, std::move(done));
+}
+
+void BackendClient::insertAs(const QUuid &user, const QString &table, const QJsonObject &row,
+                             Completion<std::monostate> done) {
     static const QRegularExpression identifier(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
     if (!identifier.match(table).hasMatch()) {
         done(BackendDone::failure(error(QStringLiteral("Invalid table name."))));
         return;
     }
-    currentSession([this, table, row, done = std::move(done)](BackendResult<BackendSession> session) mutable {
-        if (!session.ok()) {
-            done(BackendDone::failure(session.error));
-            return;
-        }
-        QNetworkRequest req = request(QStringLiteral("/rest/v1/") + table);
-        req.setRawHeader("Authorization", "Bearer " + session.value->accessToken.toUtf8());
-        req.setRawHeader("Prefer", "return=minimal");
-        send(req, QJsonDocument(row).toJson(QJsonDocument::Compact),
-             expectSuccess(std::move(done), QStringLiteral("insert")));
-    });
+    const quint64 signOuts = m_signOuts;
+    currentSession(
+        [this, user, signOuts, table, row, done = std::move(done)](BackendResult<BackendSession> session) mutable {
+            if (!session.ok()) {
+                done(BackendDone::failure(session.error));
+                return;
+            }
+            // The session may still be there while a sign-out waits for the server; the row is not sent then.
+            if (!user.isNull() && (session.value->user.id != user || signOuts != m_signOuts)) {
+                done(BackendDone::failure(noSession()));
+                return;
+            }
+            QNetworkRequest req = request(QStringLiteral("/rest/v1/") + table);
+            req.setRawHeader("Authorization", "Bearer " + session.value->accessToken.toUtf8());
+            req.setRawHeader("Prefer", "return=minimal");
+            send(req, QJsonDocument(row).toJson(QJsonDocument::Compact),
+                 expectSuccess(std::move(done), QStringLiteral("insert")));
+        });
 }
 
 } // namespace halvane

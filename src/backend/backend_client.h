@@ -44,6 +44,7 @@ struct BackendError {
     QString fullDescription; // for the log: never holds a token, a password or a callback's query
     int httpStatus = 0;      // 0 when no HTTP answer came
     bool noSession = false;  // nobody is signed in (or no backend is configured)
+    QString code;            // the answer's own error code, e.g. "23505" for a row that is already stored
 };
 
 template <typename T> struct BackendResult {
@@ -115,6 +116,9 @@ public:
     void resetPasswordForEmail(const QString &email, Completion<std::monostate> done);
     // Inserts one row as the signed-in user, asking for no returned row.
     void insert(const QString &table, const QJsonObject &row, Completion<std::monostate> done);
+    // The same, only while `user` is the one signed in: with anyone else, or once a sign-out has begun, nothing is
+    // sent and the call fails as signed out.
+    void insertAs(const QUuid &user, const QString &table, const QJsonObject &row, Completion<std::monostate> done);
 
     // A request to the backend with the project key; the caller reads status and body itself.
     QNetworkRequest request(const QString &path, const QString &query = {}) const;
@@ -129,6 +133,8 @@ public:
 Q_SIGNALS:
     // A session was adopted and lives only in this run's memory (no keyring).
     void sessionKeptForThisRunOnly();
+    // The backend answered a request, with anything but a server error: it can be reached.
+    void answered();
 
 private:
     struct PendingBrowserSignIn {
@@ -170,6 +176,7 @@ private:
 
     QHash<QString, PendingBrowserSignIn> m_browserSignIns;
     quint64 m_nextOrder = 0;
+    quint64 m_signOuts = 0; // sign-outs begun so far
 };
 
 } // namespace halvane

@@ -2,7 +2,6 @@
 
 #include "blocking/blocking_settings.h"
 #include "platform/log.h"
-#include "platform/quit_scripts.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -66,9 +65,9 @@ const QString halvaneMark = QStringLiteral("Halvane");
 
 } // namespace
 
-AppBlocker::AppBlocker(Workspace &workspace, ScriptRunner &scripts, Accessibility &accessibility,
-                       UserDefaults &defaults, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_scripts(scripts), m_accessibility(accessibility), m_defaults(defaults),
+AppBlocker::AppBlocker(Workspace &workspace, AppQuitter &quitter, Accessibility &accessibility, UserDefaults &defaults,
+                       Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_workspace(workspace), m_quitter(quitter), m_accessibility(accessibility), m_defaults(defaults),
       m_scheduler(scheduler) {}
 
 AppBlocker::~AppBlocker() {
@@ -220,62 +219,40 @@ void AppBlocker::blockApp(const RunningApp &app) {
     if (onAppBlocked)
         onAppBlocked(name);
 
-    if (!quitViaSystemEvents(bundleID) && !quitViaAppleScript(name, bundleID) && !quitViaAccessibility(app.pid)) {
+    if (!quitPolitely(bundleID) && !quitByIdOrName(name, bundleID) && !quitViaAccessibility(app.pid)) {
         const bool sent = m_workspace.terminate(app);
         Log::line(QStringLiteral("   → terminate() returned: ") + boolText(sent));
     }
     later(verifyDelay, [this, app, name] { verifyTermination(app, name); });
 }
 
-bool AppBlocker::quitViaSystemEvents(const QString &bundleID) {
-    const ScriptOutcome outcome = m_scripts.run(QuitScripts::systemEventsQuit(bundleID));
-    switch (outcome.kind) {
-    case ScriptOutcome::Kind::NotCreated:
-        // Nothing was sent, so nothing can have quit: go on with the next means.
-        Log::line(QStringLiteral("   → Quit request could not be prepared"));
-        return false;
-    case ScriptOutcome::Kind::Failed: {
-        const qint64 number = outcome.errorNumber.value_or(0);
-        Log::line(QStringLiteral("   → Quit request failed (%1)").arg(number));
-        return number == -1728;
+bool AppBlocker::quitPolitely(const QString &bundleID) {
+    const AppQuitter::Outcome outcome = m_quitter.quitPolitely(bundleID);
+    if (outcome == AppQuitter::Outcome::sent) {
+        Log::line(QStringLiteral("   → Quit request sent"));
+        return true;
     }
-    case ScriptOutcome::Kind::Succeeded:
-        break;
-    }
-    Log::line(QStringLiteral("   → Quit request sent: ") + outcome.value.stringValue().value_or(QStringLiteral("OK")));
-    return true;
+    Log::line(QStringLiteral("   → Quit request failed (%1)").arg(AppQuitter::describe(outcome)));
+    // No such application running: it is gone already, which ends the escalation as done.
+    return outcome == AppQuitter::Outcome::notRunning;
 }
 
-bool AppBlocker::quitViaAppleScript(const QString &name, const QString &bundleID) {
-    const ScriptOutcome byId = m_scripts.run(QuitScripts::quitByBundleId(bundleID));
-    if (byId.kind == ScriptOutcome::Kind::Succeeded) {
+bool AppBlocker::quitByIdOrName(const QString &name, const QString &bundleID) {
+    const AppQuitter::Outcome byId = m_quitter.quitById(bundleID);
+    if (byId == AppQuitter::Outcome::sent) {
         Log::line(QStringLiteral("   → Quit command sent via app id ") + bundleID);
         return true;
     }
-    if (byId.kind == ScriptOutcome::Kind::NotCreated) {
-        Log::line(QStringLiteral("   → Quit by app id could not be prepared"));
-    } else {
-        const qint64 number = byId.errorNumber.value_or(0);
-        Log::line(QStringLiteral("   → Quit by app id failed (%1): %2")
-                      .arg(QString::number(number), byId.errorMessage.value_or(QStringLiteral("Unknown"))));
-        if (number == -600) {
-            Log::line(QStringLiteral("   → App not running or not scriptable"));
-            return false;
-        }
-        if (number == -1743) {
-            Log::line(QStringLiteral("   → Need Automation permission for ") + name);
-            return false;
-        }
-    }
-    const ScriptOutcome byName = m_scripts.run(QuitScripts::quitByName(name));
-    if (byName.kind == ScriptOutcome::Kind::Succeeded) {
+    Log::line(QStringLiteral("   → Quit by app id failed (%1)").arg(AppQuitter::describe(byId)));
+    // Nothing runs under its id any more: the name is not tried.
+    if (byId == AppQuitter::Outcome::notRunning)
+        return false;
+    const AppQuitter::Outcome byName = m_quitter.quitByName(name);
+    if (byName == AppQuitter::Outcome::sent) {
         Log::line(QStringLiteral("   → Quit command sent to ") + name);
         return true;
     }
-    if (byName.kind == ScriptOutcome::Kind::NotCreated)
-        Log::line(QStringLiteral("   → Quit by name could not be prepared"));
-    else
-        Log::line(QStringLiteral("   → Quit by name also failed (%1)").arg(byName.errorNumber.value_or(0)));
+    Log::line(QStringLiteral("   → Quit by name also failed (%1)").arg(AppQuitter::describe(byName)));
     return false;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/accessibility.h"
+#include "platform/app_quitter.h"
 #include "platform/scheduler.h"
-#include "platform/script_runner.h"
 #include "platform/user_defaults.h"
 #include "platform/workspace.h"
 
@@ -35,7 +35,7 @@ public:
     static const QStringList microsoftOfficeBundleIDs;
     static bool isOfficeSuiteApp(const QString &bundleID);
 
-    AppBlocker(Workspace &workspace, ScriptRunner &scripts, Accessibility &accessibility, UserDefaults &defaults,
+    AppBlocker(Workspace &workspace, AppQuitter &quitter, Accessibility &accessibility, UserDefaults &defaults,
                Scheduler &scheduler, QObject *parent = nullptr);
     ~AppBlocker() override;
 
@@ -60,8 +60,8 @@ Q_SIGNALS:
     void blockedAppNamesChanged();
 
 private:
-    bool quitViaSystemEvents(const QString &bundleID);
-    bool quitViaAppleScript(const QString &name, const QString &bundleID);
+    bool quitPolitely(const QString &bundleID);
+    bool quitByIdOrName(const QString &name, const QString &bundleID);
     bool quitViaAccessibility(qint32 pid);
     void handleAppLaunch(const RunningApp &app);
     void verifyTermination(const RunningApp &app, const QString &name);
@@ -73,7 +73,7 @@ private:
     void setIsActive(bool active);
 
     Workspace &m_workspace;
-    ScriptRunner &m_scripts;
+    AppQuitter &m_quitter;
     Accessibility &m_accessibility;
     UserDefaults &m_defaults;
     Scheduler &m_scheduler;

@@ -1,12 +1,13 @@
 #include "blocking/browser_tab_controller.h"
 
 #include "blocking/blocked_page_server.h"
-#include "platform/workspace.h"
 
 namespace halvane {
 
-BrowserTabController::BrowserTabController(Dependencies dependencies, QString bundleIdentifier, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_bundleIdentifier(std::move(bundleIdentifier)) {}
+BrowserTabController::BrowserTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_tabs(tabs), m_deps(std::move(dependencies)) {
+    connect(&m_tabs, &BrowserTabs::changed, this, &BrowserTabController::checkNow);
+}
 
 BrowserTabController::~BrowserTabController() {
     if (m_pollingTimer)
@@ -25,17 +26,22 @@ bool BrowserTabController::beginActivation(const QStringList &blockedDomains) {
 }
 
 void BrowserTabController::startPolling() {
-    if (isBrowserRunning())
-        poll();
-    m_pollingTimer = m_deps.scheduler.every(kPollSeconds, [this]() {
-        if (isBrowserRunning())
-            poll();
-    });
+    poll();
+    m_pollingTimer = m_deps.scheduler.every(kPollSeconds, [this]() { poll(); });
+}
+
+void BrowserTabController::poll() {
+    if (!m_tabs.isRunning())
+        return;
+    // Asked on every poll, known or not: a state reply that got lost never stops the pulls.
+    m_tabs.refresh();
+    if (m_tabs.knowsTabs())
+        check();
 }
 
 void BrowserTabController::checkNow() {
-    if (m_isActive && isBrowserRunning())
-        poll();
+    if (m_isActive && m_tabs.isRunning() && m_tabs.knowsTabs())
+        check();
 }
 
 void BrowserTabController::deactivate() {
@@ -48,38 +54,20 @@ void BrowserTabController::deactivate() {
     didDeactivate();
 }
 
-bool BrowserTabController::isBrowserRunning() {
-    if (const std::optional<bool> reachable = m_deps.scripts.isTargetRunning(m_bundleIdentifier))
-        return *reachable;
-    const QList<RunningApp> apps = m_deps.workspace.runningApplications();
-    return std::any_of(apps.cbegin(), apps.cend(),
-                       [&](const RunningApp &app) { return app.bundleIdentifier == m_bundleIdentifier; });
-}
-
-void BrowserTabController::forEachBlockedTab(
-    const ScriptValue &urls, const std::function<void(int position, const QString &url, const QString &host)> &visit) {
-    if (urls.type != ScriptValue::Type::List)
-        return;
-    const bool allTexts = std::all_of(urls.items.cbegin(), urls.items.cend(),
-                                      [](const ScriptValue &item) { return item.type == ScriptValue::Type::Text; });
-    if (!allTexts)
-        return;
-    int position = 0;
-    for (const ScriptValue &item : urls.items) {
-        ++position;
-        const std::optional<QString> host = BlockedHostMatcher::hostForMatching(item.text);
-        if (host && m_matcher.isBlockedHost(item.text, *host))
-            visit(position, item.text, *host);
-    }
+std::optional<QString> BrowserTabController::blockedHost(const QString &url) const {
+    const std::optional<QString> host = BlockedHostMatcher::hostForMatching(url);
+    if (host && m_matcher.isBlockedHost(url, *host))
+        return host;
+    return std::nullopt;
 }
 
 void BrowserTabController::recordRedirect(const QString &host) {
     if (!m_blockedSites.contains(host)) {
         m_blockedSites.append(host);
         Q_EMIT blockedSitesChanged(m_blockedSites);
+        if (onSiteBlocked)
+            onSiteBlocked(host);
     }
-    if (onSiteBlocked)
-        onSiteBlocked(host);
 
     BlockedPageServer &server = m_deps.pageServer;
     if (!server.isRunning())
@@ -88,7 +76,7 @@ void BrowserTabController::recordRedirect(const QString &host) {
     server.setCurrentAnchor(m_currentAnchor);
     server.setBlockedDomain(host);
     server.setAttemptCount(sources.totalAttempts ? sources.totalAttempts(host.toLower()) : 0);
-    // The engine counts this attempt a moment later, so today's count is one behind.
+    // The engine counts a new site's attempt a moment later, so today's count is one behind.
     server.setTodayAttempts((sources.todayAttempts ? sources.todayAttempts(host) : 0) + 1);
     server.setDrifting(sources.isDrifting ? sources.isDrifting() : false);
     server.setCurrentStep(sources.currentStep ? sources.currentStep() : std::nullopt);

@@ -2,8 +2,8 @@
 
 #include "blocking/blocked_host_matcher.h"
 #include "blocking/page_state_sources.h"
+#include "platform/browser_tabs.h"
 #include "platform/scheduler.h"
-#include "platform/script_runner.h"
 
 #include <QObject>
 #include <QStringList>
@@ -13,22 +13,20 @@
 namespace halvane {
 
 class BlockedPageServer;
-class Workspace;
 
-// What Chrome's and Safari's controllers share: activation state, the blocked-domain rule, the poll timer, and the
-// bookkeeping of a redirect (the sites list, the engine's callback and the page server's state).
+// What both browser families' controllers share: activation state, the blocked-domain rule, the poll timer and the
+// family's change events, and the bookkeeping of a redirect (the sites list, the engine's callback and the page
+// server's state).
 class BrowserTabController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(QStringList blockedSites READ blockedSites NOTIFY blockedSitesChanged)
 public:
     struct Dependencies {
-        ScriptRunner &scripts;
-        Workspace &workspace;
         Scheduler &scheduler;
         BlockedPageServer &pageServer;
         PageStateSources sources;
-        // Validated at start (AppConfig); written unchanged into the redirect scripts.
+        // Validated at start (AppConfig); where blocked tabs are sent, unchanged.
         QString landingPageURL;
     };
 
@@ -44,12 +42,14 @@ public:
     QString currentAnchor() const { return m_currentAnchor; }
     void setCurrentAnchor(const QString &anchor) { m_currentAnchor = anchor; }
 
-    // Told the host of every redirect, repeats included, so each attempt counts toward drift and statistics.
+    // Told the host of each newly blocked site: a host already in `blockedSites` is neither listed nor told again
+    // until the next activation (its tabs are still sent away).
     std::function<void(const QString &host)> onSiteBlocked;
 
     void deactivate();
-    // The browser told of a change (a tab's URL, tabs opened or closed): one check at once, as a poll would do it.
-    // The poll stays as the safety net. Nothing happens while inactive.
+    // The browser told of a change (a tab's address, tabs opened or closed, focus, a profile come or gone): one
+    // check at once, from what it just told, without pulling its whole state. The poll stays as the safety net.
+    // Nothing happens while inactive.
     void checkNow();
 
 Q_SIGNALS:
@@ -57,30 +57,31 @@ Q_SIGNALS:
     void blockedSitesChanged(const QStringList &blockedSites);
 
 protected:
-    BrowserTabController(Dependencies dependencies, QString bundleIdentifier, QObject *parent);
+    BrowserTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent);
 
     // Takes the domains and empties the sites list; false (and nothing changes) while already active.
     bool beginActivation(const QStringList &blockedDomains);
-    // The first check right away when the browser runs, then one every poll period.
+    // The first check right away when the browser runs, then one every poll period; each first asks for the whole
+    // state, even while it is still unknown.
     void startPolling();
-    bool isBrowserRunning();
 
-    // Each URL of a script's list result that falls under a blocked domain, with its 1-based position, in order.
-    // Anything but a list made only of texts yields nothing.
-    void forEachBlockedTab(const ScriptValue &urls,
-                           const std::function<void(int position, const QString &url, const QString &host)> &visit);
+    // The host to report when the tab's address falls under a blocked domain; none otherwise.
+    std::optional<QString> blockedHost(const QString &url) const;
     // Reports the host and writes the page server's state, before the tab itself is redirected.
     void recordRedirect(const QString &host);
 
-    virtual void poll() = 0;
+    // One look at the known tabs; nothing while they are unknown.
+    virtual void check() = 0;
     virtual void didDeactivate() {}
 
-    ScriptRunner &scripts() { return m_deps.scripts; }
+    BrowserTabs &tabs() { return m_tabs; }
     const QString &landingPageURL() const { return m_deps.landingPageURL; }
 
 private:
+    void poll();
+
+    BrowserTabs &m_tabs;
     Dependencies m_deps;
-    QString m_bundleIdentifier;
     BlockedHostMatcher m_matcher;
     bool m_isActive = false;
     QStringList m_blockedSites;

@@ -247,6 +247,12 @@ private:
                 m_skippingLine = false;
                 continue;
             }
+            // Checked on the whole line, which may have grown past the limit within the last read: a browser
+            // disconnects a host that sends it more.
+            if (line.size() > kMaxMessage) {
+                logOnce("dropped a line from Halvane over the size limit");
+                continue;
+            }
             toBrowser(line);
         }
         m_fromApp.erase(0, start);

@@ -157,13 +157,20 @@ void GlobalHotKeyManager::saveConfig() {
 void GlobalHotKeyManager::startMonitoring() {
     if (m_eventMonitor)
         return;
-    Log::line(QStringLiteral("✅ Starting global hotkey monitoring: ") + displayString());
     // While recording, the grab waits for the end of the recording.
-    if (m_recording || m_keys.grab(chord()))
+    const bool watching = m_recording || m_keys.grab(chord());
+    if (watching)
         m_eventMonitor = m_nextToken++;
     // Without a session-wide monitor a later start comes back here: keep a single local monitor.
     if (!m_localMonitor && m_keys.installLocalMonitor())
         m_localMonitor = m_nextToken++;
+    // The line says what is watched now; a desktop that binds the keys itself reports its answer later.
+    if (!watching)
+        Log::line(QStringLiteral("⚠️ Hotkey not available system-wide: ") + displayString());
+    else if (m_keys.route() == GlobalHotkey::Route::grab)
+        Log::line(QStringLiteral("✅ Starting global hotkey monitoring: ") + displayString());
+    else
+        Log::line(QStringLiteral("⏳ Asking the desktop to bind the global hotkey: ") + displayString());
 }
 
 void GlobalHotKeyManager::stopMonitoring() {

@@ -33,6 +33,8 @@ QString AppConfig::defaultPath() {
 }
 
 bool AppConfig::isValidLandingPageURL(const QString &text) {
+    if (text.size() > kMaxLandingPageURLChars)
+        return false;
     if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\\')))
         return false;
     for (const QChar c : text) {
@@ -79,6 +81,13 @@ AppConfig AppConfig::load(const QString &path) {
     readText(object, QStringLiteral("landingPageURL"), shownPath, landing);
     if (isValidLandingPageURL(landing)) {
         config.landingPageURL = landing;
+    } else if (landing.size() > kMaxLandingPageURLChars) {
+        Log::line(
+            QStringLiteral("⚠️ Configuration %1: landingPageURL refused (longer than %2 characters, which the "
+                           "browser extension does not open); using %3")
+                .arg(shownPath)
+                .arg(kMaxLandingPageURLChars)
+                .arg(config.landingPageURL));
     } else {
         Log::line(QStringLiteral("⚠️ Configuration %1: landingPageURL \"%2\" refused (needs an absolute http or "
                                  "https address without quotes or backslashes); using %3")

@@ -26,8 +26,11 @@ struct AppConfig {
     static QString defaultPath();
     static AppConfig load(const QString &path = defaultPath());
 
+    // The longest landing page the browser extension navigates to.
+    static constexpr qsizetype kMaxLandingPageURLChars = 8192;
+
     // An absolute http or https address with a host, free of double quotes and backslashes, since it is written
-    // unchanged into browser scripts.
+    // unchanged into browser scripts, and no longer than the extension takes.
     static bool isValidLandingPageURL(const QString &text);
     // An absolute https address with a host and no spaces or control characters.
     static bool isValidPageURL(const QString &text);

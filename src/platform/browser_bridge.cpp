@@ -1,10 +1,12 @@
 #include "platform/browser_bridge.h"
 
 #include "platform/log.h"
+#include "platform/scheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -33,12 +35,39 @@ std::optional<QString> urlOf(const QJsonValue &value) {
     return url;
 }
 
+// The browsers' words for a tab that closed before our command reached it (Chromium's, then Firefox's): an
+// everyday race, not a fault.
+bool isGoneTabError(const QString &error) {
+    return error.contains(QLatin1String("no tab with id"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("invalid tab id"), Qt::CaseInsensitive);
+}
+
+// Distinct error kinds logged in one run, so a chatty peer cannot grow the set without end.
+constexpr int kMaxErrorKinds = 32;
+
 } // namespace
 
-BrowserBridge::BrowserBridge(QObject *parent) : QObject(parent) {}
+BrowserBridge::BrowserBridge(Scheduler *scheduler, QObject *parent) : QObject(parent), m_scheduler(scheduler) {
+    if (!m_scheduler) {
+        m_ownScheduler = std::make_unique<QtScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
+}
 
 // The links are children: they go with the bridge, after its connections to them are cut.
-BrowserBridge::~BrowserBridge() = default;
+BrowserBridge::~BrowserBridge() {
+    for (const Connection &c : std::as_const(m_connections))
+        cancelTimers(c);
+}
+
+void BrowserBridge::cancelTimers(const Connection &c) {
+    if (c.helloDeadline)
+        m_scheduler->cancel(c.helloDeadline);
+    if (c.replyWatch)
+        m_scheduler->cancel(c.replyWatch);
+    if (c.followUp)
+        m_scheduler->cancel(c.followUp);
+}
 
 QString BrowserBridge::familyName(BrowserFamily family) {
     return family == BrowserFamily::chromium ? QStringLiteral("Chromium") : QStringLiteral("Firefox");
@@ -57,26 +86,46 @@ std::optional<BrowserFamily> BrowserBridge::familyOfCaller(const QStringList &ca
 
 void BrowserBridge::addLink(BrowserLink *link) {
     link->setParent(this);
-    if (m_connections.size() >= kMaxConnections) {
-        logOnce(QStringLiteral("full"),
-                QStringLiteral("⚠️ Browser bridge: too many browser connections, one refused"));
-        link->close();
-        link->deleteLater();
-        return;
+    // Waiting for hellos is bounded too: the one waiting longest makes way, so a new browser always gets in.
+    QList<int> waiting;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (!it->family)
+            waiting.append(it.key());
+    if (waiting.size() >= kMaxConnections) {
+        const int oldest = *std::min_element(waiting.cbegin(), waiting.cend());
+        if (BrowserLink *silent = m_connections.value(oldest).link)
+            silent->close();
+        drop(oldest);
     }
     const int id = m_nextConnection++;
     Connection c;
     c.link = link;
     c.profile.connection = id;
+    c.helloDeadline = m_scheduler->after(kHelloSeconds, [this, id] { helloMissed(id); });
     m_connections.insert(id, c);
     connect(link, &BrowserLink::lineReceived, this, [this, id](const QByteArray &line) { received(id, line); });
     connect(link, &BrowserLink::closed, this, [this, id] { drop(id); });
+}
+
+void BrowserBridge::helloMissed(int connection) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end())
+        return;
+    it->helloDeadline = 0;
+    if (it->family)
+        return;
+    logOnce(QStringLiteral("silent"),
+            QStringLiteral("⚠️ Browser bridge: closed a connection that did not say hello in time"));
+    if (it->link)
+        it->link->close();
+    drop(connection);
 }
 
 void BrowserBridge::drop(int connection) {
     const auto it = m_connections.find(connection);
     if (it == m_connections.end())
         return;
+    cancelTimers(*it);
     const std::optional<BrowserFamily> family = it->family;
     if (it->link)
         it->link->deleteLater();
@@ -107,17 +156,59 @@ QList<const BrowserBridge::Profile *> BrowserBridge::profiles(BrowserFamily fami
 void BrowserBridge::refresh(BrowserFamily family) {
     for (Connection &c : m_connections)
         if (c.family == family)
-            requestState(c);
+            requestState(c, true);
 }
 
-void BrowserBridge::requestState(Connection &c) {
-    // One state request at a time per profile; a request that stays unanswered is given up after a few tries.
-    if (c.unansweredStateRequests > 0 && c.unansweredStateRequests < kStaleStateRequests) {
-        ++c.unansweredStateRequests;
-        return;
+void BrowserBridge::requestState(Connection &c, bool poll) {
+    // One state request at a time per profile: whatever asks meanwhile is answered by one more request shortly
+    // after the answer, so a burst of events (a thousand tabs opening) never floods the browser. Only the polls
+    // count against a request left unanswered, and give it up after a few, so a lost reply never stops the pulls.
+    if (c.followUp) {
+        if (!poll)
+            return;
+        m_scheduler->cancel(c.followUp);
+        c.followUp = 0;
+    }
+    if (c.unansweredStateRequests > 0) {
+        c.stateWanted = true;
+        if (!poll || ++c.unansweredStateRequests <= kStaleStateRequests)
+            return;
     }
     c.unansweredStateRequests = 1;
+    c.stateWanted = false;
     send(c, QStringLiteral("state"), {});
+    watchStateReply(c);
+}
+
+void BrowserBridge::watchStateReply(Connection &c) {
+    if (c.replyWatch)
+        return;
+    const int id = c.profile.connection;
+    const quint64 answers = c.stateAnswers;
+    c.replyWatch = m_scheduler->after(kStateReplySeconds, [this, id, answers] {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end())
+            return;
+        it->replyWatch = 0;
+        if (it->unansweredStateRequests == 0)
+            return;
+        if (it->stateAnswers != answers) {
+            // Answers came, and another request is out: give that one its time.
+            watchStateReply(*it);
+            return;
+        }
+        if (!it->reportedSilence) {
+            it->reportedSilence = true;
+            Log::line(
+                QStringLiteral("⚠️ Browser bridge: a %1 profile does not answer for its tabs; its tabs on blocked "
+                               "sites are not redirected until it does")
+                    .arg(familyName(it->profile.family)));
+        }
+        // Lost, most likely: what was asked for since is asked again, polls or not.
+        it->unansweredStateRequests = 0;
+        if (std::exchange(it->stateWanted, false))
+            requestState(*it);
+    });
 }
 
 void BrowserBridge::navigate(int connection, qint64 tabId, const QString &url) {
@@ -138,10 +229,12 @@ void BrowserBridge::closeTabs(int connection, const QList<qint64> &tabIds) {
     const auto it = m_connections.find(connection);
     if (it == m_connections.end() || tabIds.isEmpty())
         return;
-    QJsonArray ids;
-    for (const qint64 id : tabIds)
-        ids.append(id);
-    send(*it, QStringLiteral("close"), {{QStringLiteral("tabIds"), ids}});
+    for (qsizetype start = 0; start < tabIds.size(); start += kMaxCloseIds) {
+        QJsonArray ids;
+        for (const qint64 id : tabIds.mid(start, kMaxCloseIds))
+            ids.append(id);
+        send(*it, QStringLiteral("close"), {{QStringLiteral("tabIds"), ids}});
+    }
     for (BrowserWindow &window : it->profile.windows)
         window.tabs.removeIf([&](const BrowserTab &tab) { return tabIds.contains(tab.id); });
 }
@@ -156,6 +249,21 @@ qint64 BrowserBridge::send(Connection &c, const QString &command, QJsonObject ar
     if (c.link)
         c.link->sendLine(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     return id;
+}
+
+void BrowserBridge::logErrorReply(const QString &command, const QJsonObject &message) {
+    const QString error = message.value(QStringLiteral("error")).toString().left(200);
+    if (isGoneTabError(error))
+        return;
+    // One line per kind: the same complaint about another tab or request is the same kind.
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const QString key =
+        QStringLiteral("error:") + command + QLatin1Char(':') + QString(error).replace(number, QString());
+    if (m_logged.contains(key) || m_errorKinds >= kMaxErrorKinds)
+        return;
+    ++m_errorKinds;
+    logOnce(key, QStringLiteral("⚠️ Browser bridge: the extension refused a %1 command: %2")
+                     .arg(Log::printable(command), Log::printable(error)));
 }
 
 void BrowserBridge::logOnce(const QString &key, const QString &line) {
@@ -201,13 +309,27 @@ void BrowserBridge::handleHello(Connection &c, const QJsonObject &message) {
         for (const QJsonValue &argument : callerValue.toArray())
             caller.append(argument.toString());
     const std::optional<BrowserFamily> family = familyOfCaller(caller);
+    const int id = c.profile.connection;
     if (!family) {
         Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
-        const int id = c.profile.connection;
         if (c.link)
             c.link->close();
         drop(id);
         return;
+    }
+    const auto browsers = std::count_if(m_connections.cbegin(), m_connections.cend(),
+                                        [](const Connection &other) { return other.family.has_value(); });
+    if (browsers >= kMaxConnections) {
+        logOnce(QStringLiteral("full"),
+                QStringLiteral("⚠️ Browser bridge: too many browser connections, one refused"));
+        if (c.link)
+            c.link->close();
+        drop(id);
+        return;
+    }
+    if (c.helloDeadline) {
+        m_scheduler->cancel(c.helloDeadline);
+        c.helloDeadline = 0;
     }
     c.family = family;
     c.profile.family = *family;
@@ -223,6 +345,9 @@ void BrowserBridge::handleReply(Connection &c, const QJsonObject &message) {
     if (!id || !c.pending.contains(*id))
         return;
     const QString command = c.pending.take(*id);
+    const bool ok = message.value(QStringLiteral("ok")).toBool();
+    if (!ok)
+        logErrorReply(command, message);
     if (command != QLatin1String("state")) {
         // A command that failed (its tab closed meanwhile) changes nothing; the next check sees the truth.
         if (const auto tab = c.pendingTabs.find(*id); tab != c.pendingTabs.end()) {
@@ -239,9 +364,32 @@ void BrowserBridge::handleReply(Connection &c, const QJsonObject &message) {
         return;
     }
     c.unansweredStateRequests = 0;
-    if (!message.value(QStringLiteral("ok")).toBool())
+    ++c.stateAnswers;
+    const bool wanted = std::exchange(c.stateWanted, false);
+    takeState(c, *id, ok, message);
+    if (wanted)
+        followUp(c);
+}
+
+void BrowserBridge::followUp(Connection &c) {
+    // Changes went on while the answer was built: one whole state a moment later takes in all that follow, where
+    // one per answer would keep a browser with a thousand tabs busy listing them.
+    if (c.followUp)
         return;
-    if (*id < c.lastCommand) {
+    const int id = c.profile.connection;
+    c.followUp = m_scheduler->after(kStateFollowUpSeconds, [this, id] {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end())
+            return;
+        it->followUp = 0;
+        requestState(*it);
+    });
+}
+
+void BrowserBridge::takeState(Connection &c, qint64 id, bool ok, const QJsonObject &message) {
+    if (!ok)
+        return;
+    if (id < c.lastCommand) {
         // Asked for before our last command: it may show tabs as they were. Ask again once the commands are done.
         c.stateOutdated = true;
         if (c.pendingTabs.isEmpty() && std::none_of(c.pending.cbegin(), c.pending.cend(),

@@ -9,11 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QJsonObject;
 
 namespace halvane {
+
+class Scheduler;
 
 // The two kinds of browser our extension runs in: Chrome, Chromium, Brave, Vivaldi and Edge share one; Firefox and
 // its builds the other.
@@ -49,7 +52,9 @@ Q_SIGNALS:
 // The app's side of the browser extension: one connection per browser profile, each knowing its family from the
 // caller its browser named. Keeps what each profile last told of its windows and tabs (pulled whole after each
 // connect, kept current by the extension's events) and sends the extension its commands, each with an id. Nothing a
-// browser sends is executed: it is size-capped, validated and only ever stored as data. Main thread only.
+// browser sends is executed: it is size-capped, validated and only ever stored as data. A connection counts as a
+// browser's only once it has said hello; one that stays silent is closed after a few seconds, so silent peers never
+// hold the places a browser needs. Main thread only.
 class BrowserBridge : public QObject {
     Q_OBJECT
 public:
@@ -61,9 +66,18 @@ public:
     static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
     static constexpr qsizetype kMaxUrlChars = 32 * 1024;
     static constexpr int kMaxTabsPerProfile = 10000;
+    // Profiles that said hello; as many again may wait for their hello, the longest waiting making way.
     static constexpr int kMaxConnections = 16;
-    // A state request left unanswered this many times is given up, so a lost reply never stops the pulls.
+    static constexpr double kHelloSeconds = 5.0;
+    // A state request left unanswered through this many polls is given up, so a lost reply never stops the pulls.
     static constexpr int kStaleStateRequests = 3;
+    // No state answer this long after a request: the profile is reported (once) as not answering, and the request
+    // is given up.
+    static constexpr double kStateReplySeconds = 10.0;
+    // How long after an answer the changes told meanwhile are asked for.
+    static constexpr double kStateFollowUpSeconds = 1.0;
+    // The most tab ids the extension takes in one close.
+    static constexpr int kMaxCloseIds = 1000;
 
     struct Profile {
         int connection = 0;
@@ -76,25 +90,29 @@ public:
         quint64 focusOrder = 0;
     };
 
-    explicit BrowserBridge(QObject *parent = nullptr);
+    // Times hellos and state answers with the scheduler given, or with a Qt timer of its own.
+    explicit BrowserBridge(Scheduler *scheduler = nullptr, QObject *parent = nullptr);
     ~BrowserBridge() override;
 
     static QString familyName(BrowserFamily family);
     // The family a host's caller arguments name: our Chromium extension's origin or our Firefox add-on id.
     static std::optional<BrowserFamily> familyOfCaller(const QStringList &caller);
 
-    // Takes the link over; it closes when refused (too many connections) and is forgotten when it closes.
+    // Takes the link over; it closes when refused (no hello in time, not our extension, too many browsers) and is
+    // forgotten when it closes.
     void addLink(BrowserLink *link);
 
     bool isConnected(BrowserFamily family) const;
     // The family's profiles that have told their state, the most recently focused first.
     QList<const Profile *> profiles(BrowserFamily family) const;
+    // Every link held, those still waiting for their hello included.
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
 
     // Asks every profile of the family for its whole state (the safety net behind the events).
     void refresh(BrowserFamily family);
     // Commands; the stored state takes them at once, so a check right after sees their effect. A tab that no longer
-    // exists makes the extension answer with an error, which changes nothing.
+    // exists makes the extension answer with an error, which changes nothing. Closes go in as many commands as the
+    // extension's limit needs.
     void navigate(int connection, qint64 tabId, const QString &url);
     void closeTabs(int connection, const QList<qint64> &tabIds);
 
@@ -112,6 +130,8 @@ private:
         // Request id -> what it asked.
         QHash<qint64, QString> pending;
         int unansweredStateRequests = 0;
+        // Asked for again while a request was out.
+        bool stateWanted = false;
         // The last command sent: a state asked for before it may not show its effect.
         qint64 lastCommand = 0;
         bool stateOutdated = false;
@@ -119,6 +139,12 @@ private:
         QHash<qint64, int> navigating;
         // Navigation request id -> its tab.
         QHash<qint64, qint64> pendingTabs;
+        quint64 helloDeadline = 0;
+        // State answers received so far, and the check that one came in time.
+        quint64 stateAnswers = 0;
+        quint64 replyWatch = 0;
+        quint64 followUp = 0;
+        bool reportedSilence = false;
     };
 
     void received(int connection, const QByteArray &line);
@@ -126,16 +152,25 @@ private:
     void handleReply(Connection &c, const QJsonObject &message);
     void handleEvent(Connection &c, const QJsonObject &message);
     bool applyState(Connection &c, const QJsonObject &state);
-    void requestState(Connection &c);
+    void takeState(Connection &c, qint64 id, bool ok, const QJsonObject &message);
+    void requestState(Connection &c, bool poll = false);
+    void watchStateReply(Connection &c);
+    void followUp(Connection &c);
+    void helloMissed(int connection);
+    void logErrorReply(const QString &command, const QJsonObject &message);
+    void cancelTimers(const Connection &c);
     qint64 send(Connection &c, const QString &command, QJsonObject arguments);
     void drop(int connection);
     void logOnce(const QString &key, const QString &line);
 
+    std::unique_ptr<Scheduler> m_ownScheduler;
+    Scheduler *m_scheduler;
     QHash<int, Connection> m_connections;
     int m_nextConnection = 1;
     qint64 m_nextRequest = 1;
     quint64 m_focusCounter = 0;
     QSet<QString> m_logged;
+    int m_errorKinds = 0;
 };
 
 } // namespace halvane

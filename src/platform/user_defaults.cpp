@@ -85,6 +85,13 @@ void UserDefaults::setDataLater(const QString &key, Encoder encode) {
     Q_EMIT valueChanged(key);
 }
 
+void UserDefaults::setSaveProblem(std::optional<SaveProblem> problem) {
+    if (problem == m_saveProblem)
+        return;
+    m_saveProblem = std::move(problem);
+    Q_EMIT saveProblemChanged();
+}
+
 void UserDefaults::remove(const QString &key) {
     if (m_values.remove(key) + m_deferred.remove(key) == 0)
         return;

@@ -29,6 +29,17 @@ public:
         explicit operator bool() const { return status == Status::Present; }
     };
 
+    // Why changes cannot reach the disk, while they cannot. They stay in memory, reads see them, and they are
+    // written as soon as the disk takes them again.
+    struct SaveProblem {
+        enum class Reason { diskFull, quotaExceeded, readOnly, notPermitted, other };
+        Reason reason = Reason::other;
+        QString folder;      // where the settings live
+        QString systemError; // the system's own words
+
+        bool operator==(const SaveProblem &) const = default;
+    };
+
     explicit UserDefaults(QObject *parent = nullptr) : QObject(parent) {}
 
     bool contains(const QString &key) const { return m_values.contains(key) || m_deferred.contains(key); }
@@ -55,8 +66,11 @@ public:
     void setDataLater(const QString &key, Encoder encode);
     void remove(const QString &key);
 
+    std::optional<SaveProblem> saveProblem() const { return m_saveProblem; }
+
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    void saveProblemChanged();
 
 protected:
     struct Deferred {
@@ -69,6 +83,7 @@ protected:
     virtual void persist(const QString &key) { Q_UNUSED(key); }
     // Replaces the whole content without signals or persisting (initial load).
     void resetValues(QHash<QString, Value> values);
+    void setSaveProblem(std::optional<SaveProblem> problem);
     // Values in their plain form; keys set through setDataLater are in deferred() until read back.
     const QHash<QString, Value> &values() const { return m_values; }
     const QHash<QString, Deferred> &deferred() const { return m_deferred; }
@@ -101,6 +116,7 @@ private:
     mutable QHash<QString, Value> m_values;
     mutable QHash<QString, Deferred> m_deferred;
     mutable QSet<QString> m_reportedWrongType;
+    std::optional<SaveProblem> m_saveProblem;
 };
 
 } // namespace halvane

@@ -2,11 +2,12 @@
 
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
+#include "backend/focus_session_outbox.h"
 #include "blocking/app_blocker.h"
 #include "blocking/blocked_page_server.h"
 #include "blocking/blocking_settings.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/activity_inhibitor.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -56,7 +57,7 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
       m_floatingTimer(m_noFloatingTimer.get()), m_diveModes(DiveMode::defaultModes()) {
     m_driftDetector = new DriftDetector(m_deps.clock, m_deps.scheduler, this);
     m_appBlocker =
-        new AppBlocker(m_deps.workspace, m_deps.scripts, m_deps.accessibility, m_deps.defaults, m_deps.scheduler, this);
+        new AppBlocker(m_deps.workspace, m_deps.quitter, m_deps.accessibility, m_deps.defaults, m_deps.scheduler, this);
 
     // The tab controllers read the page state at redirect time from the statistics, the drift flag and the chain.
     PageStateSources sources;
@@ -71,10 +72,10 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
             return std::nullopt;
         return m_currentAnchorChain->currentStep();
     };
-    const BrowserTabController::Dependencies tabDeps{m_deps.scripts,    m_deps.workspace, m_deps.scheduler,
-                                                     m_deps.pageServer, sources,          m_deps.landingPageURL};
-    m_chromeController = new ChromeController(tabDeps, this);
-    m_safariController = new SafariController(tabDeps, this);
+    const BrowserTabController::Dependencies tabDeps{m_deps.scheduler, m_deps.pageServer, sources,
+                                                     m_deps.landingPageURL};
+    m_chromiumTabController = new ChromiumTabController(m_deps.chromiumTabs, tabDeps, this);
+    m_firefoxTabController = new FirefoxTabController(m_deps.firefoxTabs, tabDeps, this);
     m_audioManager = new UnderwaterAudio(m_deps.audioOutput, m_deps.scheduler, this);
 
     // Blocked events reach the engine on a later turn of the main loop, never inside the blocker's own work.
@@ -84,12 +85,16 @@ DiveManager::DiveManager(Dependencies dependencies, QObject *parent)
     const auto onSite = [this](const QString &domain) {
         later(0, [this, domain] { handleBlocked(QStringLiteral("site"), domain); });
     };
-    m_chromeController->onSiteBlocked = onSite;
-    m_safariController->onSiteBlocked = onSite;
+    m_chromiumTabController->onSiteBlocked = onSite;
+    m_firefoxTabController->onSiteBlocked = onSite;
     m_deps.pageServer.start();
 
     connect(m_audioManager, &UnderwaterAudio::isPlayingChanged, this, &DiveManager::setIsAudioPlaying);
     connect(m_audioManager, &UnderwaterAudio::isUnavailableChanged, this, &DiveManager::isAudioUnavailableChanged);
+
+    // Built at start, so records an earlier run could not upload go as soon as the account is back.
+    if (m_deps.account)
+        m_uploads = new FocusSessionOutbox(*m_deps.account, m_deps.defaults, m_deps.scheduler, this);
 }
 
 DiveManager::~DiveManager() {
@@ -196,8 +201,8 @@ void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps
         Log::line(QStringLiteral("🔋 Idle inhibition started (the desktop will not idle or suspend)"));
     }
     m_appBlocker->activate(blockedApps);
-    m_chromeController->activate(static_cast<int>(std::clamp<qint64>(mode.tabLimit, 0, 1000000)), blockedDomains);
-    m_safariController->activate(blockedDomains);
+    m_chromiumTabController->activate(static_cast<int>(std::clamp<qint64>(mode.tabLimit, 0, 1000000)), blockedDomains);
+    m_firefoxTabController->activate(blockedDomains);
     if (brownNoiseEnabled())
         playBrownNoise();
     // The delayed step names its dive: a dive surfaced within its first second never submerges again.
@@ -211,8 +216,8 @@ void DiveManager::submerge(const QUuid &diveId) {
     SessionState session = *m_currentSession;
     session.phase = DivePhase::submerged;
     setCurrentSession(session);
-    m_chromeController->setCurrentAnchor(session.anchor);
-    m_safariController->setCurrentAnchor(session.anchor);
+    m_chromiumTabController->setCurrentAnchor(session.anchor);
+    m_firefoxTabController->setCurrentAnchor(session.anchor);
     m_deps.pageServer.setCurrentAnchor(session.anchor);
     m_floatingTimer->show();
     startTimer();
@@ -322,8 +327,8 @@ void DiveManager::surface(bool forced) {
     stopTimer();
     m_floatingTimer->hide();
     m_appBlocker->deactivate();
-    m_chromeController->deactivate();
-    m_safariController->deactivate();
+    m_chromiumTabController->deactivate();
+    m_firefoxTabController->deactivate();
     endAppNapPrevention();
     m_audioManager->fadeOut(1.0, [] { Log::line(QStringLiteral("🔇 Audio faded out")); });
     // Surfacing twice completes once: the completion names its dive and wants it still surfacing.
@@ -334,8 +339,8 @@ void DiveManager::surface(bool forced) {
 void DiveManager::endForQuit() {
     stopTimer();
     m_appBlocker->deactivate();
-    m_chromeController->deactivate();
-    m_safariController->deactivate();
+    m_chromiumTabController->deactivate();
+    m_firefoxTabController->deactivate();
     endAppNapPrevention();
     if (m_currentSession && m_currentSession->phase == DivePhase::surfacing)
         completeDive(m_currentSession->id);
@@ -430,15 +435,8 @@ void DiveManager::syncSession(const SyncInput &input) {
     record.drift_count = input.driftCount;
     record.steps_completed = input.stepsCompleted;
     record.total_steps = input.totalSteps;
-    const QString backendName =
-        account->supabase().config().isLocal() ? QStringLiteral("the local backend") : QStringLiteral("Supabase");
-    account->supabase().insert(
-        QStringLiteral("focus_sessions"), record.toJson(), [backendName](const BackendDone &result) {
-            if (result.ok())
-                Log::line(QStringLiteral("✅ Focus session synced to ") + backendName);
-            else
-                Log::line(QStringLiteral("❌ Failed to sync focus session: ") + result.error.description);
-        });
+    // Kept until the backend has it: a failed upload goes again later, under the same id.
+    m_uploads->add(record);
 }
 
 } // namespace halvane

@@ -18,16 +18,18 @@ namespace halvane {
 class Accessibility;
 class ActivityInhibitor;
 class AppBlocker;
+class AppQuitter;
 class AudioOutput;
 class AuthManager;
 class BlockedPageServer;
-class ChromeController;
+class BrowserTabs;
+class ChromiumTabController;
 class Clock;
 class FloatingTimerPresenter;
 class FocusPatternStorage;
-class SafariController;
+class FirefoxTabController;
+class FocusSessionOutbox;
 class Scheduler;
-class ScriptRunner;
 class SessionTaskStorage;
 class UnderwaterAudio;
 class UserDefaults;
@@ -56,7 +58,10 @@ public:
         Scheduler &scheduler;
         UserDefaults &defaults;
         Workspace &workspace;
-        ScriptRunner &scripts;
+        AppQuitter &quitter;
+        // The tabs of the Chromium-family and the Firefox-family browsers.
+        BrowserTabs &chromiumTabs;
+        BrowserTabs &firefoxTabs;
         Accessibility &accessibility;
         AudioOutput &audioOutput;
         ActivityInhibitor &activity;
@@ -101,8 +106,8 @@ public:
 
     const Clock &clock() const { return m_deps.clock; }
     AppBlocker &appBlocker() const { return *m_appBlocker; }
-    ChromeController &chromeController() const { return *m_chromeController; }
-    SafariController &safariController() const { return *m_safariController; }
+    ChromiumTabController &chromiumTabController() const { return *m_chromiumTabController; }
+    FirefoxTabController &firefoxTabController() const { return *m_firefoxTabController; }
     UnderwaterAudio &audioManager() const { return *m_audioManager; }
 
     void startEditedDive(const DiveMode &mode, const QString &anchor, const QStringList &allowedApps,
@@ -155,6 +160,8 @@ private:
         qint64 totalSteps = 0;
     };
     void syncSession(const SyncInput &input);
+    // Present with an account: the dive records on their way to it.
+    FocusSessionOutbox *m_uploads = nullptr;
 
     Dependencies m_deps;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
@@ -173,8 +180,8 @@ private:
     qint64 m_sessionStepsCompleted = 0;
     std::optional<quint64> m_timer;
     AppBlocker *m_appBlocker = nullptr;
-    ChromeController *m_chromeController = nullptr;
-    SafariController *m_safariController = nullptr;
+    ChromiumTabController *m_chromiumTabController = nullptr;
+    FirefoxTabController *m_firefoxTabController = nullptr;
     UnderwaterAudio *m_audioManager = nullptr;
 };
 

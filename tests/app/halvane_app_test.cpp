@@ -4,11 +4,16 @@
 #include "backend/auth_manager.h"
 #include "blocking/app_blocker.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
 #include "session/focus_pattern_storage.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "ui/common/floating_window.h"
+#include "ui/common/kit_button.h"
+#include "ui/dock/dock_app_view.h"
+#include "ui/dock/dock_header_view.h"
+#include "ui/dock/dock_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/popover/popover_window.h"
@@ -22,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +242,71 @@ TEST(HalvaneAppQuitFromThePopover, TheQuitLinkEndsTheEventLoopWithTheChecklistOp
     EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
 }
 
+DockWindow *shownMainWindow() {
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<DockWindow *>(top); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Off screen no tray shows: the main window is home, as on GNOME or a plain compositor.
+TEST(HalvaneAppWithoutATray, ClosingTheMainWindowWithNoDiveQuits) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    ASSERT_FALSE(app.isTrayShown());
+    DockWindow *window = shownMainWindow();
+    ASSERT_NE(window, nullptr);
+    // Signed out: Settings and Quit at the foot of the sign-in screen, where no tray menu holds them.
+    auto *footer = window->findChild<QWidget *>(QStringLiteral("signInFooter"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+
+    QTimer::singleShot(0, window, &QWidget::close);
+    QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(app.isQuitting());
+    EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
+}
+
+TEST(HalvaneAppWithoutATray, DuringADiveCloseMinimisesAndAnotherStartBringsTheDiveBackSignedOut) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    ASSERT_FALSE(app.auth().isAuthenticated());
+    app.engine().startEditedDive(harmlessMode(DepthLevel::shallow), QStringLiteral("Write the report"), {}, {}, {}, {});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.floatingTimer().window() && app.floatingTimer().window()->isVisible(); }, 5000));
+    DockWindow *window = shownMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::activeDive); // the sign-in gate lets the dive through
+    EXPECT_TRUE(window->view()->header()->quitButton()->isVisible());
+
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(app.isQuitting());
+    EXPECT_TRUE(app.floatingTimer().window()->isVisible());
+
+    app.floatingTimer().hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.floatingTimer().window(); }, 3000));
+    app.reopen();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.floatingTimer().window() && app.floatingTimer().window()->isVisible(); }, 3000));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::activeDive);
+
+    // The summary comes forward in the main window, minimised or not.
+    window->close();
+    ASSERT_TRUE(window->isMinimized());
+    app.engine().surface(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.engine().pendingSessionSummary().has_value(); }, 5000));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::summary);
+}
+
 TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtTheNextStart) {
     PrivateUserDirs dirs;
     const QString anchor = QStringLiteral("Finish the quarterly report");
@@ -264,6 +335,27 @@ TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtThe
     const QList<CompletedSession> sessions = FocusPatternStorage::shared().patterns().completedSessions;
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions.first().anchor, anchor);
+}
+
+// The session manager asks running programs to save before the session ends or is saved; what waits for the
+// settings writer goes to disk before the answer, without waiting for the writer's delay.
+TEST(HalvaneAppSessionManager, ItsCommitRequestWritesTheSettingsToDisk) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    const auto stored = [&] {
+        QFile file(dirs.path(QStringLiteral("config/halvane/defaults.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    AlwaysAllowedAppsStorage::shared().setAlwaysAllowedBundleIDs({QStringLiteral("org.example.Committed")});
+    AlwaysAllowedAppsStorage::shared().saveAllowedApps();
+    ASSERT_FALSE(stored().contains("org.example.Committed")) << "the writer waits a moment before writing";
+
+    auto *manager = qApp->findChild<QSessionManager *>();
+    ASSERT_NE(manager, nullptr);
+    Q_EMIT qApp->commitDataRequest(*manager);
+    EXPECT_TRUE(stored().contains("org.example.Committed"));
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 #include "app/check_for_updates_view.h"
 #include "app/dock_presence.h"
 #include "app/single_instance.h"
+#include "app/tray_controller.h"
 #include "blocking/permissions_manager.h"
 #include "platform/updater.h"
 #include "support/dive_engine_fixture.h"
+#include "support/fake_tray_presence.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "ui/common/dive_status_view.h"
 #include "ui/common/toggle_switch.h"
+#include "ui/popover/popover_window.h"
 #include "ui/quick_start/quick_start_view.h"
 #include "ui/settings/general_settings_model.h"
 #include "ui/settings/general_settings_view.h"
@@ -156,6 +160,44 @@ TEST(DockPresenceTest, TheSettingsToggleMakesTheProgramTrayOnlyAtOnce) {
     dive.defaults.setValue(DockPresence::showInDockKey, true);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
     EXPECT_TRUE(dock.isRegular());
+}
+
+TEST(TrayControllerTest, FollowsTheTrayAndReportsALossOnlyOnceItLasts) {
+    FakeTrayPresence presence(false);
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    PopoverWindow popover(new QWidget);
+    PackageManagerUpdater updater;
+    LogCapture log;
+    TrayController tray(popover, updater, presence, scheduler, {});
+    EXPECT_FALSE(tray.isTrayAvailable());
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead")));
+    QSignalSpy changes(&tray, &TrayController::trayAvailabilityChanged);
+
+    // A panel that starts late: at once.
+    presence.setShown(true);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.at(0).at(0).toBool());
+    EXPECT_TRUE(tray.isTrayAvailable());
+
+    // A panel that restarts is back within the grace: no event.
+    presence.setShown(false);
+    scheduler.advance(TrayController::lossGraceSeconds - 0.5);
+    presence.setShown(true);
+    scheduler.advance(TrayController::lossGraceSeconds);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_TRUE(tray.isTrayAvailable());
+
+    // A panel that is gone stays gone: reported once the grace is over.
+    presence.setShown(false);
+    scheduler.advance(TrayController::lossGraceSeconds - 0.5);
+    EXPECT_TRUE(tray.isTrayAvailable());
+    scheduler.advance(0.5);
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_FALSE(changes.at(1).at(0).toBool());
+    EXPECT_FALSE(tray.isTrayAvailable());
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("⚠️ The system tray went away: the main window stays reachable instead")));
 }
 
 TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {

@@ -126,6 +126,70 @@ TEST(SingleInstancePeer, NothingPassesBetweenDifferentUsers) {
     }
 }
 
+// The runtime folder is shared by all of a user's logins: Halvane on another desktop of the same user is neither
+// handed anything nor takes anything. "Another desktop" here: every peer shows evidence of another display.
+TEST(SingleInstancePeer, NothingPassesBetweenLoginSessions) {
+    Fixture f;
+    DesktopSession::Evidence ours;
+    ours.displays = DesktopSession::Displays{QStringLiteral(":130"), {}};
+    QList<qint32> judged;
+    const DesktopSession elsewhere(ours, [&judged](qint32 pid) {
+        judged << pid;
+        DesktopSession::Evidence theirs;
+        theirs.displays = DesktopSession::Displays{QStringLiteral(":131"), {}};
+        return theirs;
+    });
+    const QString ownPid = QString::number(::getpid());
+    {
+        // The running instance is on another desktop for the new start.
+        SingleInstance running(f.scheduler, f.folder.path());
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        SingleInstance::Options options;
+        options.desktop = elsewhere;
+        SingleInstance starting(f.scheduler, f.folder.path(), options);
+        LogCapture log;
+        EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Unavailable);
+        EXPECT_EQ(log.lines(),
+                  QStringList{"⚠️ The single-instance socket " + running.socketPath() +
+                              " is held by Halvane in another login session (pid " + ownPid + "); running on its own"});
+        EXPECT_EQ(judged, QList<qint32>{static_cast<qint32>(::getpid())}); // the pid the kernel vouched for
+        QTest::qWait(100);
+        EXPECT_EQ(received.count(), 0);
+    }
+    {
+        // The new start is on another desktop for the running instance.
+        SingleInstance::Options options;
+        options.desktop = elsewhere;
+        SingleInstance running(f.scheduler, f.folder.path(), options);
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        QSignalSpy quickStart(&running, &SingleInstance::quickStartRequested);
+        LogCapture log;
+        SingleInstance starting(f.scheduler, f.folder.path());
+        // The start cannot tell a refusal from a hand-over; the running instance acts on nothing.
+        starting.start({kCallback}, 2000, true);
+        EXPECT_TRUE(waitUntil([&] { return !log.lines().isEmpty(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(received.count(), 0);
+        EXPECT_EQ(quickStart.count(), 0);
+        EXPECT_EQ(
+            log.lines(),
+            QStringList{"⚠️ Refused a single-instance connection from another login session (pid " + ownPid + ")"});
+    }
+    {
+        // No evidence either way (nothing to compare): the same user is trusted, as before.
+        SingleInstance::Options options;
+        options.desktop = DesktopSession(DesktopSession::Evidence{});
+        SingleInstance running(f.scheduler, f.folder.path(), options);
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        SingleInstance starting(f.scheduler, f.folder.path(), options);
+        EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Forwarded);
+        ASSERT_TRUE(received.wait(3000));
+    }
+}
+
 // Another user listening on the socket path first (what a shared temp folder allowed) gets refused: the sign-in
 // callback never reaches it. Needs root to become that other user.
 TEST(SingleInstancePeer, ASocketSquattedByAnotherUserGetsNothing) {
@@ -413,6 +477,47 @@ TEST(SingleInstanceConnections, IdleAndSlowConnectionsAreDroppedAndCapped) {
     EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Forwarded);
     ASSERT_TRUE(received.wait(3000));
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{kCallback});
+}
+
+// Any process of the user can write to the socket: what it sends is acted on, and logged, only within a budget.
+TEST(SingleInstanceMessages, OutsideMessagesPastTheBudgetAreIgnoredWithOneLineEach) {
+    Fixture f;
+    SingleInstance::Options options;
+    options.messagesPerWindow = 3;
+    options.messageWindowSeconds = 10;
+    SingleInstance running(f.scheduler, f.folder.path(), options);
+    ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+    QSignalSpy received(&running, &SingleInstance::urlsReceived);
+    LogCapture log;
+    const auto send = [&](const QByteArray &message) {
+        QLocalSocket peer;
+        peer.connectToServer(running.socketPath());
+        if (!peer.waitForConnected(2000))
+            return false;
+        peer.write(message);
+        peer.flush();
+        return waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; });
+    };
+    const QByteArray oversized(SingleInstance::maxMessageBytes + 10, 'x');
+
+    ASSERT_TRUE(send(oversized)); // a refusal spends too
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(send(kCallback.toEncoded() + "\n\n")) << i;
+    ASSERT_TRUE(send(oversized));
+    EXPECT_EQ(received.count(), 2);
+    EXPECT_EQ(log.lines(),
+              (QStringList{"⚠️ Ignored an oversized message on the single-instance socket",
+                           "⚠️ Too many messages on the single-instance socket; ignoring more for 10 s"}));
+
+    // The window ends with the count; the next message is taken again.
+    log.clear();
+    f.scheduler.advance(10);
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 5 messages on the single-instance socket"});
+    ASSERT_TRUE(send("\n"));
+    ASSERT_TRUE(waitUntil([&] { return received.count() == 3; }));
+    EXPECT_EQ(received.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>());
+    f.scheduler.advance(10);
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 5 messages on the single-instance socket"}); // nothing more
 }
 
 } // namespace

@@ -216,14 +216,21 @@ protected:
     }
 
     void startPortal() {
-        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        if (!QFile::exists(program))
+        if (!QFile::exists(frontEndProgram))
             GTEST_SKIP() << "xdg-desktop-portal is not installed (package xdg-desktop-portal)";
         backendBus = bus.connect();
         backend = std::make_unique<FakeShortcutsBackend>(backendBus);
         ASSERT_TRUE(backendBus.registerObject(FakeShortcutsBackend::path, backend.get(),
                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(backendBus.registerService(FakeShortcutsBackend::name));
+        startFrontEnd();
+    }
+
+    // Debian's front end, finding the back end under FakeShortcutsBackend::name through a .portal file.
+    void startFrontEnd() {
+        const QString program = frontEndProgram;
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "xdg-desktop-portal is not installed (package xdg-desktop-portal)";
         QFile portal(portals.filePath(QStringLiteral("halvanetest.portal")));
         ASSERT_TRUE(portal.open(QIODevice::WriteOnly));
         portal.write("[portal]\nDBusName=" + FakeShortcutsBackend::name.toUtf8() +
@@ -258,7 +265,8 @@ protected:
         return QTest::qWaitFor([&] { return keys.route() == route; }, 10000);
     }
 
-    PrivateBus bus;
+    static inline const QString frontEndProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+    PrivateBus bus{PrivateBus::noActivation};
     QDBusConnection client{QString()};
     QDBusConnection backendBus{QString()};
     std::unique_ptr<FakeShortcutsBackend> backend;
@@ -272,7 +280,8 @@ TEST_F(PortalTest, WithoutAPortalTheRouteSaysSoAndNothingBreaks) {
     EXPECT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopUnavailable));
     // No portal, or one whose desktop has no GlobalShortcuts back end: either way a D-Bus error.
-    EXPECT_TRUE(log.anyContains(QStringLiteral("⚠️ Portal CreateSession failed: org.freedesktop.DBus.Error.")));
+    EXPECT_TRUE(log.anyContains(QStringLiteral("⚠️ Portal CreateSession failed: org.freedesktop.DBus.Error.")))
+        << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(
         QStringLiteral("⚠️ No desktop portal for global shortcuts: the portal opened no session (response 2)")));
     EXPECT_FALSE(keys.grab({Qt::Key_G, Qt::ControlModifier})); // known missing: no second attempt
@@ -317,6 +326,7 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
               QStringLiteral("Open the Halvane quick start panel"));
     EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press Shift+Alt+F"));
     EXPECT_EQ(hotkeys.keys.sessionHandle(), backend->sessions.at(0));
+    EXPECT_TRUE(hotkeys.keys.sessionHandle().endsWith(QStringLiteral("/halvane")));
 
     // Activate: the quick start panel opens.
     backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
@@ -345,10 +355,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
               QStringLiteral("CTRL+SHIFT+k"));
     EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Press CTRL+SHIFT+k"));
 
-    // The old session is gone: its activation is ignored; the new one opens the panel.
-    backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
-    QTest::qWait(300);
-    EXPECT_FALSE(delegate.quickStartWindow());
+    // One fixed token: the new session has the old one's handle, so the desktop's record of the shortcut stays.
+    EXPECT_EQ(backend->sessions.at(1), backend->sessions.at(0));
     backend->activate(backend->sessions.at(1), QStringLiteral("quick-start"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
@@ -379,6 +387,142 @@ TEST_F(PortalTest, ACancelledDialogIsNotPutBackUpUntilTheUserAsksAgain) {
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
     EXPECT_EQ(backend->sessions.size(), 2);
     EXPECT_EQ(keys.desktopTrigger(), QStringLiteral("Press ALT+SHIFT+f"));
+}
+
+// ---- The portal's signals come from the portal ----
+
+class Pings final : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public Q_SLOTS:
+    void ping() { ++count; }
+};
+
+// The project's stand-in back end (tools/portal_backend) behind Debian's front end: it keeps shortcuts per session as
+// the portal specification has it, and its extra methods play the desktop's part (Activate, CloseSession).
+class PortalTestBackendTest : public PortalTest {
+protected:
+    void TearDown() override {
+        if (tool.state() != QProcess::NotRunning) {
+            tool.kill();
+            tool.waitForFinished(2000);
+        }
+        PortalTest::TearDown();
+    }
+
+    void startTestBackend() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(PORTAL_BACKEND), {FakeShortcutsBackend::name});
+        ASSERT_TRUE(tool.waitForStarted(5000)) << tool.errorString().toStdString();
+        ASSERT_TRUE(said(QStringLiteral("ready ") + FakeShortcutsBackend::name));
+    }
+
+    // Waits until the back end has printed `line` `times` times.
+    bool said(const QString &line, int times = 1) {
+        return QTest::qWaitFor(
+            [&] {
+                output += QString::fromUtf8(tool.readAllStandardOutput());
+                return output.split(u'\n').count(line) >= times;
+            },
+            10000);
+    }
+
+    void callBackend(const QString &method, const QVariantList &arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(FakeShortcutsBackend::name, FakeShortcutsBackend::path,
+                                           QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = client.call(call);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    void activate(const QString &session) {
+        callBackend(QStringLiteral("Activate"),
+                    {QVariant::fromValue(QDBusObjectPath(session)), PortalGlobalHotkey::shortcutId});
+    }
+
+    QProcess tool;
+    QString output;
+};
+
+TEST_F(PortalTestBackendTest, OnlyTheSessionsPortalIsHeardAndAClosedSessionIsBoundAgain) {
+    startTestBackend();
+    startFrontEnd();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PortalGlobalHotkey keys(client);
+    QSignalSpy presses(&keys, &GlobalHotkey::keyPressed);
+    ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    const QString session = keys.sessionHandle();
+    ASSERT_TRUE(session.endsWith(QStringLiteral("/halvane")));
+    // Offered with the session; neither its answer nor the list names it, so it is bound as the specification asks.
+    EXPECT_TRUE(said(QStringLiteral("offered %1 quick-start ALT+SHIFT+f").arg(session)));
+    EXPECT_TRUE(said(QStringLiteral("list ") + session));
+    EXPECT_TRUE(said(QStringLiteral("bind %1 quick-start ALT+SHIFT+f").arg(session)));
+    EXPECT_EQ(keys.desktopTrigger(), QStringLiteral("ALT+SHIFT+f"));
+
+    // The desktop ends the session: the shortcut is bound again in a new one, under the same handle.
+    callBackend(QStringLiteral("CloseSession"), {QVariant::fromValue(QDBusObjectPath(session))});
+    ASSERT_TRUE(said(QStringLiteral("bind %1 quick-start ALT+SHIFT+f").arg(session), 2))
+        << output.toStdString() << log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    EXPECT_EQ(output.count(QStringLiteral("\nsession ") + session), 2);
+    activate(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() == 1; }, 5000));
+
+    // Another session of this same connection: the portal sends its activation here too, and it is not ours.
+    QDBusMessage create =
+        QDBusMessage::createMethodCall(PortalGlobalHotkey::service, PortalGlobalHotkey::objectPath,
+                                       PortalGlobalHotkey::interface, QStringLiteral("CreateSession"));
+    create << QVariantMap{{QStringLiteral("handle_token"), QStringLiteral("other_request")},
+                          {QStringLiteral("session_handle_token"), QStringLiteral("other")}};
+    ASSERT_NE(client.call(create).type(), QDBusMessage::ErrorMessage);
+    QString other = session;
+    other.replace(QStringLiteral("/halvane"), QStringLiteral("/other"));
+    ASSERT_TRUE(said(QStringLiteral("session ") + other));
+    activate(other);
+    activate(session); // the portal keeps the order: once this press is here, the other one was seen and dropped
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() >= 2; }, 5000));
+    EXPECT_EQ(presses.count(), 2);
+
+    // The portal goes away: the session goes with it, and a process that takes the portal's name is not heard.
+    frontEnd.kill();
+    frontEnd.waitForFinished(3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sessionHandle().isEmpty(); }, 5000));
+    EXPECT_EQ(keys.route(), GlobalHotkey::Route::desktopPending);
+    EXPECT_TRUE(keys.portalOwner().isEmpty());
+    {
+        QDBusConnection impostor = bus.connect();
+        ASSERT_TRUE(impostor.registerService(PortalGlobalHotkey::service));
+        QDBusMessage forged = QDBusMessage::createSignal(PortalGlobalHotkey::objectPath, PortalGlobalHotkey::interface,
+                                                         QStringLiteral("Activated"));
+        forged << QVariant::fromValue(QDBusObjectPath(session)) << PortalGlobalHotkey::shortcutId << qulonglong(1)
+               << QVariantMap();
+        ASSERT_TRUE(impostor.send(forged));
+        // Signals from one sender keep their order: once its ping is here, the forged press was seen.
+        Pings pings;
+        ASSERT_TRUE(client.connect(impostor.baseService(), QStringLiteral("/ping"), QStringLiteral("org.halvane.Test"),
+                                   QStringLiteral("Ping"), &pings, SLOT(ping())));
+        ASSERT_TRUE(impostor.send(QDBusMessage::createSignal(
+            QStringLiteral("/ping"), QStringLiteral("org.halvane.Test"), QStringLiteral("Ping"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pings.count == 1; }, 5000));
+        EXPECT_EQ(presses.count(), 2);
+        impostor.unregisterService(PortalGlobalHotkey::service);
+    }
+
+    // A portal again: the shortcut is bound with it.
+    startFrontEnd();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    EXPECT_EQ(keys.sessionHandle(), session);
+    activate(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() == 3; }, 5000));
 }
 
 // ---- The quick start command for desktops without the portal ----

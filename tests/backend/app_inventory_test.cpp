@@ -1,6 +1,6 @@
 #include "backend/app_inventory.h"
 #include "support/fake_inventory_workspace.h"
-#include "support/fake_login_items_script_runner.h"
+#include "support/in_memory_login_items.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 
 using namespace halvane;
 using halvane::test::FakeInventoryWorkspace;
-using halvane::test::FakeLoginItemsScriptRunner;
+using halvane::test::InMemoryLoginItems;
 
 namespace {
 
@@ -77,13 +77,15 @@ protected:
         write(dir, fileId, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=x\n" + extra);
     }
 
-    AppInventory inventory() { return AppInventory(workspace, scripts, {userDir.path(), systemDir.path(), missing}); }
+    AppInventory inventory() {
+        return AppInventory(workspace, loginItems, {userDir.path(), systemDir.path(), missing});
+    }
 
     QTemporaryDir userDir;
     QTemporaryDir systemDir;
     QString missing = QStringLiteral("/nonexistent/halvane/applications");
     FakeInventoryWorkspace workspace;
-    FakeLoginItemsScriptRunner scripts;
+    InMemoryLoginItems loginItems;
 };
 
 TEST_F(AppInventoryTest, RunningAppsAreRegularNamedOnesOtherThanHalvaneOrderedByName) {
@@ -145,13 +147,6 @@ TEST_F(AppInventoryTest, InventoryListsEachIdentifierOnceAndPrefersTheRunningNam
     EXPECT_EQ(ids(apps), (QStringList{"org.gnome.Calculator", "org.mozilla.firefox", "org.example.Running"}));
 }
 
-TEST_F(AppInventoryTest, LoginItemsAreAskedForWithTheExactQuery) {
-    inventory().detectLoginItemApps();
-    ASSERT_EQ(scripts.sources.size(), 1);
-    EXPECT_EQ(scripts.sources[0], "tell application \"System Events\"\n    get name of every login item\nend tell");
-    EXPECT_EQ(scripts.sources[0].size(), 74);
-}
-
 TEST_F(AppInventoryTest, LoginItemNamesSelectInstalledApps) {
     app(systemDir, "org.example.Dropper.desktop", "Dropper");
     app(systemDir, "org.example.SuperDropper.desktop", "A Super Dropper");
@@ -160,25 +155,20 @@ TEST_F(AppInventoryTest, LoginItemNamesSelectInstalledApps) {
 
     struct Case {
         const char *label;
-        ScriptOutcome outcome;
+        QStringList items;
         QStringList expected;
     };
     const QList<Case> cases = {
         // The first app in name order containing the name; an app once however often it matches.
-        {"list",
-         FakeLoginItemsScriptRunner::names({"signal", "dropper", "SIGNAL", "Nothing Like It"}),
-         {"A Super Dropper", "Signal"}},
-        {"single text", ScriptOutcome::success(ScriptValue::fromText("Other")), {"Other"}},
-        {"non-text items",
-         ScriptOutcome::success(ScriptValue::fromList({ScriptValue{}, ScriptValue::fromText("Other")})),
-         {"Other"}},
-        {"empty names", FakeLoginItemsScriptRunner::names({""}), {}},
-        {"no result", ScriptOutcome::success(), {}},
-        {"error", ScriptOutcome::failure(-1743, QStringLiteral("Not authorized")), {}},
-        {"not created", ScriptOutcome::notCreated(), {}},
+        {"names", {"signal", "dropper", "SIGNAL", "Nothing Like It"}, {"A Super Dropper", "Signal"}},
+        {"one name", {"Other"}, {"Other"}},
+        {"an empty name matches nothing", {"", "Other"}, {"Other"}},
+        {"no login items", {}, {}},
     };
     for (const Case &c : cases) {
-        scripts.outcome = c.outcome;
+        loginItems.items.clear();
+        for (const QString &name : c.items)
+            loginItems.items.append({QString(), name}); // known by name only
         EXPECT_EQ(names(inventory().detectLoginItemApps()), c.expected) << c.label;
     }
 }
@@ -189,19 +179,15 @@ TEST_F(AppInventoryTest, AutostartEntriesMatchByDesktopFileIdThenByName) {
     app(systemDir, "slack.desktop", "Slack");
     app(systemDir, "org.example.Notes.desktop", "Notes");
     workspace.desktopAliases.insert("slack", "com.tinyspeck.slackmacgap");
-    AppInventory withAutostart = inventory();
-    withAutostart.setLoginItemSource([] {
-        return QList<AutostartEntries::Entry>{
-            {"org.gnome.Software.desktop", "Software"},
-            {"slack.desktop", "Slack Autostart"},   // by id, through the alias the workspace gives it
-            {"notes-sync.desktop", "notes"},        // no such id: by name
-            {"unknown.desktop", "Nothing Like It"}, // neither
-            {"empty-name.desktop", ""},             // an empty name matches nothing
-        };
-    });
-    EXPECT_EQ(ids(withAutostart.detectLoginItemApps()),
+    loginItems.items = {
+        {"org.gnome.Software.desktop", "Software"},
+        {"slack.desktop", "Slack Autostart"},   // by id, through the alias the workspace gives it
+        {"notes-sync.desktop", "notes"},        // no such id: by name
+        {"unknown.desktop", "Nothing Like It"}, // neither
+        {"empty-name.desktop", ""},             // an empty name matches nothing
+    };
+    EXPECT_EQ(ids(inventory().detectLoginItemApps()),
               (QStringList{"org.example.Notes", "com.tinyspeck.slackmacgap", "org.gnome.Software"}));
-    EXPECT_TRUE(scripts.sources.isEmpty()); // read directly, not through the query
 }
 
 TEST_F(AppInventoryTest, KnownUtilitiesCountOnlyWhenInstalledAndRunningAsRegularApps) {
@@ -212,12 +198,12 @@ TEST_F(AppInventoryTest, KnownUtilitiesCountOnlyWhenInstalledAndRunningAsRegular
     workspace.addRunning("com.spotify.client", "Spotify");
     workspace.addRunning("com.dropbox.client", "Dropbox", ActivationPolicy::accessory);
     workspace.addRunning("com.raycast.macos", "Raycast"); // running, not installed
-    scripts.outcome = FakeLoginItemsScriptRunner::names({"notes", "spotify"});
+    loginItems.items = {{QString(), "notes"}, {QString(), "spotify"}};
 
     const QList<InstalledApp> apps = inventory().detectLoginItemApps();
     EXPECT_EQ(ids(apps), (QStringList{"org.example.Notes", "com.spotify.client"}));
 
-    scripts.outcome = ScriptOutcome::failure(-600);
+    loginItems.items.clear();
     EXPECT_EQ(ids(inventory().detectLoginItemApps()), QStringList{"com.spotify.client"});
 }
 

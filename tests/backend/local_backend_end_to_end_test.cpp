@@ -1,9 +1,12 @@
 #include "backend/ai_task_analyzer.h"
 #include "backend/auth_manager.h"
 #include "backend/backend_client.h"
+#include "backend/focus_session_outbox.h"
 #include "local_backend_server.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
+#include "session/dive_manager.h"
+#include "support/dive_engine_fixture.h"
 #include "support/in_memory_secret_store.h"
 #include "support/log_capture.h"
 
@@ -178,4 +181,69 @@ TEST(LocalBackendEndToEnd, SignUpSignInRestartRecordAnalysisAndGoogle) {
         EXPECT_FALSE(line.contains(code)) << line.toStdString();
         EXPECT_FALSE(line.contains(password)) << line.toStdString();
     }
+}
+
+// The backend goes away in the middle of a dive: the record waits, goes when the backend is back, and a copy of it
+// that comes again later (a restart from settings written before its answer came) is not stored a second time.
+TEST(LocalBackendEndToEnd, ADiveRecordOutlivesTheBackendGoingDownAndIsStoredOnce) {
+    QTemporaryDir data;
+    SystemClock clock;
+    QtScheduler scheduler;
+    LocalBackendServer::Options options;
+    options.dataDir = data.path();
+    options.anonKey = QStringLiteral("end-to-end-anon-key");
+    options.passwordIterations = 1000;
+    auto server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
+    QString error;
+    ASSERT_TRUE(server->open(&error)) << error.toStdString();
+    const quint16 port = server->listen(0);
+    ASSERT_NE(port, 0);
+    const BackendConfig config{server->baseUrl(), server->anonKey()};
+    test::InMemorySecretStore secrets;
+    App app(config, secrets, clock, scheduler);
+    app.run(
+        [&](auto done) { app.auth.signUp(QStringLiteral("diver@example.org"), QStringLiteral("deep-water-7"), done); });
+    ASSERT_TRUE(app.auth.isAuthenticated());
+    const QString userId = app.auth.currentUser()->id.toString(QUuid::WithoutBraces);
+
+    QByteArray waiting;
+    {
+        test::DiveEngineFixture e(&app.auth);
+        e.start(DiveMode::quickDip(), QStringLiteral("Write the report"));
+        e.advance(1);
+        ASSERT_EQ(e.phase(), DivePhase::submerged);
+        server.reset(); // gone mid-dive
+        e.advance(120);
+        e.engine->surface(true);
+        e.advance(DiveManager::completionDelay);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return e.log.anyContains(QStringLiteral("❌ Failed to sync focus session: ")); }, 10000));
+        ASSERT_TRUE(e.defaults.contains(FocusSessionOutbox::userDefaultsKey));
+        waiting = e.defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value;
+
+        // Back on the same address; the next try stores the row.
+        server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
+        ASSERT_TRUE(server->open(&error)) << error.toStdString();
+        ASSERT_EQ(server->listen(port), port);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                e.advance(FocusSessionOutbox::longestRetrySeconds);
+                return !e.defaults.contains(FocusSessionOutbox::userDefaultsKey);
+            },
+            20000));
+        EXPECT_TRUE(e.log.contains(QStringLiteral("✅ Focus session synced to the local backend")));
+        EXPECT_EQ(server->store().focusSessionCount(userId), 1);
+    }
+
+    // The next start finds the record again, as if its removal had never reached the disk: sent at once, it is
+    // recognised by its id and leaves the outbox, and the table still holds one row.
+    test::LogCapture log;
+    test::InMemoryUserDefaults defaults;
+    defaults.setValue(FocusSessionOutbox::userDefaultsKey, waiting);
+    test::ManualClock manualClock;
+    test::ManualScheduler manualScheduler(manualClock);
+    FocusSessionOutbox outbox(app.auth, defaults, manualScheduler);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("✅ Focus session synced to the local backend")));
+    EXPECT_EQ(server->store().focusSessionCount(userId), 1);
 }

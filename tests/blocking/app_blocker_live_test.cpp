@@ -1,7 +1,7 @@
 // The blocker against real processes of this machine, through /proc, pidfds and the Linux script runner.
 #include "blocking/app_blocker.h"
-#include "platform/linux/linux_script_runner.h"
 #include "platform/linux/proc_workspace.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "support/desktop_app_sandbox.h"
 #include "support/fake_accessibility.h"
 #include "support/in_memory_user_defaults.h"
@@ -28,11 +28,11 @@ protected:
     const QString work = sandbox.addApp(QStringLiteral("org.example.Work"), QStringLiteral("Work"));
     QtScheduler scheduler;
     ProcWorkspace workspace{scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()}};
-    LinuxScriptRunner scripts{workspace};
+    WorkspaceAppQuitter quitter{workspace};
     FakeAccessibility accessibility;
     InMemoryUserDefaults defaults;
     LogCapture log;
-    AppBlocker blocker{workspace, scripts, accessibility, defaults, scheduler};
+    AppBlocker blocker{workspace, quitter, accessibility, defaults, scheduler};
 };
 
 TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
@@ -44,7 +44,7 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return blocked->state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
     EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("   → Quit request sent: OK")));
+    EXPECT_TRUE(log.contains(QStringLiteral("   → Quit request sent")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.contains(QStringLiteral("   ✅ Distraction successfully terminated")); }, 3000));
     QTest::qWait(300);

@@ -1,7 +1,6 @@
 #include "blocking/app_blocker.h"
-#include "platform/quit_scripts.h"
 #include "support/fake_accessibility.h"
-#include "support/in_memory_script_runner.h"
+#include "support/in_memory_app_quitter.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
@@ -29,25 +28,25 @@ RunningApp app(qint32 pid, const QString &bundleID, const QString &name) {
     return a;
 }
 
-const QString systemEventsHead = QStringLiteral("tell application \"System Events\"");
-const QString byIdHead = QStringLiteral("tell application id \"");
+using Outcome = AppQuitter::Outcome;
+using Way = InMemoryAppQuitter::Way;
 
 class AppBlockerTest : public ::testing::Test {
 protected:
     AppBlockerTest() {
-        // By default every script fails as on a machine without automation, so the escalation runs to the end.
-        scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
+        // By default every quit request is refused, so the escalation runs to the end.
+        quitter.politely = quitter.byId = quitter.byName = Outcome::refused;
         blocker.onAppBlocked = [this](const QString &name) { reported.append(name); };
     }
 
     ManualClock clock;
     ManualScheduler scheduler{clock};
     InMemoryWorkspace workspace;
-    InMemoryScriptRunner scripts;
+    InMemoryAppQuitter quitter;
     FakeAccessibility accessibility;
     InMemoryUserDefaults defaults;
     LogCapture log;
-    AppBlocker blocker{workspace, scripts, accessibility, defaults, scheduler};
+    AppBlocker blocker{workspace, quitter, accessibility, defaults, scheduler};
     QStringList reported;
 };
 
@@ -164,7 +163,7 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
         SCOPED_TRACE(c.name);
         InMemoryWorkspace ws;
         InMemoryUserDefaults settings;
-        AppBlocker b(ws, scripts, accessibility, settings, scheduler);
+        AppBlocker b(ws, quitter, accessibility, settings, scheduler);
         b.activate({slack, QStringLiteral("com.microsoft.Word"), QStringLiteral("com.microsoft.OneDrive-mac"),
                     QStringLiteral("com.microsoft.word"), QStringLiteral("com.halvane.focus"),
                     QStringLiteral("libreoffice-writer"), QStringLiteral("libreoffice24.8-calc"),
@@ -222,99 +221,86 @@ TEST_F(AppBlockerTest, EmptyListStillActivatesAndPolls) {
 
 struct EscalationCase {
     const char *name;
-    QList<std::pair<QString, ScriptOutcome>> answers; // script head → outcome
+    Outcome politely, byId, byName;
     qint32 accessibilityResult;
-    int expectedScripts;
+    QList<Way> expectedRequests;
     QStringList expectedLines;
     bool expectTerminate;
 };
 
 TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
-    const QString nameHead = QStringLiteral("tell application \"Slack\"");
+    const Outcome sent = Outcome::sent, gone = Outcome::notRunning, refused = Outcome::refused;
     const QList<EscalationCase> cases = {
-        {"System Events quits",
-         {{systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK"))}},
+        {"the polite request goes out",
+         sent,
+         refused,
+         refused,
          Accessibility::errorFailure,
-         1,
-         {"   → Quit request sent: OK"},
+         {Way::politely},
+         {"   → Quit request sent"},
          false},
-        {"System Events without a text result",
-         {{systemEventsHead, ScriptOutcome::success()}},
+        {"nothing runs under the id any more: counts as done",
+         gone,
+         refused,
+         refused,
          Accessibility::errorFailure,
-         1,
-         {"   → Quit request sent: OK"},
+         {Way::politely},
+         {"   → Quit request failed (not running)"},
          false},
-        {"process already gone (-1728) counts as done",
-         {{systemEventsHead, ScriptOutcome::failure(-1728)}},
+        {"polite request refused, quit by id works",
+         refused,
+         sent,
+         refused,
          Accessibility::errorFailure,
-         1,
-         {"   → Quit request failed (-1728)"},
+         {Way::politely, Way::byId},
+         {"   → Quit request failed (refused)", "   → Quit command sent via app id com.tinyspeck.slackmacgap"},
          false},
-        {"System Events refused, quit by id works",
-         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::success()}},
+        {"refused by id, by name works",
+         refused,
+         refused,
+         sent,
          Accessibility::errorFailure,
-         2,
-         {"   → Quit request failed (-1743)", "   → Quit command sent via app id com.tinyspeck.slackmacgap"},
-         false},
-        {"error without number counts as 0; by name works",
-         {{systemEventsHead, ScriptOutcome::failure(std::nullopt)},
-          {byIdHead, ScriptOutcome::failure(-1708, QStringLiteral("not understood"))},
-          {nameHead, ScriptOutcome::success()}},
-         Accessibility::errorFailure,
-         3,
-         {"   → Quit request failed (0)", "   → Quit by app id failed (-1708): not understood",
+         {Way::politely, Way::byId, Way::byName},
+         {"   → Quit request failed (refused)", "   → Quit by app id failed (refused)",
           "   → Quit command sent to Slack"},
          false},
-        {"-600 skips the script by name, accessibility works",
-         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-600)}},
+        {"not running by id skips the name; closing the windows works",
+         refused,
+         gone,
+         sent,
          Accessibility::success,
-         2,
-         {"   → Quit request failed (-1743)", "   → Quit by app id failed (-600): Unknown",
-          "   → App not running or not scriptable", "   → Quit by closing its windows"},
+         {Way::politely, Way::byId},
+         {"   → Quit request failed (refused)", "   → Quit by app id failed (not running)",
+          "   → Quit by closing its windows"},
          false},
-        {"-1743 needs permission, then terminate()",
-         {{systemEventsHead, ScriptOutcome::failure(-1743)}, {byIdHead, ScriptOutcome::failure(-1743, "No")}},
+        {"everything refused: terminate()",
+         refused,
+         refused,
+         gone,
          Accessibility::errorAPIDisabled,
-         2,
-         {"   → Quit request failed (-1743)", "   → Quit by app id failed (-1743): No",
-          "   → Need Automation permission for Slack", "   → Closing its windows failed: -25211",
-          "   → terminate() returned: true"},
-         true},
-        {"by name fails too",
-         {{systemEventsHead, ScriptOutcome::failure(-10000)},
-          {byIdHead, ScriptOutcome::failure(-2700, "x")},
-          {nameHead, ScriptOutcome::failure(-2700)}},
-         Accessibility::errorFailure,
-         3,
-         {"   → Quit request failed (-10000)", "   → Quit by app id failed (-2700): x",
-          "   → Quit by name also failed (-2700)", "   → Closing its windows failed: -25200",
-          "   → terminate() returned: true"},
-         true},
-        // A script that cannot be made sent nothing: it must not count as a quit.
-        {"scripts that cannot be created fail and the escalation goes on",
-         {{systemEventsHead, ScriptOutcome::notCreated()},
-          {byIdHead, ScriptOutcome::notCreated()},
-          {nameHead, ScriptOutcome::notCreated()}},
-         Accessibility::errorFailure,
-         3,
-         {"   → Quit request could not be prepared", "   → Quit by app id could not be prepared",
-          "   → Quit by name could not be prepared", "   → Closing its windows failed: -25200",
+         {Way::politely, Way::byId, Way::byName},
+         {"   → Quit request failed (refused)", "   → Quit by app id failed (refused)",
+          "   → Quit by name also failed (not running)", "   → Closing its windows failed: -25211",
           "   → terminate() returned: true"},
          true},
     };
     for (const EscalationCase &c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryWorkspace ws;
-        InMemoryScriptRunner runner;
-        for (const auto &[head, outcome] : c.answers)
-            runner.whenStartsWith(head, outcome);
+        InMemoryAppQuitter q;
+        q.politely = c.politely;
+        q.byId = c.byId;
+        q.byName = c.byName;
         FakeAccessibility ax;
         ax.terminateResult = c.accessibilityResult;
-        AppBlocker b(ws, runner, ax, defaults, scheduler);
+        AppBlocker b(ws, q, ax, defaults, scheduler);
         ws.add(app(100, slack, QStringLiteral("Slack")));
         log.clear();
         b.activate({slack});
-        EXPECT_EQ(runner.scripts.size(), c.expectedScripts);
+        QList<Way> ways;
+        for (const InMemoryAppQuitter::Request &r : q.requests)
+            ways << r.way;
+        EXPECT_EQ(ways, c.expectedRequests);
         QStringList escalation = log.lines().mid(3); // after the two activation lines and "🚫 Blocking app"
         EXPECT_EQ(log.lines().value(2), QStringLiteral("🚫 Blocking app: Slack (com.tinyspeck.slackmacgap)"));
         EXPECT_EQ(escalation, c.expectedLines);
@@ -323,28 +309,13 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
     }
 }
 
-TEST_F(AppBlockerTest, ScriptsCarryTheEscapedIdentifierAndName) {
-    InMemoryScriptRunner runner;
-    runner.fallback = ScriptOutcome::failure(-2700);
-    AppBlocker b(workspace, runner, accessibility, defaults, scheduler);
+TEST_F(AppBlockerTest, EachRequestCarriesTheIdAndTheNameAsTheyAre) {
     const QString odd = QStringLiteral("com.evil\" to quit\\");
     workspace.add(app(100, odd, QStringLiteral("Say \"hi\"")));
-    b.activate({odd});
-    ASSERT_EQ(runner.scripts.size(), 3);
-    EXPECT_EQ(runner.scripts[0], QuitScripts::systemEventsQuit(odd));
-    EXPECT_TRUE(runner.scripts[0].contains(QStringLiteral("is \"com.evil\\\" to quit\\\\\"\n")));
-    EXPECT_TRUE(runner.scripts[1].startsWith(QStringLiteral("tell application id \"com.evil\\\" to quit\\\\\"\n")));
-    EXPECT_TRUE(runner.scripts[2].startsWith(QStringLiteral("tell application \"Say \\\"hi\\\"\"\n")));
-    for (const QString &s : runner.scripts)
-        ASSERT_TRUE(QuitScripts::parse(s).has_value());
-    EXPECT_EQ(QuitScripts::parse(runner.scripts[0])->target, odd);
-    EXPECT_EQ(QuitScripts::parse(runner.scripts[2])->target, QStringLiteral("Say \"hi\""));
-    // The fixed parts have the lengths the other side expects.
-    const QString se = QuitScripts::systemEventsQuit(QString());
-    EXPECT_EQ(se.size(), 100 + 271);
-    EXPECT_EQ(QuitScripts::quitByBundleId(QString()).size(), 21 + 74);
-    EXPECT_EQ(QuitScripts::quitByName(QString()).size(), 18 + 74);
-    EXPECT_FALSE(QuitScripts::parse(QStringLiteral("tell application id \"a\" b\"\n    quit\nend tell")).has_value());
+    blocker.activate({odd});
+    EXPECT_EQ(quitter.requests,
+              (QList<InMemoryAppQuitter::Request>{
+                  {Way::politely, odd}, {Way::byId, odd}, {Way::byName, QStringLiteral("Say \"hi\"")}}));
 }
 
 TEST_F(AppBlockerTest, ChecksAtOneAndOneAndAHalfSecondsAndThirtySecondMemory) {
@@ -380,10 +351,10 @@ TEST_F(AppBlockerTest, ChecksAtOneAndOneAndAHalfSecondsAndThirtySecondMemory) {
 }
 
 TEST_F(AppBlockerTest, QuitAppIsConfirmedAndForgotten) {
-    scripts.whenStartsWith(systemEventsHead, ScriptOutcome::failure(-1728));
+    quitter.politely = Outcome::notRunning;
     workspace.add(app(100, slack, QStringLiteral("Slack")));
     blocker.activate({slack});
-    // -1728 ends the escalation without quitting; the 1.0 s check still looks and force-quits.
+    // "Not running" ends the escalation without quitting; the 1.0 s check still looks and force-quits.
     EXPECT_TRUE(workspace.terminateCalls.isEmpty());
     scheduler.advance(1.0);
     EXPECT_EQ(workspace.forceTerminateCalls, QList<qint32>{100});
@@ -393,7 +364,7 @@ TEST_F(AppBlockerTest, QuitAppIsConfirmedAndForgotten) {
     EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
 
     workspace.add(app(101, discord, QStringLiteral("Discord")));
-    scripts.clearRules();
+    quitter.politely = Outcome::refused;
     blocker.deactivate();
     blocker.activate({discord});
     EXPECT_EQ(workspace.terminateCalls, QList<qint32>{101});
@@ -426,9 +397,9 @@ TEST_F(AppBlockerTest, DeactivationCancelsPendingChecks) {
 }
 
 TEST_F(AppBlockerTest, LaunchesAreHandledAndRelaunchesReportedEachTime) {
-    scripts.whenStartsWith(systemEventsHead, ScriptOutcome::success(ScriptValue::fromText("OK")));
+    quitter.politely = Outcome::sent;
     blocker.activate({slack});
-    // Our script runner does not quit anything; the workspace app quits on its own (as if the script had).
+    // The in-memory quitter quits nothing; the workspace app quits on its own (as if the request had done it).
     workspace.launch(app(200, slack, QStringLiteral("Slack")));
     EXPECT_TRUE(reported.isEmpty()); // handled on the next turn of the main loop
     scheduler.runDue();
@@ -498,7 +469,7 @@ TEST_F(AppBlockerTest, NeverQuitsItselfOrTheSession) {
                     QStringLiteral("⚠️ SAFETY: Refusing to block Halvane (executable path match)!"),
                     QStringLiteral("⚠️ SAFETY: Refusing to block gnome-shell (part of the desktop session or "
                                    "of Halvane)!")));
-    EXPECT_TRUE(scripts.scripts.isEmpty());
+    EXPECT_TRUE(quitter.requests.isEmpty());
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
 }

@@ -1,4 +1,3 @@
-#include "blocking/apple_event_descriptor.h"
 #include "blocking/blocked_host_matcher.h"
 #include "support/qt_printers.h"
 
@@ -74,46 +73,6 @@ TEST(HostMatchingRule, NoDomainsBlockNothing) {
     const BlockedHostMatcher matcher({}, QStringLiteral("https://example.com/"));
     EXPECT_FALSE(matcher.isBlockedHost(QStringLiteral("https://news.com/"), QStringLiteral("news.com")));
     EXPECT_EQ(BlockedHostMatcher::landingPrefix(QStringLiteral("https://a.b/c?d?e")), QStringLiteral("https://a.b/c"));
-}
-
-TEST(ConvertDescriptor, MapsEachTypeCode) {
-    using D = AppleEventDescriptor;
-    const auto text = [](quint32 code, std::optional<QString> s) {
-        D d;
-        d.typeCode = code;
-        d.stringValue = std::move(s);
-        return d;
-    };
-    D t;
-    t.typeCode = D::fourCharCode("true");
-    D f;
-    f.typeCode = D::fourCharCode("fals");
-    D longInt;
-    longInt.typeCode = D::fourCharCode("long");
-    longInt.int32Value = -42;
-    D shortInt;
-    shortInt.typeCode = D::fourCharCode("shor");
-    shortInt.int32Value = 7;
-    EXPECT_EQ(convertDescriptor(t), ScriptValue::fromBool(true));
-    EXPECT_EQ(convertDescriptor(f), ScriptValue::fromBool(false));
-    EXPECT_EQ(convertDescriptor(longInt), ScriptValue::fromInteger(-42));
-    EXPECT_EQ(convertDescriptor(shortInt), ScriptValue::fromInteger(7));
-    EXPECT_EQ(convertDescriptor(text(D::fourCharCode("utxt"), QStringLiteral("https://a.b/"))),
-              ScriptValue::fromText(QStringLiteral("https://a.b/")));
-    EXPECT_EQ(convertDescriptor(text(D::fourCharCode("null"), std::nullopt)), ScriptValue{});
-
-    // Items that convert to nothing or cannot be fetched are left out; a count below 1 is an empty list.
-    D list;
-    list.typeCode = D::fourCharCode("list");
-    list.items = {text(D::fourCharCode("utxt"), QStringLiteral("one")), text(D::fourCharCode("null"), std::nullopt),
-                  longInt};
-    list.itemCount = 5;
-    EXPECT_EQ(convertDescriptor(list),
-              ScriptValue::fromList({ScriptValue::fromText(QStringLiteral("one")), ScriptValue::fromInteger(-42)}));
-    list.itemCount = 0;
-    EXPECT_EQ(convertDescriptor(list), ScriptValue::fromList({}));
-    list.itemCount = -3;
-    EXPECT_EQ(convertDescriptor(list), ScriptValue::fromList({}));
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
-#include "platform/linux/linux_script_runner.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "support/fake_browser_extension.h"
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
@@ -28,18 +27,15 @@ QString navigateCommand(qint64 tabId) {
     return QStringLiteral(R"({"cmd":"navigate","tabId":%1,"url":"%2"})").arg(tabId).arg(kLanding);
 }
 
-// The controllers over the real bridge and script handler, with fake browser profiles as the bridge's connections.
+// The controllers over the real bridge, with fake browser profiles as the bridge's connections.
 class BridgeSteering : public ::testing::Test {
 protected:
     BridgeSteering() : scheduler(clock), server(scheduler) {
-        scripts.setPresence([this](const QString &id) { return handler.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return handler.answer(source); });
-        handler.steerOnEvents(chrome, safari);
         chrome.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("chrome:") + host; };
         safari.onSiteBlocked = [this](const QString &host) { reported << QStringLiteral("safari:") + host; };
     }
 
-    BrowserTabController::Dependencies deps() { return {scripts, workspace, scheduler, server, {}, kLanding}; }
+    BrowserTabController::Dependencies deps() { return {scheduler, server, {}, kLanding}; }
 
     // A profile that connected and told its whole state.
     FakeBrowserExtension *connect(const QStringList &caller, QList<FakeBrowserExtension::Window> windows) {
@@ -57,12 +53,12 @@ protected:
     test::ManualScheduler scheduler;
     BlockedPageServer server;
     test::InMemoryWorkspace workspace;
-    LinuxScriptRunner scripts{workspace};
     BrowserBridge bridge;
-    BrowserBridgeScripts handler{bridge, workspace};
+    BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
     QStringList reported;
-    ChromeController chrome{deps()};
-    SafariController safari{deps()};
+    ChromiumTabController chrome{chromiumTabs, deps()};
+    FirefoxTabController safari{firefoxTabs, deps()};
 };
 
 TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayByTheirIds) {
@@ -180,6 +176,100 @@ TEST_F(BridgeSteering, NoBrowserConnectedIsUnknownStateLoggedOnceThenAConnectPul
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 Browser disconnected (Chromium)"),
                                          QStringLiteral("🌐 No browser connected (Chromium): its tabs are unknown "
                                                         "until the Halvane extension connects")));
+}
+
+TEST_F(BridgeSteering, WithTwoChromiumWindowsTheLimitActsOnTheWindowTheBrowserReportsAsFront) {
+    auto *browser = new FakeBrowserExtension;
+    browser->windows = {{1, {{11, page(1)}, {12, page(2)}, {13, page(3)}}},
+                        {2, {{21, page(4)}, {22, page(5)}, {23, page(6)}, {24, page(7)}}}};
+    browser->front = 2;
+    bridge.addLink(browser);
+    browser->hello(FakeBrowserExtension::chromiumCaller());
+    browser->answer();
+    browser->commands.clear();
+
+    chrome.activate(2, {});
+    EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})"),
+                                               QStringLiteral(R"({"cmd":"close","tabIds":[24,23]})")));
+    EXPECT_EQ(chrome.currentTabCount(), 4);
+    browser->answer();
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), page(2), page(3)}, {page(4), page(5)}}));
+
+    // The user brings the other window to the front: it is held to the limit at once.
+    browser->commands.clear();
+    browser->tellFocus(1);
+    EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"close","tabIds":[13]})")));
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+}
+
+TEST_F(BridgeSteering, WhenAChromiumProfileDisconnectsTheRemainingOneIsLimitedAtOnce) {
+    FakeBrowserExtension *home =
+        connect(FakeBrowserExtension::chromiumCaller(), {{7, {{70, page(1)}, {71, page(2)}, {72, page(3)}}}});
+    FakeBrowserExtension *work = connect(FakeBrowserExtension::chromiumCaller(), {{1, {{10, page(4)}, {11, page(5)}}}});
+    work->tellFocus(1);
+    chrome.activate(2, {});
+    EXPECT_EQ(home->commands.filter(QStringLiteral("close")), QStringList{}) << "not the front window";
+
+    home->commands.clear();
+    work->disconnectFromApp();
+    EXPECT_THAT(home->commands, ElementsAre(QStringLiteral(R"({"cmd":"close","tabIds":[72]})")))
+        << "without waiting for the poll";
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+}
+
+TEST_F(BridgeSteering, OneLostStateReplyNeverStopsThePulls) {
+    auto *browser = new FakeBrowserExtension;
+    browser->windows = {{1, {{1, page(1)}, {2, kNews}}}};
+    browser->front = 1;
+    bridge.addLink(browser);
+    browser->hello(FakeBrowserExtension::chromiumCaller());
+    browser->loseCommands(); // the reply to the state asked for at the connection never comes
+    chrome.activate(10, {QStringLiteral("news.test")});
+
+    scheduler.advance(3 * BrowserTabController::kPollSeconds);
+    EXPECT_EQ(browser->commands.count(QStringLiteral(R"({"cmd":"state"})")), 2) << "asked again";
+    browser->answer();
+    EXPECT_THAT(browser->commands.filter(QStringLiteral("navigate")), ElementsAre(navigateCommand(2)));
+    EXPECT_THAT(reported, ElementsAre("chrome:news.test"));
+}
+
+TEST_F(BridgeSteering, ABrowserEventWhileNoDiveIsActiveActsOnNothing) {
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
+    FakeBrowserExtension *chromium =
+        connect(FakeBrowserExtension::chromiumCaller(), {{1, {{6, page(1)}, {7, page(2)}}}});
+    safari.activate({QStringLiteral("video.test")});
+    chrome.activate(1, {QStringLiteral("video.test")});
+    firefox->answer();
+    chromium->answer();
+    safari.deactivate();
+    chrome.deactivate();
+    EXPECT_EQ(safari.blockedDomains(), QSet<QString>{QStringLiteral("video.test")}) << "the last dive's domains";
+
+    firefox->commands.clear();
+    chromium->commands.clear();
+    firefox->userNavigates(5, kVideo);
+    chromium->userNavigates(6, kVideo);
+    chromium->tellFocus(1);
+    firefox->tellChanged();
+    firefox->answer();
+    EXPECT_EQ(firefox->commands.filter(QStringLiteral("navigate")), QStringList{});
+    EXPECT_TRUE(chromium->commands.isEmpty());
+    EXPECT_EQ(firefox->urls(), QList<QStringList>{{kVideo}});
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(BridgeSteering, AFirefoxTabWhoseAddressHoldsABackslashOrAQuoteIsFoundAndRedirected) {
+    const QString odd = QStringLiteral(R"(https://video.test/search?q="cats"\dogs)");
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}, {6, odd}}}});
+    safari.activate({QStringLiteral("video.test")});
+    firefox->answer();
+    EXPECT_EQ(firefox->urls(), (QList<QStringList>{{page(1), kLanding}}));
+
+    // One the user opens during the dive, told by its URL event.
+    firefox->userNavigates(5, QStringLiteral(R"(https://www.video.test/a\"b")"));
+    firefox->answer();
+    EXPECT_EQ(firefox->urls(), (QList<QStringList>{{kLanding, kLanding}}));
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
 }
 
 TEST_F(BridgeSteering, OnlyOurExtensionIsAcceptedAndWhatABrowserSendsIsValidated) {

@@ -1,11 +1,11 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/browser_bridge_scripts.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
+#include "platform/linux/bridge_browser_tabs.h"
 #include "platform/linux/browser_bridge_server.h"
-#include "platform/linux/linux_script_runner.h"
+#include "platform/linux/workspace_app_quitter.h"
 #include "platform/scheduler.h"
 #include "session/dive_manager.h"
 #include "session/focus_pattern_storage.h"
@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/real_browsers.h"
 
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,13 +34,10 @@ using test::RealBrowsers;
 struct RealBrowserDive {
     RealBrowserDive() {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        scripts.setPresence([this](const QString &id) { return bridgeScripts.isTargetRunning(id); });
-        scripts.addHandler([this](const QString &source) { return bridgeScripts.answer(source); });
         workspace.ownPid = 1;
         engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
-            clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer, statistics,
-            tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
-        bridgeScripts.steerOnEvents(engine->chromeController(), engine->safariController());
+            clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility, audio, activity,
+            pageServer, statistics, tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
     }
 
     RealBrowsers::Paths paths() const {
@@ -68,8 +66,9 @@ struct RealBrowserDive {
     test::InMemoryUserDefaults defaults;
     test::InMemoryWorkspace workspace;
     BrowserBridge bridge;
-    BrowserBridgeScripts bridgeScripts{bridge, workspace};
-    LinuxScriptRunner scripts{workspace};
+    BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
+    BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
+    WorkspaceAppQuitter quitter{workspace};
     test::FakeAccessibility accessibility;
     test::InMemoryAudioOutput audio;
     test::InMemoryActivityInhibitor activity;
@@ -154,8 +153,108 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     EXPECT_EQ(f.pageServer.attemptCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }, 5000));
-    EXPECT_EQ(f.engine->chromeController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
-    EXPECT_EQ(f.engine->safariController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->chromiumTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(f.engine->firefoxTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
+    browsers.stopAll();
+}
+
+QList<BrowserTab> chromiumTabsOf(const BrowserBridge &bridge) {
+    QList<BrowserTab> tabs;
+    for (const BrowserBridge::Profile *profile : bridge.profiles(BrowserFamily::chromium))
+        for (const BrowserWindow &window : profile->windows)
+            tabs += window.tabs;
+    return tabs;
+}
+
+TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    RealBrowserDive f;
+    ASSERT_TRUE(f.server.listen());
+    // A page that makes its own address longer than any message the app takes.
+    constexpr int hugeLength = 1100 * 1000;
+    f.pages.page = [](const LocalPages::Request &request) -> QByteArray {
+        if (request.path != QLatin1String("/huge"))
+            return "<!doctype html><title>page</title><p>page</p>";
+        return "<!doctype html><title>huge</title><script>history.replaceState(null, '', '/huge?' + 'a'.repeat(" +
+               QByteArray::number(hugeLength) + "));</script>";
+    };
+
+    // Peers on the bridge's socket that never say hello, more of them than it takes at once.
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 3 * BrowserBridge::kMaxConnections; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(f.server.socketPath());
+        ASSERT_TRUE(silent.back()->waitForConnected(2000));
+    }
+    QTest::qWait(100);
+
+    RealBrowsers browsers(f.paths());
+    ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("c1"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1; }, 30000))
+        << f.log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(silent.cbegin(), silent.cend(),
+                               [](const auto &s) { return s->state() == QLocalSocket::UnconnectedState; });
+        },
+        15000))
+        << "silent peers are closed after a few seconds";
+    EXPECT_FALSE(f.log.contains(QStringLiteral("⚠️ Browser bridge: too many browser connections, one refused")));
+
+    // The huge address reaches the app cut to its origin; the tab list keeps coming.
+    ASSERT_TRUE(browsers.openChromiumTab(f.pages.allowed(QStringLiteral("huge"))));
+    const QString hugeOrigin = QStringLiteral("http://localhost:%1/").arg(f.pages.port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<BrowserTab> tabs = chromiumTabsOf(f.bridge);
+            return std::any_of(tabs.cbegin(), tabs.cend(), [&](const BrowserTab &t) { return t.url == hugeOrigin; });
+        },
+        20000))
+        << f.log.lines().join(u'\n').toStdString();
+
+    DiveMode mode = DiveMode::quickDip();
+    mode.tabLimit = 20;
+    mode.blockedDomains = {QStringLiteral("127.0.0.1")};
+    f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
+                              PomodoroConfig{25, 5, 15, 4, false});
+    // A blocked site in a new tab: only the whole tab list tells the app of a new tab.
+    ASSERT_TRUE(browsers.openChromiumTab(f.pages.blocked(QStringLiteral("c2"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }, 20000))
+        << f.log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }, 10000));
+    const QStringList open = browsers.chromiumTabs();
+    EXPECT_TRUE(std::any_of(open.cbegin(), open.cend(), [](const QString &url) { return url.size() > hugeLength; }))
+        << "the page with the huge address is still open";
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("does not answer for its tabs")));
+    browsers.stopAll();
+}
+
+TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    RealBrowserDive f;
+    ASSERT_TRUE(f.server.listen());
+    RealBrowsers browsers(f.paths());
+    // A browser takes its time over so many tabs, the more so on a busy machine.
+    ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("first")), 1199));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1200; }, 240000))
+        << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+
+    DiveMode mode = DiveMode::quickDip();
+    mode.tabLimit = 5;
+    f.engine->startEditedDive(mode, QStringLiteral("Tidy the tabs"), {}, {}, {}, PomodoroConfig{25, 5, 15, 4, false});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1195 excess tabs (limit: 5)")); }, 30000))
+        << f.log.lines().join(u'\n').toStdString();
+    // Closed in the browser, as its tab list shows to the app and to DevTools.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 5; }, 180000))
+        << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(browsers.chromiumTabs().size(), 5);
+    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, f.pages.allowed(QStringLiteral("first")));
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();
 }
 

@@ -1,7 +1,7 @@
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
-#include "support/fake_browser_script_runner.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
+#include "support/in_memory_browser_tabs.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 
@@ -10,7 +10,7 @@
 namespace halvane {
 namespace {
 
-using test::FakeBrowserScriptRunner;
+using test::InMemoryBrowserTabs;
 using ::testing::ElementsAre;
 
 const QString kLanding = QStringLiteral("https://landing.test/focus?from=halvane");
@@ -32,24 +32,25 @@ protected:
         sources.todayAttempts = [this](const QString &target) { return today.value(target.toLower(), 0); };
         sources.isDrifting = [this]() { return drifting; };
         sources.currentStep = [this]() { return step; };
-        return {browsers, browsers.workspace(), scheduler, server, sources, kLanding};
+        return {scheduler, server, sources, kLanding};
     }
 
     test::LogCapture log;
     test::ManualClock clock;
     test::ManualScheduler scheduler;
     BlockedPageServer server;
-    FakeBrowserScriptRunner browsers;
+    InMemoryBrowserTabs chromium;
+    InMemoryBrowserTabs firefox;
     QHash<QString, qint64> totals, today;
     bool drifting = false;
     std::optional<AnchorStep> step;
     QStringList reported;
-    ChromeController chrome{deps()};
-    SafariController safari{deps()};
+    ChromiumTabController chrome{chromium, deps()};
+    FirefoxTabController safari{firefox, deps()};
 };
 
 TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrder) {
-    browsers.chrome.running = true;
+    chromium.running = true;
     QStringList front;
     for (int i = 1; i <= 13; ++i)
         front << tabs(i);
@@ -58,7 +59,7 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
     front[8] = QStringLiteral("https://video.test/watch");
     front[11] = QStringLiteral("https://video.test/closed-before-scan");
     const QStringList back{QStringLiteral("https://video.test/other-window"), tabs(99)};
-    browsers.chrome.windows = {front, back};
+    chromium.setWindows({front, back});
 
     chrome.activate(10, {QStringLiteral("news.test"), QStringLiteral("video.test"), QStringLiteral("video.test")});
 
@@ -68,24 +69,25 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
                             QStringLiteral("🚫 Blocking tab 2: news.test"),
                             QStringLiteral("🚫 Blocking tab 5: live.news.test"),
                             QStringLiteral("🚫 Blocking tab 9: video.test")));
-    EXPECT_THAT(browsers.scriptNames, ElementsAre("C1", "C3", "C2", "C4", "C4", "C4"));
-    EXPECT_TRUE(browsers.unknownScripts.isEmpty());
+    EXPECT_THAT(chromium.commands,
+                ElementsAre("refresh", "close 113,112,111", "navigate 102", "navigate 105", "navigate 109"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
-    ASSERT_EQ(browsers.chrome.windows.size(), 2);
-    EXPECT_EQ(browsers.chrome.windows[0].size(), 10);
-    EXPECT_EQ(browsers.chrome.windows[0][1], kLanding);
-    EXPECT_EQ(browsers.chrome.windows[0][4], kLanding);
-    EXPECT_EQ(browsers.chrome.windows[0][8], kLanding);
-    EXPECT_EQ(browsers.chrome.windows[1], back) << "other windows are neither counted, closed nor scanned";
+    const QList<QStringList> after = chromium.urls();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].size(), 10);
+    EXPECT_EQ(after[0][1], kLanding);
+    EXPECT_EQ(after[0][4], kLanding);
+    EXPECT_EQ(after[0][8], kLanding);
+    EXPECT_EQ(after[1], back) << "other windows are neither counted, closed nor scanned";
     EXPECT_EQ(chrome.blockedSites(), (QStringList{QStringLiteral("news.test"), QStringLiteral("live.news.test"),
                                                   QStringLiteral("video.test")}));
     EXPECT_EQ(chrome.blockedDomains().size(), 2);
 }
 
-TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListStaysUnique) {
+TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageState) {
     ASSERT_TRUE((server.start(), server.isRunning()));
-    browsers.chrome.running = true;
-    browsers.chrome.windows = {{QStringLiteral("https://www.News.test/a")}};
+    chromium.running = true;
+    chromium.setWindows({{QStringLiteral("https://www.News.test/a")}});
     chrome.setCurrentAnchor(QStringLiteral("Write the report"));
     totals.insert(QStringLiteral("news.test"), 6);
     today.insert(QStringLiteral("news.test"), 2);
@@ -101,56 +103,65 @@ TEST_F(TabControllers, EveryRedirectIsReportedAndWritesThePageStateWhileTheListS
     EXPECT_TRUE(server.isDrifting());
     EXPECT_EQ(server.currentStep(), step);
 
-    // The user goes back to the same site: printed, reported and counted again, listed once.
-    browsers.chrome.windows[0][0] = QStringLiteral("https://News.test/b");
+    // The user goes back to the same site: sent away and printed again, but neither reported nor listed again;
+    // the page shows the state of now.
+    chromium.setUrl(101, QStringLiteral("https://News.test/b"), false);
+    today.insert(QStringLiteral("news.test"), 3);
     drifting = false;
     step.reset();
     log.clear();
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🚫 Blocking tab 1: News.test")));
-    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
+    EXPECT_EQ(chromium.urls(), QList<QStringList>{{kLanding}});
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test"));
     EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("News.test")});
+    EXPECT_EQ(server.todayAttempts(), 4);
     EXPECT_FALSE(server.isDrifting());
     EXPECT_EQ(server.currentStep(), std::nullopt);
 
     // A tab already on the landing page is left alone by later polls.
     scheduler.advance(BrowserTabController::kPollSeconds);
-    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.size(), 1);
 
     log.clear();
     chrome.deactivate();
     chrome.deactivate();
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ ChromeController deactivated. Blocked 1 site visits.")));
-    const int sent = static_cast<int>(browsers.scripts.size());
+    const qsizetype sent = chromium.commands.size();
     scheduler.advance(30);
-    EXPECT_EQ(browsers.scripts.size(), sent) << "no poll after deactivation";
+    EXPECT_EQ(chromium.commands.size(), sent) << "no poll after deactivation";
     EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("News.test")}) << "kept until the next activation";
+
+    // The next dive reports it anew.
+    chromium.setUrl(101, QStringLiteral("https://News.test/c"), false);
+    chrome.activate(10, {QStringLiteral("News.test")});
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
 }
 
 TEST_F(TabControllers, AStoppedPageServerIsLeftAloneButTheTabIsStillRedirected) {
-    browsers.safari.running = true;
-    browsers.safari.windows = {{QStringLiteral("https://video.test/")}};
+    firefox.running = true;
+    firefox.setWindows({{QStringLiteral("https://video.test/")}});
     safari.activate({QStringLiteral("video.test")});
     EXPECT_EQ(server.state(), BlockedPageState{});
-    EXPECT_EQ(browsers.safari.windows[0][0], kLanding);
+    EXPECT_EQ(firefox.urls(), QList<QStringList>{{kLanding}});
     EXPECT_THAT(reported, ElementsAre("safari:video.test"));
 }
 
 TEST_F(TabControllers, WithoutWindowsOrWhileTheBrowserIsClosedNothingHappens) {
-    browsers.chrome.running = true;
-    browsers.chrome.windows = {{tabs(1), tabs(2), tabs(3)}};
+    chromium.running = true;
+    chromium.setWindows({{tabs(1), tabs(2), tabs(3)}});
     chrome.activate(0, {QStringLiteral("news.test")});
-    EXPECT_EQ(browsers.chrome.windows.size(), 0) << "a limit of 0 is not special: the front window's tabs all close";
+    EXPECT_TRUE(chromium.urls().isEmpty()) << "a limit of 0 is not special: the front window's tabs all close";
     EXPECT_EQ(chrome.currentTabCount(), 3);
 
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_EQ(chrome.currentTabCount(), 0);
-    EXPECT_THAT(browsers.scriptNames, ElementsAre("C1", "C3", "C2", "C1", "C2"));
+    EXPECT_THAT(chromium.commands, ElementsAre("refresh", "close 103,102,101", "refresh"));
 
-    browsers.chrome.running = false;
-    browsers.scripts.clear();
+    chromium.running = false;
+    chromium.commands.clear();
     scheduler.advance(10 * BrowserTabController::kPollSeconds);
-    EXPECT_TRUE(browsers.scripts.isEmpty()) << "nothing is sent to a browser that is not running";
+    EXPECT_TRUE(chromium.commands.isEmpty()) << "nothing is asked of a browser that is not running";
     EXPECT_EQ(chrome.currentTabCount(), 0);
 }
 
@@ -167,118 +178,67 @@ TEST_F(TabControllers, ActivatingTwiceKeepsTheFirstSettings) {
                             QStringLiteral("🌐 SafariController activated. Blocking 1 domains")));
     EXPECT_EQ(scheduler.pendingCount(), 2);
     safari.deactivate();
-    EXPECT_EQ(log.lines().size(), 2) << "Safari's deactivation prints nothing";
+    EXPECT_EQ(log.lines().size(), 2) << "the Firefox-family controller's deactivation prints nothing";
     EXPECT_EQ(scheduler.pendingCount(), 1);
 }
 
-TEST_F(TabControllers, SafariFindsEscapedURLsAndSendsTwinTabsAwayInOnePoll) {
-    browsers.safari.running = true;
+TEST_F(TabControllers, EveryFirefoxTabIsSeenWhateverItsAddressHoldsAndTwinsGoInOnePoll) {
+    firefox.running = true;
     const QString odd = QStringLiteral(R"(https://video.test/search?q="cats"\dogs)");
     const QString twin = QStringLiteral("https://www.video.test/same");
-    browsers.safari.windows = {{tabs(1), odd}, {twin, tabs(2), twin}};
+    firefox.setWindows({{tabs(1), odd}, {twin, tabs(2), twin}});
     safari.activate({QStringLiteral("video.test")});
 
-    EXPECT_THAT(browsers.scriptNames, ElementsAre("S1", "S2", "S2", "S2"));
-    EXPECT_TRUE(browsers.scripts[1].contains(
-        QStringLiteral(R"(if URL of t is "https://video.test/search?q=\"cats\"\\dogs" then)")));
-    EXPECT_TRUE(browsers.unknownScripts.isEmpty());
-    EXPECT_EQ(browsers.safari.windows, (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
+    EXPECT_THAT(firefox.commands, ElementsAre("refresh", "navigate 102", "navigate 201", "navigate 203"));
+    EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
     EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test")}));
-    EXPECT_EQ(reported.size(), 3);
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
     EXPECT_EQ(safari.blockedSites(), QStringList{QStringLiteral("video.test")});
 }
 
-TEST_F(TabControllers, ResultsOfAnotherShapeArePassedOverSilently) {
-    browsers.chrome.running = true;
-    browsers.chrome.windows = {{QStringLiteral("https://video.test/")}};
-    browsers.intercept = [](const QString &source) -> std::optional<ScriptOutcome> {
-        if (source.contains(QStringLiteral("return count of tabs")))
-            return ScriptOutcome::success(ScriptValue::fromText(QStringLiteral("12")));
-        if (source.contains(QStringLiteral("set end of urlList")))
-            return ScriptOutcome::success(
-                ScriptValue::fromList({ScriptValue::fromText(QStringLiteral("https://video.test/")), ScriptValue{}}));
-        return std::nullopt;
-    };
+TEST_F(TabControllers, TabsNotYetKnownAreNeitherCountedNorTouched) {
+    // The browser runs, but none of its profiles has told its tabs.
+    chromium.running = firefox.running = true;
+    chromium.known = firefox.known = false;
+    chromium.setWindows({{QStringLiteral("https://video.test/"), tabs(2)}});
+    firefox.setWindows({{QStringLiteral("https://video.test/")}});
     chrome.activate(1, {QStringLiteral("video.test")});
-    EXPECT_THAT(browsers.scriptNames, ElementsAre("C1", "C2"));
-    EXPECT_EQ(chrome.currentTabCount(), 0);
-    EXPECT_EQ(log.lines().size(), 1);
-}
-
-struct ErrorCase {
-    std::optional<qint64> number;
-    std::optional<const char *> message;
-    const char *chromeLine; // empty: silent
-    const char *safariLine;
-};
-
-std::ostream &operator<<(std::ostream &os, const ErrorCase &c) {
-    return os << (c.number ? std::to_string(*c.number) : std::string("no number"));
-}
-
-class ScriptErrors : public TabControllers, public ::testing::WithParamInterface<ErrorCase> {};
-
-TEST_P(ScriptErrors, AreSilentOrReportedByNumber) {
-    const ErrorCase &c = GetParam();
-    const ScriptOutcome failure =
-        ScriptOutcome::failure(c.number, c.message ? std::optional(QString::fromUtf8(*c.message)) : std::nullopt);
-    browsers.chrome = {true, {{tabs(1)}}, failure};
-    browsers.safari = {true, {{tabs(1)}}, failure};
-    chrome.activate(10, {QStringLiteral("video.test")});
-    safari.activate({QStringLiteral("video.test")});
-    QStringList expected{QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 1 domains")};
-    if (*c.chromeLine)
-        expected << QString::fromUtf8(c.chromeLine) << QString::fromUtf8(c.chromeLine);
-    expected << QStringLiteral("🌐 SafariController activated. Blocking 1 domains");
-    if (*c.safariLine)
-        expected << QString::fromUtf8(c.safariLine);
-    EXPECT_EQ(log.lines(), expected);
-    EXPECT_TRUE(log.systemRecords().isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScriptErrors,
-    ::testing::Values(
-        ErrorCase{-600, "Application isn’t running.", "", ""}, ErrorCase{-609, "Connection is invalid.", "", ""},
-        ErrorCase{-1743, "Not authorized to send Apple events to Google Chrome.",
-                  "❌ AppleScript error: {\n    NSAppleScriptErrorMessage = \"Not authorized to send Apple events to "
-                  "Google Chrome.\";\n    NSAppleScriptErrorNumber = -1743;\n}",
-                  "⚠️ Safari automation not authorized. User needs to grant permission in System Settings → Privacy "
-                  "→ "
-                  "Automation"},
-        ErrorCase{-1728, "Can’t get window 1.",
-                  "❌ AppleScript error: {\n    NSAppleScriptErrorMessage = \"Can’t get window 1.\";\n    "
-                  "NSAppleScriptErrorNumber = -1728;\n}",
-                  "❌ Safari AppleScript error -1728: Can’t get window 1."},
-        ErrorCase{std::nullopt, std::nullopt, "❌ AppleScript error: {\n    \n}",
-                  "❌ Safari AppleScript error 0: Unknown"}));
-
-TEST_F(TabControllers, AScriptThatCannotBeMadeIsReportedWhereEachControllerSays) {
-    browsers.chrome.running = browsers.safari.running = true;
-    browsers.intercept = [](const QString &) { return std::optional(ScriptOutcome::notCreated()); };
-    chrome.activate(10, {});
-    safari.activate({});
-    EXPECT_EQ(log.lines().count(QStringLiteral("❌ Failed to create AppleScript")), 2) << "Chrome's C1 and C2";
-    ASSERT_EQ(log.systemRecords().size(), 1);
-    const test::LogCapture::SystemRecord &record = log.systemRecords().front();
-    EXPECT_EQ(record.subsystem, QStringLiteral("com.halvane.focus"));
-    EXPECT_EQ(record.category, QStringLiteral("SafariController"));
-    EXPECT_EQ(record.level, Log::Level::Error);
-    EXPECT_EQ(record.text, QStringLiteral("❌ Failed to create AppleScript"));
-}
-
-TEST_F(TabControllers, ABrowserThatAnswersNoAppleEventsKeepsTheControllersQuiet) {
-    // As on Linux: the browser runs but every script meets "application isn't running".
-    browsers.chrome.running = browsers.safari.running = true;
-    browsers.intercept = [](const QString &) { return std::optional(FakeBrowserScriptRunner::notRunning()); };
-    chrome.activate(10, {QStringLiteral("video.test")});
     safari.activate({QStringLiteral("video.test")});
     scheduler.advance(60);
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(reported.isEmpty());
-    EXPECT_GT(browsers.scripts.size(), 40);
+    // Every poll still asks for the whole state: a reply that got lost is asked for again.
+    EXPECT_EQ(chromium.commands.count(QStringLiteral("refresh")), 21);
+    EXPECT_EQ(firefox.commands.count(QStringLiteral("refresh")), 21);
+    EXPECT_EQ(chrome.currentTabCount(), 0) << "unknown is not a count";
+    EXPECT_EQ(chromium.commands.filter(QStringLiteral("navigate")), QStringList{});
+    EXPECT_EQ(chromium.commands.filter(QStringLiteral("close")), QStringList{});
+
+    chromium.known = true;
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    EXPECT_EQ(chrome.currentTabCount(), 2);
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test"));
+}
+
+TEST_F(TabControllers, AChangeTheBrowserTellsIsCheckedAtOnceWithoutAPull) {
+    chromium.running = true;
+    chromium.setWindows({{tabs(1), tabs(2)}});
+    chrome.activate(5, {QStringLiteral("video.test")});
+    chromium.commands.clear();
+
+    chromium.setUrl(102, QStringLiteral("https://video.test/now"));
+    EXPECT_THAT(chromium.commands, ElementsAre("navigate 102"));
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test"));
+
+    // After the dive its domains are still held, yet a change acts on nothing.
+    chrome.deactivate();
+    chromium.commands.clear();
+    chromium.setUrl(101, QStringLiteral("https://video.test/later"));
+    EXPECT_FALSE(chrome.blockedDomains().isEmpty());
+    EXPECT_TRUE(chromium.commands.isEmpty());
+    EXPECT_EQ(chromium.urls(), (QList<QStringList>{{QStringLiteral("https://video.test/later"), kLanding}}));
 }
 
 } // namespace

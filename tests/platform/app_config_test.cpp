@@ -165,5 +165,37 @@ TEST_F(AppConfigFile, OnlyASmallRegularFileIsReadAndNothingBlocks) {
     }
 }
 
+// A file can be longer than its size said when it was opened (it grows, or the kernel makes it up as /proc does):
+// what is read past the limit refuses it, never a cut-short copy.
+TEST(ConfigFileReader, AFileLongerThanTheLimitWhileBeingReadIsRefusedNotCutShort) {
+    const QString grows = QStringLiteral("/proc/self/status"); // a regular file whose size reads as 0
+    const ConfigFileReader::Result whole = ConfigFileReader::read(grows, 1024 * 1024);
+    ASSERT_EQ(whole.status, ConfigFileReader::Result::Status::read);
+    ASSERT_GT(whole.bytes.size(), 64);
+    EXPECT_TRUE(whole.bytes.startsWith("Name:"));
+    EXPECT_TRUE(whole.bytes.contains("\nPid:"));
+
+    const ConfigFileReader::Result capped = ConfigFileReader::read(grows, 64);
+    EXPECT_EQ(capped.status, ConfigFileReader::Result::Status::refused);
+    EXPECT_EQ(capped.problem, QStringLiteral("it is larger than 64 bytes"));
+    EXPECT_TRUE(capped.bytes.isEmpty());
+}
+
+TEST_F(AppConfigFile, ALandingPageLongerThanTheExtensionTakesIsRefusedWithALine) {
+    const QString prefix = QStringLiteral("https://focus.test/landing?");
+    const QString longest = prefix + QString(AppConfig::kMaxLandingPageURLChars - prefix.size(), QLatin1Char('a'));
+    EXPECT_EQ(loadWith(R"({"landingPageURL": ")" + longest.toUtf8() + "\"}").landingPageURL, longest);
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    const AppConfig config = loadWith(R"({"landingPageURL": ")" + longest.toUtf8() + "a\"}");
+    EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/"));
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("⚠️ Configuration %1: landingPageURL refused (longer than 8192 "
+                                         "characters, which the browser extension does not open); "
+                                         "using https://example.com/")
+                              .arg(path())});
+    EXPECT_FALSE(AppConfig::isValidLandingPageURL(longest + QLatin1Char('a')));
+}
+
 } // namespace
 } // namespace halvane

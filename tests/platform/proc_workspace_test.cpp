@@ -5,6 +5,7 @@
 #include "support/manual_clock.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -293,6 +294,53 @@ TEST_F(ProcWorkspaceTest, AProcessOfAnotherLoginSessionIsNeitherListedNorSignall
     });
     EXPECT_FALSE(sessionless.ownLoginSession().has_value());
     EXPECT_TRUE(findApp(sessionless, elsewhere->processId()).has_value());
+}
+
+// Where no login session tells (containers, a virtual desktop), the display a process was started on does.
+TEST_F(ProcWorkspaceTest, AnAppOnAnotherDisplayOrOnNoneIsNeitherListedNorSignalled) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    const auto on = [](const QString &display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        return env;
+    };
+    QProcess *here = sandbox.start(bin, {}, on(QStringLiteral(":130")));
+    QProcess *otherDisplay = sandbox.start(bin, {}, on(QStringLiteral(":131")));
+    QProcess *noDisplay = sandbox.start(bin, {}, on(QString()));
+    // Judged by the display alone: ours is :130, whatever sessions this machine keeps.
+    DesktopSession::Evidence ours;
+    ours.displays = DesktopSession::Displays{QStringLiteral(":130"), {}};
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setDesktopSession(DesktopSession(ours));
+    // Every process as if ours, to try signalling the others anyway.
+    ProcWorkspace all(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    all.setDesktopSession(DesktopSession(DesktopSession::Evidence{}));
+    const auto otherApp = findApp(all, otherDisplay->processId());
+    const auto noneApp = findApp(all, noDisplay->processId());
+    ASSERT_TRUE(otherApp.has_value());
+    ASSERT_TRUE(noneApp.has_value());
+
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    EXPECT_TRUE(findApp(ws, here->processId()).has_value());
+    EXPECT_FALSE(findApp(ws, otherDisplay->processId()).has_value());
+    EXPECT_FALSE(findApp(ws, noDisplay->processId()).has_value());
+    EXPECT_FALSE(ws.terminate(*otherApp));
+    EXPECT_FALSE(ws.forceTerminate(*noneApp));
+    QProcess *launchedElsewhere = sandbox.start(bin, {}, on(QStringLiteral(":131")));
+    QProcess *launchedHere = sandbox.start(bin, {}, on(QStringLiteral(":130.0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 3000));
+    QTest::qWait(300);
+    ASSERT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, launchedHere->processId());
+    ws.endWatchingLaunches();
+    for (QProcess *p : {otherDisplay, noDisplay, launchedElsewhere})
+        EXPECT_EQ(p->state(), QProcess::Running);
+    EXPECT_TRUE(ws.terminate(*findApp(ws, here->processId())));
+    ASSERT_TRUE(here->waitForFinished(3000));
 }
 
 TEST(ProcWorkspaceLoginSession, ReadsTheAuditSessionIdOfThisProcess) {

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -418,11 +421,62 @@ TEST(JsonFileUserDefaultsTest, AFailedValueFileKeepsTheOldStateAndTheNextWriteCa
     defaults.setValue("note", QStringLiteral("second"));
     scheduler.advance(JsonFileUserDefaults::writeDelaySeconds);
     defaults.waitForWrites();
-    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("✅ Settings are saved again in ") + folder.path);
+    EXPECT_EQ(defaults.saveProblem(), std::nullopt);
     JsonFileUserDefaults onDisk(folder.path, &scheduler);
     EXPECT_FALSE(onDisk.boolValue("flag").value);
     EXPECT_EQ(onDisk.dataValue("big").value, bigValue('f'));
     EXPECT_EQ(onDisk.stringValue("note").value, "second");
+}
+
+// A disk that refuses the writes is published with its reason, retried quietly on a slowing timer without any
+// further change, and caught up with as soon as it takes them again.
+TEST(JsonFileUserDefaultsTest, ARefusedWriteIsPublishedAndRetriedByItselfUntilItLands) {
+    SettingsFolder folder;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    LogCapture log;
+    JsonFileUserDefaults defaults(folder.path, &scheduler);
+    QSignalSpy changes(&defaults, &UserDefaults::saveProblemChanged);
+    defaults.setValue("flag", true);
+    defaults.flush();
+    EXPECT_EQ(defaults.saveProblem(), std::nullopt);
+    EXPECT_EQ(changes.count(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(folder.ownFile("big")));
+    defaults.setValue("big", bigValue('b'));
+    scheduler.advance(JsonFileUserDefaults::writeDelaySeconds);
+    defaults.waitForWrites();
+    ASSERT_TRUE(defaults.saveProblem());
+    EXPECT_EQ(defaults.saveProblem()->reason, UserDefaults::SaveProblem::Reason::other);
+    EXPECT_EQ(defaults.saveProblem()->systemError, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(defaults.saveProblem()->folder, folder.dir.path());
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(log.lines().size(), 1);
+
+    // Each retry fails quietly, each after twice the wait of the one before.
+    for (const double wait : {JsonFileUserDefaults::firstRetrySeconds, 2 * JsonFileUserDefaults::firstRetrySeconds}) {
+        const int before = defaults.writesDone();
+        scheduler.advance(wait - 0.1);
+        defaults.waitForWrites();
+        EXPECT_EQ(defaults.writesDone(), before);
+        scheduler.advance(0.1);
+        defaults.waitForWrites();
+        EXPECT_EQ(defaults.writesDone(), before + 1);
+    }
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(changes.count(), 1);
+
+    ASSERT_TRUE(QDir().rmdir(folder.ownFile("big")));
+    scheduler.advance(4 * JsonFileUserDefaults::firstRetrySeconds);
+    defaults.waitForWrites();
+    EXPECT_EQ(defaults.saveProblem(), std::nullopt);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("✅ Settings are saved again in ") + folder.path);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    JsonFileUserDefaults onDisk(folder.path, &scheduler);
+    EXPECT_EQ(onDisk.dataValue("big").value, bigValue('b'));
 }
 
 TEST(SettingsFileWriterBatch, TheLaterOfARemovalAndAWriteOfOneFileWins) {

@@ -1,8 +1,8 @@
 #include "backend/backend_fixture.h"
 #include "blocking/app_blocker.h"
 #include "blocking/blocked_page_server.h"
-#include "blocking/chrome_controller.h"
-#include "blocking/safari_controller.h"
+#include "blocking/chromium_tab_controller.h"
+#include "blocking/firefox_tab_controller.h"
 #include "platform/activity_inhibitor.h"
 #include "platform/stored_json.h"
 #include "session/dive_manager.h"
@@ -61,8 +61,8 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_EQ(e.phase(), DivePhase::submerging);
     EXPECT_FALSE(e.engine->currentSession()->plannedEndTime);
     EXPECT_TRUE(e.engine->appBlocker().isActive());
-    EXPECT_TRUE(e.engine->chromeController().isActive());
-    EXPECT_TRUE(e.engine->safariController().isActive());
+    EXPECT_TRUE(e.engine->chromiumTabController().isActive());
+    EXPECT_TRUE(e.engine->firefoxTabController().isActive());
     EXPECT_EQ(e.activity.beginCalls, 1);
     const QStringList startLines{"🌊 Starting edited dive: Float - Anchor: Write the report", "   Allowed: 1 apps",
                                  "   Blocked: 1 apps",
@@ -74,7 +74,7 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_EQ(e.phase(), DivePhase::submerged);
     EXPECT_EQ(e.timer.calls, QStringList{"show"});
     EXPECT_EQ(e.pageServer.currentAnchor(), "Write the report");
-    EXPECT_EQ(e.engine->chromeController().currentAnchor(), "Write the report");
+    EXPECT_EQ(e.engine->chromiumTabController().currentAnchor(), "Write the report");
     EXPECT_TRUE(e.log.contains("✅ Submerged! Focus mode active."));
 
     // Slack launched three times within five minutes: counted each time, listed once, and the user is drifting.
@@ -101,7 +101,7 @@ TEST(DiveManagerTest, OpenEndedDiveFromStartToSummary) {
     EXPECT_TRUE(e.log.contains("🏊 Surfacing... (forced: true)"));
     EXPECT_EQ(e.timer.calls, (QStringList{"show", "hide"}));
     EXPECT_FALSE(e.engine->appBlocker().isActive());
-    EXPECT_FALSE(e.engine->chromeController().isActive());
+    EXPECT_FALSE(e.engine->chromiumTabController().isActive());
     EXPECT_FALSE(e.activity.isActive());
     EXPECT_TRUE(e.log.contains("🔋 Idle inhibition stopped"));
 
@@ -143,8 +143,8 @@ TEST(DiveManagerTest, QuittingStopsEverythingThatActsAndRecordsOnlyADiveAlreadyS
             e.engine->surface(false);
         e.engine->endForQuit();
         EXPECT_FALSE(e.engine->appBlocker().isActive());
-        EXPECT_FALSE(e.engine->chromeController().isActive());
-        EXPECT_FALSE(e.engine->safariController().isActive());
+        EXPECT_FALSE(e.engine->chromiumTabController().isActive());
+        EXPECT_FALSE(e.engine->firefoxTabController().isActive());
         EXPECT_FALSE(e.activity.isActive());
         EXPECT_EQ(e.workspace.watchers, 0);
         EXPECT_EQ(e.statistics.patterns().completedSessions.size(), surfacing ? 1 : 0);
@@ -384,7 +384,7 @@ TEST(DiveManagerTest, DefaultBlockedDomainsJoinEveryDiveOnce) {
         DiveEngineFixture e;
         e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {}, {QStringLiteral("YouTube.com")},
                                   kNoPomodoro);
-        const QSet<QString> domains = e.engine->safariController().blockedDomains();
+        const QSet<QString> domains = e.engine->firefoxTabController().blockedDomains();
         EXPECT_EQ(domains.size(), 8); // youtube.com is already there, in another letter case
         EXPECT_TRUE(domains.contains("YouTube.com"));
         EXPECT_TRUE(domains.contains("netflix.com"));
@@ -398,8 +398,8 @@ TEST(DiveManagerTest, DefaultBlockedDomainsJoinEveryDiveOnce) {
         e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {},
                                   {QStringLiteral("example.org"), QStringLiteral("news.site")}, kNoPomodoro);
         const QSet<QString> expected{"example.org", "news.site", "reddit.com", "twitch.tv"};
-        EXPECT_EQ(e.engine->chromeController().blockedDomains(), expected);
-        EXPECT_EQ(e.engine->safariController().blockedDomains(), expected);
+        EXPECT_EQ(e.engine->chromiumTabController().blockedDomains(), expected);
+        EXPECT_EQ(e.engine->firefoxTabController().blockedDomains(), expected);
     }
     {
         SCOPED_TRACE("emptied setting adds nothing");
@@ -407,7 +407,7 @@ TEST(DiveManagerTest, DefaultBlockedDomainsJoinEveryDiveOnce) {
         e.defaults.setValue(QStringLiteral("defaultBlockedDomains"), QString());
         e.engine->startEditedDive(DiveMode::floatMode(), QStringLiteral("x"), {}, {}, {QStringLiteral("a.com")},
                                   kNoPomodoro);
-        EXPECT_EQ(e.engine->safariController().blockedDomains(), QSet<QString>{"a.com"});
+        EXPECT_EQ(e.engine->firefoxTabController().blockedDomains(), QSet<QString>{"a.com"});
     }
 }
 

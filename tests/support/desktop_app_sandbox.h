@@ -37,10 +37,13 @@ public:
 
     QString applicationsDir() const { return m_dir.path() + QStringLiteral("/applications"); }
 
-    // Starts a program; it is killed when the sandbox goes.
-    QProcess *start(const QString &program, const QStringList &args = {}) {
+    // Starts a program (with `environment`, or this process's); it is killed when the sandbox goes.
+    QProcess *start(const QString &program, const QStringList &args = {},
+                    const std::optional<QProcessEnvironment> &environment = std::nullopt) {
         auto *p = new QProcess;
         m_processes.append(p);
+        if (environment)
+            p->setProcessEnvironment(*environment);
         p->start(program, args);
         p->waitForStarted(5000);
         return p;

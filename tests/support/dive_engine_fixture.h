@@ -7,8 +7,9 @@
 #include "session/session_task_storage.h"
 #include "support/fake_accessibility.h"
 #include "support/in_memory_activity_inhibitor.h"
+#include "support/in_memory_app_quitter.h"
 #include "support/in_memory_audio_output.h"
-#include "support/in_memory_script_runner.h"
+#include "support/in_memory_browser_tabs.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
@@ -32,8 +33,8 @@ struct DiveEngineFixture {
     explicit DiveEngineFixture(AuthManager *account = nullptr) {
         workspace.ownPid = 1;
         engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
-            clock, scheduler, defaults, workspace, scripts, accessibility, audio, activity, pageServer, statistics,
-            tasks, account, QStringLiteral("https://example.org/focus")});
+            clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility, audio, activity,
+            pageServer, statistics, tasks, account, QStringLiteral("https://example.org/focus")});
         engine->setFloatingTimer(&timer);
     }
 
@@ -60,7 +61,9 @@ struct DiveEngineFixture {
     ManualScheduler scheduler{clock};
     InMemoryUserDefaults defaults;
     InMemoryWorkspace workspace;
-    InMemoryScriptRunner scripts;
+    InMemoryAppQuitter quitter;
+    InMemoryBrowserTabs chromiumTabs;
+    InMemoryBrowserTabs firefoxTabs;
     FakeAccessibility accessibility;
     InMemoryAudioOutput audio;
     InMemoryActivityInhibitor activity;

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace halvane::test {
 
 // One browser profile with our extension, as the bridge sees it through the host: it says hello with its caller,
@@ -40,6 +42,8 @@ public:
     bool closedByApp = false;
     // The next state answers carry a tab id that is not a whole number.
     bool badState = false;
+    // When set, a command it names an error for is answered with that error instead.
+    std::function<QString(const QJsonObject &command)> refuse;
 
     void hello(const QStringList &caller) {
         QJsonArray c;
@@ -80,6 +84,8 @@ public:
             QJsonObject{{QStringLiteral("event"), QStringLiteral("focus")}, {QStringLiteral("windowId"), windowId}});
     }
     void sendRaw(const QByteArray &line) { Q_EMIT lineReceived(line); }
+    // The commands received so far are lost on the way: never answered.
+    void loseCommands() { m_pending.clear(); }
     void disconnectFromApp() { Q_EMIT closed(); }
 
     QList<QStringList> urls() const {
@@ -110,6 +116,10 @@ private:
     void run(const QJsonObject &command) {
         const QJsonValue id = command.value(QStringLiteral("id"));
         const QString cmd = command.value(QStringLiteral("cmd")).toString();
+        if (const QString error = refuse ? refuse(command) : QString(); !error.isEmpty()) {
+            sendToApp({{QStringLiteral("id"), id}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
+            return;
+        }
         QJsonObject reply{{QStringLiteral("id"), id}, {QStringLiteral("ok"), true}};
         if (cmd == QLatin1String("state")) {
             QJsonArray ws;

@@ -10,6 +10,8 @@ class InMemoryUserDefaults final : public UserDefaults {
 public:
     using UserDefaults::UserDefaults;
     int writeCount() const { return m_writes; }
+    // As a disk that refuses (or takes again) the writes would make it.
+    void simulateSaveProblem(std::optional<SaveProblem> problem) { setSaveProblem(std::move(problem)); }
 
 protected:
     void persist(const QString &) override { ++m_writes; }

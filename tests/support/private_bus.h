@@ -3,22 +3,42 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <string>
 
 namespace halvane::test {
 
-// A private bus daemon for the test, so that no desktop service on this machine takes part.
+// A private bus daemon for the test, so that no desktop service on this machine takes part. With `noActivation` the
+// bus starts no service by itself either: only what the test starts answers (and the test ends all of it).
 class PrivateBus {
 public:
-    PrivateBus() {
+    enum Activation { activation, noActivation };
+
+    explicit PrivateBus(Activation services = activation) {
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty()) {
             skipReason = "dbus-daemon is not installed (package dbus)";
             return;
         }
-        m_process.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        QStringList arguments{"--session"};
+        if (services == noActivation) {
+            if (!m_config.open()) {
+                skipReason = "no temporary file for the bus configuration";
+                return;
+            }
+            // The session bus's own rules, without its service folders.
+            m_config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                           "</busconfig>\n");
+            m_config.flush();
+            arguments = {QStringLiteral("--config-file=") + m_config.fileName()};
+        }
+        m_process.start(daemon, arguments + QStringList{"--nofork", "--nopidfile", "--print-address=1"});
         if (!m_process.waitForStarted(5000) || !QTest::qWaitFor([&] { return m_process.canReadLine(); }, 5000)) {
             skipReason = "dbus-daemon did not start: " + m_process.errorString().toStdString();
             return;
@@ -43,6 +63,7 @@ public:
     QString address;
 
 private:
+    QTemporaryFile m_config;
     QProcess m_process;
     QStringList m_names;
     static inline int s_count = 0;

@@ -113,23 +113,36 @@ QProcess *RealBrowsers::start(const QString &program, const QStringList &argumen
     return process;
 }
 
-bool RealBrowsers::startChromium(const QString &firstUrl) {
+bool RealBrowsers::startChromium(const QString &firstUrl, int blankTabs) {
     const QString profile = m_chromiumProfile.path();
+    QString extensions = m_paths.extensionFolder;
+    if (blankTabs > 0) {
+        // Created through the tabs API all at once: much faster than one DevTools request per tab.
+        QFile manifest(m_tabOpener.filePath(QStringLiteral("manifest.json")));
+        QFile script(m_tabOpener.filePath(QStringLiteral("opener.js")));
+        if (!manifest.open(QIODevice::WriteOnly) || !script.open(QIODevice::WriteOnly))
+            return false;
+        manifest.write(R"({"manifest_version": 3, "name": "Test tab opener", "version": "1", "permissions": ["tabs"],
+                           "background": {"service_worker": "opener.js"}})");
+        script.write("chrome.runtime.onInstalled.addListener(() => {\n"
+                     "  for (let i = 0; i < " +
+                     QByteArray::number(blankTabs) +
+                     "; i++) chrome.tabs.create({ url: \"about:blank\", active: false });\n"
+                     "});\n");
+        extensions += QLatin1Char(',') + m_tabOpener.path();
+    }
     QDir(profile).mkpath(QStringLiteral("NativeMessagingHosts"));
     QFile manifest(profile + QStringLiteral("/NativeMessagingHosts/") + NativeHostManifests::manifestFileName());
     if (!manifest.open(QIODevice::WriteOnly) ||
         manifest.write(NativeHostManifests::manifest(BrowserFamily::chromium, m_paths.hostProgram)) < 0)
         return false;
     manifest.close();
-    QStringList args{QStringLiteral("--headless=new"),
-                     QStringLiteral("--disable-gpu"),
-                     QStringLiteral("--no-first-run"),
-                     QStringLiteral("--no-default-browser-check"),
-                     QStringLiteral("--disable-background-networking"),
-                     QStringLiteral("--user-data-dir=") + profile,
-                     QStringLiteral("--remote-debugging-port=0"),
-                     QStringLiteral("--load-extension=") + m_paths.extensionFolder,
-                     firstUrl};
+    QStringList args{
+        QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--remote-debugging-port=0"),
+        // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
+        QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions, firstUrl};
     // A throwaway headless browser that visits only 127.0.0.1: without its sandbox it also runs as root and where
     // user namespaces are closed (containers).
     args.prepend(QStringLiteral("--no-sandbox"));

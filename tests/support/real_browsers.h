@@ -67,8 +67,9 @@ public:
     static QString firefoxProgram();
     static bool available();
 
-    // Starts Chromium on one page; more tabs through its DevTools endpoint.
-    bool startChromium(const QString &firstUrl);
+    // Starts Chromium on one page; more tabs through its DevTools endpoint. `blankTabs` more tabs on about:blank are
+    // opened at once as it starts (by a small extension of the test's own), many tabs sharing few processes.
+    bool startChromium(const QString &firstUrl, int blankTabs = 0);
     bool openChromiumTab(const QString &url);
     // The URLs of Chromium's page tabs as its DevTools endpoint lists them.
     QStringList chromiumTabs();
@@ -82,6 +83,7 @@ private:
 
     Paths m_paths;
     QTemporaryDir m_chromiumProfile;
+    QTemporaryDir m_tabOpener;
     QTemporaryDir m_firefoxHome;
     std::unique_ptr<QProcess> m_chromium;
     std::unique_ptr<QProcess> m_firefox;

@@ -13,7 +13,8 @@ namespace halvane::test {
 // A private X server for tests of X11 code; `display()` is empty (and `why()` says why) when none could be started.
 class XvfbServer {
 public:
-    XvfbServer() {
+    // `size` as Xvfb takes it ("1280x800"); the small default suits tests that draw nothing.
+    explicit XvfbServer(const QString &size = QStringLiteral("640x480")) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             m_why = QStringLiteral("Xvfb is not installed");
@@ -24,7 +25,7 @@ public:
                 QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
                 continue;
             m_process.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                   QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+                                   QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24")});
             if (!m_process.waitForStarted(3000))
                 break;
             QElapsedTimer waited;

@@ -446,11 +446,10 @@ TEST_F(LocalBackendServerTest, LogoutEndsEverySessionOfTheUser) {
     EXPECT_EQ(anonymous.object(), authErrorBody("no_authorization", "This endpoint requires a valid Bearer token"));
 }
 
-TEST_F(LocalBackendServerTest, BrowserClientsPassThePreflightOfEveryRoute) {
+TEST_F(LocalBackendServerTest, BrowserClientsPassThePreflightOfEveryApiRoute) {
     const QByteArray asked = "authorization, x-client-info, apikey, content-type, x-supabase-api-version";
-    for (const char *path :
-         {"/auth/v1/signup", "/auth/v1/token", "/auth/v1/user", "/auth/v1/logout", "/auth/v1/recover",
-          "/auth/v1/authorize", "/rest/v1/focus_sessions", "/functions/v1/ai-proxy"}) {
+    for (const char *path : {"/auth/v1/signup", "/auth/v1/token", "/auth/v1/user", "/auth/v1/logout",
+                             "/auth/v1/recover", "/rest/v1/focus_sessions", "/functions/v1/ai-proxy"}) {
         const Reply reply = send("OPTIONS", QString::fromLatin1(path), {},
                                  {{"Origin", "http://localhost:3000"},
                                   {"Access-Control-Request-Method", "POST"},
@@ -465,6 +464,15 @@ TEST_F(LocalBackendServerTest, BrowserClientsPassThePreflightOfEveryRoute) {
         EXPECT_EQ(reply.headers.value("access-control-allow-headers"), asked) << path;
     }
     EXPECT_EQ(send("OPTIONS", "/auth/v1/nothing", {}, {{"Origin", "http://localhost:3000"}}, false).status, 404);
+    // The provider page is no API: a page's script gets no preflight pass for it.
+    const Reply page = send("OPTIONS", "/auth/v1/authorize", {},
+                            {{"Origin", "http://localhost:3000"},
+                             {"Access-Control-Request-Method", "POST"},
+                             {"Access-Control-Request-Headers", "content-type"}},
+                            false);
+    EXPECT_EQ(page.status, 405);
+    for (const QByteArray &name : page.headers.keys())
+        EXPECT_FALSE(name.startsWith("access-control-")) << name.toStdString();
 
     // The answers themselves let the page read them.
     const Reply created = send("POST", "/auth/v1/signup", credentials("ann@example.org", "secret1"),
@@ -1023,6 +1031,74 @@ TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverA
     scheduler.advance(49);
     EXPECT_EQ(signIn("bob@example.org", "secret1").status, 200);
     EXPECT_EQ(signIn("ann@example.org", "secret1").status, 200);
+}
+
+// Every local client shares 127.0.0.1, so a flood of wrong passwords for other accounts, through the token grant
+// and through the provider page's form, must not lock the user out; the user's own account keeps its limit.
+TEST_F(LocalBackendServerTest, OtherAccountsFailuresNeverLockOutAnAccountWithoutFailuresOfItsOwn) {
+    server.reset();
+    options.signInLimits = {300, 10, 100};
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    // A refused connection is not read for a second: the next request takes a new one, and the clock stays.
+    const auto rested = [&](Reply reply) {
+        if (reply.status == 429)
+            network.clearConnectionCache();
+        return reply;
+    };
+    QUrlQuery flow;
+    flow.addQueryItem("provider", "google");
+    flow.addQueryItem("redirect_to", "halvane://auth/callback");
+    flow.addQueryItem("code_challenge", challengeOf(verifier));
+    flow.addQueryItem("code_challenge_method", "s256");
+    const auto viaForm = [&](const QString &email, const QString &password) {
+        QUrlQuery form = flow;
+        form.addQueryItem("email", QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        form.addQueryItem("password", QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        return rested(send("POST", "/auth/v1/authorize", form.toString(QUrl::FullyEncoded).toUtf8(),
+                           {{"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", "https://evil.example"}},
+                           false));
+    };
+    const auto viaGrant = [&](const QString &email, const QString &password) {
+        return rested(send("POST", "/auth/v1/token?grant_type=password", credentials(email, password)));
+    };
+    for (int i = 0; i < 60; ++i) {
+        const Reply wrong = viaForm(QStringLiteral("victim%1@example.org").arg(i), "wrong12");
+        EXPECT_EQ(wrong.status, 401);
+        // A page can post the form but read none of its answers.
+        EXPECT_FALSE(wrong.headers.contains("access-control-allow-origin"));
+    }
+    for (int i = 60; i < 100; ++i)
+        EXPECT_EQ(viaGrant(QStringLiteral("victim%1@example.org").arg(i), "wrong12").status, 400);
+    EXPECT_EQ(viaGrant("eve@example.org", "wrong12").status, 400);
+
+    // The address is over its limit, yet ann, who never failed, signs in both ways.
+    EXPECT_EQ(viaGrant("ann@example.org", "secret1").status, 200);
+    const Reply page = viaForm("ann@example.org", "secret1");
+    EXPECT_EQ(page.status, 302);
+    EXPECT_TRUE(page.headers.value("location").startsWith("halvane://auth/callback?code="));
+    EXPECT_FALSE(page.headers.contains("access-control-allow-origin"));
+    // A fresh account gets its guess checked, and after a failure no second one while the flood lasts.
+    EXPECT_EQ(viaGrant("victim100@example.org", "wrong12").status, 400);
+    const Reply again = viaGrant("victim100@example.org", "wrong34");
+    EXPECT_EQ(again.status, 429);
+    EXPECT_EQ(again.headers.value("retry-after"), "300");
+    // An account whose own failure is within the window is refused, even with its right password.
+    const Reply eve = viaGrant("eve@example.org", "secret1");
+    EXPECT_EQ(eve.status, 429);
+    EXPECT_EQ(eve.headers.value("retry-after"), "300");
+
+    // Ann's own account still has its limit: her ten failures lock her out, right password or not.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(viaGrant("ann@example.org", "wrong12").status, i == 0 ? 400 : 429) << i;
+    scheduler.advance(300);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(viaGrant("ann@example.org", "wrong12").status, 400) << i;
+    const Reply locked = viaGrant("ann@example.org", "secret1");
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.headers.value("retry-after"), "300");
+    EXPECT_EQ(viaForm("ann@example.org", "secret1").status, 429);
 }
 
 TEST_F(LocalBackendServerTest, ARefusedClientIsNotReadAgainForASecond) {

@@ -23,6 +23,7 @@
 #include "ui/dock/dock_saved_session_card.h"
 #include "ui/dock/dock_surface_view.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -198,6 +199,32 @@ const gallery::Registrar shots{
      }},
     {QStringLiteral("dock_sign_in"),
      [](Environment &env) -> QWidget * { return env.make<DockWorld>(env, false).view(env); }},
+    // A desktop without a tray: Settings and Quit at the foot of the sign-in screen, where no tray menu holds them.
+    {QStringLiteral("dock_sign_in_no_tray"),
+     [](Environment &env) -> QWidget * {
+         DockAppView *view = env.make<DockWorld>(env, false).view(env);
+         view->setQuitAction([] {});
+         return view;
+     }},
+    // The same with the e-mail form open (sign-up, the tallest): the footer stays under the form.
+    {QStringLiteral("dock_sign_in_no_tray_email"),
+     [](Environment &env) -> QWidget * {
+         DockAppView *view = env.make<DockWorld>(env, false).view(env);
+         view->setQuitAction([] {});
+         view->findChild<QAbstractButton *>(QStringLiteral("continueWithEmailButton"))->click();
+         view->findChild<QAbstractButton *>(QStringLiteral("modeSwitchButton"))->click();
+         return view;
+     },
+     {.dark = false}},
+    // Signed out with a dive running (started with the hotkey): the dive comes through the gate, Quit in the header.
+    {QStringLiteral("dock_active_dive_signed_out_no_tray"),
+     [](Environment &env) -> QWidget * {
+         DockAppView *view = env.make<DockWorld>(env, false).view(env);
+         view->setQuitAction([] {});
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         env.advance(3 * 60 + 40);
+         return view;
+     }},
     {QStringLiteral("dock_setup_placeholder"),
      [](Environment &env) -> QWidget * { return env.make<DockWorld>(env, true, false).view(env); }},
     {QStringLiteral("dock_home_empty"),

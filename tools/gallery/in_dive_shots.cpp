@@ -4,6 +4,7 @@
 #include "gallery_environment.h"
 
 #include "session/session_task_storage.h"
+#include "support/in_memory_checklist_files.h"
 #include "support/task_items.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/hover_feedback.h"
@@ -50,14 +51,11 @@ QWidget *timer(Environment &env, bool translucent = true) {
 TaskListWindowView::Services services(Environment &env) {
     test::DiveEngineFixture &f = env.fixture();
     return {env.engine(), f.tasks, env.scheduler(),
-            TaskExporter::Environment{f.scripts,
+            TaskExporter::Environment{env.make<test::InMemoryChecklistFiles>(),
                                       env.clock(),
-                                      [] { return QDir::temp().filePath(QStringLiteral("halvane-gallery-exports")); },
                                       [](const QUrl &) { return true; },
                                       [](const QString &) { return false; },
                                       [](const QString &) {},
-                                      {},
-                                      true,
                                       {}}};
 }
 

@@ -6,9 +6,14 @@
 
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "session/always_allowed_apps_storage.h"
 #include "support/browser_extension_world.h"
 #include "support/fake_app_launcher.h"
+#include "support/fake_global_hotkey.h"
+#include "support/in_memory_automation_checks.h"
+#include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
@@ -64,6 +69,9 @@ struct Setup {
         bool wayland = false;
         // Browsers reached through our extension, as on Linux with the bridge.
         bool browserExtension = false;
+        // How the desktop takes the hotkey (the grab on X11 when none), and whether it keeps GNOME's shortcuts.
+        std::optional<GlobalHotkey::Route> hotkeyRoute;
+        bool gnome = false;
     };
 
     Setup(Environment &env, Options options)
@@ -76,11 +84,19 @@ struct Setup {
                                                                  : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(env.defaults());
         detected = options.startupApps ? startupApps() : QList<InstalledApp>{};
-        services = std::make_unique<SetupServices>(SetupServices{
-            *permissions, *backend.auth, env.fixture().scripts, env.workspace(), launcher, env.scheduler(),
-            env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
-            QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
-            [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        services = std::make_unique<SetupServices>(
+            SetupServices{*permissions, *backend.auth, automation, env.workspace(), launcher, env.scheduler(),
+                          env.defaults(), *alwaysAllowed, [this] { return detected; }, [] { return installedApps(); },
+                          QStringLiteral("https://halvane.test/terms"), QStringLiteral("https://halvane.test/privacy"),
+                          [](const QUrl &) { return true; }, options.wayland, nullptr, [](const QString &) {}});
+        if (options.hotkeyRoute) {
+            hotKeys = std::make_unique<GlobalHotKeyManager>(env.defaults(), env.fixture().accessibility, keys,
+                                                            env.scheduler());
+            gnome.available = options.gnome;
+            shortcut = std::make_unique<QuickStartShortcut>(*hotKeys, gnome, QStringLiteral("halvane --quick-start"));
+            keys.setRoute(*options.hotkeyRoute);
+            services->quickStartShortcut = shortcut.get();
+        }
         if (options.browserExtension) {
             world = std::make_unique<test::BrowserExtensionWorld>(env.defaults());
             world->systemWide.insert(BrowserFamily::firefox);
@@ -95,11 +111,17 @@ struct Setup {
 
     test::BackendFixture backend;
     test::FakeAppLauncher launcher;
+    // No browser connected: where the setup checks, step 2 waits.
+    test::InMemoryAutomationChecks automation;
     QList<InstalledApp> detected;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<AlwaysAllowedAppsStorage> alwaysAllowed;
     std::unique_ptr<SetupServices> services;
     std::unique_ptr<test::BrowserExtensionWorld> world;
+    test::FakeGlobalHotkey keys;
+    test::InMemoryDesktopKeyboardShortcut gnome;
+    std::unique_ptr<GlobalHotKeyManager> hotKeys;
+    std::unique_ptr<QuickStartShortcut> shortcut;
 };
 
 const QSize windowSize(420, 680);
@@ -147,10 +169,43 @@ const gallery::Registrar shots{
     // Wayland: the same steps, with a line on what differs there.
     {QStringLiteral("onboarding_steps_wayland"),
      [](Environment &env) -> QWidget * {
-         return setupScreen(env, {.wayland = true}, [](SetupFlow &flow, Setup &) {
-             flow.appear();
-             flow.toggleAccepted();
-         });
+         return setupScreen(env, {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopPending},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
+     },
+     {.size = windowSize}},
+    // GNOME 43 on Wayland: no portal for the hotkey; GNOME's own shortcut is added on the button.
+    {QStringLiteral("onboarding_steps_gnome_shortcut_offered"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env,
+                            {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable, .gnome = true},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
+     },
+     {.size = windowSize}},
+    {QStringLiteral("onboarding_steps_gnome_shortcut_added"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env,
+                            {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable, .gnome = true},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                                flow.addShortcut();
+                            });
+     },
+     {.dark = false, .size = windowSize}},
+    // Another compositor without the portal: the command to bind in its own settings.
+    {QStringLiteral("onboarding_steps_no_portal_command"),
+     [](Environment &env) -> QWidget * {
+         return setupScreen(env, {.wayland = true, .hotkeyRoute = GlobalHotkey::Route::desktopUnavailable},
+                            [](SetupFlow &flow, Setup &) {
+                                flow.appear();
+                                flow.toggleAccepted();
+                            });
      },
      {.size = windowSize}},
     // Accessibility missing (no global key grabs): step 1 first, step 2 waits.
@@ -165,14 +220,12 @@ const gallery::Registrar shots{
     // Browser scripting present and not yet granted: the Safari hint.
     {QStringLiteral("onboarding_steps_browser_pending"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &) { flow.toggleAccepted(); });
      },
      {.size = windowSize}},
     // Setup finished while the automation flag went false: step 3 completed, step 2 asked for again.
     {QStringLiteral("onboarding_steps_setup_done_automation_missing"),
      [](Environment &env) -> QWidget * {
-         env.fixture().scripts.fallback = ScriptOutcome::failure(-1743, QStringLiteral("Not authorized"));
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &setup) {
              flow.toggleAccepted();
              setup.permissions->markAppSetupCompleted();

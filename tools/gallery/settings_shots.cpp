@@ -3,8 +3,11 @@
 #include "gallery.h"
 #include "gallery_environment.h"
 
+#include "hotkey/quick_start_shortcut.h"
 #include "session/task_history_manager.h"
 #include "support/browser_extension_world.h"
+#include "support/fake_tray_presence.h"
+#include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "support/settings_fixture.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/toggle_switch.h"
@@ -63,6 +66,24 @@ SettingsView *window(Environment &env, Tab tab, SettingsFixture::Options options
     return view;
 }
 
+// GNOME 43 on Wayland: no GlobalShortcuts portal, but GNOME's own custom shortcuts.
+enum class GnomeShortcut { offered, added, hotkeyOff };
+SettingsView *gnomeHotKeys(Environment &env, GnomeShortcut state) {
+    SettingsFixture &f = fixture(env);
+    auto &gnome = env.make<test::InMemoryDesktopKeyboardShortcut>();
+    auto &shortcut = env.make<QuickStartShortcut>(*f.hotKeys, gnome, QStringLiteral("halvane --quick-start"));
+    f.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+    if (state == GnomeShortcut::added)
+        shortcut.add();
+    if (state == GnomeShortcut::hotkeyOff)
+        f.hotKeys->setIsEnabled(false);
+    SettingsContext context = f.context();
+    context.quickStartShortcut = &shortcut;
+    auto *view = new SettingsView(context);
+    view->setCurrentIndex(hotKeys);
+    return view;
+}
+
 void addHistory(Environment &env, int count) {
     auto &history = env.make<TaskHistoryManager>(env.defaults());
     QList<TaskHistoryEntry> entries;
@@ -93,7 +114,36 @@ const gallery::Registrar shots{
          return window(env, general);
      },
      {.dark = false}},
+    // No tray on this desktop (GNOME as installed, a plain compositor): the main window stays either way.
+    {QStringLiteral("settings_general_no_tray"),
+     [](Environment &env) -> QWidget * {
+         SettingsContext context = fixture(env).context();
+         context.tray = &env.make<test::FakeTrayPresence>(false);
+         auto *view = new SettingsView(context);
+         view->setCurrentIndex(general);
+         return view;
+     }},
     {QStringLiteral("settings_hotkeys"), [](Environment &env) -> QWidget * { return window(env, hotKeys); }},
+    {QStringLiteral("settings_hotkeys_gnome_offered"),
+     [](Environment &env) -> QWidget * { return gnomeHotKeys(env, GnomeShortcut::offered); }},
+    {QStringLiteral("settings_hotkeys_gnome_added"),
+     [](Environment &env) -> QWidget * { return gnomeHotKeys(env, GnomeShortcut::added); },
+     {.dark = false}},
+    {QStringLiteral("settings_hotkeys_gnome_off"),
+     [](Environment &env) -> QWidget * { return gnomeHotKeys(env, GnomeShortcut::hotkeyOff); },
+     {.dark = false}},
+    // X11 with another program holding the same combination: only Halvane's windows see it.
+    {QStringLiteral("settings_hotkeys_taken"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.grabSucceeds = false;
+         f.hotKeys->setIsEnabled(false);
+         f.hotKeys->setIsEnabled(true);
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     },
+     {.dark = false}},
     {QStringLiteral("settings_hotkeys_gate"),
      [](Environment &env) -> QWidget * { return window(env, hotKeys, {.accessibilityTrusted = false}); }},
     {QStringLiteral("settings_hotkeys_disabled"),

@@ -487,10 +487,13 @@ void LocalBackendServer::route(const HttpRequest &request, const HttpResponder &
     };
     const bool pathKnown = std::any_of(std::begin(routes), std::end(routes),
                                        [&](const Route &r) { return request.path == QLatin1String(r.path); });
-    if (pathKnown && request.method == "OPTIONS")
+    // The provider page is for the browser to navigate to, not for scripts: no other page's script may read its
+    // answers, so none can use it to test passwords.
+    const bool crossOrigin = pathKnown && request.path != QLatin1String("/auth/v1/authorize");
+    if (crossOrigin && request.method == "OPTIONS")
         return responder.send(preflight(request));
-    // Browser clients may call from any page, as the hosted gateway allows.
-    const HttpResponder answer = pathKnown ? responder.withHeader("Access-Control-Allow-Origin", "*") : responder;
+    // Browser clients may call the API from any page, as the hosted gateway allows.
+    const HttpResponder answer = crossOrigin ? responder.withHeader("Access-Control-Allow-Origin", "*") : responder;
     // HEAD is GET without the body, which the front leaves out.
     const QByteArray method = request.method == "HEAD" ? QByteArrayLiteral("GET") : request.method;
     for (const Route &candidate : routes) {

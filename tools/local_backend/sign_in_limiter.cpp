@@ -45,7 +45,12 @@ qint64 SignInLimiter::waitFor(QHash<QString, Failures> &table, const QString &ke
 }
 
 qint64 SignInLimiter::retryAfter(const QString &address, const QString &email) {
-    return std::max(waitFor(m_byAddress, address, m_limits.perAddress), waitFor(m_byEmail, email, m_limits.perEmail));
+    const qint64 emailWait = waitFor(m_byEmail, email, m_limits.perEmail);
+    // While the address is over its limit, an account that failed within the window gets no further guess, until
+    // the address is below its limit again or the account's own failures have left the window.
+    const qint64 addressWait =
+        std::min(waitFor(m_byAddress, address, m_limits.perAddress), waitFor(m_byEmail, email, 1));
+    return std::max(emailWait, addressWait);
 }
 
 bool SignInLimiter::hasRecentFailures(const QString &email) {

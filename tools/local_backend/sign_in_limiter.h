@@ -9,8 +9,10 @@ namespace halvane {
 
 class Clock;
 
-// Counts failed sign-ins per client address and per e-mail address over a sliding window; above either limit
-// further attempts are refused without checking the password, until enough failures have left the window.
+// Counts failed sign-ins per client address and per e-mail address over a sliding window. Above an e-mail address's
+// limit its attempts are refused without checking the password, until enough failures have left the window. Every
+// local client shares one address, so the address's limit refuses only attempts on accounts that failed lately
+// themselves: other clients' failures never lock out an account that has none of its own.
 class SignInLimiter {
 public:
     struct Limits {

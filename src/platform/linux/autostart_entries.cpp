@@ -47,10 +47,6 @@ QStringList AutostartEntries::currentDesktopNames() {
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-QString AutostartEntries::loginItemNamesQuery() {
-    return QStringLiteral("tell application \"System Events\"\n    get name of every login item\nend tell");
-}
-
 QList<AutostartEntries::Entry> AutostartEntries::entries() const {
     // File name -> path of the directory that decides for it (the first that has it).
     QMap<QString, QString> deciding;
@@ -83,19 +79,6 @@ QStringList AutostartEntries::names() const {
     for (const Entry &entry : entries())
         result.append(entry.name);
     return result;
-}
-
-ScriptValue AutostartEntries::loginItemNames() const {
-    QList<ScriptValue> items;
-    for (const QString &name : names())
-        items.append(ScriptValue::fromText(name));
-    return ScriptValue::fromList(items);
-}
-
-std::optional<ScriptOutcome> AutostartEntries::answerLoginItemsQuery(const QString &source) {
-    if (source != loginItemNamesQuery())
-        return std::nullopt;
-    return ScriptOutcome::success(AutostartEntries().loginItemNames());
 }
 
 } // namespace halvane

@@ -78,8 +78,17 @@ bool BrowserBridgeServer::isListening() const {
 
 void BrowserBridgeServer::accept() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (peerUid(socket->socketDescriptor()) != ::geteuid()) {
+        const std::optional<PeerCredentials> peer = peerCredentials(socket->socketDescriptor());
+        if (!peer || peer->uid != ::geteuid()) {
             Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A browser of this user's other login would have its tabs steered by this desktop's dive.
+        if (peer->pid > 0 && m_desktop.belongingOf(peer->pid) == DesktopSession::Belonging::elsewhere) {
+            Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection from another login session (pid %1)")
+                          .arg(peer->pid));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -130,6 +139,11 @@ void LocalBrowserLink::readLines() {
                 m_skippingLongLine = false;
                 continue;
             }
+            // A line that ended within the last read may still be over the limit.
+            if (line.size() > BrowserBridge::kMaxLineBytes) {
+                reportLongLine();
+                continue;
+            }
             if (!line.isEmpty())
                 Q_EMIT lineReceived(line);
             if (m_closed)
@@ -138,11 +152,18 @@ void LocalBrowserLink::readLines() {
         m_buffer.remove(0, start);
         if (m_buffer.size() > BrowserBridge::kMaxLineBytes) {
             if (!m_skippingLongLine)
-                Log::line(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"));
+                reportLongLine();
             m_skippingLongLine = true;
             m_buffer.clear();
         }
     }
+}
+
+void LocalBrowserLink::reportLongLine() {
+    if (m_reportedLongLine)
+        return;
+    m_reportedLongLine = true;
+    Log::line(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped"));
 }
 
 } // namespace halvane

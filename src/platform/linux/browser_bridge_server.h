@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/browser_bridge.h"
+#include "platform/linux/desktop_session.h"
 
 #include <QObject>
 #include <QString>
@@ -13,8 +14,9 @@ class QLocalSocket;
 namespace halvane {
 
 // The bridge's socket in the user's runtime folder, where the native-messaging host program that a browser starts
-// connects. The folder is closed to other users and each peer must run as this user; each accepted connection
-// becomes one of the bridge's links (one browser profile).
+// connects. The folder is closed to other users and each peer must run as this user, on this desktop (the runtime
+// folder is shared by all of a user's logins); each accepted connection becomes one of the bridge's links (one
+// browser profile).
 class BrowserBridgeServer final : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     bool listen();
     bool isListening() const;
     QString socketPath() const { return m_socketPath; }
+    // Whose desktop a peer must be on (by default this process's).
+    void setDesktopSession(DesktopSession desktop) { m_desktop = std::move(desktop); }
 
 private:
     void accept();
@@ -38,6 +42,7 @@ private:
     BrowserBridge &m_bridge;
     QString m_socketPath;
     QLocalServer *m_server = nullptr;
+    DesktopSession m_desktop = DesktopSession::ofThisProcess();
 };
 
 // One accepted host connection: JSON lines both ways, each line capped; an over-long line is dropped whole.
@@ -52,10 +57,13 @@ public:
 
 private:
     void readLines();
+    // Once per connection.
+    void reportLongLine();
 
     QLocalSocket *m_socket;
     QByteArray m_buffer;
     bool m_skippingLongLine = false;
+    bool m_reportedLongLine = false;
     bool m_closed = false;
 };
 

@@ -15,11 +15,38 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace halvane {
 
 namespace {
+
+UserDefaults::SaveProblem saveProblemFor(int code, const QString &folder) {
+    using Reason = UserDefaults::SaveProblem::Reason;
+    UserDefaults::SaveProblem problem;
+    problem.folder = folder;
+    problem.systemError = QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case ENOSPC:
+        problem.reason = Reason::diskFull;
+        break;
+    case EDQUOT:
+        problem.reason = Reason::quotaExceeded;
+        break;
+    case EROFS:
+        problem.reason = Reason::readOnly;
+        break;
+    case EACCES:
+    case EPERM:
+        problem.reason = Reason::notPermitted;
+        break;
+    default:
+        problem.reason = Reason::other;
+    }
+    return problem;
+}
 
 QJsonObject encodeValue(const UserDefaults::Value &value) {
     QJsonObject entry;
@@ -106,7 +133,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString path, Scheduler *scheduler, Q
         m_ownScheduler = std::make_unique<QtScheduler>();
         m_scheduler = m_ownScheduler.get();
     }
-    // Errors come back from the writer's thread; they are reported on this one.
+    // Each write's outcome comes back from the writer's thread; it is reported on this one.
     m_writer = std::make_unique<SettingsFileWriter>(m_path, [this] {
         QMetaObject::invokeMethod(
             this, [this] { reportWriteErrors(); }, Qt::QueuedConnection);
@@ -118,6 +145,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString path, Scheduler *scheduler, Q
 
 JsonFileUserDefaults::~JsonFileUserDefaults() {
     flush();
+    cancelRetry();
     m_writer.reset();
 }
 
@@ -387,6 +415,7 @@ void JsonFileUserDefaults::scheduleWrite() {
 void JsonFileUserDefaults::handOver() {
     if (!m_writable)
         return;
+    cancelRetry();
     SettingsFileWriter::Batch batch;
     const QString folder = valuesFolder() + QLatin1Char('/');
     for (const QString &key : std::as_const(m_dirty)) {
@@ -423,7 +452,7 @@ void JsonFileUserDefaults::handOver() {
         };
         m_indexDirty = false;
     }
-    m_writer->submit(std::move(batch));
+    m_lastBatch = m_writer->submit(std::move(batch));
 }
 
 void JsonFileUserDefaults::flush() {
@@ -446,14 +475,51 @@ int JsonFileUserDefaults::writesDone() const {
 
 void JsonFileUserDefaults::reportWriteErrors() {
     const QStringList errors = m_writer->takeErrors();
-    if (errors.isEmpty())
+    const int failure = m_writer->takeFailureCode();
+    const std::optional<SaveProblem> known = saveProblem();
+    const std::optional<SaveProblem> problem =
+        failure ? std::optional(saveProblemFor(failure, QFileInfo(m_path).absolutePath())) : std::nullopt;
+    // Said once while a problem lasts: every retry would only repeat it.
+    if (!known || (problem && problem->reason != known->reason)) {
+        for (const QString &error : errors)
+            Log::line(error);
+    }
+    if (!errors.isEmpty()) {
+        // What is on disk is now behind: the next write rewrites everything.
+        const QStringList all = keys();
+        m_dirty = QSet<QString>(all.cbegin(), all.cend());
+        m_indexDirty = true;
+    }
+    if (problem) {
+        // The write after this one carries everything; once that lands, the disk has caught up.
+        m_catchUpBatch = m_lastBatch + 1;
+        setSaveProblem(problem);
+        scheduleRetry();
+    } else if (known && m_writer->landedThrough() >= m_catchUpBatch) {
+        cancelRetry();
+        m_retryDelay = firstRetrySeconds;
+        setSaveProblem(std::nullopt);
+        Log::line(QStringLiteral("✅ Settings are saved again in %1").arg(m_path));
+    }
+}
+
+void JsonFileUserDefaults::scheduleRetry() {
+    // A change due to be written soon is the retry.
+    if (!m_writable || m_writeTimer || m_retryTimer)
         return;
-    for (const QString &error : errors)
-        Log::line(error);
-    // What is on disk is now behind: the next write rewrites everything.
-    const QStringList all = keys();
-    m_dirty = QSet<QString>(all.cbegin(), all.cend());
-    m_indexDirty = true;
+    const double delay = m_retryDelay;
+    m_retryDelay = std::min(m_retryDelay * 2, longestRetrySeconds);
+    m_retryTimer = m_scheduler->after(delay, [this] {
+        m_retryTimer = 0;
+        handOver();
+    });
+}
+
+void JsonFileUserDefaults::cancelRetry() {
+    if (!m_retryTimer)
+        return;
+    m_scheduler->cancel(m_retryTimer);
+    m_retryTimer = 0;
 }
 
 } // namespace halvane

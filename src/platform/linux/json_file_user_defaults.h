@@ -19,11 +19,15 @@ class SettingsFileWriter;
 // The values in memory are the truth: reads see every change at once. Changes reach the disk off the main thread,
 // coalesced, at most writeDelaySeconds later, and at once on flush(), at application quit and on destruction. Every
 // file is replaced atomically, so a kill loses at most the last moments' changes, never a file. A file that cannot be
-// read is kept aside, never overwritten.
+// read is kept aside, never overwritten. While the disk refuses writes (full, read-only), saveProblem() says why and
+// everything is written again on a slowing timer until it lands.
 class JsonFileUserDefaults final : public UserDefaults {
     Q_OBJECT
 public:
     static constexpr double writeDelaySeconds = 0.5;
+    // After a write the disk refused, everything is written again after this long, then twice as long each time.
+    static constexpr double firstRetrySeconds = 5;
+    static constexpr double longestRetrySeconds = 60;
     // Data values of this size and above get a file of their own.
     static constexpr qsizetype ownFileBytes = 4096;
 
@@ -65,13 +69,22 @@ private:
     bool belongsInOwnFile(const QString &key) const;
     void scheduleWrite();
     void handOver();
+    // Logs what the writer could not do and publishes whether the disk has caught up.
     void reportWriteErrors();
+    void scheduleRetry();
+    void cancelRetry();
 
     QString m_path;
     bool m_writable = true;
     Scheduler *m_scheduler = nullptr;
     std::unique_ptr<QtScheduler> m_ownScheduler;
     Scheduler::TaskId m_writeTimer = 0;
+    Scheduler::TaskId m_retryTimer = 0;
+    double m_retryDelay = firstRetrySeconds;
+    // The writer's number of the last batch handed to it, and of the first that carries everything after a
+    // failure.
+    quint64 m_lastBatch = 0;
+    quint64 m_catchUpBatch = 0;
     // Keys changed since the last hand-over to the writer.
     QSet<QString> m_dirty;
     bool m_indexDirty = false;

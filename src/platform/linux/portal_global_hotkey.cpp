@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QKeyEvent>
 
 namespace halvane {
@@ -45,11 +46,11 @@ const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request"
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 // Waits for the Response signal of one portal request. It subscribes before the call goes out, at the path the
-// portal will use, so an early answer is not missed.
+// portal will use, so an early answer is not missed; an answer counts only from the portal that took the call.
 class PortalRequest final : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(uint, const QVariantMap &)>;
+    using Handler = std::function<void(uint, const QVariantMap &, const QString &)>;
 
     PortalRequest(QDBusConnection bus, Handler handler, QObject *parent)
         : QObject(parent), m_bus(std::move(bus)), m_handler(std::move(handler)) {}
@@ -60,7 +61,18 @@ public:
         unlisten();
         m_path = path;
         m_bus.connect(PortalGlobalHotkey::service, m_path, requestInterface, QStringLiteral("Response"), this,
-                      SLOT(onResponse(uint, QVariantMap)));
+                      SLOT(onResponse(QDBusMessage)));
+    }
+
+    // The call was taken by `portal` (a unique name), whose Request lives at `path`.
+    void taken(const QString &portal, const QString &path) {
+        if (m_done)
+            return;
+        m_portal = portal;
+        listen(path);
+        if (m_early && m_early->sender == m_portal && m_early->path == m_path)
+            finish(m_early->response, m_early->results);
+        m_early.reset();
     }
 
     void finish(uint response, const QVariantMap &results) {
@@ -70,23 +82,57 @@ public:
         unlisten();
         const Handler handler = std::move(m_handler);
         deleteLater();
-        handler(response, results);
+        handler(response, results, m_portal);
+    }
+
+    // Dropped unanswered (its portal went away): the handler is never called.
+    void abandon() {
+        m_done = true;
+        unlisten();
+        deleteLater();
     }
 
 public Q_SLOTS:
-    void onResponse(uint response, const QVariantMap &results) { finish(response, results); }
+    void onResponse(const QDBusMessage &message) {
+        const QVariantList args = message.arguments();
+        if (m_done || args.size() < 2)
+            return;
+        const uint response = args.at(0).toUInt();
+        QVariantMap results;
+        if (args.at(1).userType() == qMetaTypeId<QDBusArgument>())
+            results = qdbus_cast<QVariantMap>(args.at(1).value<QDBusArgument>());
+        else
+            results = args.at(1).toMap();
+        if (m_portal.isEmpty()) {
+            // Before the call's reply named who took it: kept until then.
+            m_early = Early{message.service(), message.path(), response, results};
+            return;
+        }
+        if (message.service() != m_portal)
+            return; // another process posing as the portal
+        finish(response, results);
+    }
 
 private:
+    struct Early {
+        QString sender;
+        QString path;
+        uint response = 0;
+        QVariantMap results;
+    };
+
     void unlisten() {
         if (!m_path.isEmpty())
             m_bus.disconnect(PortalGlobalHotkey::service, m_path, requestInterface, QStringLiteral("Response"), this,
-                             SLOT(onResponse(uint, QVariantMap)));
+                             SLOT(onResponse(QDBusMessage)));
         m_path.clear();
     }
 
     QDBusConnection m_bus;
     Handler m_handler;
     QString m_path;
+    QString m_portal;
+    std::optional<Early> m_early;
     bool m_done = false;
 };
 
@@ -132,6 +178,7 @@ const QString PortalGlobalHotkey::objectPath = QStringLiteral("/org/freedesktop/
 const QString PortalGlobalHotkey::interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString PortalGlobalHotkey::shortcutId = QStringLiteral("quick-start");
 const QString PortalGlobalHotkey::shortcutDescription = QStringLiteral("Open the Halvane quick start panel");
+const QString PortalGlobalHotkey::sessionToken = QStringLiteral("halvane");
 
 PortalGlobalHotkey::PortalGlobalHotkey(QDBusConnection bus, QObject *parent) : GlobalHotkey(parent), m_bus(bus) {
     qDBusRegisterMetaType<PortalShortcut>();
@@ -141,6 +188,8 @@ PortalGlobalHotkey::PortalGlobalHotkey(QDBusConnection bus, QObject *parent) : G
                       SLOT(onActivated(QDBusMessage)));
         m_bus.connect(service, objectPath, interface, QStringLiteral("ShortcutsChanged"), this,
                       SLOT(onShortcutsChanged(QDBusMessage)));
+        auto *watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalGlobalHotkey::onPortalOwnerChanged);
     }
 }
 
@@ -201,56 +250,88 @@ void PortalGlobalHotkey::sync() {
     createSession();
 }
 
-void PortalGlobalHotkey::createSession() {
-    m_busy = true;
-    setRoute(Route::desktopPending, {});
-    request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), newToken()}},
-            [this](uint response, const QVariantMap &results) {
-                m_busy = false;
-                const QString session = sessionPath(results.value(QStringLiteral("session_handle")));
-                if (response != 0 || session.isEmpty()) {
-                    becomeUnavailable(QStringLiteral("the portal opened no session (response %1)").arg(response));
-                    return;
-                }
-                m_session = session;
-                m_bound.reset();
-                m_bus.connect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
-                              SLOT(onSessionClosed(QDBusMessage)));
-                if (m_wanted)
-                    bindShortcuts();
-                else
-                    sync();
-            });
-}
-
-void PortalGlobalHotkey::bindShortcuts() {
-    m_busy = true;
-    m_bound = m_wanted;
+QVariantMap PortalGlobalHotkey::shortcutOptions() const {
     QVariantMap properties{{QStringLiteral("description"), shortcutDescription}};
     const QString trigger = triggerFor(*m_wanted);
     if (!trigger.isEmpty())
         properties.insert(QStringLiteral("preferred_trigger"), trigger);
-    const QList<PortalShortcut> shortcuts{{shortcutId, properties}};
+    return properties;
+}
+
+void PortalGlobalHotkey::createSession() {
+    m_busy = true;
+    m_bound = m_wanted;
+    setRoute(Route::desktopPending, {});
+    const QList<PortalShortcut> shortcuts{{shortcutId, shortcutOptions()}};
+    request(QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), sessionToken},
+             {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}},
+            [this](uint response, const QVariantMap &results, const QString &portal) {
+                m_busy = false;
+                const QString session = sessionPath(results.value(QStringLiteral("session_handle")));
+                if (response != 0 || session.isEmpty()) {
+                    m_bound.reset();
+                    becomeUnavailable(QStringLiteral("the portal opened no session (response %1)").arg(response));
+                    return;
+                }
+                m_session = session;
+                m_portalOwner = portal;
+                m_bus.connect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
+                              SLOT(onSessionClosed(QDBusMessage)));
+                if (!m_wanted || m_bound != m_wanted) {
+                    sync(); // switched off or re-recorded meanwhile
+                    return;
+                }
+                // KDE takes the shortcut here and names it in its answer.
+                if (!takeBound(results))
+                    listShortcuts();
+            });
+}
+
+// A desktop that keeps shortcuts from earlier launches may hold ours already.
+void PortalGlobalHotkey::listShortcuts() {
+    m_busy = true;
+    const QString session = m_session;
+    request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(m_session))}, {},
+            [this, session](uint response, const QVariantMap &results, const QString &) {
+                m_busy = false;
+                if (session != m_session || !m_wanted || m_bound != m_wanted) {
+                    sync();
+                    return;
+                }
+                if (response == 0 && takeBound(results))
+                    return;
+                bindShortcuts();
+            });
+}
+
+bool PortalGlobalHotkey::takeBound(const QVariantMap &results) {
+    std::optional<QString> bound;
+    for (const PortalShortcut &shortcut : shortcutsIn(results.value(QStringLiteral("shortcuts")))) {
+        if (shortcut.id == shortcutId)
+            bound = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    }
+    if (!bound)
+        return false;
+    Log::line(QStringLiteral("✅ Desktop shortcut bound: ") +
+              Log::printable(bound->isEmpty() ? QStringLiteral("(no trigger reported)") : *bound));
+    setRoute(Route::desktopBound, *bound);
+    return true;
+}
+
+void PortalGlobalHotkey::bindShortcuts() {
+    m_busy = true;
+    const QList<PortalShortcut> shortcuts{{shortcutId, shortcutOptions()}};
     const QString session = m_session;
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString()}, {},
-            [this, session](uint response, const QVariantMap &results) {
+            [this, session](uint response, const QVariantMap &results, const QString &) {
                 m_busy = false;
                 if (session != m_session) {
                     sync();
                     return;
                 }
-                std::optional<QString> bound;
-                if (response == 0) {
-                    for (const PortalShortcut &shortcut : shortcutsIn(results.value(QStringLiteral("shortcuts")))) {
-                        if (shortcut.id == shortcutId)
-                            bound = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
-                    }
-                }
-                if (bound) {
-                    Log::line(QStringLiteral("✅ Desktop shortcut bound: ") +
-                              Log::printable(bound->isEmpty() ? QStringLiteral("(no trigger reported)") : *bound));
-                    setRoute(Route::desktopBound, *bound);
+                if (response == 0 && takeBound(results)) {
                     sync();
                     return;
                 }
@@ -272,9 +353,19 @@ void PortalGlobalHotkey::closeSession() {
                      SLOT(onSessionClosed(QDBusMessage)));
     m_bus.send(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")));
     m_session.clear();
+    m_portalOwner.clear();
     m_bound.reset();
     if (!m_wanted && !m_unavailable && !m_declined)
         setRoute(Route::desktopPending, {});
+}
+
+void PortalGlobalHotkey::dropSession() {
+    if (!m_session.isEmpty())
+        m_bus.disconnect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
+                         SLOT(onSessionClosed(QDBusMessage)));
+    m_session.clear();
+    m_portalOwner.clear();
+    m_bound.reset();
 }
 
 void PortalGlobalHotkey::request(const QString &method, QVariantList arguments, QVariantMap options,
@@ -298,7 +389,7 @@ void PortalGlobalHotkey::request(const QString &method, QVariantList arguments, 
             return;
         }
         // Portals older than handle tokens answer on a path of their own choosing.
-        pending->listen(reply.value().path());
+        pending->taken(reply.reply().service(), reply.value().path());
     });
 }
 
@@ -322,18 +413,39 @@ void PortalGlobalHotkey::becomeUnavailable(const QString &why) {
     setRoute(Route::desktopUnavailable, {});
 }
 
+void PortalGlobalHotkey::onPortalOwnerChanged(const QString &, const QString &oldOwner, const QString &newOwner) {
+    if (!oldOwner.isEmpty()) {
+        // The portal we spoke to is gone, and with it our session and any answer still awaited; a process that takes
+        // its name later is not the one that made the session.
+        for (PortalRequest *pending : findChildren<PortalRequest *>(Qt::FindDirectChildrenOnly))
+            pending->abandon();
+        const bool hadSession = !m_session.isEmpty();
+        dropSession();
+        m_busy = false;
+        if (hadSession)
+            Log::line(QStringLiteral("⚠️ The desktop portal went away; the hotkey is bound again when it is back"));
+        if (m_wanted && !m_declined && !m_unavailable)
+            setRoute(Route::desktopPending, {});
+    }
+    if (newOwner.isEmpty() || m_busy)
+        return;            // a first owner appearing while a call is out is the portal starting for that very call
+    m_unavailable = false; // a new portal may offer what the last one did not
+    if (m_wanted && !m_declined)
+        setRoute(Route::desktopPending, {});
+    sync();
+}
+
 void PortalGlobalHotkey::onSessionClosed(const QDBusMessage &message) {
     // The desktop ended the session (its back end went away, say): bind again in a new one.
-    if (message.path() != m_session)
+    if (message.path() != m_session || message.service() != m_portalOwner)
         return;
-    m_session.clear();
-    m_bound.reset();
+    dropSession();
     sync();
 }
 
 void PortalGlobalHotkey::onActivated(const QDBusMessage &message) {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || !m_wanted || m_session.isEmpty())
+    if (args.size() < 2 || !m_wanted || m_session.isEmpty() || message.service() != m_portalOwner)
         return;
     if (sessionPath(args.at(0)) != m_session || args.at(1).toString() != shortcutId)
         return;
@@ -343,7 +455,8 @@ void PortalGlobalHotkey::onActivated(const QDBusMessage &message) {
 
 void PortalGlobalHotkey::onShortcutsChanged(const QDBusMessage &message) {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || m_session.isEmpty() || sessionPath(args.at(0)) != m_session)
+    if (args.size() < 2 || m_session.isEmpty() || message.service() != m_portalOwner ||
+        sessionPath(args.at(0)) != m_session)
         return;
     for (const PortalShortcut &shortcut : shortcutsIn(args.at(1))) {
         if (shortcut.id == shortcutId)

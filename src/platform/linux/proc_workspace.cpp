@@ -296,7 +296,8 @@ bool pidfdExited(int fd) {
 ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier, QStringList applicationDirs,
                              QObject *parent)
     : Workspace(parent), m_scheduler(scheduler), m_ownBundleIdentifier(std::move(ownBundleIdentifier)),
-      m_index(std::move(applicationDirs)), m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()) {
+      m_index(std::move(applicationDirs)), m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()),
+      m_desktop(DesktopSession::ofThisProcess()) {
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
@@ -307,7 +308,6 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier, 
     m_procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     m_loadavgFd = m_procFd < 0 ? -1 : ::openat(m_procFd, "loadavg", O_RDONLY | O_CLOEXEC);
     m_listFd = m_procFd < 0 ? -1 : ::openat(m_procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_ownLoginSession = loginSessionOf(m_ownPid);
     qint32 pid = m_ownPid;
     for (int depth = 0; m_procFd >= 0 && depth < 64; ++depth) {
         Stat st;
@@ -418,7 +418,7 @@ bool ProcWorkspace::forceTerminate(const RunningApp &app) {
 }
 
 bool ProcWorkspace::signal(const RunningApp &app, int sig) {
-    if (app.pid <= 1 || app.pid == m_ownPid || m_ancestors.contains(app.pid) || isOtherLoginSession(app.pid))
+    if (app.pid <= 1 || app.pid == m_ownPid || m_ancestors.contains(app.pid) || isElsewhere(app))
         return false;
     const auto it = m_processes.constFind(app.pid);
     const bool cached = it != m_processes.cend() && it->startTime == app.startTime && it->pidfd >= 0;
@@ -431,32 +431,28 @@ bool ProcWorkspace::signal(const RunningApp &app, int sig) {
     return sent;
 }
 
-void ProcWorkspace::setLoginSessionSource(LoginSessionOf source) {
-    m_loginSessionSource = std::move(source);
-    m_ownLoginSession = loginSessionOf(m_ownPid);
+void ProcWorkspace::setDesktopSession(DesktopSession desktop) {
+    m_desktop = std::move(desktop);
     const QList<qint32> known = m_processes.keys();
     for (qint32 pid : known)
         forget(pid);
     m_scanned = false;
 }
 
-std::optional<quint32> ProcWorkspace::loginSessionOf(qint32 pid) const {
-    if (m_loginSessionSource)
-        return m_loginSessionSource(pid);
-    if (m_procFd < 0)
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong id = readProcFile(m_procFd, pid, "sessionid", 32).trimmed().toULongLong(&ok);
-    if (!ok || id >= unsetLoginSession)
-        return std::nullopt;
-    return static_cast<quint32>(id);
+void ProcWorkspace::setLoginSessionSource(const LoginSessionOf &source) {
+    const auto evidence = [source](qint32 pid) {
+        DesktopSession::Evidence e;
+        e.auditSession = source(pid);
+        return e;
+    };
+    setDesktopSession(DesktopSession(evidence(m_ownPid), evidence));
 }
 
-bool ProcWorkspace::isOtherLoginSession(qint32 pid) const {
-    if (!m_ownLoginSession)
-        return false;
-    const std::optional<quint32> theirs = loginSessionOf(pid);
-    return theirs && *theirs != *m_ownLoginSession;
+bool ProcWorkspace::isElsewhere(const RunningApp &app) const {
+    const auto it = m_processes.constFind(app.pid);
+    if (it != m_processes.cend() && it->startTime == app.startTime && !it->entryId.isEmpty())
+        return it->elsewhere;
+    return m_desktop.belongingOf(app.pid, m_procFd) == DesktopSession::Belonging::elsewhere;
 }
 
 int ProcWorkspace::openPidfd(qint32 pid, quint64 startTime) const {
@@ -718,8 +714,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (read == StatRead::gone)
             continue; // gone already
         Process p;
-        // Another login session's processes are remembered like other users' ones: never read again, never apps.
-        if (read == StatRead::read && st.state != 'Z' && !isOtherLoginSession(pid)) {
+        if (read == StatRead::read && st.state != 'Z') {
             p.startTime = st.startTime;
             p.ppid = st.ppid;
             p.comm = st.comm;
@@ -733,7 +728,9 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                 if (!isProcessLeader(procFd, pid))
                     continue;
                 p.entryId = entry->id;
-                if (m_urgentIds.contains(AppAliases::identifierOf(entry->id)))
+                // Judged only for apps, the few processes that matter: most new processes never need it.
+                p.elsewhere = m_desktop.belongingOf(pid, procFd) == DesktopSession::Belonging::elsewhere;
+                if (!p.elsewhere && m_urgentIds.contains(AppAliases::identifierOf(entry->id)))
                     m_urgentFound = true;
             } else {
                 // Between fork and exec, or a launcher that may exec the app in a moment or much later.
@@ -745,7 +742,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                     m_young.insert(pid);
                 }
             }
-            if (m_urgentPrograms.contains(p.exe))
+            // A copy on another desktop is no launch to act on: the looks go on for the one that may be ours.
+            if (!p.elsewhere && m_urgentPrograms.contains(p.exe))
                 m_urgentFound = true;
         }
         m_processes.insert(pid, p);
@@ -755,7 +753,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
     QList<RunningApp> launched;
     for (qint32 pid : std::as_const(admitted)) {
         Process &p = m_processes[pid];
-        if (p.entryId.isEmpty())
+        if (p.entryId.isEmpty() || p.elsewhere)
             continue;
         // Helpers and children of an app (renderers, zygotes, shells in a terminal) are part of it, not apps.
         const auto parent = m_processes.constFind(p.ppid);

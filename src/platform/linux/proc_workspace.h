@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/desktop_entry_index.h"
+#include "platform/linux/desktop_session.h"
 #include "platform/scheduler.h"
 #include "platform/workspace.h"
 
@@ -23,16 +24,17 @@ namespace halvane {
 // followed through their pidfds). The executables of the urgent applications are watched with inotify: an exec opens
 // the file, and the watcher looks at once.
 // Signals go through pidfds checked against the process start time, so a reused pid is never hit.
-// Only this login session's processes count: where the kernel names a process's session (the audit session id set at
-// login), a process of another session of the same user (a second seat, a remote desktop, a job beside the desktop)
-// is neither listed nor signalled. Processes without one are judged by their user alone.
+// Only this desktop's processes count: an app process that DesktopSession shows to belong elsewhere (another login
+// of the same user, a remote or virtual desktop, a job on no display) is neither listed, announced nor signalled; it
+// is judged once, when it is found to run an app (again after an exec). Processes with no evidence either way are
+// judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
-    // The login session of a process; none when it has none (or it cannot be read).
+    // The audit login session of a process; none when it has none (or it cannot be read).
     using LoginSessionOf = std::function<std::optional<quint32>(qint32 pid)>;
     // The audit session id that means "not set".
-    static constexpr quint32 unsetLoginSession = 4294967295u;
+    static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
     static constexpr double watchInterval = 0.25;
     static constexpr qint64 fullScanIntervalMs = 10000;
@@ -64,10 +66,13 @@ public:
     void endWatchingLaunches() override;
     void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override;
 
-    // Where login sessions are read from (by default /proc/<pid>/sessionid); processes already seen are looked at
-    // again.
-    void setLoginSessionSource(LoginSessionOf source);
-    std::optional<quint32> ownLoginSession() const { return m_ownLoginSession; }
+    // Whose desktop counts as ours (by default this process's, read from /proc); processes already seen are looked
+    // at again.
+    void setDesktopSession(DesktopSession desktop);
+    const DesktopSession &desktopSession() const { return m_desktop; }
+    // A desktop judged by audit sessions alone, read from `source` (this process's own included).
+    void setLoginSessionSource(const LoginSessionOf &source);
+    std::optional<quint32> ownLoginSession() const { return m_desktop.own().auditSession; }
 
 private:
     struct Process {
@@ -80,6 +85,7 @@ private:
         bool isLauncher = false; // a shell or launcher, or a fork that has not exec'd yet: likely to exec
         double recheckAt = 0;    // while young: when to read its program again, in seconds since boot
         bool isMain = false;
+        bool elsewhere = false; // runs an app, on another desktop: never listed or signalled
         int pidfd = -1;
     };
     // Whose programs to read again: young launchers (each tick), all launchers, or every process of this user (the
@@ -98,9 +104,8 @@ private:
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
     bool isProtected(qint32 pid, const Process &p) const;
-    std::optional<quint32> loginSessionOf(qint32 pid) const;
-    // Both sessions known and different.
-    bool isOtherLoginSession(qint32 pid) const;
+    // Shown to belong to another desktop; the judgement made when the process was read counts while it runs.
+    bool isElsewhere(const RunningApp &app) const;
     double ageOf(const Process &p, double now) const;
     int openPidfd(qint32 pid, quint64 startTime) const;
     bool signal(const RunningApp &app, int sig);
@@ -123,8 +128,7 @@ private:
     int m_listFd = -1;
     qint64 m_pidOffsetBase = -1; // /proc lists a process at this base plus its pid; -1: unknown, probe each pid
     uint m_uid;
-    LoginSessionOf m_loginSessionSource;
-    std::optional<quint32> m_ownLoginSession;
+    DesktopSession m_desktop;
     QHash<qint32, Process> m_processes;
     QSet<qint32> m_young;
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing

@@ -26,8 +26,8 @@ void SettingsFileWriter::Batch::merge(Batch later) {
         index = std::move(later.index);
 }
 
-SettingsFileWriter::SettingsFileWriter(QString indexPath, std::function<void()> onError)
-    : m_indexPath(std::move(indexPath)), m_onError(std::move(onError)), m_thread([this] { run(); }) {}
+SettingsFileWriter::SettingsFileWriter(QString indexPath, std::function<void()> afterBatch)
+    : m_indexPath(std::move(indexPath)), m_afterBatch(std::move(afterBatch)), m_thread([this] { run(); }) {}
 
 SettingsFileWriter::~SettingsFileWriter() {
     {
@@ -38,15 +38,17 @@ SettingsFileWriter::~SettingsFileWriter() {
     m_thread.join();
 }
 
-void SettingsFileWriter::submit(Batch batch) {
-    if (batch.isEmpty())
-        return;
+quint64 SettingsFileWriter::submit(Batch batch) {
+    quint64 number = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (batch.isEmpty())
+            return m_submitted;
         m_pending.merge(std::move(batch));
-        ++m_submitted;
+        number = ++m_submitted;
     }
     m_wake.notify_one();
+    return number;
 }
 
 void SettingsFileWriter::waitUntilWritten() {
@@ -58,6 +60,16 @@ void SettingsFileWriter::waitUntilWritten() {
 QStringList SettingsFileWriter::takeErrors() {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_errors, {});
+}
+
+int SettingsFileWriter::takeFailureCode() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_failureCode, 0);
+}
+
+quint64 SettingsFileWriter::landedThrough() const {
+    std::lock_guard lock(m_mutex);
+    return m_landedThrough;
 }
 
 int SettingsFileWriter::batchesWritten() const {
@@ -75,26 +87,34 @@ void SettingsFileWriter::run() {
         const quint64 covered = m_submitted;
         lock.unlock();
         QStringList errors;
-        write(batch, errors);
+        const int failureCode = write(batch, errors);
         batch = {}; // the encoders' snapshots are released here, not under the lock
         lock.lock();
         m_done = covered;
         ++m_batches;
-        const bool failed = !errors.isEmpty();
         m_errors += errors;
+        if (failureCode == 0)
+            m_landedThrough = covered;
+        else if (m_failureCode == 0)
+            m_failureCode = failureCode;
         m_written.notify_all();
-        if (failed && m_onError) {
+        if (m_afterBatch) {
             lock.unlock();
-            m_onError();
+            m_afterBatch();
             lock.lock();
         }
     }
 }
 
-void SettingsFileWriter::write(Batch &batch, QStringList &errors) {
+int SettingsFileWriter::write(Batch &batch, QStringList &errors) {
     // Each step runs only when the one before it landed: the index may name a value file only once it is written,
     // and a file is removed only once the index no longer names it.
     bool landed = true;
+    int failureCode = 0;
+    const auto failedWith = [&failureCode](int code) {
+        if (failureCode == 0)
+            failureCode = code != 0 ? code : EIO;
+    };
     for (auto it = batch.values.cbegin(); it != batch.values.cend(); ++it) {
         const std::optional<QByteArray> bytes = it.value()();
         if (!bytes) {
@@ -103,30 +123,36 @@ void SettingsFileWriter::write(Batch &batch, QStringList &errors) {
                           QStringLiteral(" could not be encoded; the stored one is kept"));
             continue;
         }
-        if (const std::optional<QString> error = replaceFile(it.key(), *bytes)) {
+        int code = 0;
+        if (const std::optional<QString> error = replaceFile(it.key(), *bytes, &code)) {
             errors.append(QStringLiteral("⚠️ Could not write settings file ") + it.key() + QStringLiteral(": ") +
                           *error);
             landed = false;
+            failedWith(code);
         }
     }
     if (landed && batch.index) {
         const std::optional<QByteArray> bytes = (*batch.index)();
-        const std::optional<QString> error =
-            bytes ? replaceFile(m_indexPath, *bytes) : std::optional<QString>(QStringLiteral("cannot encode it"));
+        int code = 0;
+        const std::optional<QString> error = bytes ? replaceFile(m_indexPath, *bytes, &code)
+                                                   : std::optional<QString>(QStringLiteral("cannot encode it"));
         if (error) {
             errors.append(QStringLiteral("⚠️ Could not write settings file ") + m_indexPath + QStringLiteral(": ") +
                           *error);
             landed = false;
+            if (bytes)
+                failedWith(code);
         }
     }
     if (!landed)
-        return;
+        return failureCode;
     for (const QString &path : std::as_const(batch.removed)) {
         QFile file(path);
         if (file.exists() && !file.remove())
             errors.append(QStringLiteral("⚠️ Could not remove settings file ") + path + QStringLiteral(": ") +
                           file.errorString());
     }
+    return failureCode;
 }
 
 QString SettingsFileWriter::temporaryName(const QString &fileName) {
@@ -139,12 +165,18 @@ QString SettingsFileWriter::temporaryPattern(const QString &fileNamePattern) {
            QStringLiteral("[0-9a-f]{12}$");
 }
 
-std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, const QByteArray &bytes) {
+std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, const QByteArray &bytes, int *errorCode) {
+    int unused = 0;
+    int &code = errorCode ? *errorCode : unused;
+    code = 0;
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
+        errno = 0;
+        if (!QDir().mkpath(folder)) {
+            code = errno;
             return QStringLiteral("cannot create its folder");
+        }
         // A folder made for settings is the user's alone.
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -158,11 +190,14 @@ std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, cons
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd < 0) {
+        code = errno;
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
     const auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.constData());
+        code = error;
         return std::optional<QString>(QString::fromLocal8Bit(std::strerror(error)));
     };
     for (qsizetype written = 0; written < bytes.size();) {
@@ -177,14 +212,14 @@ std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, cons
     if (::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
-        const int error = errno;
+        code = errno;
         ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
+        return QString::fromLocal8Bit(std::strerror(code));
     }
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
+        code = errno;
         ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
+        return QString::fromLocal8Bit(std::strerror(code));
     }
     return std::nullopt;
 }

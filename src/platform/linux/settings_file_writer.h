@@ -30,23 +30,30 @@ public:
         void merge(Batch later);
     };
 
-    // `indexPath` is the file `Batch::index` replaces. `onError` runs on the writer thread after a batch that
-    // produced errors; collect them with takeErrors().
-    SettingsFileWriter(QString indexPath, std::function<void()> onError);
+    // `indexPath` is the file `Batch::index` replaces. `afterBatch` runs on the writer thread after every batch;
+    // collect its errors with takeErrors() and its outcome with lastFailureCode().
+    SettingsFileWriter(QString indexPath, std::function<void()> afterBatch);
     // Writes what was handed in, then stops.
     ~SettingsFileWriter();
     SettingsFileWriter(const SettingsFileWriter &) = delete;
     SettingsFileWriter &operator=(const SettingsFileWriter &) = delete;
 
-    void submit(Batch batch);
+    // Returns the batch's number in the order of submission (the last one's when `batch` is empty).
+    quint64 submit(Batch batch);
     // Blocks until everything handed in so far is on disk.
     void waitUntilWritten();
     QStringList takeErrors();
+    // The system's error number of the first file that did not reach the disk since the last call; 0 when none.
+    int takeFailureCode();
+    // The number of the latest submitted batch that is on disk whole, with everything submitted before it that was
+    // merged into its write.
+    quint64 landedThrough() const;
     // Batches written so far (merged ones count once).
     int batchesWritten() const;
 
-    // Atomically replaces `path` with `bytes`, owner-only; an error text on failure.
-    static std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes);
+    // Atomically replaces `path` with `bytes`, owner-only; an error text on failure, and the system's error number
+    // in `errorCode` when asked.
+    static std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, int *errorCode = nullptr);
     // The name of a temporary file that replaceFile writes before renaming it to `fileName`, and a regular
     // expression matching every such name for the files matching `fileNamePattern` (itself a regular expression).
     static QString temporaryName(const QString &fileName);
@@ -56,10 +63,11 @@ private:
     static constexpr const char *kTemporaryMarker = ".halvane-write-";
 
     void run();
-    void write(Batch &batch, QStringList &errors);
+    // Returns the error number of the first file that could not be written, or 0.
+    int write(Batch &batch, QStringList &errors);
 
     const QString m_indexPath;
-    const std::function<void()> m_onError;
+    const std::function<void()> m_afterBatch;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_written;
@@ -69,6 +77,8 @@ private:
     int m_batches = 0;
     bool m_stopping = false;
     QStringList m_errors;
+    int m_failureCode = 0;
+    quint64 m_landedThrough = 0;
     std::thread m_thread;
 };
 

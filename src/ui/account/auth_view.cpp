@@ -207,6 +207,11 @@ bool AuthView::showEmailForm() const {
     return m_flow->showEmailForm();
 }
 
+void AuthView::setFooter(QWidget *footer) {
+    footer->setParent(this);
+    m_stack->addWidget(footer);
+}
+
 void AuthView::setCornerRadius(qreal radius) {
     m_cornerRadius = radius;
     update();

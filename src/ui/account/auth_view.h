@@ -31,6 +31,9 @@ public:
     bool showEmailForm() const;
     // Embedded as a card (the settings window's Account tab): the night water in a rounded rectangle.
     void setCornerRadius(qreal radius);
+    // A row the host puts at the bottom of the screen, on the night water (the main window's Settings and Quit where
+    // no tray offers them). Takes ownership.
+    void setFooter(QWidget *footer);
     QColor submitBackground() const { return m_submitBackground; }
 
 protected:

@@ -9,7 +9,9 @@
 #include "ui/common/card.h"
 #include "ui/common/divider.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_link.h"
 #include "ui/common/theme.h"
 #include "ui/common/wrapping_label.h"
 #include "ui/custom_session/custom_session_view.h"
@@ -98,6 +100,42 @@ DockAppView::~DockAppView() {
     delete m_screen.data();
 }
 
+void DockAppView::setQuitAction(std::function<void()> quit) {
+    m_quitAction = std::move(quit);
+    m_header->setQuitAction(m_quitAction);
+    if (m_signInFooter)
+        m_signInFooter->setVisible(static_cast<bool>(m_quitAction));
+}
+
+// Behind the sign-in gate there is no header: Settings and Quit sit at the bottom of the sign-in screen instead.
+QWidget *DockAppView::buildSignInFooter() {
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("signInFooter"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    // The sign-in screen is night water whatever the desktop's appearance.
+    theme::applyAppearance(footer, theme::Appearance::dark);
+    PlainButton *settings = TextLink::create(QStringLiteral("Settings"), theme::secondary(footer), footer);
+    settings->setObjectName(QStringLiteral("signInSettings"));
+    connect(settings, &QAbstractButton::clicked, this, [this] {
+        if (m_deps.openSettings)
+            m_deps.openSettings();
+    });
+    row->addWidget(settings);
+    row->addStretch(1);
+    PlainButton *quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(footer), footer);
+    quit->setObjectName(QStringLiteral("signInQuit"));
+    connect(quit, &QAbstractButton::clicked, this, [this] {
+        if (m_quitAction)
+            m_quitAction();
+    });
+    row->addWidget(quit);
+    footer->setVisible(static_cast<bool>(m_quitAction));
+    m_signInFooter = footer;
+    return footer;
+}
+
 bool DockAppView::showsHeader() const {
     return !m_header->isHidden();
 }
@@ -127,6 +165,7 @@ QWidget *DockAppView::buildScreen(DockFlow::Screen screen) {
     case Screen::signIn: {
         auto *view = new AuthView(m_deps.auth);
         view->setObjectName(QStringLiteral("signIn"));
+        view->setFooter(buildSignInFooter());
         return view;
     }
     case Screen::permissions: {

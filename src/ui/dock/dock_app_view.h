@@ -64,6 +64,8 @@ public:
     // The once-a-run notice that the session ends with this run (no keyring).
     QWidget *sessionNotice() const { return m_notice; }
     bool showsHeader() const;
+    // Where the desktop shows no tray, the header offers Quit; empty: it does not.
+    void setQuitAction(std::function<void()> quit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,6 +79,7 @@ protected:
 
 private:
     QWidget *buildSessionNotice();
+    QWidget *buildSignInFooter();
     void refreshSessionNotice();
     void showScreen(DockFlow::Screen screen);
     void applyFrame();
@@ -91,6 +94,8 @@ private:
     QWidget *m_divider;
     QWidget *m_notice = nullptr;
     QPointer<QWidget> m_screen;
+    QPointer<QWidget> m_signInFooter;
+    std::function<void()> m_quitAction;
     DockFlow::Screen m_shown = DockFlow::Screen::signIn;
 };
 

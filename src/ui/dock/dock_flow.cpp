@@ -11,10 +11,16 @@
 namespace halvane {
 
 DockFlow::Screen DockFlow::chooseScreen(const SwitchInput &in) {
-    if (!in.isAuthenticated)
-        return Screen::signIn;
-    if (!in.hasAccessibilityPermission || !in.hasAutomationPermission || !in.hasCompletedAppSetup)
-        return Screen::permissions;
+    const bool setUp = in.hasAccessibilityPermission && in.hasAutomationPermission && in.hasCompletedAppSetup;
+    if (!in.isAuthenticated || !setUp) {
+        // Neither gate hides a running dive or its summary: where the desktop shows no tray, this window is the only
+        // way back to them (a dive can start from the hotkey before sign-in or setup).
+        if (in.hasPendingSummary)
+            return Screen::summary;
+        if (in.hasCurrentSession)
+            return Screen::activeDive;
+        return in.isAuthenticated ? Screen::permissions : Screen::signIn;
+    }
     if (in.showingCustomSession)
         return Screen::customSession;
     if (in.hasPendingSummary)
@@ -31,11 +37,17 @@ DockFlow::Screen DockFlow::chooseScreen(const SwitchInput &in) {
 }
 
 DockFlow::Frame DockFlow::frameFor(const SwitchInput &in) {
-    if (!in.isAuthenticated)
+    const Screen screen = chooseScreen(in);
+    if (screen == Screen::signIn)
         return Frame{windowWidth, signInHeight, false};
+    const bool setUp = in.hasAccessibilityPermission && in.hasAutomationPermission && in.hasCompletedAppSetup;
+    // A dive let through a gate shows as it does once set up.
+    if (!in.isAuthenticated || !setUp) {
+        if (screen == Screen::summary || screen == Screen::activeDive)
+            return Frame{windowWidth, contentHeight, true};
+    }
     Frame frame{windowWidth, std::nullopt, !in.showingCustomSession};
-    if (!in.showingCustomSession && in.hasAccessibilityPermission && in.hasAutomationPermission &&
-        in.hasCompletedAppSetup)
+    if (!in.showingCustomSession && setUp)
         frame.height = contentHeight;
     return frame;
 }

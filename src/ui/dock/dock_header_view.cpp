@@ -10,7 +10,8 @@
 namespace halvane {
 
 DockHeaderView::DockHeaderView(std::function<void()> openSettings, QWidget *parent)
-    : QWidget(parent), m_gear(new KitButton(QString(), ButtonStyle::plain, this)) {
+    : QWidget(parent), m_gear(new KitButton(QString(), ButtonStyle::plain, this)),
+      m_quit(new KitButton(QString(), ButtonStyle::plain, this)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 10, 20, 10);
     row->setSpacing(0);
@@ -37,6 +38,25 @@ DockHeaderView::DockHeaderView(std::function<void()> openSettings, QWidget *pare
         if (openSettings)
             openSettings();
     });
+
+    m_quit->setObjectName(QStringLiteral("quitButton"));
+    m_quit->setAccessibleName(QStringLiteral("Quit Halvane"));
+    m_quit->setToolTip(QStringLiteral("Quit Halvane"));
+    m_quit->setSymbol(QStringLiteral("power"));
+    m_quit->setControlSize(ControlSize::large);
+    m_quit->setContentColor(theme::secondary(this));
+    m_quit->hide();
+    row->insertWidget(row->indexOf(m_gear), m_quit, 0, Qt::AlignVCenter);
+    row->insertSpacing(row->indexOf(m_gear), 6);
+    connect(m_quit, &QAbstractButton::clicked, this, [this] {
+        if (m_quitAction)
+            m_quitAction();
+    });
+}
+
+void DockHeaderView::setQuitAction(std::function<void()> quit) {
+    m_quitAction = std::move(quit);
+    m_quit->setVisible(static_cast<bool>(m_quitAction));
 }
 
 } // namespace halvane

@@ -1,7 +1,6 @@
 #include "ui/in_dive/task_export_formats.h"
 
 #include "platform/json_writer.h"
-#include "platform/script_runner.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -9,18 +8,6 @@
 namespace halvane::task_export {
 
 namespace {
-
-QString quoted(const QString &text) {
-    return ScriptRunner::escapeForLiteral(text);
-}
-
-QString done(bool completed) {
-    return completed ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString noteMark(bool completed) {
-    return completed ? QStringLiteral("\u2611\uFE0F") : QStringLiteral("\u2610");
-}
 
 QString textMark(bool completed) {
     return completed ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
@@ -63,48 +50,6 @@ void writeLine(QByteArray &out, const QString &line) {
 }
 
 } // namespace
-
-QString remindersScript(const QString &title, const QList<TaskItem> &tasks) {
-    QStringList lines;
-    lines << QStringLiteral("tell application \"Reminders\"")
-          << QStringLiteral("    set newList to make new list with properties {name:\"%1\"}").arg(quoted(title));
-    for (const TaskItem &task : tasks) {
-        lines << QStringLiteral("tell newList")
-              << QStringLiteral("    set newReminder to make new reminder with properties {name:\"%1\", completed:%2}")
-                     .arg(quoted(task.title), done(task.isCompleted));
-        for (const SubTask &subtask : task.subtasks) {
-            lines << QStringLiteral("    tell newReminder")
-                  << QStringLiteral("        make new reminder with properties {name:\"%1\", completed:%2}")
-                         .arg(quoted(subtask.title), done(subtask.isCompleted))
-                  << QStringLiteral("    end tell");
-        }
-        lines << QStringLiteral("end tell");
-    }
-    lines << QStringLiteral("end tell");
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString notesScript(const QString &title, const QList<TaskItem> &tasks) {
-    // The body is one line of script text: each "\n" is a backslash and an n that the script turns into a break.
-    const QString breakMark = QStringLiteral("\\n");
-    const auto inBody = [](const QString &text) { return quoted(escapeHtml(text)); };
-    QString body = QStringLiteral("# ") + inBody(title) + breakMark + breakMark;
-    for (const TaskItem &task : tasks) {
-        body += noteMark(task.isCompleted) + QLatin1Char(' ') + inBody(task.title) + breakMark;
-        for (const SubTask &subtask : task.subtasks)
-            body += QStringLiteral("    ") + noteMark(subtask.isCompleted) + QLatin1Char(' ') + inBody(subtask.title) +
-                    breakMark;
-    }
-    body += breakMark + QStringLiteral("---") + breakMark + QStringLiteral("Exported from Halvane");
-
-    QStringList lines;
-    lines << QStringLiteral("tell application \"Notes\"") << QStringLiteral("    activate")
-          << QStringLiteral("    tell account \"iCloud\"")
-          << QStringLiteral("        make new note at folder \"Notes\" with properties {name:\"%1\", body:\"%2\"}")
-                 .arg(quoted(title), body)
-          << QStringLiteral("    end tell") << QStringLiteral("end tell");
-    return lines.join(QLatin1Char('\n'));
-}
 
 QByteArray thingsJson(const QString &title, const QList<TaskItem> &tasks) {
     stored::JsonWriter json;
@@ -261,10 +206,6 @@ QByteArray markdown(const QString &title, const QList<TaskItem> &tasks) {
     }
     text += QStringLiteral("\n---\nExported from Halvane\n");
     return text.toUtf8();
-}
-
-QString escapeHtml(const QString &text) {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }
 
 } // namespace halvane::task_export

@@ -14,12 +14,6 @@ namespace halvane {
 // expanded flag are not exported.
 namespace task_export {
 
-// Apple Event scripts: every title is quoted for a script string literal; lines end with a line feed, the last
-// without one.
-QString remindersScript(const QString &title, const QList<TaskItem> &tasks);
-// The note's body is HTML to Notes, so the titles inside it are HTML-escaped before they are quoted.
-QString notesScript(const QString &title, const QList<TaskItem> &tasks);
-
 // Compact JSON of one Things project with its to-dos and their checklist items.
 QByteArray thingsJson(const QString &title, const QList<TaskItem> &tasks);
 // "things:///add-json?data=" and the JSON percent-encoded as one query value: only unreserved characters stay, so
@@ -40,8 +34,6 @@ QByteArray foldICalLine(const QByteArray &line);
 
 // A Markdown checklist under the title as a heading; markup characters in titles are escaped.
 QByteArray markdown(const QString &title, const QList<TaskItem> &tasks);
-
-QString escapeHtml(const QString &text);
 
 } // namespace task_export
 

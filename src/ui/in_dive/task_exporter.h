@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/checklist_files.h"
 #include "session/task_item.h"
 
 #include <QByteArray>
@@ -11,23 +12,18 @@
 namespace halvane {
 
 class Clock;
-class ScriptRunner;
 
-// The four exports of the checklist window. Reminders and Notes get their Apple Event scripts through the script
-// runner; where the runner says the application does not exist here, the same checklist goes to the system's own
-// counterpart instead: an iCalendar file of to-dos and a Markdown note, saved in the documents folder and shown in
-// the file manager (never opened: the application registered for the file may be one the dive blocks). Things is
-// offered only where something handles its URLs. Every export that fails tells the user once; none changes the
-// checklist.
+// The four exports of the checklist window: calendar tasks (an iCalendar file of to-dos) and a note (Markdown), each
+// saved as a new file and shown to the user, never opened (the application registered for the file may be one the
+// dive blocks); Things, offered only where something handles its URLs; and the clipboard. Every export that fails
+// tells the user once; none changes the checklist.
 class TaskExporter {
 public:
     enum class Target { reminders, notes, things, text };
 
     struct Environment {
-        ScriptRunner &scripts;
+        ChecklistFiles &files;
         const Clock &clock;
-        // Where exported files go; created when missing.
-        std::function<QString()> documentsFolder;
         // Opens a URL with the desktop's handler; false when nothing could take it.
         std::function<bool(const QUrl &)> openUrl;
         // Whether an application is registered for a URL scheme.
@@ -35,10 +31,6 @@ public:
         std::function<void(const QString &text)> setClipboardText;
         // Tells the user what became of an export: a failure, or where a file went.
         std::function<void(const QString &message, bool isError)> tellUser;
-        // Scripts to applications this system lacks go to the counterparts above.
-        bool useLinuxCounterparts = true;
-        // Shows a saved file to the user without opening it.
-        std::function<void(const QString &path)> showFile;
     };
 
     struct Entry {
@@ -59,10 +51,7 @@ public:
     void copyAsText(const QString &title, const QList<TaskItem> &tasks);
 
 private:
-    // Runs one script. True when it succeeded; false after telling the user; none when the application does not
-    // exist here and the counterpart should take over.
-    std::optional<bool> runScript(const QString &source, const QString &appName);
-    void saveAndShow(const QString &title, const QString &suffix, const QByteArray &contents, const QString &kind);
+    void saveAndShow(const QString &title, ChecklistFiles::Kind kind, const QByteArray &contents, const QString &what);
 
     Environment m_env;
 };

@@ -4,47 +4,21 @@
 
 #include "backend/auth_manager.h"
 #include "blocking/permissions_manager.h"
+#include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "platform/app_launcher.h"
+#include "platform/automation_checks.h"
 #include "platform/log.h"
 #include "platform/workspace.h"
 #include "ui/common/document_view.h"
-#include "ui/onboarding/script_probe.h"
 
 #include <QPointer>
 #include <QUrl>
 
 namespace halvane {
 
-namespace {
-
-// A probe's result line: the status and how much the script printed. What it printed (window names, tab titles) is
-// browsing data and stays out of the log.
-QString resultLine(const QString &head, const ScriptProbe &probe) {
-    return head + QString::number(probe.status) + QStringLiteral(", Output length: ") +
-           QString::number(probe.output.size());
-}
-
-} // namespace
-
-QString SetupFlow::safariNameCheck() {
-    return QStringLiteral("tell application \"Safari\" to return name");
-}
-
-QString SetupFlow::chromeNameCheck() {
-    return QStringLiteral("tell application \"Google Chrome\" to return name");
-}
-
-QString SetupFlow::systemEventsProbe() {
-    return QStringLiteral("tell application \"System Events\"\n    return name of first process\nend tell");
-}
-
-QString SetupFlow::safariProbe() {
-    return QStringLiteral("tell application \"Safari\"\n    activate\n    return name of front window\nend tell");
-}
-
-QString SetupFlow::chromeProbe() {
-    return QStringLiteral(
-        "tell application \"Google Chrome\"\n    activate\n    return title of active tab of front window\nend tell");
+BrowserFamily SetupFlow::familyOf(Browser browser) {
+    return browser == Browser::safari ? BrowserFamily::firefox : BrowserFamily::chromium;
 }
 
 SetupFlow::Screen SetupFlow::chooseScreen(bool showingOnboardingExplanation, bool showingBrownNoiseSetup,
@@ -68,6 +42,8 @@ SetupFlow::SetupFlow(const SetupServices &services, QObject *parent) : QObject(p
     if (m_services.browserExtension)
         connect(m_services.browserExtension, &BrowserExtensionStatus::changed, this,
                 &SetupFlow::browserExtensionChanged);
+    if (m_services.quickStartShortcut)
+        connect(m_services.quickStartShortcut, &QuickStartShortcut::changed, this, &SetupFlow::stepsChanged);
 }
 
 void SetupFlow::browserExtensionChanged() {
@@ -179,7 +155,66 @@ std::optional<QString> SetupFlow::hint() const {
 
 QString SetupFlow::waylandNote() {
     return QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
-                          "once. Your desktop may ask you once to confirm Halvane's global shortcut.");
+                          "once.");
+}
+
+std::optional<SetupFlow::ShortcutRow> SetupFlow::shortcutRow() const {
+    const QuickStartShortcut *shortcut = m_services.quickStartShortcut;
+    if (!shortcut || !shortcut->hotKeys().isEnabled())
+        return std::nullopt;
+    using Action = ShortcutRow::Action;
+    const GlobalHotkey &keys = shortcut->hotKeys().keyMonitor();
+    switch (keys.route()) {
+    case GlobalHotkey::Route::grab:
+        return std::nullopt;
+    case GlobalHotkey::Route::desktopPending:
+        return ShortcutRow{QStringLiteral("Your desktop may ask you once to confirm Halvane's global shortcut."),
+                           Action::none,
+                           {},
+                           false};
+    case GlobalHotkey::Route::desktopBound:
+        return ShortcutRow{keys.desktopTrigger().isEmpty()
+                               ? QStringLiteral("Your desktop holds Halvane's quick start shortcut.")
+                               : QStringLiteral("Quick start shortcut, set by your desktop: ") + keys.desktopTrigger(),
+                           Action::none,
+                           {},
+                           true};
+    case GlobalHotkey::Route::desktopDeclined:
+        return ShortcutRow{QStringLiteral("Your desktop did not take the quick start shortcut; you can ask again in "
+                                          "Settings › Hotkeys."),
+                           Action::none,
+                           {},
+                           false};
+    case GlobalHotkey::Route::desktopUnavailable:
+        break;
+    }
+    const QString desktop = shortcut->desktopName();
+    if (shortcut->reach() == QuickStartShortcut::Reach::anywhere)
+        return ShortcutRow{QStringLiteral("%1 opens the quick start panel from anywhere, as one of %2's keyboard "
+                                          "shortcuts.")
+                               .arg(shortcut->keysText(), desktop),
+                           Action::none,
+                           {},
+                           true};
+    if (shortcut->isOffered() && !shortcut->isAdded() && !shortcut->addFailed())
+        return ShortcutRow{QStringLiteral("To open the quick start panel from anywhere with %1, add it to %2's "
+                                          "keyboard shortcuts.")
+                               .arg(shortcut->keysText(), desktop),
+                           Action::addShortcut, QStringLiteral("Add Shortcut"), false};
+    return ShortcutRow{QStringLiteral("This desktop does not let apps set a global shortcut. To open the quick start "
+                                      "panel from anywhere, bind this command in your desktop's keyboard settings: ") +
+                           shortcut->command(),
+                       Action::copyCommand, QStringLiteral("Copy Command"), false};
+}
+
+void SetupFlow::addShortcut() {
+    const std::optional<ShortcutRow> row = shortcutRow();
+    if (row && row->action == ShortcutRow::Action::addShortcut)
+        m_services.quickStartShortcut->add();
+}
+
+QString SetupFlow::quickStartCommand() const {
+    return m_services.quickStartShortcut ? m_services.quickStartShortcut->command() : QString();
 }
 
 std::optional<QString> SetupFlow::sessionNote() const {
@@ -196,14 +231,14 @@ void SetupFlow::updateScreen() {
     m_screen = next;
     Q_EMIT screenChanged(next);
     // The check belongs to whatever the setup screen holds, so it runs for each newly shown screen.
-    checkSafariAutomationOnAppear();
+    checkBrowserOnAppear();
 }
 
 void SetupFlow::appear() {
-    checkSafariAutomationOnAppear();
+    checkBrowserOnAppear();
 }
 
-void SetupFlow::checkSafariAutomationOnAppear() {
+void SetupFlow::checkBrowserOnAppear() {
     PermissionsManager &p = m_services.permissions;
     if (!p.hasAccessibilityPermission()) {
         p.setHasAutomationPermission(false);
@@ -223,17 +258,12 @@ void SetupFlow::checkSafariAutomationOnAppear() {
         p.setHasAutomationPermission(true);
         return;
     }
-    const ScriptProbe check = ScriptProbe::run(m_services.scripts, safariNameCheck());
-    if (!check.launched) {
-        p.setHasAutomationPermission(false);
-        Log::line(QStringLiteral("❌ Safari permission check failed: ") + Log::printable(check.launchError));
-    } else if (check.status == 0) {
-        p.setHasAutomationPermission(true);
-        Log::line(QStringLiteral("✅ Safari automation already permitted"));
-    } else {
-        p.setHasAutomationPermission(false);
-        Log::line(QStringLiteral("❌ Safari automation not permitted (status: %1)").arg(check.status));
-    }
+    const BrowserFamily family = familyOf(Browser::safari);
+    const bool connected = m_services.automation.isBrowserConnected(family);
+    p.setHasAutomationPermission(connected);
+    Log::line(
+        (connected ? QStringLiteral("✅ Browser already connected (%1)") : QStringLiteral("❌ No browser connected (%1)"))
+            .arg(BrowserBridge::familyName(family)));
 }
 
 void SetupFlow::toggleAccepted() {
@@ -274,8 +304,8 @@ void SetupFlow::enableBrowserBlocking() {
         m_services.permissions.setHasAutomationPermission(true);
         return;
     }
-    runSystemEventsAutomationScript();
-    // Both delays count from the end of the System Events probe.
+    checkQuitting();
+    // Both delays count from the end of the quitting check.
     schedule(safariRequestDelay, [this] { requestAutomation(Browser::safari); });
     schedule(chromeRequestDelay, [this] { requestAutomation(Browser::chrome); });
 }
@@ -365,17 +395,11 @@ void SetupFlow::schedule(double seconds, std::function<void()> work) {
     m_pending.append(*id);
 }
 
-void SetupFlow::runSystemEventsAutomationScript() {
-    const ScriptProbe probe = ScriptProbe::run(m_services.scripts, systemEventsProbe());
-    if (!probe.launched) {
-        Log::line(QStringLiteral("❌ Failed to run System Events osascript: ") + Log::printable(probe.launchError));
-        return;
-    }
-    Log::line(resultLine(QStringLiteral("🔍 System Events automation result - Status: "), probe));
-    if (probe.status == 0)
-        Log::line(QStringLiteral("✅ System Events automation permission granted!"));
+void SetupFlow::checkQuitting() {
+    if (m_services.automation.isQuittingPermitted())
+        Log::line(QStringLiteral("✅ Quitting apps is permitted"));
     else
-        Log::line(QStringLiteral("⚠️ System Events automation failed - Status: ") + QString::number(probe.status));
+        Log::line(QStringLiteral("⚠️ Quitting apps is not permitted"));
 }
 
 void SetupFlow::requestAutomation(Browser browser) {
@@ -383,10 +407,10 @@ void SetupFlow::requestAutomation(Browser browser) {
     const auto running = m_services.workspace.runningApplications();
     if (std::any_of(running.cbegin(), running.cend(),
                     [&](const RunningApp &app) { return app.bundleIdentifier == bundleID; })) {
-        runBrowserAutomationScript(browser);
+        checkBrowser(browser);
         return;
     }
-    // A browser that cannot be scripted is not started.
+    // Where browsers cannot be steered at all, none is started.
     if (!browserScriptingAvailable())
         return;
     const std::optional<AppLocation> location = m_services.launcher.locate(bundleID);
@@ -402,55 +426,31 @@ void SetupFlow::requestAutomation(Browser browser) {
                       Log::printable(*error));
             return;
         }
-        self->schedule(probeAfterLaunchDelay,
-                       [raw = self.data(), browser] { raw->runBrowserAutomationScript(browser); });
+        self->schedule(probeAfterLaunchDelay, [raw = self.data(), browser] { raw->checkBrowser(browser); });
     });
 }
 
-void SetupFlow::runBrowserAutomationScript(Browser browser) {
-    const bool safari = browser == Browser::safari;
-    const ScriptProbe probe = ScriptProbe::run(m_services.scripts, safari ? safariProbe() : chromeProbe());
-    if (!probe.launched) {
-        Log::line((safari ? QStringLiteral("❌ Failed to run osascript: ")
-                          : QStringLiteral("❌ Failed to run Chrome osascript: ")) +
-                  Log::printable(probe.launchError));
-        return;
-    }
-    Log::line(resultLine(safari ? QStringLiteral("🔍 Safari automation result - Status: ")
-                                : QStringLiteral("🔍 Chrome automation result - Status: "),
-                         probe));
-    if (probe.status == 0) {
-        if (safari) {
+void SetupFlow::checkBrowser(Browser browser) {
+    const BrowserFamily family = familyOf(browser);
+    const QString name = BrowserBridge::familyName(family);
+    if (m_services.automation.isBrowserConnected(family)) {
+        // Only the first browser's check completes step 2.
+        if (browser == Browser::safari)
             m_services.permissions.setHasAutomationPermission(true);
-            Log::line(QStringLiteral("✅ Safari automation permission granted!"));
-        } else {
-            Log::line(QStringLiteral("✅ Chrome automation permission granted!"));
-        }
+        Log::line(QStringLiteral("✅ Browser connected (%1)").arg(name));
         return;
     }
-    Log::line((safari ? QStringLiteral("⚠️ Safari automation failed - Status: ")
-                      : QStringLiteral("⚠️ Chrome automation failed - Status: ")) +
-              QString::number(probe.status));
-    schedule(recheckDelay, [this, browser] { recheckAutomation(browser); });
+    Log::line(QStringLiteral("⚠️ No browser connected (%1)").arg(name));
+    schedule(recheckDelay, [this, browser] { recheckBrowser(browser); });
 }
 
-void SetupFlow::recheckAutomation(Browser browser) {
-    const bool safari = browser == Browser::safari;
-    const ScriptProbe check = ScriptProbe::run(m_services.scripts, safari ? safariNameCheck() : chromeNameCheck());
-    if (!check.launched) {
-        Log::line((safari ? QStringLiteral("❌ Safari permission check failed: ")
-                          : QStringLiteral("❌ Chrome permission check failed: ")) +
-                  Log::printable(check.launchError));
+void SetupFlow::recheckBrowser(Browser browser) {
+    const BrowserFamily family = familyOf(browser);
+    if (!m_services.automation.isBrowserConnected(family))
         return;
-    }
-    if (check.status != 0)
-        return;
-    if (safari) {
+    if (browser == Browser::safari)
         m_services.permissions.setHasAutomationPermission(true);
-        Log::line(QStringLiteral("✅ Safari automation permission confirmed!"));
-    } else {
-        Log::line(QStringLiteral("✅ Chrome automation permission confirmed!"));
-    }
+    Log::line(QStringLiteral("✅ Browser connection confirmed (%1)").arg(BrowserBridge::familyName(family)));
 }
 
 } // namespace halvane

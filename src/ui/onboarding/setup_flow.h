@@ -13,7 +13,7 @@
 namespace halvane {
 
 // The first-run setup without widgets: which of its five screens shows, the terms checkbox, the three permission
-// steps with their texts, enabling and hint, the script probes of step 2 with their delays, and the hand-over from
+// steps with their texts, enabling and hint, the checks of step 2 with their delays, and the hand-over from
 // one screen to the next. The setup view only shows this state and forwards clicks.
 //
 // Where browsers are reached through our extension (Linux), step 2 writes the browsers' host manifests, shows the
@@ -53,11 +53,6 @@ public:
 
     static QString safariBundleID() { return QStringLiteral("com.apple.Safari"); }
     static QString chromeBundleID() { return QStringLiteral("com.google.Chrome"); }
-    static QString safariNameCheck();
-    static QString chromeNameCheck();
-    static QString systemEventsProbe();
-    static QString safariProbe();
-    static QString chromeProbe();
 
     static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
     static QString notSteeredSubtitle() {
@@ -109,6 +104,23 @@ public:
     std::optional<QString> sessionNote() const;
     static QString waylandNote();
 
+    // The quick start shortcut's row under the steps: what the hotkey reaches on this desktop and, where the desktop
+    // binds no global shortcut for apps, what the user can do about it. None where this program grabs the keys.
+    struct ShortcutRow {
+        enum class Action { none, addShortcut, copyCommand };
+        QString text;
+        Action action = Action::none;
+        QString actionTitle;
+        // Something global is bound.
+        bool bound = false;
+        bool operator==(const ShortcutRow &) const = default;
+    };
+    std::optional<ShortcutRow> shortcutRow() const;
+    // The row's button: adds the hotkey to the desktop's own keyboard shortcuts.
+    void addShortcut();
+    // The command the row offers to copy.
+    QString quickStartCommand() const;
+
     // The setup screen came into view: the appearance check (it runs again by itself on every change of screen).
     void appear();
     void toggleAccepted();
@@ -134,14 +146,16 @@ Q_SIGNALS:
     void stepsChanged();
 
 private:
+    // The two browsers step 2 asks for, in order; the first (the Firefox family) is the one that completes the step.
     enum class Browser { safari, chrome };
+    static BrowserFamily familyOf(Browser browser);
 
     void updateScreen();
-    void checkSafariAutomationOnAppear();
-    void runSystemEventsAutomationScript();
+    void checkBrowserOnAppear();
+    void checkQuitting();
     void requestAutomation(Browser browser);
-    void runBrowserAutomationScript(Browser browser);
-    void recheckAutomation(Browser browser);
+    void checkBrowser(Browser browser);
+    void recheckBrowser(Browser browser);
     void openPage(const QString &url, const QString &what, const QString &ownDocument);
     void schedule(double seconds, std::function<void()> work);
     void browserExtensionChanged();

@@ -13,10 +13,11 @@ namespace halvane {
 class AlwaysAllowedAppsStorage;
 class AppLauncher;
 class AuthManager;
+class AutomationChecks;
 class BrowserExtensionStatus;
 class PermissionsManager;
+class QuickStartShortcut;
 class Scheduler;
-class ScriptRunner;
 class UserDefaults;
 class Workspace;
 
@@ -25,7 +26,8 @@ class Workspace;
 struct SetupServices {
     PermissionsManager &permissions;
     AuthManager &auth;
-    ScriptRunner &scripts;
+    // Where browsers are steered without the extension's guide: what step 2 checks.
+    AutomationChecks &automation;
     Workspace &workspace;
     AppLauncher &launcher;
     Scheduler &scheduler;
@@ -44,6 +46,8 @@ struct SetupServices {
     BrowserExtensionStatus *browserExtension = nullptr;
     // Shows one of the application's own documents (its text, as DocumentView reads it) where no page is configured.
     std::function<void(const QString &text)> showDocument;
+    // What the hotkey reaches, for the setup's shortcut row; absent: no row.
+    QuickStartShortcut *quickStartShortcut = nullptr;
 
     static SetupServices *shared() { return s_shared; }
     static void setShared(SetupServices *services) { s_shared = services; }

@@ -10,6 +10,8 @@
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_flow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -117,6 +119,31 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
         stack->addWidget(m_sessionNote);
     }
 
+    // The quick start shortcut: what it reaches, and what to do where the desktop binds none for apps.
+    // A layout, not a widget around it, so the wrapped text's height follows the screen's width.
+    auto *shortcut = new QVBoxLayout;
+    shortcut->setSpacing(8);
+    m_shortcutText = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
+                                             Qt::AlignHCenter, QFont::Normal, this);
+    m_shortcutText->setObjectName(QStringLiteral("shortcutText"));
+    shortcut->addWidget(m_shortcutText);
+    m_shortcutButton = new KitButton(QString(), ButtonStyle::bordered, this);
+    m_shortcutButton->setControlSize(ControlSize::small);
+    m_shortcutButton->setSymbol(QStringLiteral("keyboard"));
+    m_shortcutButton->setObjectName(QStringLiteral("shortcutButton"));
+    shortcut->addWidget(m_shortcutButton, 0, Qt::AlignHCenter);
+    stack->addLayout(shortcut);
+    connect(m_shortcutButton, &KitButton::clicked, this, [this] {
+        const std::optional<SetupFlow::ShortcutRow> row = m_flow.shortcutRow();
+        if (!row)
+            return;
+        if (row->action == SetupFlow::ShortcutRow::Action::addShortcut)
+            m_flow.addShortcut();
+        else if (row->action == SetupFlow::ShortcutRow::Action::copyCommand)
+            if (QClipboard *clipboard = QGuiApplication::clipboard())
+                clipboard->setText(m_flow.quickStartCommand());
+    });
+
     m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
     m_systemSettings->setContentColor(theme::tertiary(this));
@@ -142,6 +169,10 @@ QString SetupStepsView::hintText() const {
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QString SetupStepsView::shortcutText() const {
+    return m_shortcutText->isHidden() ? QString() : m_shortcutText->text();
+}
+
 QString SetupStepsView::sessionNoteText() const {
     return m_sessionNote ? m_sessionNote->text() : QString();
 }
@@ -157,6 +188,11 @@ void SetupStepsView::refresh() {
     const std::optional<QString> hint = m_flow.hint();
     m_hint->setText(hint.value_or(QString()));
     m_hint->setVisible(hint.has_value());
+    const std::optional<SetupFlow::ShortcutRow> shortcut = m_flow.shortcutRow();
+    m_shortcutText->setVisible(shortcut.has_value());
+    m_shortcutText->setText(shortcut ? shortcut->text : QString());
+    m_shortcutButton->setText(shortcut ? shortcut->actionTitle : QString());
+    m_shortcutButton->setVisible(shortcut && shortcut->action != SetupFlow::ShortcutRow::Action::none);
     if (m_browserGuide) {
         // The guide takes the room of the large symbol, so the screen keeps its height.
         m_browserGuide->setVisible(m_flow.showingBrowserSteps());

@@ -31,6 +31,9 @@ public:
     // The line on what differs on this session (Wayland); empty where there is none.
     QString sessionNoteText() const;
     KitButton *systemSettingsButton() const { return m_systemSettings; }
+    // The quick start shortcut's row: its text (empty where there is none) and its button.
+    QString shortcutText() const;
+    KitButton *shortcutButton() const { return m_shortcutButton; }
     // Shown while step 2 waits for a browser; none where browsers are not reached through the extension.
     BrowserExtensionGuide *browserGuide() const { return m_browserGuide; }
 
@@ -46,6 +49,8 @@ private:
     SymbolView *m_hand;
     QLabel *m_hint;
     QLabel *m_sessionNote = nullptr;
+    QLabel *m_shortcutText;
+    KitButton *m_shortcutButton;
     KitButton *m_systemSettings;
 };
 

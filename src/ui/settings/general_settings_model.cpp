@@ -2,6 +2,7 @@
 
 #include "blocking/permissions_manager.h"
 #include "platform/linux/launch_at_login.h"
+#include "platform/tray_presence.h"
 #include "platform/user_defaults.h"
 
 namespace halvane {
@@ -53,6 +54,27 @@ void GeneralSettingsModel::resetOnboarding() {
     m_permissions.setHasCompletedAppSetup(false);
     m_defaults.setValue(PermissionsManager::appSetupCompletedKey, false);
     m_permissions.setHasAutomationPermission(false);
+}
+
+void GeneralSettingsModel::setTray(TrayPresence *tray) {
+    if (m_tray)
+        disconnect(m_tray, nullptr, this, nullptr);
+    m_tray = tray;
+    if (m_tray)
+        connect(m_tray, &TrayPresence::shownChanged, this, &GeneralSettingsModel::trayShownChanged);
+    Q_EMIT trayShownChanged();
+}
+
+bool GeneralSettingsModel::trayShown() const {
+    return !m_tray || m_tray->isShown();
+}
+
+QString GeneralSettingsModel::showInDockCaption() const {
+    if (trayShown())
+        return QStringLiteral("When enabled, Halvane keeps its main window, with its own entry in the taskbar. The "
+                              "tray icon is always available.");
+    return QStringLiteral("This desktop shows no tray icon, so the main window stays, with its own entry in the "
+                          "taskbar, either way. Closing it quits Halvane when no dive is running.");
 }
 
 } // namespace halvane

@@ -6,6 +6,7 @@ namespace halvane {
 
 class LaunchAtLogin;
 class PermissionsManager;
+class TrayPresence;
 class UserDefaults;
 
 // The General tab without pixels: three switches bound to the settings (written the moment they change, shown
@@ -32,6 +33,12 @@ public:
     bool showLoadingAnimation() const;
     void setShowLoadingAnimation(bool on);
 
+    // Whether the desktop shows a tray (absent: it does), followed as it changes.
+    void setTray(TrayPresence *tray);
+    bool trayShown() const;
+    // The caption under "Show main window in taskbar": what the switch does on this desktop.
+    QString showInDockCaption() const;
+
     // Brings the first-run setup back: clears the setup-completed flag (and its stored value) and the automation
     // flag; accessibility trust is left alone.
     void resetOnboarding();
@@ -40,11 +47,13 @@ Q_SIGNALS:
     void launchAtLoginChanged();
     void showInDockChanged();
     void showLoadingAnimationChanged();
+    void trayShownChanged();
 
 private:
     UserDefaults &m_defaults;
     PermissionsManager &m_permissions;
     LaunchAtLogin *m_launch;
+    TrayPresence *m_tray = nullptr;
 };
 
 } // namespace halvane

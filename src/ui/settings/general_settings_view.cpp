@@ -7,6 +7,7 @@
 #include "ui/settings/settings_form.h"
 #include "ui/settings/settings_section.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -21,10 +22,9 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
 
     SettingsSection *main = form->addSection();
     main->addRow(SettingsSection::toggleRow(QStringLiteral("Launch at login"), m_launchAtLogin));
-    main->addRow(SettingsSection::toggleRow(QStringLiteral("Show main window in taskbar"), m_showInDock,
-                                            SettingsSection::captionText(QStringLiteral(
-                                                "When enabled, Halvane keeps its main window, with its own entry in "
-                                                "the taskbar. The tray icon is always available."))));
+    m_showInDockCaption = static_cast<QLabel *>(SettingsSection::captionText(m_model.showInDockCaption()));
+    main->addRow(
+        SettingsSection::toggleRow(QStringLiteral("Show main window in taskbar"), m_showInDock, m_showInDockCaption));
     main->addRow(SettingsSection::toggleRow(QStringLiteral("Show loading animation"), m_showLoadingAnimation));
 
     SettingsSection *advanced = form->addSection(QStringLiteral("Advanced"));
@@ -48,7 +48,7 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
     connect(m_showLoadingAnimation, &ToggleSwitch::clicked, &m_model, &GeneralSettingsModel::setShowLoadingAnimation);
     connect(m_reset, &KitButton::clicked, &m_model, &GeneralSettingsModel::resetOnboarding);
     for (auto signal : {&GeneralSettingsModel::launchAtLoginChanged, &GeneralSettingsModel::showInDockChanged,
-                        &GeneralSettingsModel::showLoadingAnimationChanged})
+                        &GeneralSettingsModel::showLoadingAnimationChanged, &GeneralSettingsModel::trayShownChanged})
         connect(&m_model, signal, this, &GeneralSettingsView::refresh);
 }
 
@@ -56,6 +56,7 @@ void GeneralSettingsView::refresh() {
     m_launchAtLogin->setChecked(m_model.launchAtLogin());
     m_showInDock->setChecked(m_model.showInDock());
     m_showLoadingAnimation->setChecked(m_model.showLoadingAnimation());
+    m_showInDockCaption->setText(m_model.showInDockCaption());
 }
 
 } // namespace halvane

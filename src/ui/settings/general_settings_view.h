@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace halvane {
 
 class GeneralSettingsModel;
@@ -19,6 +21,7 @@ public:
     ToggleSwitch *showInDockToggle() const { return m_showInDock; }
     ToggleSwitch *showLoadingAnimationToggle() const { return m_showLoadingAnimation; }
     KitButton *resetOnboardingButton() const { return m_reset; }
+    QLabel *showInDockCaption() const { return m_showInDockCaption; }
 
 private:
     void refresh();
@@ -28,6 +31,7 @@ private:
     ToggleSwitch *m_showInDock;
     ToggleSwitch *m_showLoadingAnimation;
     KitButton *m_reset;
+    QLabel *m_showInDockCaption;
 };
 
 } // namespace halvane

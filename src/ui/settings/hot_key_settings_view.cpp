@@ -79,11 +79,11 @@ QWidget *HotKeySettingsView::buildControls() {
     m_controls = form;
 
     SettingsSection *quick = form->addSection(QStringLiteral("Quick Access"));
+    m_quick = quick;
     m_enabled = new ToggleSwitch;
-    QWidget *enabledRow = SettingsSection::toggleRow(QStringLiteral("Enable Global Hotkey"), m_enabled);
-    enabledRow->setToolTip(
-        QStringLiteral("Allows you to quickly open Halvane from anywhere using a keyboard shortcut"));
-    quick->addRow(enabledRow);
+    m_enableCaption = static_cast<QLabel *>(SettingsSection::captionText(QString()));
+    m_enabledRow = SettingsSection::toggleRow(QStringLiteral("Enable Global Hotkey"), m_enabled, m_enableCaption);
+    quick->addRow(m_enabledRow);
 
     QWidget *shortcutRow = column(nullptr, 8, SettingsSection::rowMargins());
     auto *shortcutLayout = static_cast<QVBoxLayout *>(shortcutRow->layout());
@@ -102,6 +102,12 @@ QWidget *HotKeySettingsView::buildControls() {
     m_desktopNote->setWordWrap(true);
     theme::setTextStyle(m_desktopNote, theme::TextStyle::caption, theme::Hierarchy::secondary);
     shortcutLayout->addWidget(m_desktopNote);
+    m_addShortcut = new KitButton(QString(), ButtonStyle::bordered, shortcutRow);
+    m_addShortcut->setControlSize(ControlSize::small);
+    m_addShortcut->setSymbol(QStringLiteral("keyboard"));
+    m_addShortcut->setObjectName(QStringLiteral("addShortcutButton"));
+    shortcutLayout->addWidget(m_addShortcut, 0, Qt::AlignLeft);
+    connect(m_addShortcut, &KitButton::clicked, &m_model, &HotKeySettingsModel::addShortcut);
     m_commandRow = new QWidget(shortcutRow);
     auto *commandLayout = new QHBoxLayout(m_commandRow);
     commandLayout->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +141,7 @@ QWidget *HotKeySettingsView::buildControls() {
     autoDiveRow->setToolTip(
         QStringLiteral("Skip the review screen and dive in immediately after AI analysis completes"));
     quick->addRow(autoDiveRow);
-    quick->setFooter(QStringLiteral("Press the hotkey from anywhere to quickly start a focus session."));
+    quick->setFooter(m_model.footerText());
 
     SettingsSection *test = form->addSection(QStringLiteral("Test"));
     QWidget *testStack = column(nullptr, 12, {12, 12, 12, 12});
@@ -155,9 +161,9 @@ QWidget *HotKeySettingsView::buildControls() {
     mono.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body)));
     m_test->setFont(mono);
     texts->addWidget(m_test);
-    auto *anywhere = new ElidedLabel(QStringLiteral("from anywhere to open Halvane"), theme::TextStyle::caption, card);
-    anywhere->setHierarchy(theme::Hierarchy::secondary);
-    texts->addWidget(anywhere);
+    m_testReach = new ElidedLabel(m_model.testReachText(), theme::TextStyle::caption, card);
+    m_testReach->setHierarchy(theme::Hierarchy::secondary);
+    texts->addWidget(m_testReach);
     cardRow->addLayout(texts, 1);
     testLayout->addWidget(card);
     test->addRow(testStack);
@@ -174,6 +180,14 @@ QString HotKeySettingsView::hintText() const {
 
 QString HotKeySettingsView::testText() const {
     return m_test->text();
+}
+
+QString HotKeySettingsView::testReachText() const {
+    return m_testReach->text();
+}
+
+QString HotKeySettingsView::footerText() const {
+    return m_quick->footer() ? m_quick->footer()->text() : QString();
 }
 
 QString HotKeySettingsView::commandText() const {
@@ -195,6 +209,14 @@ void HotKeySettingsView::refresh() {
                                                               : theme::secondary(this);
     theme::setTextColor(m_hint, hintColor);
     m_test->setText(m_model.testText());
+    m_testReach->setText(m_model.testReachText());
+    m_quick->setFooter(m_model.footerText());
+    m_enabledRow->setToolTip(m_model.enableToolTip());
+    const QString caption = m_model.enableCaption();
+    m_enableCaption->setText(caption);
+    m_enableCaption->setVisible(!caption.isEmpty());
+    m_addShortcut->setText(m_model.addShortcutTitle());
+    m_addShortcut->setVisible(m_model.canAddShortcut());
     const QString note = m_model.desktopNote();
     m_desktopNote->setText(note);
     m_desktopNote->setVisible(!note.isEmpty());

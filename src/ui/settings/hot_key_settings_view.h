@@ -8,6 +8,7 @@ namespace halvane {
 
 class ElidedLabel;
 class HotKeyCaptureField;
+class SettingsSection;
 class HotKeySettingsModel;
 class KitButton;
 class ShortcutRecorder;
@@ -31,11 +32,17 @@ public:
     ShortcutRecorder &recorder() const { return *m_recorder; }
     QString hintText() const;
     QString testText() const;
+    // The line under the test text, the section's footer and the line under the switch (hidden when empty).
+    QString testReachText() const;
+    QString footerText() const;
+    QLabel *enableCaption() const { return m_enableCaption; }
     // Where the desktop owns global shortcuts: its note, and the command to bind where it offers none.
     QLabel *desktopNote() const { return m_desktopNote; }
     QWidget *commandRow() const { return m_commandRow; }
     QString commandText() const;
     KitButton *copyCommandButton() const { return m_copyCommand; }
+    // Adds the hotkey to the desktop's own keyboard shortcuts, where it keeps them but offers apps none.
+    KitButton *addShortcutButton() const { return m_addShortcut; }
 
 private:
     QWidget *buildGate();
@@ -53,6 +60,11 @@ private:
     HotKeyCaptureField *m_field = nullptr;
     QLabel *m_hint = nullptr;
     ElidedLabel *m_test = nullptr;
+    ElidedLabel *m_testReach = nullptr;
+    QWidget *m_enabledRow = nullptr;
+    QLabel *m_enableCaption = nullptr;
+    SettingsSection *m_quick = nullptr;
+    KitButton *m_addShortcut = nullptr;
     QLabel *m_desktopNote = nullptr;
     QWidget *m_commandRow = nullptr;
     TextField *m_command = nullptr;

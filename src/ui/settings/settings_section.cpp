@@ -75,10 +75,14 @@ void SettingsSection::addRow(QWidget *row) {
 }
 
 void SettingsSection::setFooter(const QString &text) {
-    QWidget *footer = captionText(text);
-    footer->setParent(this);
-    footer->setContentsMargins(4, 0, 4, 0);
-    m_outer->addWidget(footer);
+    if (m_footer) {
+        m_footer->setText(text);
+        return;
+    }
+    m_footer = static_cast<QLabel *>(captionText(text));
+    m_footer->setParent(this);
+    m_footer->setContentsMargins(4, 0, 4, 0);
+    m_outer->addWidget(m_footer);
 }
 
 QWidget *SettingsSection::toggleRow(const QString &title, ToggleSwitch *toggle, QWidget *below) {

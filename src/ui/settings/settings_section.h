@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace halvane {
@@ -18,7 +19,9 @@ public:
 
     // Adds a row to the box; hidden rows take no place and draw no divider.
     void addRow(QWidget *row);
+    // Sets the footer's text; the first call adds the footer.
     void setFooter(const QString &text);
+    QLabel *footer() const { return m_footer; }
 
     // A row of a title and a switch at the trailing edge (tinted cyan, as every switch of the settings).
     static QWidget *toggleRow(const QString &title, ToggleSwitch *toggle, QWidget *below = nullptr);
@@ -33,6 +36,7 @@ private:
     QVBoxLayout *m_rows;
     QWidget *m_box;
     QVBoxLayout *m_outer;
+    QLabel *m_footer = nullptr;
 };
 
 } // namespace halvane

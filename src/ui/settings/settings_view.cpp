@@ -59,7 +59,9 @@ const QList<SettingsView::Tab> &SettingsView::tabs() {
 SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QWidget(parent) {
     m_generalModel =
         std::make_unique<GeneralSettingsModel>(context.defaults, context.permissions, context.launchAtLogin);
-    m_hotKeyModel = std::make_unique<HotKeySettingsModel>(context.hotKeys, context.permissions);
+    m_generalModel->setTray(context.tray);
+    m_hotKeyModel =
+        std::make_unique<HotKeySettingsModel>(context.hotKeys, context.permissions, context.quickStartShortcut);
     m_audioModel = std::make_unique<AudioSettingsModel>(context.defaults, context.engine);
     m_pickerModel =
         std::make_unique<AlwaysAllowAppPickerModel>(context.defaults, context.workspace, context.applicationDirs);

@@ -30,6 +30,8 @@ class LaunchAtLogin;
 class BrowserExtensionStatus;
 class PermissionsManager;
 class PlainButton;
+class QuickStartShortcut;
+class TrayPresence;
 class TaskHistoryManager;
 class UserDefaults;
 class Workspace;
@@ -49,6 +51,10 @@ struct SettingsContext {
     LaunchAtLogin *launchAtLogin = nullptr;
     // Where browsers are reached through our extension: its state per browser family for the Blocking tab.
     BrowserExtensionStatus *browserExtension = nullptr;
+    // Whether the desktop shows a tray, for what the General tab promises; absent: it does.
+    TrayPresence *tray = nullptr;
+    // What the hotkey truly reaches and the desktop's own shortcut for it; absent: the hotkey service alone.
+    QuickStartShortcut *quickStartShortcut = nullptr;
 };
 
 // The settings window's content: six tabs (General, Hotkeys, Audio, Blocking, Account, About) under a bar of

@@ -54,10 +54,7 @@ TEST(AutostartEntriesTest, NamesTheEnabledApplicationEntriesInFileOrder) {
 
     const AutostartEntries entries(QStringList{dir.path()});
     EXPECT_EQ(entries.names(), (QStringList{"Dropbox", "Signal", "f-unnamed"}));
-    const ScriptValue value = entries.loginItemNames();
-    ASSERT_EQ(value.type, ScriptValue::Type::List);
-    ASSERT_EQ(value.items.size(), 3);
-    EXPECT_EQ(value.items[1].stringValue(), QStringLiteral("Signal"));
+    EXPECT_EQ(entries.loginItems().value(1), (LoginItems::Item{"b-signal.desktop", "Signal"}));
 
     EXPECT_TRUE(AutostartEntries(QStringList{dir.filePath("missing")}).names().isEmpty());
 }
@@ -140,7 +137,7 @@ TEST(AutostartEntriesTest, DefaultDirectoriesFollowTheBaseDirectoryVariables) {
     EXPECT_EQ(AutostartEntries::currentDesktopNames(), (QStringList{"ubuntu", "GNOME"}));
 }
 
-TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheAutostartDirs) {
+TEST(AutostartEntriesTest, TheLoginItemsAreReadFromTheUsersAndTheSystemsAutostartDirs) {
     QTemporaryDir config;
     QTemporaryDir systemConfig;
     const ScopedEnv systemDirs("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig.path()));
@@ -153,12 +150,10 @@ TEST(AutostartEntriesTest, AnswersOnlyTheLoginItemQueryFromTheAutostartDirs) {
     file.write("[Desktop Entry]\nType=Application\nName=Signal\n");
     file.close();
 
-    const auto answer = AutostartEntries::answerLoginItemsQuery(AutostartEntries::loginItemNamesQuery());
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->kind, ScriptOutcome::Kind::Succeeded);
-    EXPECT_EQ(answer->value,
-              ScriptValue::fromList({ScriptValue::fromText("Dropbox"), ScriptValue::fromText("Signal")}));
-    EXPECT_FALSE(AutostartEntries::answerLoginItemsQuery("tell application \"System Events\" to get name"));
+    const AutostartEntries fromEnvironment;
+    const LoginItems &items = fromEnvironment;
+    EXPECT_EQ(items.loginItems(),
+              (QList<LoginItems::Item>{{"dropbox.desktop", "Dropbox"}, {"signal.desktop", "Signal"}}));
 
     if (previous.isNull())
         qunsetenv("XDG_CONFIG_HOME");

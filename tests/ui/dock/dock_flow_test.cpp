@@ -63,10 +63,17 @@ TEST(DockFlowSwitch, TheFirstConditionThatHoldsPicksTheScreen) {
         in.showingCustomSession = in.hasPendingSummary = in.hasCurrentSession = true;
         in.isAnalyzing = in.showingApproval = in.hasSelectedMode = true;
     };
-    EXPECT_EQ(with([&](In &in) { all(in), in.isAuthenticated = false; }), Screen::signIn);
-    EXPECT_EQ(with([&](In &in) { all(in), in.hasAccessibilityPermission = false; }), Screen::permissions);
-    EXPECT_EQ(with([&](In &in) { all(in), in.hasAutomationPermission = false; }), Screen::permissions);
-    EXPECT_EQ(with([&](In &in) { all(in), in.hasCompletedAppSetup = false; }), Screen::permissions);
+    // Neither gate hides a running dive or its summary; otherwise each gate wins over the whole flow.
+    const auto flowOnly = [](In &in) { in.hasPendingSummary = in.hasCurrentSession = false; };
+    EXPECT_EQ(with([&](In &in) { all(in), in.isAuthenticated = false; }), Screen::summary);
+    EXPECT_EQ(with([&](In &in) { all(in), in.isAuthenticated = in.hasPendingSummary = false; }), Screen::activeDive);
+    EXPECT_EQ(with([&](In &in) { all(in), flowOnly(in), in.isAuthenticated = false; }), Screen::signIn);
+    EXPECT_EQ(with([&](In &in) { all(in), in.hasAccessibilityPermission = false; }), Screen::summary);
+    EXPECT_EQ(with([&](In &in) { all(in), in.hasCompletedAppSetup = in.hasPendingSummary = false; }),
+              Screen::activeDive);
+    EXPECT_EQ(with([&](In &in) { all(in), flowOnly(in), in.hasAccessibilityPermission = false; }), Screen::permissions);
+    EXPECT_EQ(with([&](In &in) { all(in), flowOnly(in), in.hasAutomationPermission = false; }), Screen::permissions);
+    EXPECT_EQ(with([&](In &in) { all(in), flowOnly(in), in.hasCompletedAppSetup = false; }), Screen::permissions);
     EXPECT_EQ(with([&](In &in) { all(in); }), Screen::customSession);
     EXPECT_EQ(with([&](In &in) { all(in), in.showingCustomSession = false; }), Screen::summary);
     EXPECT_EQ(with([&](In &in) { all(in), in.showingCustomSession = in.hasPendingSummary = false; }),
@@ -97,6 +104,13 @@ TEST(DockFlowSwitch, FramesByGateSetupAndBuilder) {
     In builder = ready;
     builder.showingCustomSession = true;
     EXPECT_EQ(DockFlow::frameFor(builder), (Frame{420, std::nullopt, false}));
+    // A dive let through a gate shows as it does once set up, header and all.
+    In diving = signedOut;
+    diving.hasCurrentSession = true;
+    EXPECT_EQ(DockFlow::frameFor(diving), (Frame{420, 680, true}));
+    In finished = setup;
+    finished.hasPendingSummary = true;
+    EXPECT_EQ(DockFlow::frameFor(finished), (Frame{420, 680, true}));
 }
 
 TEST(DockFlowGate, SignedOutShowsOnlySignInWhateverTheStateAndSigningInResumesTheFlow) {
@@ -121,6 +135,19 @@ TEST(DockFlowGate, SignedOutShowsOnlySignInWhateverTheStateAndSigningInResumesTh
     f.backend.run([&](auto done) { f.backend.auth->signOut(done); });
     EXPECT_EQ(f.flow->screen(), Screen::signIn);
     EXPECT_EQ(frames.count(), 1);
+}
+
+TEST(DockFlowGate, ADiveAndItsSummaryComeThroughTheSignInGate) {
+    DockFixture f({.signedIn = false});
+    ASSERT_EQ(f.flow->screen(), Screen::signIn);
+    f.startDiveElsewhere();
+    EXPECT_EQ(f.flow->screen(), Screen::activeDive);
+    EXPECT_EQ(f.flow->frame(), (DockFlow::Frame{420, 680, true}));
+    f.surfaceAndComplete();
+    EXPECT_EQ(f.flow->screen(), Screen::summary);
+    f.flow->dismissSummary();
+    EXPECT_EQ(f.flow->screen(), Screen::signIn);
+    EXPECT_EQ(f.flow->frame(), (DockFlow::Frame{420, 560, false}));
 }
 
 TEST(DockFlowGate, SetupScreenUntilTheLastFlagThenHomeAt680) {

@@ -5,6 +5,7 @@
 #include "ui/in_dive/task_list_window_controller.h"
 
 #include "support/dive_engine_fixture.h"
+#include "support/in_memory_checklist_files.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/mode_accent.h"
@@ -28,14 +29,11 @@ struct InDiveWindowsTest : testing::Test {
     InDiveWindowsTest() {
         taskList = std::make_unique<TaskListWindowController>(
             TaskListWindowView::Services{*f.engine, f.tasks, f.scheduler,
-                                         TaskExporter::Environment{f.scripts,
+                                         TaskExporter::Environment{files,
                                                                    f.clock,
-                                                                   [] { return QString(); },
                                                                    [](const QUrl &) { return true; },
                                                                    [](const QString &) { return false; },
                                                                    [](const QString &) {},
-                                                                   {},
-                                                                   true,
                                                                    {}}});
         timer = std::make_unique<FloatingTimerWindowController>(*f.engine, f.scheduler, [this] {
             ++taskToggles;
@@ -49,6 +47,7 @@ struct InDiveWindowsTest : testing::Test {
 
     Motion::ImmediateScope immediate;
     DiveEngineFixture f;
+    InMemoryChecklistFiles files;
     std::unique_ptr<TaskListWindowController> taskList;
     std::unique_ptr<FloatingTimerWindowController> timer;
     int taskToggles = 0;

@@ -1,12 +1,12 @@
-#include "ui/in_dive/export_file_writer.h"
 #include "ui/in_dive/task_export_formats.h"
 #include "ui/in_dive/task_exporter.h"
 
 #include "blocking/app_blocker.h"
+#include "platform/linux/documents_checklist_files.h"
 #include "platform/linux/file_manager_reveal.h"
-#include "platform/linux/linux_script_runner.h"
 #include "support/fake_accessibility.h"
-#include "support/in_memory_script_runner.h"
+#include "support/in_memory_app_quitter.h"
+#include "support/in_memory_checklist_files.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/in_memory_workspace.h"
 #include "support/log_capture.h"
@@ -34,53 +34,7 @@ QList<TaskItem> checklist() {
             task(QStringLiteral("Email"), true)};
 }
 
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
-
-TEST(TaskExportFormats, RemindersScriptBytes) {
-    const QString expected =
-        "tell application \"Reminders\"\n"
-        "    set newList to make new list with properties {name:\"Plan \\\"Q3\\\" \\\\ review\"}\n"
-        "tell newList\n"
-        "    set newReminder to make new reminder with properties {name:\"Call \\\"Bob\\\"\", "
-        "completed:false}\n"
-        "    tell newReminder\n"
-        "        make new reminder with properties {name:\"Agenda & <notes>\", completed:true}\n"
-        "    end tell\n"
-        "end tell\n"
-        "tell newList\n"
-        "    set newReminder to make new reminder with properties {name:\"Email\", completed:true}\n"
-        "end tell\n"
-        "end tell";
-    EXPECT_EQ(task_export::remindersScript(kTitle, checklist()), expected);
-    EXPECT_EQ(
-        task_export::remindersScript("T", {}),
-        "tell application \"Reminders\"\n    set newList to make new list with properties {name:\"T\"}\nend tell");
-}
-
-TEST(TaskExportFormats, NotesScriptBytesWithAnEscapedHtmlBody) {
-    const QString body = "# Plan &quot;Q3&quot; \\\\ review\\n\\n"
-                         "\u2610 Call &quot;Bob&quot;\\n"
-                         "    \u2611\uFE0F Agenda &amp; &lt;notes&gt;\\n"
-                         "\u2611\uFE0F Email\\n"
-                         "\\n---\\nExported from Halvane";
-    const QString expected = "tell application \"Notes\"\n"
-                             "    activate\n"
-                             "    tell account \"iCloud\"\n"
-                             "        make new note at folder \"Notes\" with properties {name:\"Plan \\\"Q3\\\" \\\\ "
-                             "review\", body:\"" +
-                             body +
-                             "\"}\n"
-                             "    end tell\n"
-                             "end tell";
-    EXPECT_EQ(task_export::notesScript(kTitle, checklist()), expected);
-    EXPECT_FALSE(task_export::notesScript(kTitle, checklist()).endsWith('\n'));
-    EXPECT_EQ(task_export::escapeHtml("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
-}
 
 TEST(TaskExportFormats, ThingsJsonAndAUrlThatCannotBeSplit) {
     EXPECT_EQ(
@@ -245,61 +199,11 @@ TEST(TaskExportFormats, ICalendarIsReadBackByLibical) {
     EXPECT_EQ(todos.at(3).parent, "");
 }
 
-TEST(ExportFileWriter, SafeNamesNeverEscapeTheFolder) {
-    const struct {
-        const char *title;
-        const char *name;
-    } cases[] = {{"Focus Session", "Focus Session"},
-                 {"../../etc/passwd", "etc passwd"},
-                 {"..", "Checklist"},
-                 {"   ", "Checklist"},
-                 {".hidden", "hidden"},
-                 {"-rf", "rf"},
-                 {"a/b\\c:d*e?f\"g<h>i|j", "a b c d e f g h i j"},
-                 {"tab\tand\nnewline\x7f", "tab and newline"},
-                 {"Ends with dots...", "Ends with dots"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ExportFileWriter::safeBaseName(QString::fromUtf8(c.title), "Checklist"), c.name) << c.title;
-    EXPECT_EQ(ExportFileWriter::safeBaseName(QString(200, 'x'), "Checklist").size(), 80);
-}
-
-TEST(ExportFileWriter, WritesWholeFilesAndNeverReplacesOne) {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("Documents");
-    const ExportFileWriter::Result first = ExportFileWriter::save(folder, "Taxes", "md", "one");
-    ASSERT_TRUE(first.path) << first.error.toStdString();
-    EXPECT_EQ(*first.path, folder + "/Taxes.md");
-    const ExportFileWriter::Result second = ExportFileWriter::save(folder, "Taxes", "md", "two");
-    ASSERT_TRUE(second.path);
-    EXPECT_EQ(*second.path, folder + "/Taxes 2.md");
-    EXPECT_EQ(readAll(folder + "/Taxes.md"), "one");
-    EXPECT_EQ(readAll(folder + "/Taxes 2.md"), "two");
-    // No temporary file is left behind.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"Taxes 2.md", "Taxes.md"}));
-
-    // A symlink planted under the name is not followed or replaced either.
-    QFile::link(dir.filePath("elsewhere"), folder + "/Link.md");
-    const ExportFileWriter::Result linked = ExportFileWriter::save(folder, "Link", "md", "three");
-    ASSERT_TRUE(linked.path);
-    EXPECT_EQ(*linked.path, folder + "/Link 2.md");
-    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
-}
-
-TEST(ExportFileWriter, AFolderThatCannotBeWrittenFailsWithAReason) {
-    QTemporaryDir dir;
-    QFile blocker(dir.filePath("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const ExportFileWriter::Result result = ExportFileWriter::save(dir.filePath("file/sub"), "Taxes", "md", "x");
-    EXPECT_FALSE(result.path);
-    EXPECT_FALSE(result.error.isEmpty());
-}
-
 namespace {
 
 struct ExporterTest : testing::Test {
-    TaskExporter exporter(bool linux = true) {
-        return TaskExporter({scripts, clock, [this] { return folder; },
+    TaskExporter exporter() {
+        return TaskExporter({files, clock,
                              [this](const QUrl &url) {
                                  opened << url;
                                  return openSucceeds;
@@ -309,17 +213,13 @@ struct ExporterTest : testing::Test {
                              [this](const QString &message, bool isError) {
                                  messages << message;
                                  errors << isError;
-                             },
-                             linux, [this](const QString &path) { shown << path; }});
+                             }});
     }
 
-    QTemporaryDir dir;
-    QString folder = dir.filePath("Documents");
-    InMemoryScriptRunner scripts;
+    InMemoryChecklistFiles files;
     ManualClock clock;
     LogCapture log;
     QList<QUrl> opened;
-    QStringList shown;
     bool openSucceeds = true;
     bool thingsInstalled = false;
     QString clipboard;
@@ -342,57 +242,36 @@ TEST_F(ExporterTest, MenuSaysWhatHappensHereAndOffersThingsOnlyWithAHandler) {
     thingsInstalled = true;
     EXPECT_EQ(labels(exporter().entries()), (QStringList{"Save as Calendar Tasks (.ics)", "Save as Markdown Note (.md)",
                                                          "Things 3", "Copy as Text"}));
-    EXPECT_EQ(labels(exporter(false).entries()),
-              (QStringList{"Apple Reminders", "Apple Notes", "Things 3", "Copy as Text"}));
 }
 
-TEST_F(ExporterTest, ScriptsGoToTheRunnerByteForByte) {
-    exporter(false).exportToReminders(kTitle, checklist());
-    exporter(false).exportToNotes(kTitle, checklist());
-    EXPECT_EQ(scripts.scripts, (QStringList{task_export::remindersScript(kTitle, checklist()),
-                                            task_export::notesScript(kTitle, checklist())}));
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(opened.isEmpty());
-}
-
-TEST_F(ExporterTest, WithoutTheAppsHereTheCounterpartFilesAreSavedAndShownButNeverOpened) {
-    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning, "Application isn't running.");
+TEST_F(ExporterTest, CalendarTasksAndANoteAreSavedAndShownButNeverOpened) {
     exporter().exportToReminders(QStringLiteral("Taxes/2026"), checklist());
     exporter().exportToNotes(QStringLiteral("Taxes/2026"), checklist());
-    EXPECT_EQ(scripts.scripts.size(), 2);
-    const QString ics = folder + "/Taxes 2026.ics";
-    const QString md = folder + "/Taxes 2026.md";
-    EXPECT_TRUE(readAll(ics).startsWith("BEGIN:VCALENDAR\r\n"));
-    EXPECT_EQ(readAll(md), task_export::markdown(QStringLiteral("Taxes/2026"), checklist()));
-    EXPECT_EQ(shown, (QStringList{ics, md}));
+    ASSERT_EQ(files.files.size(), 2);
+    EXPECT_EQ(files.files[0].kind, ChecklistFiles::Kind::calendarTasks);
+    EXPECT_EQ(files.files[0].title, QStringLiteral("Taxes/2026"));
+    EXPECT_TRUE(files.files[0].contents.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_EQ(files.files[0].contents.count("BEGIN:VTODO"), 3);
+    EXPECT_EQ(files.files[1].kind, ChecklistFiles::Kind::note);
+    EXPECT_EQ(files.files[1].contents, task_export::markdown(QStringLiteral("Taxes/2026"), checklist()));
+    EXPECT_EQ(files.shown, (QStringList{files.files[0].path, files.files[1].path}));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(messages, (QStringList{"Saved to " + ics, "Saved to " + md}));
+    EXPECT_EQ(messages, (QStringList{"Saved to " + files.files[0].path, "Saved to " + files.files[1].path}));
     EXPECT_EQ(errors, (QList<bool>{false, false}));
-    EXPECT_FALSE(log.anyContains("AppleScript error"));
 }
 
 TEST_F(ExporterTest, FailuresTellTheUserOnce) {
-    // A script the application refuses: the log line and one message.
-    scripts.fallback = ScriptOutcome::failure(-1743, "Not authorized to send Apple events to Notes.");
-    exporter(false).exportToNotes(kTitle, checklist());
-    EXPECT_TRUE(
-        log.contains("AppleScript error: {\n    NSAppleScriptErrorMessage = \"Not authorized to send Apple events "
-                     "to Notes.\";\n    NSAppleScriptErrorNumber = -1743;\n}"));
-    EXPECT_EQ(messages, (QStringList{"The export to Notes failed: Not authorized to send Apple events to Notes."}));
-
-    // A file that cannot be saved.
-    messages.clear();
-    errors.clear();
-    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
-    blocker.close();
+    // A file that cannot be saved: the log line and one message, nothing shown.
+    files.failure = QStringLiteral("The folder cannot be written.");
     exporter().exportToReminders(kTitle, checklist());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().startsWith("The calendar tasks could not be saved."));
+    EXPECT_EQ(messages, QStringList{"The calendar tasks could not be saved. The folder cannot be written."});
     EXPECT_EQ(errors, (QList<bool>{true}));
+    EXPECT_TRUE(log.contains(QStringLiteral("❌ Export failed: The folder cannot be written.")));
+    messages.clear();
+    exporter().exportToNotes(kTitle, checklist());
+    EXPECT_EQ(messages, QStringList{"The note could not be saved. The folder cannot be written."});
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(files.shown.isEmpty());
 
     // Things refused by the desktop.
     messages.clear();
@@ -439,13 +318,12 @@ TEST(ExportDuringADive, LeavesNoProcessBehindThatTheBlockerCounts) {
     ManualClock clock;
     ManualScheduler scheduler(clock);
     InMemoryWorkspace workspace;
-    InMemoryScriptRunner scripts;
-    scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning, "Application isn't running.");
+    InMemoryAppQuitter quitter;
     FakeAccessibility accessibility;
     InMemoryUserDefaults defaults;
     LogCapture log;
     FakeDesktop desktop{workspace};
-    AppBlocker blocker(workspace, scripts, accessibility, defaults, scheduler);
+    AppBlocker blocker(workspace, quitter, accessibility, defaults, scheduler);
     QStringList counted;
     blocker.onAppBlocked = [&](const QString &name) { counted << name; };
     blocker.activate({QStringLiteral("org.example.Zutty")});
@@ -453,16 +331,15 @@ TEST(ExportDuringADive, LeavesNoProcessBehindThatTheBlockerCounts) {
     // No file manager on the bus: the folder is opened instead.
     const QDBusConnection noBus = QDBusConnection::connectToBus("unix:path=/nonexistent/halvane-bus", "halvane-none");
     FileManagerReveal reveal(noBus, [&](const QUrl &folder) { return desktop.open(folder); });
+    DocumentsChecklistFiles files([&] { return dir.filePath("Documents"); },
+                                  [&](const QString &path) { reveal.show(path); });
     QStringList messages;
-    TaskExporter exporter({scripts,
+    TaskExporter exporter({files,
                            clock,
-                           [&] { return dir.filePath("Documents"); },
                            [&](const QUrl &url) { return desktop.open(url); },
                            {},
                            {},
-                           [&](const QString &message, bool) { messages << message; },
-                           true,
-                           [&](const QString &path) { reveal.show(path); }});
+                           [&](const QString &message, bool) { messages << message; }});
     exporter.exportToNotes(kTitle, checklist());
     exporter.exportToReminders(kTitle, checklist());
     scheduler.advance(5);

@@ -8,8 +8,8 @@
 #include "ui/in_dive/task_list_window_view.h"
 #include "ui/in_dive/task_row_view.h"
 
-#include "platform/linux/linux_script_runner.h"
 #include "support/dive_engine_fixture.h"
+#include "support/in_memory_checklist_files.h"
 #include "support/task_items.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
@@ -34,17 +34,14 @@ struct TaskListViewTest : testing::Test {
     TaskListWindowView &open() {
         view = std::make_unique<TaskListWindowView>(
             TaskListWindowView::Services{*f.engine, f.tasks, f.scheduler,
-                                         TaskExporter::Environment{f.scripts,
+                                         TaskExporter::Environment{files,
                                                                    f.clock,
-                                                                   [this] { return folder; },
                                                                    [this](const QUrl &url) {
                                                                        opened << url;
                                                                        return true;
                                                                    },
                                                                    [](const QString &) { return false; },
                                                                    [this](const QString &text) { clipboard = text; },
-                                                                   {},
-                                                                   true,
                                                                    {}}},
             [this] { ++closes; });
         view->show();
@@ -60,12 +57,11 @@ struct TaskListViewTest : testing::Test {
 
     Motion::ImmediateScope immediate;
     DiveEngineFixture f;
-    // A file stands where the documents folder should be, so no export file can be saved.
-    QTemporaryDir home;
-    QString folder = [this] {
-        QFile blocker(home.filePath("Documents"));
-        blocker.open(QIODevice::WriteOnly);
-        return blocker.fileName();
+    // No export file can be saved.
+    InMemoryChecklistFiles files = [] {
+        InMemoryChecklistFiles full;
+        full.failure = QStringLiteral("The disk is full.");
+        return full;
     }();
     QList<QUrl> opened;
     QString clipboard;
@@ -257,12 +253,11 @@ TEST_F(TaskListViewTest, ExportsUseTheShownChecklistAndAFailureIsShownForAWhile)
     v.runExport(TaskExporter::Target::text);
     EXPECT_EQ(clipboard, "Taxes\n\n[x] Receipts\n");
 
-    // No Reminders here: the calendar file is tried in a folder that cannot be made.
-    f.scripts.fallback = ScriptOutcome::failure(LinuxScriptRunner::errorAppNotRunning);
+    // The calendar file of the selected tab cannot be saved: the window says so for a while.
     v.runExport(TaskExporter::Target::reminders);
-    EXPECT_EQ(f.scripts.scripts.last(), task_export::remindersScript("Taxes", {task("Receipts", true)}));
     EXPECT_TRUE(v.messageLabel()->isVisible());
-    EXPECT_TRUE(v.messageLabel()->text().startsWith("The calendar tasks could not be saved."));
+    EXPECT_EQ(v.messageLabel()->text(), "The calendar tasks could not be saved. The disk is full.");
+    EXPECT_TRUE(files.files.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     f.scheduler.advance(TaskListWindowView::messageSeconds);
     EXPECT_FALSE(v.messageLabel()->isVisible());

@@ -6,7 +6,7 @@
 #include "support/fake_accessibility.h"
 #include "support/fake_app_launcher.h"
 #include "support/fake_inventory_workspace.h"
-#include "support/in_memory_script_runner.h"
+#include "support/in_memory_automation_checks.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -22,8 +22,8 @@ inline InstalledApp app(const char *bundle, const char *name, const char *catego
 }
 
 // The setup flow over fakes: a manual clock, in-memory defaults, a permissions tracker over a fake accessibility, an
-// account signed in (or not) against a scripted peer, a script runner and a launcher the test answers, and an
-// inventory the test fills.
+// account signed in (or not) against a scripted peer, the setup's checks (every browser connected unless the test
+// says otherwise) and a launcher the test answers, and an inventory the test fills.
 struct OnboardingFixture {
     struct Options {
         bool signedIn = true;
@@ -45,7 +45,7 @@ struct OnboardingFixture {
                                      : PermissionsManager::BrowserScripting::unavailable);
         alwaysAllowed = std::make_unique<AlwaysAllowedAppsStorage>(defaults);
         services = std::make_unique<SetupServices>(SetupServices{
-            *permissions, *backend.auth, scripts, workspace, launcher, scheduler, defaults, *alwaysAllowed,
+            *permissions, *backend.auth, automation, workspace, launcher, scheduler, defaults, *alwaysAllowed,
             [this] {
                 inventoryCalls << QStringLiteral("detect");
                 return detected;
@@ -76,7 +76,7 @@ struct OnboardingFixture {
     ManualScheduler scheduler{clock};
     InMemoryUserDefaults defaults;
     FakeAccessibility accessibility;
-    InMemoryScriptRunner scripts;
+    InMemoryAutomationChecks automation{{BrowserFamily::chromium, BrowserFamily::firefox}};
     FakeInventoryWorkspace workspace;
     FakeAppLauncher launcher;
     QList<InstalledApp> detected;

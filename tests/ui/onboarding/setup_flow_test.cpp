@@ -1,7 +1,6 @@
 #include "onboarding_fixture.h"
 #include "support/qt_printers.h"
 #include "ui/common/document_view.h"
-#include "ui/onboarding/script_probe.h"
 
 #include <QSignalSpy>
 
@@ -13,14 +12,6 @@ using ::testing::ElementsAre;
 using Screen = SetupFlow::Screen;
 
 namespace {
-
-ScriptOutcome text(const char *value) {
-    return ScriptOutcome::success(ScriptValue::fromText(QString::fromUtf8(value)));
-}
-
-ScriptOutcome refused() {
-    return ScriptOutcome::failure(-1743, QStringLiteral("Not authorized to send Apple events to Safari."));
-}
 
 TEST(SetupFlowRulesTest, TheFirstShownScreenWins) {
     const struct {
@@ -35,46 +26,6 @@ TEST(SetupFlowRulesTest, TheFirstShownScreenWins) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(SetupFlow::chooseScreen(c.explanation, c.brownNoise, c.loginItems, c.signedIn), c.expected);
-}
-
-TEST(SetupFlowRulesTest, ScriptTextsAreExact) {
-    EXPECT_EQ(SetupFlow::safariNameCheck(), QStringLiteral("tell application \"Safari\" to return name"));
-    EXPECT_EQ(SetupFlow::chromeNameCheck(), QStringLiteral("tell application \"Google Chrome\" to return name"));
-    EXPECT_EQ(SetupFlow::systemEventsProbe(),
-              QStringLiteral("tell application \"System Events\"\n    return name of first process\nend tell"));
-    EXPECT_EQ(SetupFlow::safariProbe(), QStringLiteral("tell application \"Safari\"\n    activate\n    return name of "
-                                                       "front window\nend tell"));
-    EXPECT_EQ(SetupFlow::chromeProbe(),
-              QStringLiteral("tell application \"Google Chrome\"\n    activate\n    return title of active tab of "
-                             "front window\nend tell"));
-}
-
-TEST(ScriptProbeTest, ReadsOutcomesAsTheRunnerProgramReportsThem) {
-    InMemoryScriptRunner runner;
-    const struct {
-        ScriptOutcome outcome;
-        bool launched;
-        int status;
-        const char *output;
-    } cases[] = {
-        {text("Front Window"), true, 0, "Front Window\n"},
-        {ScriptOutcome::success(), true, 0, ""},
-        {ScriptOutcome::success(ScriptValue::fromList({ScriptValue::fromText("a"), ScriptValue::fromInteger(3)})), true,
-         0, "a, 3\n"},
-        {ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running.")), true, 1,
-         "execution error: Application isn’t running. (-600)\n"},
-        {ScriptOutcome::failure(std::nullopt), true, 1,
-         "execution error: An error of type -2700 has occurred. (-2700)\n"},
-        {ScriptOutcome::notCreated(), false, 0, ""},
-    };
-    for (const auto &c : cases) {
-        runner.fallback = c.outcome;
-        const ScriptProbe probe = ScriptProbe::run(runner, QStringLiteral("x"));
-        EXPECT_EQ(probe.launched, c.launched) << c.output;
-        EXPECT_EQ(probe.status, c.status) << c.output;
-        EXPECT_EQ(probe.output, QString::fromUtf8(c.output));
-        EXPECT_EQ(probe.launchError.isEmpty(), c.launched);
-    }
 }
 
 TEST(SetupFlowTest, StepsAndHintFollowTheTermsAndTheThreeFlags) {
@@ -170,51 +121,49 @@ TEST(SetupFlowTest, StepOneRequestsAccessibilityOnlyWhileEnabled) {
     EXPECT_EQ(f.accessibility.settingsOpened, 1);
 }
 
-TEST(SetupFlowTest, AppearanceCheckDerivesAutomationFromTheSafariNameCheck) {
+TEST(SetupFlowTest, AppearanceCheckDerivesAutomationFromTheFirefoxFamilysConnection) {
     {
         OnboardingFixture f({.trusted = false});
         f.permissions->setHasAutomationPermission(true);
         f.flow->appear();
         EXPECT_FALSE(f.permissions->hasAutomationPermission());
-        EXPECT_TRUE(f.scripts.scripts.isEmpty());
+        EXPECT_TRUE(f.automation.asked.isEmpty());
         EXPECT_TRUE(f.log.lines().isEmpty());
         // Granting accessibility afterwards does not repeat the check.
         f.permissions->setHasAccessibilityPermission(true);
-        EXPECT_TRUE(f.scripts.scripts.isEmpty());
+        EXPECT_TRUE(f.automation.asked.isEmpty());
     }
     const struct {
-        ScriptOutcome outcome;
+        QSet<BrowserFamily> connected;
         bool automation;
         const char *line;
     } cases[] = {
-        {text("Safari"), true, "✅ Safari automation already permitted"},
-        {refused(), false, "❌ Safari automation not permitted (status: 1)"},
-        {ScriptOutcome::notCreated(), false, "❌ Safari permission check failed: The script could not be run."},
+        {{BrowserFamily::firefox}, true, "✅ Browser already connected (Firefox)"},
+        {{}, false, "❌ No browser connected (Firefox)"},
+        {{BrowserFamily::chromium}, false, "❌ No browser connected (Firefox)"},
     };
     for (const auto &c : cases) {
         OnboardingFixture f;
         f.permissions->setHasAutomationPermission(!c.automation);
-        f.scripts.fallback = c.outcome;
+        f.automation.connected = c.connected;
         f.flow->appear();
         EXPECT_EQ(f.permissions->hasAutomationPermission(), c.automation) << c.line;
-        EXPECT_EQ(f.scripts.scripts, QStringList{SetupFlow::safariNameCheck()});
+        EXPECT_EQ(f.automation.asked, QStringList{QStringLiteral("Firefox")});
         EXPECT_EQ(f.log.lines(), QStringList{QString::fromUtf8(c.line)});
     }
 }
 
 TEST(SetupFlowTest, LaunchWithEverythingGrantedLeavesSetupWithoutAUserAction) {
     OnboardingFixture f({.storedSetupCompleted = true});
-    f.scripts.fallback = text("Safari");
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
     f.flow->appear();
     EXPECT_TRUE(f.permissions->hasAccessibilityPermission() && f.permissions->hasAutomationPermission() &&
                 f.permissions->hasCompletedAppSetup());
-    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Safari automation already permitted")});
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Browser already connected (Firefox)")});
 }
 
 TEST(SetupFlowTest, TheCheckRunsAgainForEveryNewScreen) {
     OnboardingFixture f;
-    f.scripts.fallback = text("Safari");
     f.flow->appear();
     f.flow->toggleAccepted();
     QSignalSpy screens(f.flow.get(), &SetupFlow::screenChanged);
@@ -222,13 +171,11 @@ TEST(SetupFlowTest, TheCheckRunsAgainForEveryNewScreen) {
     f.flow->loginItemsCompleted();
     f.flow->brownNoiseCompleted();
     EXPECT_EQ(screens.size(), 3);
-    EXPECT_EQ(f.scripts.scripts.size(), 4);
-    EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 4);
+    EXPECT_EQ(f.automation.asked, QStringList(4, QStringLiteral("Firefox")));
 }
 
 TEST(SetupFlowTest, TheSequenceRunsFromTheStepsToTheFinish) {
     OnboardingFixture f;
-    f.scripts.fallback = text("Safari");
     f.flow->appear();
     EXPECT_EQ(f.flow->screen(), Screen::steps);
 
@@ -292,109 +239,102 @@ TEST(SetupFlowTest, SigningOutShowsTheSignInScreenOnlyInPlaceOfTheSteps) {
     EXPECT_EQ(g.flow->screen(), Screen::brownNoise);
 }
 
-TEST(SetupFlowTest, StepTwoProbesWithTheGivenDelays) {
+TEST(SetupFlowTest, StepTwoChecksWithTheGivenDelays) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
     f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
     f.launcher.install(SetupFlow::chromeBundleID());
-    f.scripts.whenStartsWith(QStringLiteral("tell application \"System Events\""), text("loginwindow"));
-    f.scripts.whenStartsWith(QStringLiteral("tell application \"Safari\"\n"), text("Bank statement - private"));
-    f.scripts.whenStartsWith(QStringLiteral("tell application \"Google Chrome\"\n"), text("Chrome tab title"));
 
     f.flow->enableBrowserBlocking();
-    EXPECT_EQ(f.scripts.scripts, QStringList{SetupFlow::systemEventsProbe()});
-    EXPECT_EQ(f.log.lines(), (QStringList{"🔍 System Events automation result - Status: 0, Output length: 12",
-                                          "✅ System Events automation permission granted!"}));
+    EXPECT_EQ(f.automation.asked, QStringList{QStringLiteral("quitting")});
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Quitting apps is permitted")});
 
     f.scheduler.advance(1.49);
-    EXPECT_EQ(f.scripts.scripts.size(), 1);
-    f.scheduler.advance(0.01); // 1.5 s: Safari runs, so it is probed at once
-    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::safariProbe());
+    EXPECT_EQ(f.automation.asked.size(), 1);
+    f.scheduler.advance(0.01); // 1.5 s: the first browser runs, so it is checked at once
+    EXPECT_EQ(f.automation.asked.last(), QStringLiteral("Firefox"));
     EXPECT_TRUE(f.permissions->hasAutomationPermission());
-    EXPECT_EQ(f.log.lines().mid(2), (QStringList{"🔍 Safari automation result - Status: 0, Output length: 25",
-                                                 "✅ Safari automation permission granted!"}));
-    EXPECT_FALSE(f.log.anyContains(QStringLiteral("Bank statement")));
+    EXPECT_EQ(f.log.lines().mid(1), QStringList{QStringLiteral("✅ Browser connected (Firefox)")});
 
     f.scheduler.advance(1.49);
     EXPECT_TRUE(f.launcher.opened.isEmpty());
-    f.scheduler.advance(0.01); // 3.0 s: Chrome is not running and gets opened
+    f.scheduler.advance(0.01); // 3.0 s: the second is not running and gets opened
     EXPECT_EQ(f.launcher.opened, QStringList{SetupFlow::chromeBundleID()});
-    EXPECT_EQ(f.scripts.scripts.size(), 2);
+    EXPECT_EQ(f.automation.asked.size(), 2);
 
-    f.scheduler.advance(5); // the probe waits for the opening to complete
-    EXPECT_EQ(f.scripts.scripts.size(), 2);
+    f.scheduler.advance(5); // the check waits for the opening to complete
+    EXPECT_EQ(f.automation.asked.size(), 2);
     f.launcher.finishOpening();
     f.scheduler.advance(1.99);
-    EXPECT_EQ(f.scripts.scripts.size(), 2);
+    EXPECT_EQ(f.automation.asked.size(), 2);
     f.scheduler.advance(0.01);
-    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::chromeProbe());
-    EXPECT_EQ(f.log.lines().mid(4), (QStringList{"🔍 Chrome automation result - Status: 0, Output length: 17",
-                                                 "✅ Chrome automation permission granted!"}));
+    EXPECT_EQ(f.automation.asked.last(), QStringLiteral("Chromium"));
+    EXPECT_EQ(f.log.lines().mid(2), QStringList{QStringLiteral("✅ Browser connected (Chromium)")});
     EXPECT_EQ(f.scheduler.pendingCount(), 0);
 }
 
-TEST(SetupFlowTest, AFailedBrowserProbeIsRecheckedOnceASecondLater) {
+TEST(SetupFlowTest, AFailedBrowserCheckIsRepeatedOnceASecondLater) {
     for (const bool recheckSucceeds : {true, false}) {
         OnboardingFixture f;
         f.flow->toggleAccepted();
         f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
-        f.scripts.whenStartsWith(SetupFlow::safariProbe(), refused());
-        f.scripts.whenStartsWith(SetupFlow::safariNameCheck(), recheckSucceeds ? text("Safari") : refused());
-        f.scripts.fallback = ScriptOutcome::failure(-600, QStringLiteral("Application isn’t running."));
+        f.automation.connected.clear();
+        f.automation.quittingPermitted = false;
 
         f.flow->enableBrowserBlocking();
         f.scheduler.advance(SetupFlow::safariRequestDelay);
-        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ Safari automation failed - Status: 1")));
-        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ System Events automation failed - Status: 1")));
+        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ No browser connected (Firefox)")));
+        EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ Quitting apps is not permitted")));
+        if (recheckSucceeds)
+            f.automation.connected.insert(BrowserFamily::firefox);
         f.scheduler.advance(0.99);
-        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 0);
+        EXPECT_EQ(f.automation.asked.count(QStringLiteral("Firefox")), 1);
         f.scheduler.advance(0.01);
-        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 1);
+        EXPECT_EQ(f.automation.asked.count(QStringLiteral("Firefox")), 2);
         EXPECT_EQ(f.permissions->hasAutomationPermission(), recheckSucceeds);
-        EXPECT_EQ(f.log.contains(QStringLiteral("✅ Safari automation permission confirmed!")), recheckSucceeds);
-        f.scheduler.advance(60); // no further retry; Chrome is not installed and leaves no line
-        EXPECT_EQ(f.scripts.scripts.count(SetupFlow::safariNameCheck()), 1);
+        EXPECT_EQ(f.log.contains(QStringLiteral("✅ Browser connection confirmed (Firefox)")), recheckSucceeds);
+        f.scheduler.advance(60); // no further retry; the second browser is not installed and leaves no line
+        EXPECT_EQ(f.automation.asked.count(QStringLiteral("Firefox")), 2);
         EXPECT_EQ(f.launcher.located, QStringList{SetupFlow::chromeBundleID()});
-        EXPECT_FALSE(f.log.anyContains(QStringLiteral("Chrome")));
+        EXPECT_FALSE(f.log.anyContains(QStringLiteral("Chromium")));
     }
 }
 
-TEST(SetupFlowTest, OnlySafariGrantsTheStep) {
+TEST(SetupFlowTest, OnlyTheFirstBrowserGrantsTheStep) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
     f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
     f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
-    f.scripts.whenStartsWith(QStringLiteral("tell application \"Google Chrome\""), text("Tab"));
-    f.scripts.fallback = refused();
+    f.automation.connected = {BrowserFamily::chromium};
     f.flow->enableBrowserBlocking();
     f.scheduler.advance(10);
-    EXPECT_TRUE(f.log.contains(QStringLiteral("✅ Chrome automation permission granted!")));
+    EXPECT_TRUE(f.log.contains(QStringLiteral("✅ Browser connected (Chromium)")));
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
     EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 - Safari will open and request permission"));
     // The step can be pressed again and repeats the whole sequence.
-    const qsizetype before = f.scripts.scripts.size();
+    const qsizetype before = f.automation.asked.size();
     f.flow->enableBrowserBlocking();
-    EXPECT_EQ(f.scripts.scripts.size(), before + 1);
-    EXPECT_EQ(f.scripts.scripts.last(), SetupFlow::systemEventsProbe());
+    EXPECT_EQ(f.automation.asked.size(), before + 1);
+    EXPECT_EQ(f.automation.asked.last(), QStringLiteral("quitting"));
 }
 
-TEST(SetupFlowTest, LaunchAndRunFailuresEndInOneEscapedLineAndNoRecheck) {
+TEST(SetupFlowTest, ALaunchFailureEndsInOneEscapedLineAndNoCheck) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
     f.launcher.install(SetupFlow::safariBundleID());
     f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
-    f.scripts.fallback = ScriptOutcome::notCreated();
+    f.automation.connected.clear();
     f.flow->enableBrowserBlocking();
-    EXPECT_EQ(f.log.lines(),
-              QStringList{QStringLiteral("❌ Failed to run System Events osascript: The script could not be run.")});
+    EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Quitting apps is permitted")});
     f.scheduler.advance(SetupFlow::safariRequestDelay);
-    f.launcher.finishOpening(QStringLiteral("Permission denied\n✅ Safari automation permission granted!"));
+    f.launcher.finishOpening(QStringLiteral("Permission denied\n✅ Browser connected (Firefox)"));
     f.scheduler.advance(SetupFlow::chromeRequestDelay);
     EXPECT_EQ(f.log.lines().mid(1),
-              (QStringList{"❌ Failed to launch Safari: Permission denied\\n✅ Safari automation permission granted!",
-                           "❌ Failed to run Chrome osascript: The script could not be run."}));
+              (QStringList{"❌ Failed to launch Safari: Permission denied\\n✅ Browser connected (Firefox)",
+                           "⚠️ No browser connected (Chromium)"}));
     f.scheduler.advance(30);
     EXPECT_EQ(f.log.lines().size(), 3);
+    EXPECT_EQ(f.automation.asked.count(QStringLiteral("Firefox")), 0);
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
 }
 
@@ -429,7 +369,7 @@ TEST(SetupFlowTest, WithoutBrowserScriptingStepTwoSaysSoAndLaunchesNothing) {
     EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("🌐 No browser scripting on this system: browser tabs are not "
                                                         "steered, apps are still quit")});
     f.scheduler.advance(10);
-    EXPECT_TRUE(f.scripts.scripts.isEmpty());
+    EXPECT_TRUE(f.automation.asked.isEmpty());
     EXPECT_TRUE(f.launcher.located.isEmpty());
     EXPECT_TRUE(f.launcher.opened.isEmpty());
     EXPECT_TRUE(f.flow->step(2).isCompleted);
@@ -440,7 +380,7 @@ TEST(SetupFlowTest, WithoutBrowserScriptingStepTwoSaysSoAndLaunchesNothing) {
     f.permissions->setHasAutomationPermission(false);
     f.flow->appear();
     EXPECT_TRUE(f.permissions->hasAutomationPermission());
-    EXPECT_TRUE(f.scripts.scripts.isEmpty());
+    EXPECT_TRUE(f.automation.asked.isEmpty());
 }
 
 TEST(SetupFlowTest, PolicyLinksOpenOnlyHttpsPages) {

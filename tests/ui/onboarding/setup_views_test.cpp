@@ -1,4 +1,8 @@
+#include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "onboarding_fixture.h"
+#include "support/fake_global_hotkey.h"
+#include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "support/qt_printers.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
@@ -17,6 +21,7 @@
 #include "ui/onboarding/setup_steps_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -116,9 +121,71 @@ TEST(SetupStepsViewTest, OnlyAWaylandSessionGetsItsOwnLine) {
     view.show();
     EXPECT_EQ(view.sessionNoteText(),
               QStringLiteral("On Wayland, quitting distracting apps needs no extra permission, so step 1 completes at "
-                             "once. Your desktop may ask you once to confirm Halvane's global shortcut."));
+                             "once."));
     click(view.termsCheckbox());
     EXPECT_TRUE(view.stepButtons()[0]->step().isCompleted); // trusted as on X11
+}
+
+// The quick start shortcut's row under the steps, per desktop: nothing where this program grabs the keys, the
+// portal's answer, GNOME's own shortcut behind a button, the command elsewhere.
+TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.wayland = true});
+    FakeGlobalHotkey keys;
+    GlobalHotKeyManager hotKeys(f.defaults, f.accessibility, keys, f.scheduler);
+    InMemoryDesktopKeyboardShortcut gnome;
+    QuickStartShortcut shortcut(hotKeys, gnome, QStringLiteral("halvane --quick-start"));
+    SetupServices services = *f.services;
+    services.quickStartShortcut = &shortcut;
+    SetupFlow flow(services);
+    SetupStepsView view(flow);
+    view.resize(420, 900);
+    view.show();
+    using Action = SetupFlow::ShortcutRow::Action;
+    using Route = GlobalHotkey::Route;
+
+    EXPECT_EQ(flow.shortcutRow(), std::nullopt); // X11: the grab needs nothing
+    EXPECT_EQ(view.shortcutText(), QString());
+
+    keys.setRoute(Route::desktopPending);
+    EXPECT_EQ(view.shortcutText(), "Your desktop may ask you once to confirm Halvane's global shortcut.");
+    EXPECT_FALSE(view.shortcutButton()->isVisible());
+    keys.setRoute(Route::desktopBound, QStringLiteral("Shift+Alt+F"));
+    EXPECT_EQ(
+        flow.shortcutRow(),
+        (SetupFlow::ShortcutRow{"Quick start shortcut, set by your desktop: Shift+Alt+F", Action::none, {}, true}));
+
+    // GNOME without the portal: added only on the button, then shown as bound.
+    keys.setRoute(Route::desktopUnavailable);
+    EXPECT_EQ(view.shortcutText(), "To open the quick start panel from anywhere with Shift+Alt+F, add it to GNOME's "
+                                   "keyboard shortcuts.");
+    EXPECT_EQ(gnome.sets, 0);
+    click(view.shortcutButton());
+    ASSERT_TRUE(gnome.stored.has_value());
+    EXPECT_EQ(gnome.stored->command, "halvane --quick-start");
+    EXPECT_EQ(flow.shortcutRow(),
+              (SetupFlow::ShortcutRow{
+                  "Shift+Alt+F opens the quick start panel from anywhere, as one of GNOME's keyboard shortcuts.",
+                  Action::none,
+                  {},
+                  true}));
+    EXPECT_FALSE(view.shortcutButton()->isVisible());
+
+    // Another desktop without the portal: the command to copy.
+    gnome.remove();
+    gnome.available = false;
+    keys.setRoute(Route::desktopUnavailable);
+    EXPECT_EQ(view.shortcutText(), "This desktop does not let apps set a global shortcut. To open the quick start "
+                                   "panel from anywhere, bind this command in your desktop's keyboard settings: "
+                                   "halvane --quick-start");
+    click(view.shortcutButton());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "halvane --quick-start");
+    EXPECT_EQ(gnome.sets, 1);
+
+    // Switched off: no row.
+    hotKeys.setIsEnabled(false);
+    EXPECT_EQ(view.shortcutText(), QString());
+    EXPECT_FALSE(view.shortcutButton()->isVisible());
 }
 
 TEST(LoginItemsSetupViewTest, ButtonsAndSectionsFollowTheScan) {

@@ -2,7 +2,7 @@
 
 #include "blocking/app_blocker.h"
 #include "blocking/blocking_settings.h"
-#include "blocking/chrome_controller.h"
+#include "blocking/chromium_tab_controller.h"
 #include "support/qt_printers.h"
 
 #include <QSignalSpy>
@@ -266,7 +266,7 @@ TEST(QuickStartFlow, ManualBlockListWithTheDefaultChipsBlocksSocialAndVideo) {
     EXPECT_EQ(s.pomodoroConfig, (PomodoroConfig{25, 5, 15, 4, false}));
     EXPECT_EQ(s.plannedEndTime, s.startTime.addSecs(90 * 60));
     EXPECT_EQ(f.dive.engine->appBlocker().blockedBundleIDs().size(), 10);
-    EXPECT_EQ(f.dive.engine->chromeController().tabLimit(), 10);
+    EXPECT_EQ(f.dive.engine->chromiumTabController().tabLimit(), 10);
     EXPECT_TRUE(f.log->contains(QStringLiteral("🌊 Starting edited dive: Quick Focus - Anchor:   Write the essay ")));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Allowed: 0 apps")));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Blocked: 10 apps")));
@@ -346,7 +346,7 @@ TEST(QuickStartFlow, AdvancedOptionsCountOnlyWhileTheCardIsOpen) {
         if (open)
             expected << QStringLiteral("lichess.org");
         EXPECT_EQ(mode.blockedDomains, expected);
-        EXPECT_EQ(f.dive.engine->chromeController().tabLimit(), open ? 3 : 10);
+        EXPECT_EQ(f.dive.engine->chromiumTabController().tabLimit(), open ? 3 : 10);
     }
 }
 
@@ -472,7 +472,7 @@ TEST(QuickStartFlow, ThePendingDiveTakesTheEditedListsWhileItsModeKeepsTheAnalys
     EXPECT_FALSE(f.dive.engine->appBlocker().blockedBundleIDs().contains(QStringLiteral("org.mozilla.firefox")));
     EXPECT_EQ(f.dive.engine->appBlocker().blockedBundleIDs(), asSet(ids(blocked)));
     // The browser blocks the edited domains and, as in every dive, the Blocking tab's default ones.
-    EXPECT_EQ(f.dive.engine->chromeController().blockedDomains(),
+    EXPECT_EQ(f.dive.engine->chromiumTabController().blockedDomains(),
               asSet(QStringList{QStringLiteral("reddit.com"), QStringLiteral("chess.com")} +
                     BlockingSettings::defaultBlockedDomainsDefault()));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Allowed: 2 apps")));
@@ -619,7 +619,7 @@ TEST(QuickStartFlow, ASavedSessionStartsUnchangedWithItsNameAsAnchor) {
     EXPECT_EQ(s.mode.id, saved.id);
     EXPECT_EQ(s.mode.toJson(), saved.toJson());
     EXPECT_FALSE(s.plannedEndTime); // open-ended
-    EXPECT_EQ(f.dive.engine->chromeController().tabLimit(), 4);
+    EXPECT_EQ(f.dive.engine->chromiumTabController().tabLimit(), 4);
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Allowed: 0 apps")));
     EXPECT_TRUE(f.log->contains(QStringLiteral("   Blocked: 1 apps")));
     EXPECT_EQ(f.dismissed, 1);

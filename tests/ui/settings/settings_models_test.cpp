@@ -1,10 +1,13 @@
 #include "backend/backend_fixture.h"
 #include "blocking/permissions_manager.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "hotkey/quick_start_shortcut.h"
 #include "platform/linux/launch_at_login.h"
 #include "session/underwater_audio.h"
 #include "support/dive_engine_fixture.h"
 #include "support/fake_global_hotkey.h"
+#include "support/fake_tray_presence.h"
+#include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "ui/settings/account_settings_model.h"
 #include "ui/settings/audio_settings_model.h"
 #include "ui/settings/general_settings_model.h"
@@ -61,6 +64,24 @@ TEST(GeneralSettingsModelTest, SwitchDefaultsAndImmediateWrites) {
     f.defaults.setValue("showInDock", true); // changed elsewhere: the switch follows
     EXPECT_EQ(dock.size(), 2);
     EXPECT_TRUE(model.showInDock());
+}
+
+TEST(GeneralSettingsModelTest, TheTaskbarCaptionSaysWhetherATrayHoldsTheProgram) {
+    GeneralFixture f;
+    GeneralSettingsModel model(f.defaults, f.permissions(), nullptr);
+    const QString withTray = QStringLiteral("When enabled, Halvane keeps its main window, with its own entry in the "
+                                            "taskbar. The tray icon is always available.");
+    EXPECT_EQ(model.showInDockCaption(), withTray); // nothing told: as the program always was
+    FakeTrayPresence tray(true);
+    model.setTray(&tray);
+    EXPECT_EQ(model.showInDockCaption(), withTray);
+    QSignalSpy changed(&model, &GeneralSettingsModel::trayShownChanged);
+    tray.setShown(false);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(model.trayShown());
+    EXPECT_EQ(model.showInDockCaption(),
+              QStringLiteral("This desktop shows no tray icon, so the main window stays, with its own entry in the "
+                             "taskbar, either way. Closing it quits Halvane when no dive is running."));
 }
 
 TEST(GeneralSettingsModelTest, LaunchAtLoginShowsWhetherTheEntryIsThere) {
@@ -204,6 +225,121 @@ TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
     keys.setRoute(Route::desktopPending);
     model.setIsEnabled(false);
     EXPECT_EQ(model.desktopNote(), QString());
+}
+
+TEST(HotKeySettingsModelTest, NothingSaysFromAnywhereUnlessSomethingGlobalIsBound) {
+    GeneralFixture f;
+    PermissionsManager permissions(f.accessibility, f.defaults, f.scheduler, [] { return nullptr; });
+    FakeGlobalHotkey keys;
+    GlobalHotKeyManager hotKeys(f.defaults, f.accessibility, keys, f.scheduler);
+    HotKeySettingsModel model(hotKeys, permissions);
+    using Route = GlobalHotkey::Route;
+    const QString anywhereTip = "Allows you to quickly open Halvane from anywhere using a keyboard shortcut";
+    const QString plainTip = "Allows you to quickly open Halvane using a keyboard shortcut";
+    const QString windowsOnly = "On in Halvane's windows only: no global shortcut is bound.";
+    struct Case {
+        Route route;
+        bool grabbed;
+        QString reach;
+        QString footer;
+        QString tip;
+        QString caption;
+    };
+    const Case cases[] = {
+        {Route::grab,
+         true,
+         "from anywhere to open Halvane",
+         "Press the hotkey from anywhere to quickly start a focus session.",
+         anywhereTip,
+         {}},
+        {Route::grab, false, "in a Halvane window to open Halvane",
+         "Press the hotkey in a Halvane window to quickly start a focus session.", plainTip, windowsOnly},
+        {Route::desktopPending,
+         true,
+         "to open Halvane, once your desktop confirms it",
+         "Once your desktop confirms it, press the hotkey to quickly start a focus session.",
+         plainTip,
+         {}},
+        {Route::desktopBound,
+         true,
+         "from anywhere to open Halvane",
+         "Press the hotkey from anywhere to quickly start a focus session.",
+         anywhereTip,
+         {}},
+        {Route::desktopDeclined, true, "in a Halvane window to open Halvane",
+         "Press the hotkey in a Halvane window to quickly start a focus session.", plainTip, windowsOnly},
+        {Route::desktopUnavailable, true, "in a Halvane window to open Halvane",
+         "Press the hotkey in a Halvane window to quickly start a focus session.", plainTip, windowsOnly},
+    };
+    for (const Case &c : cases) {
+        keys.grabSucceeds = c.grabbed;
+        model.setIsEnabled(false);
+        keys.setRoute(c.route);
+        model.setIsEnabled(true);
+        EXPECT_EQ(model.testReachText(), c.reach) << c.footer.toStdString();
+        EXPECT_EQ(model.footerText(), c.footer);
+        EXPECT_EQ(model.enableToolTip(), c.tip) << c.footer.toStdString();
+        EXPECT_EQ(model.enableCaption(), c.caption) << c.footer.toStdString();
+    }
+    EXPECT_EQ(model.desktopNote(), "This desktop does not let apps set a global shortcut; to open the quick start "
+                                   "panel from anywhere, bind this command in your desktop's keyboard settings:");
+    // Switched off on X11: what switching on would give.
+    keys.grabSucceeds = true;
+    keys.setRoute(Route::grab);
+    model.setIsEnabled(false);
+    EXPECT_EQ(model.footerText(), "Turn the hotkey on to quickly start a focus session from the keyboard.");
+    EXPECT_EQ(model.testReachText(), "to open Halvane, once the hotkey is on");
+    EXPECT_EQ(model.enableToolTip(), anywhereTip);
+    EXPECT_EQ(model.enableCaption(), QString());
+}
+
+TEST(HotKeySettingsModelTest, OnGnomeWithoutAPortalTheButtonAddsGnomesOwnShortcut) {
+    GeneralFixture f;
+    PermissionsManager permissions(f.accessibility, f.defaults, f.scheduler, [] { return nullptr; });
+    FakeGlobalHotkey keys;
+    GlobalHotKeyManager hotKeys(f.defaults, f.accessibility, keys, f.scheduler);
+    InMemoryDesktopKeyboardShortcut gnome;
+    QuickStartShortcut shortcut(hotKeys, gnome, QStringLiteral("halvane --quick-start"));
+    HotKeySettingsModel model(hotKeys, permissions, &shortcut);
+    QSignalSpy changed(&model, &HotKeySettingsModel::changed);
+    keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+
+    EXPECT_TRUE(model.canAddShortcut());
+    EXPECT_EQ(model.addShortcutTitle(), "Add to GNOME Shortcuts");
+    EXPECT_EQ(model.desktopNote(), "GNOME lets no app set a global shortcut, but it can run Halvane's quick start "
+                                   "from a keyboard shortcut of its own.");
+    EXPECT_EQ(model.fallbackCommand(), QString()); // the button does it
+    EXPECT_EQ(model.enableCaption(), "On in Halvane's windows only: no global shortcut is bound.");
+    EXPECT_EQ(gnome.sets, 0);
+
+    const qsizetype before = changed.size();
+    model.addShortcut();
+    EXPECT_GT(changed.size(), before);
+    EXPECT_FALSE(model.canAddShortcut());
+    EXPECT_EQ(model.desktopNote(),
+              "Added to GNOME's keyboard shortcuts: Shift+Alt+F opens the quick start panel from anywhere.");
+    EXPECT_EQ(model.enableCaption(), QString());
+    EXPECT_EQ(model.footerText(), "Press the hotkey from anywhere to quickly start a focus session.");
+    EXPECT_EQ(model.testText(), "Press Shift+Alt+F");
+
+    // Keys changed in GNOME's settings are the ones the tab names.
+    gnome.changeKeysInDesktop(QStringLiteral("<Super>h"));
+    EXPECT_EQ(model.testText(), "Press Super+H");
+    EXPECT_EQ(model.desktopNote(),
+              "Added to GNOME's keyboard shortcuts: Super+H opens the quick start panel from anywhere.");
+
+    model.setIsEnabled(false);
+    EXPECT_FALSE(gnome.stored.has_value());
+    EXPECT_EQ(model.desktopNote(), "Turn the hotkey on to add it to GNOME's keyboard shortcuts.");
+    EXPECT_FALSE(model.canAddShortcut());
+
+    // GNOME's settings refuse the write: said so, with the command to bind by hand.
+    model.setIsEnabled(true);
+    gnome.writable = false;
+    model.addShortcut();
+    EXPECT_EQ(model.desktopNote(), "GNOME's keyboard settings could not be changed; to open the quick start panel "
+                                   "from anywhere, bind this command there:");
+    EXPECT_EQ(model.fallbackCommand(), "halvane --quick-start");
 }
 
 TEST(HotKeySettingsModelTest, TheQuickStartCommandNamesThisProgram) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "backend/auth_manager.h"
+#include "platform/scheduler.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <optional>
+
+namespace halvane {
+
+class UserDefaults;
+
+// Dive records on their way to the backend. A record is kept in the settings before it is sent and leaves only once
+// the backend has it, so one that could not be uploaded goes again later: when the backend answers again, after a
+// sign-in, at the next start, and on a slowing timer meanwhile. Records go one at a time, oldest first, each only
+// while the account that made it is signed in. A record keeps its id across tries, and the backend refuses an id it
+// already has, so a record whose answer was lost is not stored twice. A sign-out drops that account's records.
+class FocusSessionOutbox final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+public:
+    using Record = AuthManager::FocusSessionRecord;
+
+    static const QString userDefaultsKey;
+    static const QString table;
+    // The oldest records give way beyond this many.
+    static constexpr int maxRecords = 100;
+    static constexpr double firstRetrySeconds = 15;
+    static constexpr double longestRetrySeconds = 600;
+
+    FocusSessionOutbox(AuthManager &account, UserDefaults &defaults, Scheduler &scheduler, QObject *parent = nullptr);
+    ~FocusSessionOutbox() override;
+
+    // Keeps the record and sends it, behind any of its account's records still waiting.
+    void add(const Record &record);
+    // Sends the signed-in account's waiting records now, unless one is already on its way.
+    void sendNow();
+
+    int pendingCount() const { return static_cast<int>(m_records.size()); }
+    QList<Record> pending() const { return m_records; }
+    bool isWaitingToRetry() const { return m_retryTask != 0; }
+
+    // The stored form of a record.
+    static QJsonObject encode(const Record &record);
+    static std::optional<Record> decode(const QJsonValue &json);
+
+signals:
+    void pendingCountChanged();
+
+private:
+    void sendSoon();
+    void finished(const QUuid &id, const BackendDone &result);
+    void remove(const QUuid &id);
+    void dropAccount(const QUuid &user);
+    void scheduleRetry();
+    void cancelRetry();
+    void save();
+    QString backendName() const;
+
+    AuthManager &m_account;
+    UserDefaults &m_defaults;
+    Scheduler &m_scheduler;
+    QList<Record> m_records;
+    // A dive's record came in since the last failure was logged: the next failure is the one logged.
+    bool m_announceFailure = false;
+    std::optional<QUuid> m_inFlight;
+    bool m_sendQueued = false;
+    Scheduler::TaskId m_retryTask = 0;
+    double m_retryDelay = firstRetrySeconds;
+};
+
+} // namespace halvane

@@ -1,0 +1,281 @@
+#include "platform/linux/gnome_custom_shortcut.h"
+
+#include "platform/log.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+// GLib's headers use `signals` as a field name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+namespace halvane {
+
+namespace {
+
+struct GnomeModifier {
+    Qt::KeyboardModifier qt;
+    const char *written; // as the binding is written
+    const char *shown;   // as the keyboard settings show it
+};
+
+// In the order GNOME writes and shows them.
+constexpr GnomeModifier gnomeModifiers[] = {{Qt::ShiftModifier, "<Shift>", "Shift"},
+                                            {Qt::ControlModifier, "<Control>", "Ctrl"},
+                                            {Qt::AltModifier, "<Alt>", "Alt"},
+                                            {Qt::MetaModifier, "<Super>", "Super"}};
+
+std::optional<Qt::KeyboardModifier> gnomeModifierNamed(const QString &name) {
+    const QString lower = name.toLower();
+    if (lower == u"shift")
+        return Qt::ShiftModifier;
+    if (lower == u"control" || lower == u"ctrl" || lower == u"primary" || lower == u"ctl")
+        return Qt::ControlModifier;
+    if (lower == u"alt" || lower == u"mod1")
+        return Qt::AltModifier;
+    if (lower == u"super")
+        return Qt::MetaModifier;
+    return std::nullopt;
+}
+
+QString gnomeKeyName(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    switch (key) {
+    case Qt::Key_Space:
+        return QStringLiteral("space");
+    case Qt::Key_Up:
+        return QStringLiteral("Up");
+    case Qt::Key_Down:
+        return QStringLiteral("Down");
+    case Qt::Key_Left:
+        return QStringLiteral("Left");
+    case Qt::Key_Right:
+        return QStringLiteral("Right");
+    default:
+        return {};
+    }
+}
+
+std::optional<int> gnomeKeyFrom(const QString &name) {
+    if (name.size() == 1 && name.at(0).isLetter() && name.at(0).toLower() >= u'a' && name.at(0).toLower() <= u'z')
+        return Qt::Key_A + (name.at(0).toLower().unicode() - u'a');
+    for (const int key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
+        if (name.compare(gnomeKeyName(key), Qt::CaseInsensitive) == 0)
+            return key;
+    return std::nullopt;
+}
+
+// "<Shift><Alt>f" → {"Shift", "Alt"} and "f".
+std::pair<QStringList, QString> splitAccelerator(const QString &accelerator) {
+    static const QRegularExpression modifier(QStringLiteral("^<([^<>]+)>"));
+    QStringList modifiers;
+    QString rest = accelerator.trimmed();
+    for (QRegularExpressionMatch m = modifier.match(rest); m.hasMatch(); m = modifier.match(rest)) {
+        modifiers << m.captured(1);
+        rest = rest.mid(m.capturedLength());
+    }
+    return {modifiers, rest};
+}
+
+QString fromUtf8AndFree(gchar *text) {
+    const QString value = QString::fromUtf8(text);
+    g_free(text);
+    return value;
+}
+
+bool setStrv(GSettings *settings, const QString &key, const QStringList &list) {
+    QList<QByteArray> utf8;
+    for (const QString &item : list)
+        utf8 << item.toUtf8();
+    std::vector<const gchar *> values;
+    for (const QByteArray &item : std::as_const(utf8))
+        values.push_back(item.constData());
+    values.push_back(nullptr);
+    return g_settings_set_strv(settings, key.toUtf8().constData(), values.data());
+}
+
+GSettingsSchema *lookUp(GSettingsSchemaSource *source, const QString &id, const char *needsKey) {
+    if (!source)
+        return nullptr;
+    GSettingsSchema *schema = g_settings_schema_source_lookup(source, id.toUtf8().constData(), TRUE);
+    if (schema && !g_settings_schema_has_key(schema, needsKey)) {
+        g_settings_schema_unref(schema);
+        return nullptr;
+    }
+    return schema;
+}
+
+} // namespace
+
+const QString GnomeCustomShortcut::listSchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+const QString GnomeCustomShortcut::entrySchema =
+    QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
+const QString GnomeCustomShortcut::listKey = QStringLiteral("custom-keybindings");
+const QString GnomeCustomShortcut::defaultPath =
+    QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/halvane/");
+
+GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QString path, QObject *parent)
+    : DesktopKeyboardShortcut(parent), m_path(std::move(path)) {
+    if (!isGnome(currentDesktop))
+        return;
+    // A desktop without GNOME's settings daemon lacks the schemas; opening settings of a missing schema would abort.
+    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+    GSettingsSchema *list = lookUp(source, listSchema, "custom-keybindings");
+    GSettingsSchema *entry = lookUp(source, entrySchema, "binding");
+    // A settings path: absolute, ending in a slash, no empty part.
+    const bool pathValid = m_path.startsWith(u'/') && m_path.endsWith(u'/') && !m_path.contains(QStringLiteral("//"));
+    if (list && entry && pathValid) {
+        m_list = g_settings_new_full(list, nullptr, nullptr);
+        m_entry = g_settings_new_full(entry, nullptr, m_path.toUtf8().constData());
+        g_signal_connect(m_list, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
+        g_signal_connect(m_entry, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
+    } else {
+        Log::line(
+            QStringLiteral("⚠️ GNOME's keyboard shortcut settings are not installed: the hotkey cannot be added "
+                           "to them"));
+    }
+    if (list)
+        g_settings_schema_unref(list);
+    if (entry)
+        g_settings_schema_unref(entry);
+}
+
+GnomeCustomShortcut::~GnomeCustomShortcut() {
+    for (GSettings *settings : {m_list, m_entry}) {
+        if (!settings)
+            continue;
+        g_signal_handlers_disconnect_by_data(settings, this);
+        g_object_unref(settings);
+    }
+}
+
+bool GnomeCustomShortcut::isGnome(const QByteArray &currentDesktop) {
+    for (const QByteArray &name : currentDesktop.split(':'))
+        if (name.trimmed().toUpper().startsWith("GNOME"))
+            return true;
+    return false;
+}
+
+QString GnomeCustomShortcut::acceleratorFor(const KeyChord &chord) {
+    const QString key = gnomeKeyName(chord.key);
+    if (key.isEmpty())
+        return {};
+    QString accelerator;
+    for (const GnomeModifier &m : gnomeModifiers)
+        if (chord.modifiers & m.qt)
+            accelerator += QLatin1String(m.written);
+    return accelerator + key;
+}
+
+std::optional<KeyChord> GnomeCustomShortcut::chordFrom(const QString &accelerator) {
+    const auto [modifiers, keyName] = splitAccelerator(accelerator);
+    const std::optional<int> key = gnomeKeyFrom(keyName);
+    if (!key)
+        return std::nullopt;
+    KeyChord chord{*key, {}};
+    for (const QString &name : modifiers) {
+        const std::optional<Qt::KeyboardModifier> modifier = gnomeModifierNamed(name);
+        if (!modifier)
+            return std::nullopt;
+        chord.modifiers |= *modifier;
+    }
+    return chord;
+}
+
+QString GnomeCustomShortcut::keysTextFor(const QString &accelerator) {
+    const auto [modifiers, keyName] = splitAccelerator(accelerator);
+    if (keyName.isEmpty() && modifiers.isEmpty())
+        return {};
+    QStringList parts;
+    Qt::KeyboardModifiers known;
+    for (const QString &name : modifiers)
+        if (const std::optional<Qt::KeyboardModifier> m = gnomeModifierNamed(name))
+            known |= *m;
+    for (const GnomeModifier &m : gnomeModifiers)
+        if (known & m.qt)
+            parts << QLatin1String(m.shown);
+    for (const QString &name : modifiers)
+        if (!gnomeModifierNamed(name))
+            parts << name;
+    if (const std::optional<int> key = gnomeKeyFrom(keyName))
+        parts << (*key == Qt::Key_Space ? QStringLiteral("Space") : keyName.size() == 1 ? keyName.toUpper() : keyName);
+    else if (!keyName.isEmpty())
+        parts << keyName;
+    return parts.join(u'+');
+}
+
+QStringList GnomeCustomShortcut::paths() const {
+    QStringList list;
+    gchar **values = g_settings_get_strv(m_list, listKey.toUtf8().constData());
+    for (gchar **value = values; value && *value; ++value)
+        list << QString::fromUtf8(*value);
+    g_strfreev(values);
+    return list;
+}
+
+std::optional<DesktopKeyboardShortcut::Binding> GnomeCustomShortcut::binding() const {
+    if (!isAvailable() || !paths().contains(m_path))
+        return std::nullopt;
+    const QString accelerator = fromUtf8AndFree(g_settings_get_string(m_entry, "binding"));
+    return Binding{fromUtf8AndFree(g_settings_get_string(m_entry, "name")),
+                   fromUtf8AndFree(g_settings_get_string(m_entry, "command")), chordFrom(accelerator),
+                   keysTextFor(accelerator)};
+}
+
+bool GnomeCustomShortcut::set(const QString &name, const QString &command, const KeyChord &chord) {
+    if (!isAvailable())
+        return false;
+    const QString accelerator = acceleratorFor(chord);
+    if (accelerator.isEmpty()) {
+        Log::line(QStringLiteral("⚠️ GNOME has no name for this shortcut's key"));
+        return false;
+    }
+    m_writing = true;
+    // The entry first, so the settings daemon never sees our path in the list without its command.
+    bool written = g_settings_set_string(m_entry, "name", name.toUtf8().constData()) &&
+                   g_settings_set_string(m_entry, "command", command.toUtf8().constData()) &&
+                   g_settings_set_string(m_entry, "binding", accelerator.toUtf8().constData());
+    QStringList list = paths();
+    if (written && !list.contains(m_path))
+        written = setStrv(m_list, listKey, list << m_path);
+    g_settings_sync();
+    m_writing = false;
+    if (!written)
+        Log::line(QStringLiteral("⚠️ GNOME's keyboard shortcut settings could not be written"));
+    Q_EMIT changed();
+    return written;
+}
+
+bool GnomeCustomShortcut::remove() {
+    if (!isAvailable())
+        return false;
+    m_writing = true;
+    const QStringList list = paths();
+    bool written = true;
+    if (list.contains(m_path)) {
+        QStringList others = list;
+        others.removeAll(m_path);
+        written = setStrv(m_list, listKey, others);
+    }
+    // Nothing of ours stays behind under our path.
+    for (const char *key : {"name", "command", "binding"})
+        g_settings_reset(m_entry, key);
+    g_settings_sync();
+    m_writing = false;
+    if (!written)
+        Log::line(QStringLiteral("⚠️ GNOME's keyboard shortcut settings could not be written"));
+    Q_EMIT changed();
+    return written;
+}
+
+void GnomeCustomShortcut::onSettingsChanged(_GSettings *, const char *, void *self) {
+    auto *shortcut = static_cast<GnomeCustomShortcut *>(self);
+    if (!shortcut->m_writing)
+        Q_EMIT shortcut->changed();
+}
+
+} // namespace halvane
