@@ -9,9 +9,12 @@
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
 # blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.
 #
+# --load N keeps N busy loops running through the measurement, as on a machine at work. HALVANE_BENCH_APP measures
+# another build of the program (an older one, for a before and after) in the same setting.
+#
 # --in-process measures the in-dive windows inside the bench program instead (no blocker, no app around them: the
 # drawing alone, for quick comparisons).
-# Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--background N]
+# Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--background N] [--load N]
 #                                   [bench arguments: --seconds N --rounds N --only REGEX]
 #   (display :180 unless HALVANE_DISPLAY is set; the app's logs and a picture of each row go to build/dive_cost_bench/)
 set -euo pipefail
@@ -22,12 +25,14 @@ all_arguments=("$@")
 in_process=0
 compositor=()
 background=300
+load=0
 rest=()
 while [ $# -gt 0 ]; do
   case $1 in
   --in-process) in_process=1 ;;
   --compositor) compositor=(--compositor) ;;
   --background) background=$2; shift ;;
+  --load) load=$2; shift ;;
   *) rest+=("$1") ;;
   esac
   shift
@@ -103,5 +108,13 @@ for i in $(seq "$background"); do
   pids+=($!)
 done
 
-"$build/bench/halvane_dive_cost_bench" --app "$build/src/app/halvane" --floor "$build/bench/halvane_floor_label" \
-  --fake-app "$HOME/bin/slack" --xserver-pid "$xserver" --log-dir "$logs" "${rest[@]}"
+busy=()
+for _ in $(seq "$load"); do
+  sh -c 'while :; do :; done' &
+  busy+=($!)
+done
+status=0
+"$build/bench/halvane_dive_cost_bench" --app "${HALVANE_BENCH_APP:-$build/src/app/halvane}" --floor "$build/bench/halvane_floor_label" \
+  --fake-app "$HOME/bin/slack" --xserver-pid "$xserver" --log-dir "$logs" "${rest[@]}" || status=$?
+((${#busy[@]})) && kill "${busy[@]}"
+exit "$status"

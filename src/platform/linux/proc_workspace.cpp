@@ -652,8 +652,7 @@ void ProcWorkspace::refresh(bool announce) {
     // names the same process.
     const bool verify = m_scanned && m_sinceScan.elapsed() > 2 * fullScanIntervalMs;
 
-    QSet<qint32> present;
-    present.reserve(m_processes.size() + 64);
+    const quint32 round = ++m_listing;
     QList<qint32> fresh;
     // Each entry's offset names the next entry: the same base plus pid for every process, or listing from an offset
     // is not to be trusted.
@@ -671,11 +670,13 @@ void ProcWorkspace::refresh(bool announce) {
             consistent = consistent && previousOffset - pid == base;
         }
         previousOffset = static_cast<qint64>(d->d_off);
-        present.insert(pid);
-        const auto it = m_processes.constFind(pid);
-        if (it == m_processes.cend()) {
+        const auto it = m_processes.find(pid);
+        if (it == m_processes.end()) {
             fresh.append(pid);
-        } else if (verify) {
+            continue;
+        }
+        it->listed = round;
+        if (verify) {
             Stat st;
             if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
                 forget(pid);
@@ -687,7 +688,7 @@ void ProcWorkspace::refresh(bool announce) {
     m_pidOffsetBase = consistent && base > 0 ? base : -1;
 
     for (auto it = m_processes.begin(); it != m_processes.end();) {
-        if (!present.contains(it.key())) {
+        if (it->listed != round) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
             m_young.remove(it.key());
@@ -696,10 +697,11 @@ void ProcWorkspace::refresh(bool announce) {
             ++it;
         }
     }
-    // The catch-up: any process of this user, however old, that exec'd into an app since it was read.
+    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; now and then any
+    // process of this user.
     m_canonicalScripts.clear();
     if (m_scanned)
-        recheck(procFd, Recheck::all, fresh);
+        recheck(procFd, round % fullRecheckEvery == 0 ? Recheck::all : Recheck::launchers, fresh);
     admit(procFd, fresh, announce);
     m_scanned = true;
     m_sinceScan.start();
@@ -746,6 +748,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
             if (!p.elsewhere && m_urgentPrograms.contains(p.exe))
                 m_urgentFound = true;
         }
+        p.listed = m_listing;
         m_processes.insert(pid, p);
         admitted.append(pid);
     }
