@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -140,17 +141,36 @@ QByteArray readProcFile(int procFd, qint32 pid, const char *leaf, qsizetype limi
     return buf;
 }
 
-QString readExe(int procFd, qint32 pid) {
+// The link's bytes, in `target`; empty when it cannot be read.
+QByteArrayView readExeBytes(int procFd, qint32 pid, char (&target)[4096]) {
     char path[64];
     std::snprintf(path, sizeof path, "%d/exe", pid);
-    char target[4096];
     const ssize_t n = ::readlinkat(procFd, path, target, sizeof target - 1);
     if (n <= 0)
         return {};
-    QString exe = QString::fromLocal8Bit(target, n);
-    if (exe.endsWith(QLatin1String(" (deleted)")))
+    QByteArrayView exe(target, n);
+    if (exe.endsWith(" (deleted)"))
         exe.chop(10);
     return exe;
+}
+
+QString readExe(int procFd, qint32 pid) {
+    char target[4096];
+    return QString::fromLocal8Bit(readExeBytes(procFd, pid, target));
+}
+
+// The program a process runs now where it differs from `known` (it exec'd); empty when the same or unreadable. The
+// usual ASCII path is compared as it is read, with no conversion.
+QString changedExe(int procFd, qint32 pid, const QString &known) {
+    char target[4096];
+    const QByteArrayView raw = readExeBytes(procFd, pid, target);
+    if (raw.isEmpty())
+        return {};
+    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    if (ascii && known == QLatin1StringView(raw.data(), raw.size()))
+        return {};
+    QString exe = QString::fromLocal8Bit(raw);
+    return exe == known ? QString() : exe;
 }
 
 struct Stat {
@@ -620,8 +640,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
             p->recheckAt = now + std::max(firstRecheckSeconds, age);
         }
         // Gone (or no longer readable) leaves it as it was; a changed program means it exec'd: read it anew.
-        const QString exe = readExe(procFd, pid);
-        if (!exe.isEmpty() && exe != p->exe) {
+        if (!changedExe(procFd, pid, p->exe).isEmpty()) {
             forget(pid);
             fresh.append(pid);
         }
