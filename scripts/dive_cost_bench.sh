@@ -1,20 +1,120 @@
 #!/usr/bin/env bash
-# What a running dive costs in CPU and wake-ups with each arrangement of the in-dive windows, on a virtual desktop
-# like the walks' (Xvfb and openbox; --compositor adds xcompmgr). The X server's extra cost is measured too.
-# Usage: scripts/dive_cost_bench.sh [--compositor] [bench arguments: --seconds N --rounds N --only REGEX]
-#   (display :150 unless HALVANE_DISPLAY is set)
+# What a running dive costs in CPU and wake-ups, as a user pays for it: the real `halvane` program on a virtual
+# desktop (Xvfb and openbox; --compositor adds xcompmgr), signed in against the local backend, a dive started through
+# `halvane --quick-start` with its blocker on, among --background N ordinary sleeping processes of the user (300
+# unless given), and beside it a floor program (a QLabel updated once a second) measured over the same seconds. Each
+# row: no window open, the floating timer only, the main window and the timer, the main window minimised and the
+# timer; the X server's extra cost too. See bench/dive_cost_real_app.cpp.
+#
+# Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
+# blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.
+#
+# --load N keeps N busy loops running through the measurement, as on a machine at work. HALVANE_BENCH_APP measures
+# another build of the program (an older one, for a before and after) in the same setting.
+#
+# --in-process measures the in-dive windows inside the bench program instead (no blocker, no app around them: the
+# drawing alone, for quick comparisons).
+# Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--background N] [--load N]
+#                                   [bench arguments: --seconds N --rounds N --only REGEX]
+#   (display :180 unless HALVANE_DISPLAY is set; the app's logs and a picture of each row go to build/dive_cost_bench/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
-display=${HALVANE_DISPLAY:-:150}
+display=${HALVANE_DISPLAY:-:180}
+all_arguments=("$@")
+in_process=0
 compositor=()
-if [ "${1:-}" = "--compositor" ]; then
-  compositor=(--compositor)
+background=300
+load=0
+rest=()
+while [ $# -gt 0 ]; do
+  case $1 in
+  --in-process) in_process=1 ;;
+  --compositor) compositor=(--compositor) ;;
+  --background) background=$2; shift ;;
+  --load) load=$2; shift ;;
+  *) rest+=("$1") ;;
+  esac
   shift
+done
+
+if ((in_process)); then
+  ninja -C "$build" -j3 halvane_dive_cost_bench >/dev/null
+  source scripts/virtual_desktop.sh
+  desktop_folders
+  desktop_start "$display" "${compositor[@]}"
+  "$build/bench/halvane_dive_cost_bench" --xserver-pid "${pids[0]}" "${rest[@]}"
+  exit
 fi
-ninja -C "$build" -j3 halvane_dive_cost_bench >/dev/null
-desktop_folders
+
+if [ -z "${HALVANE_BENCH_NAMESPACE:-}" ]; then
+  ninja -C "$build" -j3 halvane halvane_dock_walk halvane-local-backend blockable_app halvane_floor_label \
+    halvane_dive_cost_bench >/dev/null
+  export HALVANE_BENCH_NAMESPACE=1
+  exec unshare --pid --fork --mount-proc --mount --net -- "$0" "${all_arguments[@]}"
+fi
+if [ -z "${HALVANE_BENCH_PRIVATE_TMP:-}" ]; then
+  mount -t tmpfs tmpfs /tmp
+  mkdir -m 1777 /tmp/.X11-unix
+  ip link set lo up
+  export HALVANE_BENCH_PRIVATE_TMP=1
+fi
+source scripts/virtual_desktop.sh
+desktop_bus "$0" "${all_arguments[@]}"
+logs=$(realpath -m "$build/dive_cost_bench")
+rm -rf "$logs"
+mkdir -p "$logs"
+desktop_folders bin
 desktop_start "$display" "${compositor[@]}"
 xserver=${pids[0]}
-"$build/bench/halvane_dive_cost_bench" --xserver-pid "$xserver" "$@"
+
+# A user who went through the setup once (their browser has the extension) and starts dives from the quick start
+# panel without analysis.
+mkdir -p "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications"
+cat >"$XDG_CONFIG_HOME/halvane/defaults.json" <<'EOF'
+{"format": 1, "values": {"hasCompletedAppSetup": {"type": "bool", "value": true},
+                         "browserExtensionConnectedFamilies": {"type": "strings", "value": ["chromium"]},
+                         "hotKeyUseAIByDefault": {"type": "bool", "value": false}}}
+EOF
+# A stand-in "Slack" (the quick start dive blocks it): the blocker has to quit it.
+cp "$build/tests/support/blockable_app" "$HOME/bin/slack"
+printf '[Desktop Entry]\nType=Application\nName=Slack\nExec="%s" %%U\n' "$HOME/bin/slack" \
+  >"$XDG_DATA_HOME/applications/slack.desktop"
+
+# Signed in against the local backend, as most people using the main window are: a new account made on the sign-in
+# screen by the walk program (the application itself with a command pipe); the keyring keeps the session for the
+# real program started afterwards.
+local_backend_start "$XDG_CONFIG_HOME/halvane/config.json" "$logs/backend.log"
+pids+=("$backend_pid")
+walk_driver "$build/tools/dock_walk/halvane_dock_walk"
+sleep 2
+sign_up_new_account >/dev/null
+for _ in $(seq 100); do
+  s=$(ask screen)
+  [ "$s" = surface ] || [ "$s" = permissions ] && break
+  sleep 0.1
+done
+echo "signed up; the main window shows: $(ask screen)"
+say quit
+exec 3>&-
+sleep 1
+
+# The user's other processes: cheap sleepers with ordinary names.
+mkdir -p "$work/background"
+names=(backup-agent sync-daemon file-indexer mail-check print-queue notes-helper update-notifier media-scanner)
+for name in "${names[@]}"; do ln -s "$(command -v sleep)" "$work/background/$name"; done
+for i in $(seq "$background"); do
+  "$work/background/${names[$((i % ${#names[@]}))]}" infinity &
+  pids+=($!)
+done
+
+busy=()
+for _ in $(seq "$load"); do
+  sh -c 'while :; do :; done' &
+  busy+=($!)
+done
+status=0
+"$build/bench/halvane_dive_cost_bench" --app "${HALVANE_BENCH_APP:-$build/src/app/halvane}" --floor "$build/bench/halvane_floor_label" \
+  --fake-app "$HOME/bin/slack" --xserver-pid "$xserver" --log-dir "$logs" "${rest[@]}" || status=$?
+((${#busy[@]})) && kill "${busy[@]}"
+exit "$status"

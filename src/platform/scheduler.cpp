@@ -31,8 +31,12 @@ Scheduler::TaskId QtScheduler::start(double seconds, bool repeat, std::function<
     const TaskId id = m_nextId++;
     auto *timer = new QTimer;
     timer->setSingleShot(!repeat);
-    timer->setTimerType(Qt::PreciseTimer);
+    // Repeating work (polls, ticks, sweeps) needs no precision: coarse timers let Qt move each firing by up to 5 %
+    // onto a shared grid of round instants (quarter, half and whole seconds), so ticks of different periods come due
+    // together and cost one wake-up between them; those of two seconds or more keep to whole seconds. One-shot delays
+    // keep their exact time: some are short looks that must not slip.
     const double ms = std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 2.0e9) : 0.0;
+    timer->setTimerType(!repeat ? Qt::PreciseTimer : ms >= 2000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
     timer->setInterval(static_cast<int>(std::llround(ms)));
     connect(timer, &QTimer::timeout, this, [this, id, repeat, work = std::move(work)]() {
         if (!repeat)

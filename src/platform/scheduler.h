@@ -16,6 +16,7 @@ public:
     virtual ~Scheduler() = default;
 
     virtual TaskId after(double seconds, std::function<void()> work) = 0;
+    // Repeating work may come a little early or late (up to 5 % of its period), so that ticks share wake-ups.
     virtual TaskId every(double seconds, std::function<void()> work) = 0;
     virtual void cancel(TaskId id) = 0;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -140,17 +141,36 @@ QByteArray readProcFile(int procFd, qint32 pid, const char *leaf, qsizetype limi
     return buf;
 }
 
-QString readExe(int procFd, qint32 pid) {
+// The link's bytes, in `target`; empty when it cannot be read.
+QByteArrayView readExeBytes(int procFd, qint32 pid, char (&target)[4096]) {
     char path[64];
     std::snprintf(path, sizeof path, "%d/exe", pid);
-    char target[4096];
     const ssize_t n = ::readlinkat(procFd, path, target, sizeof target - 1);
     if (n <= 0)
         return {};
-    QString exe = QString::fromLocal8Bit(target, n);
-    if (exe.endsWith(QLatin1String(" (deleted)")))
+    QByteArrayView exe(target, n);
+    if (exe.endsWith(" (deleted)"))
         exe.chop(10);
     return exe;
+}
+
+QString readExe(int procFd, qint32 pid) {
+    char target[4096];
+    return QString::fromLocal8Bit(readExeBytes(procFd, pid, target));
+}
+
+// The program a process runs now where it differs from `known` (it exec'd); empty when the same or unreadable. The
+// usual ASCII path is compared as it is read, with no conversion.
+QString changedExe(int procFd, qint32 pid, const QString &known) {
+    char target[4096];
+    const QByteArrayView raw = readExeBytes(procFd, pid, target);
+    if (raw.isEmpty())
+        return {};
+    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    if (ascii && known == QLatin1StringView(raw.data(), raw.size()))
+        return {};
+    QString exe = QString::fromLocal8Bit(raw);
+    return exe == known ? QString() : exe;
 }
 
 struct Stat {
@@ -620,8 +640,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
             p->recheckAt = now + std::max(firstRecheckSeconds, age);
         }
         // Gone (or no longer readable) leaves it as it was; a changed program means it exec'd: read it anew.
-        const QString exe = readExe(procFd, pid);
-        if (!exe.isEmpty() && exe != p->exe) {
+        if (!changedExe(procFd, pid, p->exe).isEmpty()) {
             forget(pid);
             fresh.append(pid);
         }
@@ -652,8 +671,7 @@ void ProcWorkspace::refresh(bool announce) {
     // names the same process.
     const bool verify = m_scanned && m_sinceScan.elapsed() > 2 * fullScanIntervalMs;
 
-    QSet<qint32> present;
-    present.reserve(m_processes.size() + 64);
+    const quint32 round = ++m_listing;
     QList<qint32> fresh;
     // Each entry's offset names the next entry: the same base plus pid for every process, or listing from an offset
     // is not to be trusted.
@@ -671,11 +689,13 @@ void ProcWorkspace::refresh(bool announce) {
             consistent = consistent && previousOffset - pid == base;
         }
         previousOffset = static_cast<qint64>(d->d_off);
-        present.insert(pid);
-        const auto it = m_processes.constFind(pid);
-        if (it == m_processes.cend()) {
+        const auto it = m_processes.find(pid);
+        if (it == m_processes.end()) {
             fresh.append(pid);
-        } else if (verify) {
+            continue;
+        }
+        it->listed = round;
+        if (verify) {
             Stat st;
             if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
                 forget(pid);
@@ -687,7 +707,7 @@ void ProcWorkspace::refresh(bool announce) {
     m_pidOffsetBase = consistent && base > 0 ? base : -1;
 
     for (auto it = m_processes.begin(); it != m_processes.end();) {
-        if (!present.contains(it.key())) {
+        if (it->listed != round) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
             m_young.remove(it.key());
@@ -696,10 +716,11 @@ void ProcWorkspace::refresh(bool announce) {
             ++it;
         }
     }
-    // The catch-up: any process of this user, however old, that exec'd into an app since it was read.
+    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; now and then any
+    // process of this user.
     m_canonicalScripts.clear();
     if (m_scanned)
-        recheck(procFd, Recheck::all, fresh);
+        recheck(procFd, round % fullRecheckEvery == 0 ? Recheck::all : Recheck::launchers, fresh);
     admit(procFd, fresh, announce);
     m_scanned = true;
     m_sinceScan.start();
@@ -746,6 +767,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
             if (!p.elsewhere && m_urgentPrograms.contains(p.exe))
                 m_urgentFound = true;
         }
+        p.listed = m_listing;
         m_processes.insert(pid, p);
         admitted.append(pid);
     }

@@ -20,14 +20,15 @@ namespace halvane {
 // watcher while someone watches: four times a second it reads the last pid the kernel handed out and looks only at
 // the processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing),
 // and at young launchers that may still exec into an app; the whole /proc listing is read
-// every 10 s, to forget processes that ended and to catch older ones that exec'd into an app (apps themselves are
-// followed through their pidfds). The executables of the urgent applications are watched with inotify: an exec opens
-// the file, and the watcher looks at once.
-// Signals go through pidfds checked against the process start time, so a reused pid is never hit.
-// Only this desktop's processes count: an app process that DesktopSession shows to belong elsewhere (another login
-// of the same user, a remote or virtual desktop, a job on no display) is neither listed, announced nor signalled; it
-// is judged once, when it is found to run an app (again after an exec). Processes with no evidence either way are
-// judged by their user alone.
+// every 10 s, to forget processes that ended and to catch older launchers that exec'd into an app, and every
+// process of this user is read again once a minute, for the rare program that execs an app without being a launcher
+// (apps themselves are followed through their pidfds). The cost of a look is what is new, not what runs. The
+// executables of the urgent applications are watched with inotify: an exec opens the file, and the watcher looks at
+// once. Signals go through pidfds checked against the process start time, so a reused pid is never hit. Only this
+// desktop's processes count: an app process that DesktopSession shows to belong elsewhere (another login of the same
+// user, a remote or virtual desktop, a job on no display) is neither listed, announced nor signalled; it is judged
+// once, when it is found to run an app (again after an exec). Processes with no evidence either way are judged by their
+// user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
 
     static constexpr double watchInterval = 0.25;
     static constexpr qint64 fullScanIntervalMs = 10000;
+    // Every this many listings the catch-up reads every process of this user, not only the launchers.
+    static constexpr int fullRecheckEvery = 6;
     // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
     static constexpr qint32 maxProbedPids = 256;
     // A launcher this young (or a fork that has not exec'd yet) is looked at again: launchers and wrappers exec the
@@ -86,6 +89,7 @@ private:
         double recheckAt = 0;    // while young: when to read its program again, in seconds since boot
         bool isMain = false;
         bool elsewhere = false; // runs an app, on another desktop: never listed or signalled
+        quint32 listed = 0;     // the listing that last found it
         int pidfd = -1;
     };
     // Whose programs to read again: young launchers (each tick), all launchers, or every process of this user (the
@@ -134,6 +138,7 @@ private:
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing
     qint32 m_lastPid = -1;
     bool m_scanned = false;
+    quint32 m_listing = 0; // listings so far
     QElapsedTimer m_sinceScan;
     int m_watchers = 0;
     Scheduler::TaskId m_watchTask = 0;

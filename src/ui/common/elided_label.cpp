@@ -31,6 +31,7 @@ void ElidedLabel::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
+    m_wholeWidth = -1;
     invalidate();
     updateGeometry();
     update();
@@ -109,22 +110,28 @@ void ElidedLabel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
 }
 
+qreal ElidedLabel::wholeWidth() const {
+    if (m_wholeWidth < 0)
+        m_wholeWidth = QFontMetricsF(font()).horizontalAdvance(oneLine(m_text));
+    return m_wholeWidth;
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(oneLine(m_text)))) + 1,
-                 static_cast<int>(std::ceil(metrics.height())));
+    return QSize(static_cast<int>(std::ceil(wholeWidth())) + 1, static_cast<int>(std::ceil(metrics.height())));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetricsF metrics(font());
     const qreal ellipsis = metrics.horizontalAdvance(QStringLiteral("…"));
-    const qreal whole = metrics.horizontalAdvance(oneLine(m_text));
+    const qreal whole = wholeWidth();
     return QSize(static_cast<int>(std::ceil(std::min(whole, ellipsis * 2))) + 1,
                  static_cast<int>(std::ceil(metrics.height())));
 }
 
 void ElidedLabel::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
+        m_wholeWidth = -1;
         invalidate();
         updateGeometry();
     }

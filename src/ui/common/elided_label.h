@@ -59,7 +59,9 @@ private:
     mutable QString m_shown;
     mutable QStaticText m_static;
     mutable bool m_valid = false;
-    mutable int m_validWidth = -1; // a hidden widget's resize arrives late; the width keys the cache
+    mutable int m_validWidth = -1;   // a hidden widget's resize arrives late; the width keys the cache
+    mutable qreal m_wholeWidth = -1; // the text on one line, for the size hints: kept until the text or font changes
+    qreal wholeWidth() const;
 };
 
 } // namespace halvane

@@ -6,10 +6,13 @@
 
 namespace halvane::still_picture {
 
-QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint) {
+QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint, const QPixmap &base) {
     QPixmap picture(size * ratio);
+    if (!base.isNull() && base.size() == picture.size())
+        picture = base.copy();
+    else
+        picture.fill(Qt::transparent);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
     if (size.isEmpty())
         return picture;
     QPainter painter(&picture);

@@ -15,7 +15,9 @@ namespace halvane {
 namespace still_picture {
 
 // A transparent picture of `size` (device-independent pixels) at `ratio`, antialiased, with `paint` run once per band.
-QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint);
+// Over `base` (a picture of the same size made here before) instead: what `paint` draws lands on those pixels as it
+// would have landed had `base`'s painting run first in the same bands.
+QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint, const QPixmap &base = {});
 
 // Rows per band, in device pixels: a band's spans stay under the raster engine's threshold for the thread pool.
 constexpr int bandRows = 8;

@@ -22,9 +22,9 @@ constexpr qreal replaceSeconds = 0.3;
 constexpr qreal breatheSeconds = 2.0;
 // The rotate effect at speed 0.3: one turn in 1 / 0.3 seconds.
 constexpr qreal rotateTurnSeconds = 1.0 / 0.3;
-// Frames a second each effect needs to look smooth: a slow two-second swell of opacity and size steps finely at 20
-// (the rate of the tank's bubbles, so the two share their frames), a small glyph turning 108 degrees a second at 30.
-constexpr qreal breatheFramesPerSecond = 20;
+// Frames a second each effect needs: a slow two-second swell of opacity and size at 10 (the rate of the tank's
+// bubbles, so the two share their wake-ups on the dive screens), a small glyph turning 108 degrees a second at 30.
+constexpr qreal breatheFramesPerSecond = 10;
 constexpr qreal rotateFramesPerSecond = 30;
 
 // Scale of a bounce: a short squeeze, then a small overshoot settling back to 1.

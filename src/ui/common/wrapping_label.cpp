@@ -23,13 +23,20 @@ void WrappingLabel::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
+    remeasure();
     updateGeometry();
     update();
+}
+
+void WrappingLabel::remeasure() {
+    m_measured.fill(Measured{});
+    m_naturalWidth = -1;
 }
 
 void WrappingLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {
     m_font = theme::font(style, weight);
     setFont(m_font);
+    remeasure();
     updateGeometry();
     update();
 }
@@ -53,6 +60,7 @@ QColor WrappingLabel::shownColor() const {
 
 void WrappingLabel::setMaximumLines(int lines) {
     m_maxLines = std::max(0, lines);
+    remeasure();
     updateGeometry();
     update();
 }
@@ -121,7 +129,15 @@ QStringList WrappingLabel::linesFor(int width) const {
 }
 
 int WrappingLabel::heightForWidth(int width) const {
-    const int count = std::max<qsizetype>(1, linesFor(width).size());
+    int count = -1;
+    for (const Measured &m : m_measured)
+        if (m.width == width)
+            count = m.lines;
+    if (count < 0) {
+        count = static_cast<int>(std::max<qsizetype>(1, linesFor(width).size()));
+        m_measured[static_cast<size_t>(m_nextMeasured)] = {width, count};
+        m_nextMeasured = (m_nextMeasured + 1) % static_cast<int>(m_measured.size());
+    }
     return QFontMetrics(m_font).lineSpacing() * count;
 }
 
@@ -129,12 +145,14 @@ QSize WrappingLabel::sizeHint() const {
     if (m_preferredWidth > 0)
         return {m_preferredWidth, heightForWidth(m_preferredWidth)};
     // The widest paragraph on one line (rounded up, so it does not wrap at its own width), up to the limit.
-    const QFontMetricsF metrics(m_font);
-    qreal natural = 0;
-    for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
-        natural = std::max(natural, metrics.horizontalAdvance(paragraph));
+    if (m_naturalWidth < 0) {
+        const QFontMetricsF metrics(m_font);
+        m_naturalWidth = 0;
+        for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
+            m_naturalWidth = std::max(m_naturalWidth, metrics.horizontalAdvance(paragraph));
+    }
     // The rows it stands in grow with the text size, and so does the limit.
-    const int width = std::min(static_cast<int>(std::ceil(natural)) + 2, theme::scaled(m_naturalLimit));
+    const int width = std::min(static_cast<int>(std::ceil(m_naturalWidth)) + 2, theme::scaled(m_naturalLimit));
     return {width, heightForWidth(width)};
 }
 

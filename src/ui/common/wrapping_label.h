@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 namespace halvane {
 
 // Plain text (never rich text) wrapped over several lines at word boundaries, optionally cut after a number of lines
@@ -44,6 +46,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The text, font or line limit changed: what was measured no longer holds.
+    void remeasure();
+
     QString m_text;
     QFont m_font;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
@@ -53,6 +58,15 @@ private:
     qreal m_opacity = 1.0;
     int m_preferredWidth = 0;
     int m_naturalLimit = popoverRowWidth;
+    // Layouts ask the same widths again whenever anything in the window moves (a clock's text each second): the
+    // last few answers, and the text's own width, are kept until the text changes.
+    struct Measured {
+        int width = -1;
+        int lines = 0;
+    };
+    mutable std::array<Measured, 4> m_measured;
+    mutable int m_nextMeasured = 0;
+    mutable qreal m_naturalWidth = -1;
 };
 
 } // namespace halvane

@@ -13,6 +13,7 @@
 #include "ui/dock/dock_widgets.h"
 #include "ui/in_dive/scuba_tank_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -165,10 +166,33 @@ DockActiveDiveView::DockActiveDiveView(DiveManager &engine, Actions actions, QWi
     column->addLayout(controls);
 
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &DockActiveDiveView::refresh);
-    connect(&m_engine, &DiveManager::ticked, this, &DockActiveDiveView::refresh);
+    connect(&m_engine, &DiveManager::ticked, this, &DockActiveDiveView::tick);
     connect(&m_engine, &DiveManager::isAudioPlayingChanged, this, &DockActiveDiveView::refresh);
     connect(&m_engine, &DiveManager::isAudioUnavailableChanged, this, &DockActiveDiveView::refresh);
     refresh();
+}
+
+void DockActiveDiveView::tick() {
+    if (window()->isMinimized()) {
+        m_tickMissed = true;
+        return;
+    }
+    refresh();
+}
+
+void DockActiveDiveView::showEvent(QShowEvent *event) {
+    window()->removeEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+bool DockActiveDiveView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::WindowStateChange && watched == window() && m_tickMissed && !window()->isMinimized()) {
+        m_tickMissed = false;
+        refresh();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SymbolView *DockActiveDiveView::soundSymbol() const {

@@ -19,14 +19,25 @@ using namespace in_dive_colors;
 namespace {
 
 constexpr QPointF centre{35, 50};
-// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading: at 20 frames a second a step is under a
-// point for most of the rise.
-constexpr qreal bubbleFramesPerSecond = 20;
+// Bubbles of 1 to 3 points rising 25 points in 1.5 s, easing out and fading.
 constexpr qreal bubbleRiseSeconds = 1.5;
 constexpr qreal bubbleDelaySeconds = 0.3;
 // The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).
 constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
 const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
+
+int g_bubbleFramesPerSecond = ScubaTankView::defaultBubbleFramesPerSecond;
+
+// Frames fall on a grid from the start of the rise. From the frame after the last bubble leaves the mouthpiece the
+// pictures repeat, after a whole number of rises.
+int framesPerCycle(int framesPerSecond) {
+    for (int rises = 1;; ++rises)
+        if ((3 * framesPerSecond * rises) % 2 == 0)
+            return 3 * framesPerSecond * rises / 2;
+}
+int firstRepeatingFrame(int framesPerSecond) {
+    return static_cast<int>(bubbleDelaySeconds * 2 * framesPerSecond) + 1;
+}
 
 // A frame of `size` centred on the tank's centre moved by `offset`, in the tank's 70 by 100 coordinates.
 QRectF framed(QSizeF size, QPointF offset = {}) {
@@ -86,8 +97,10 @@ void haloText(QPainter &p, const QRectF &rect, const QString &text, const QColor
 } // namespace
 
 ScubaTankView::ScubaTankView(QWidget *parent)
-    : QWidget(parent), m_accent(theme::cyan(this)),
-      m_bubbleLoop(Motion::loop(this, bubbleFramesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
+    : QWidget(parent), m_accent(theme::cyan(this)), m_framesPerSecond(g_bubbleFramesPerSecond),
+      m_firstRepeatingFrame(firstRepeatingFrame(m_framesPerSecond)),
+      m_framesPerCycle(framesPerCycle(m_framesPerSecond)),
+      m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -141,12 +154,15 @@ void ScubaTankView::showEvent(QShowEvent *event) {
 
 void ScubaTankView::hideEvent(QHideEvent *event) {
     m_bubbleLoop->stop();
+    m_bubbleFrame = 0;
     m_bubble.fill(0);
     QWidget::hideEvent(event);
 }
 
 void ScubaTankView::resizeEvent(QResizeEvent *event) {
     m_still = QPixmap();
+    m_under = QPixmap();
+    m_bubbleFrames.clear();
     QWidget::resizeEvent(event);
 }
 
@@ -155,6 +171,7 @@ void ScubaTankView::updateBubbles() {
     const bool wanted = bubblesShown() && isVisible() && !Motion::immediate();
     if (wanted == m_bubbleLoop->isActive())
         return;
+    m_bubbleFrame = 0;
     m_bubble.fill(0);
     if (wanted)
         m_bubbleLoop->start();
@@ -162,16 +179,34 @@ void ScubaTankView::updateBubbles() {
         m_bubbleLoop->stop();
 }
 
-void ScubaTankView::moveBubbles(qreal seconds) {
+void ScubaTankView::setBubbleFramesPerSecond(int framesPerSecond) {
+    g_bubbleFramesPerSecond = std::clamp(framesPerSecond, 1, 60);
+}
+
+int ScubaTankView::bubbleFramesPerSecond() {
+    return g_bubbleFramesPerSecond;
+}
+
+std::array<qreal, 3> ScubaTankView::bubblesAtFrame(int frame) const {
     // Bubble i waits 0.3 × i seconds at the mouthpiece, then rises again and again, each rise starting from below.
+    const qreal seconds = frame / static_cast<qreal>(m_framesPerSecond);
     std::array<qreal, 3> rise{};
     for (int i = 0; i < 3; ++i) {
         const qreal t = seconds - bubbleDelaySeconds * i;
         rise[i] = t <= 0 ? 0 : bubbleCurve.valueAt(std::fmod(t, bubbleRiseSeconds) / bubbleRiseSeconds);
     }
-    if (rise == m_bubble)
+    return rise;
+}
+
+void ScubaTankView::moveBubbles(qreal seconds) {
+    // Frames fall on a grid from the start: once every bubble rises, the same few pictures come round again.
+    int frame = static_cast<int>(std::lround(std::max<qreal>(seconds, 0) * m_framesPerSecond));
+    if (frame >= m_firstRepeatingFrame + m_framesPerCycle)
+        frame = m_firstRepeatingFrame + (frame - m_firstRepeatingFrame) % m_framesPerCycle;
+    if (frame == m_bubbleFrame)
         return;
-    m_bubble = rise;
+    m_bubbleFrame = frame;
+    m_bubble = bubblesAtFrame(frame);
     update(bubblesArea());
 }
 
@@ -270,12 +305,6 @@ void ScubaTankView::paintOver(QPainter &p) const {
     p.strokePath(dial, stroke(gray(0.6), 1));
 }
 
-void ScubaTankView::paintStill(QPainter &p) const {
-    paintUnder(p);
-    paintLiquid(p);
-    paintOver(p);
-}
-
 void ScubaTankView::paintNeedle(QPainter &p) const {
     // Full points right, half up, empty left.
     const QRectF gauge = framed({9, 9}, {-20, -18});
@@ -318,27 +347,68 @@ void ScubaTankView::paintBubbles(QPainter &p) const {
     }
 }
 
+const QPixmap &ScubaTankView::bubbleFramePicture() {
+    if (m_bubbleFrames.empty())
+        m_bubbleFrames.resize(static_cast<size_t>(m_firstRepeatingFrame + m_framesPerCycle));
+    QPixmap &picture = m_bubbleFrames[static_cast<size_t>(m_bubbleFrame)];
+    if (picture.isNull()) {
+        // The bubbles alone on clear pixels, placed on the same pixel grid as the widget: laid over the still picture
+        // they give the very pixels that painting them there gives (one solid colour each, none overlapping).
+        const QRect area = bubblesArea();
+        const qreal ratio = devicePixelRatioF();
+        picture = QPixmap(area.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft());
+        applyTransform(p);
+        paintBubbles(p);
+    }
+    return picture;
+}
+
 void ScubaTankView::paintEvent(QPaintEvent *event) {
     // What stands still between ticks is one picture, drawn again only when the liquid visibly moves; a frame of the
-    // bubbles repaints their column alone, and a tick the time (and the needle when it turns).
+    // bubbles copies their column's picture for that frame, drawn once, and a tick repaints the time (and the needle
+    // when it turns).
     const StillKey key = stillKey();
     if (m_still.isNull() || key != m_stillKey) {
+        if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio) {
+            m_bubbleFrames.clear();
+            m_under = QPixmap();
+        }
         m_stillKey = key;
-        m_still = still_picture::render(size(), key.ratio, [this](QPainter &still) {
-            applyTransform(still);
-            paintStill(still);
-        });
+        // The layers under the liquid never change: drawn once, the liquid and what lies over it go on a copy.
+        if (m_under.isNull())
+            m_under = still_picture::render(size(), key.ratio, [this](QPainter &under) {
+                applyTransform(under);
+                paintUnder(under);
+            });
+        m_still = still_picture::render(
+            size(), key.ratio,
+            [this](QPainter &still) {
+                applyTransform(still);
+                paintLiquid(still);
+                paintOver(still);
+            },
+            m_under);
     }
     const QRect dirty = event->rect();
     QPainter p(this);
+    const QRect bubbles = bubblesArea();
     p.drawPixmap(QRectF(dirty), m_still, QRectF(QRectF(dirty).topLeft() * key.ratio, QRectF(dirty).size() * key.ratio));
+    if (bubblesShown() && bubbles.contains(dirty)) {
+        p.drawPixmap(bubbles.topLeft(), bubbleFramePicture());
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     applyTransform(p);
     if (dirty.intersects(mapped(needleArea())))
         paintNeedle(p);
     if (dirty.intersects(mapped(timeArea())))
         paintTime(p);
-    if (bubblesShown() && dirty.intersects(bubblesArea()))
+    if (bubblesShown() && dirty.intersects(bubbles))
         paintBubbles(p);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 namespace halvane {
 
@@ -23,6 +24,15 @@ public:
     static constexpr QSize tankSize{70, 100};
     static constexpr QSize naturalSize{90, 106};
 
+    // The bubbles rise at 10 frames a second: each frame wakes the program and the X server, which on a busy machine
+    // costs more than drawing it; at 20 a second the timer alone took twice its share of a core.
+    static constexpr int defaultBubbleFramesPerSecond = 10;
+    // For tanks made afterwards (the benchmark compares rates).
+    static void setBubbleFramesPerSecond(int framesPerSecond);
+    static int bubbleFramesPerSecond();
+    // This tank's rate, fixed when it was made.
+    int bubbleFrameRate() const { return m_framesPerSecond; }
+
     // Everything at once, so a tick repaints once.
     void setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor);
     double progress() const { return m_progress; }
@@ -36,6 +46,8 @@ public:
     bool bubblesAnimating() const;
     // Where the bubbles move, in the widget: a frame repaints only this.
     QRect bubblesArea() const;
+    // The bubbles as they stand `seconds` after they began to rise (pictures of the animation, tests).
+    void showBubblesAt(qreal seconds) { moveBubbles(seconds); }
 
     QSize sizeHint() const override { return naturalSize; }
     bool hasHeightForWidth() const override { return true; }
@@ -63,12 +75,13 @@ private:
     void paintUnder(QPainter &p) const;
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
-    void paintStill(QPainter &p) const;
     void paintNeedle(QPainter &p) const;
     void paintTime(QPainter &p) const;
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
+    std::array<qreal, 3> bubblesAtFrame(int frame) const;
+    const QPixmap &bubbleFramePicture();
 
     double m_progress = 1.0;
     QString m_timeText = QStringLiteral("--:--");
@@ -76,10 +89,19 @@ private:
     QColor m_accent;
     // Each bubble's rise, 0 (at the mouthpiece, opaque) to 1 (25 points up, gone).
     std::array<qreal, 3> m_bubble{};
+    int m_framesPerSecond;
+    int m_firstRepeatingFrame;
+    int m_framesPerCycle;
+    // Frames since the rise began, folded into the cycle that repeats.
+    int m_bubbleFrame = 0;
     MotionLoop *m_bubbleLoop;
     // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
     QPixmap m_still;
+    // Tube, bottle and outline: what lies under the liquid.
+    QPixmap m_under;
     StillKey m_stillKey;
+    // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
+    std::vector<QPixmap> m_bubbleFrames;
 };
 
 } // namespace halvane

@@ -211,11 +211,27 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     controls->addWidget(m_surface);
     column->addLayout(controls);
 
-    connect(&engine, &DiveManager::ticked, this, &ActiveDiveView::refresh);
+    connect(&engine, &DiveManager::ticked, this, &ActiveDiveView::tick);
     connect(&engine, &DiveManager::currentSessionChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioPlayingChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioUnavailableChanged, this, &ActiveDiveView::refresh);
     refresh();
+}
+
+void ActiveDiveView::tick() {
+    if (!isVisible()) {
+        m_tickMissed = true;
+        return;
+    }
+    refresh();
+}
+
+void ActiveDiveView::showEvent(QShowEvent *event) {
+    if (m_tickMissed) {
+        m_tickMissed = false;
+        refresh();
+    }
+    QWidget::showEvent(event);
 }
 
 void ActiveDiveView::refresh() {

@@ -726,6 +726,24 @@ TEST(DockRunningDive, TheSoundControlSaysWhenNoAudioOutputExists) {
     EXPECT_EQ(label->text(), QStringLiteral("No sound"));
 }
 
+// A minimised window lays nothing out each second; it shows the time of the moment it comes back.
+TEST(DockRunningDive, AMinimisedWindowSkipsTheSecondsAndCatchesUpAsItComesBack) {
+    Window w;
+    w.f.dive.start(DiveMode::quickDip());
+    w.f.dive.advance(DiveManager::submergeDelay + 5);
+    w.settle();
+    auto *running = w.screen<DockActiveDiveView>();
+    ASSERT_NE(running, nullptr);
+    const QString before = running->tank()->timeText();
+    running->window()->setWindowState(Qt::WindowMinimized);
+    w.f.dive.advance(60);
+    EXPECT_EQ(running->tank()->timeText(), before);
+    running->window()->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(running->tank()->timeText(),
+              w.f.engine().currentSession()->timeRemainingFormatted(w.f.engine().clock().now()));
+    EXPECT_NE(running->tank()->timeText(), before);
+}
+
 TEST(DockRunningDive, ControlsAndTheirStates) {
     Window w;
     w.f.dive.start(DiveMode::deepDive());

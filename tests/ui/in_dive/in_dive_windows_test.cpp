@@ -292,6 +292,91 @@ TEST(ScubaTankViewTest, BubblesRiseOnlyWhileShownAndStartAgainFromTheBottom) {
     EXPECT_FALSE(tank.bubblesAnimating());
 }
 
+// The timer's window as the app shows it, drawn off screen.
+struct ShownTimer {
+    ShownTimer() {
+        window.setTranslucent(true);
+        view = new FloatingTimerView(f.engine(), {}, &window);
+        window.setFixedSize(FloatingTimerView::panelSize);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+    }
+    struct Engine {
+        Engine() {
+            fixture.start(DiveMode::quickDip(), QStringLiteral("Write the report"));
+            fixture.advance(DiveManager::submergeDelay + 1);
+        }
+        DiveManager &engine() { return *fixture.engine; }
+        DiveEngineFixture fixture;
+    } f;
+    FloatingWindow window{theme::Material::inDive, 14};
+    FloatingTimerView *view;
+};
+
+// A frame repaints only the bubbles' column over the frame before, from pictures made once: each frame must be the
+// very picture of the whole window drawn at that moment, through the rise, its repeats and a liquid step.
+TEST(ScubaTankViewTest, EachBubbleFrameOverTheLastIsTheWholeTankAtThatMoment) {
+    ShownTimer shown;
+    ScubaTankView *tank = shown.view->tank();
+    const int rate = tank->bubbleFrameRate();
+    ASSERT_EQ(rate, ScubaTankView::defaultBubbleFramesPerSecond);
+    const QRect column(tank->mapTo(&shown.window, tank->bubblesArea().topLeft()), tank->bubblesArea().size());
+    tank->showBubblesAt(0);
+    QPixmap canvas = shown.window.grab();
+    int checked = 0;
+    for (int frame = 1; frame <= 4 * rate; ++frame) {
+        if (frame == 2 * rate) {
+            // The liquid sinks: the tick repaints the whole tank.
+            shown.f.fixture.advance(60);
+            canvas = shown.window.grab();
+        }
+        tank->showBubblesAt(frame / static_cast<qreal>(rate));
+        shown.window.render(&canvas, column.topLeft(), QRegion(column));
+        ASSERT_EQ(canvas.toImage(), shown.window.grab().toImage()) << "frame " << frame;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4 * rate);
+}
+
+// Once every bubble rises, the pictures come round again after a rise (1.5 s); before that the last bubble still
+// waits at the mouthpiece.
+TEST(ScubaTankViewTest, TheBubblesRepeatAfterEachRiseOnceAllThreeRise) {
+    ShownTimer shown;
+    ScubaTankView *tank = shown.view->tank();
+    const auto at = [&](qreal seconds) {
+        tank->showBubblesAt(seconds);
+        return shown.window.grab().toImage();
+    };
+    const QImage rising = at(0.8);
+    EXPECT_EQ(at(0.8 + 1.5), rising);
+    EXPECT_EQ(at(0.8 + 15), rising);
+    EXPECT_NE(at(1.1), rising);
+    EXPECT_NE(at(0.2 + 1.5), at(0.2)) << "at 0.2 s the third bubble has not left yet";
+}
+
+// The still parts are drawn in layers kept apart; after the liquid moves the tank is the picture a new tank draws.
+TEST(ScubaTankViewTest, AfterTheLiquidMovesTheTankIsWhatANewTankDraws) {
+    const auto host = [](ScubaTankView *tank) {
+        auto *window = new QWidget;
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        tank->setParent(window);
+        tank->setFixedSize(ScubaTankView::naturalSize * 1.5);
+        window->setFixedSize(tank->size());
+        window->show();
+        return std::unique_ptr<QWidget>(window);
+    };
+    auto *moved = new ScubaTankView;
+    auto *fresh = new ScubaTankView;
+    const auto movedWindow = host(moved);
+    const auto freshWindow = host(fresh);
+    moved->setValues(0.9, QStringLiteral("54:00"), false, theme::cyan());
+    const QImage full = moved->grab().toImage();
+    moved->setValues(0.3, QStringLiteral("18:00"), false, theme::cyan());
+    fresh->setValues(0.3, QStringLiteral("18:00"), false, theme::cyan());
+    EXPECT_NE(moved->grab().toImage(), full);
+    EXPECT_EQ(moved->grab().toImage(), fresh->grab().toImage());
+}
+
 TEST_F(InDiveWindowsTest, ChecklistToggleFadesAndAToggleDuringTheFadeOutShowsAgain) {
     taskList->toggleWindow();
     FloatingWindow *window = taskList->window();

@@ -517,6 +517,21 @@ TEST(RunningDiveScreen, BreakLookAndSurfaceFromAShallowDive) {
     EXPECT_EQ(f.engine->currentSession()->phase, DivePhase::surfacing);
 }
 
+// A hidden popover reads nothing each second; it shows the time of the moment it opens.
+TEST(RunningDiveScreen, HiddenItSkipsTheSecondsAndCatchesUpAsItShows) {
+    Screens f;
+    f.start(DiveMode::quickDip(), QStringLiteral("Essay"));
+    f.advance(DiveManager::submergeDelay + 1);
+    auto screen = shown(new ActiveDiveView(*f.engine, {}));
+    const QString before = screen->tank()->timeText();
+    screen->hide();
+    f.advance(60);
+    EXPECT_EQ(screen->tank()->timeText(), before);
+    screen->show();
+    EXPECT_EQ(screen->tank()->timeText(), f.engine->currentSession()->timeRemainingFormatted(f.engine->clock().now()));
+    EXPECT_NE(screen->tank()->timeText(), before);
+}
+
 TEST(OxygenTank, ShapeStatusAndPulse) {
     Motion::ImmediateScope immediate;
     const QPainterPath path = TankShape::path({24, 50});

@@ -1,0 +1,526 @@
+// The real application through a dive, measured from the outside as a user's machine pays for it: the `halvane`
+// program on a virtual desktop, a dive started through the quick start command (`halvane --quick-start`, a goal
+// typed, Return) with its blocker on, the windows arranged as a person does (xdotool: minimise, Alt+F4, the timer's
+// own close button), and beside it a floor program measured over the same seconds. scripts/dive_cost_bench.sh sets
+// the stage (its own PID namespace, so the blocker sees and can quit only the stand-ins; the background processes;
+// the signed-in account) and runs this.
+#include "dive_cost_real_app.h"
+
+#include "process_counters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace halvane::bench {
+
+namespace {
+
+struct Options {
+    QString app;     // the halvane program
+    QString floor;   // the floor program
+    QString fakeApp; // a stand-in named like an app the dive blocks, to see the blocker at work
+    QString logDir;
+    qint64 xServer = 0;
+    int seconds = 10;
+    int rounds = 3;
+    QRegularExpression only;
+    // The app under callgrind: instructions per row instead of time, the same however loaded the machine is.
+    bool callgrind = false;
+};
+
+// Waits stretch under callgrind, where the app runs tens of times slower.
+int g_slowdown = 1;
+
+void pause(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    ms *= g_slowdown;
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        pause(100);
+    }
+    return true;
+}
+
+// A helper program's standard output, trimmed; empty when it fails or hangs.
+QString run(const QStringList &command, int timeoutMs = 10000) {
+    QProcess process;
+    process.setProgram(command.first());
+    process.setArguments(command.mid(1));
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The first mapped window whose title matches `pattern`.
+QString visibleWindow(const QString &pattern) {
+    return run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), pattern})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+bool isViewable(const QString &window) {
+    return run({QStringLiteral("xwininfo"), QStringLiteral("-id"), window}).contains(QStringLiteral("IsViewable"));
+}
+
+QRect geometryOf(const QString &window) {
+    QHash<QString, int> v;
+    const QString shell =
+        run({QStringLiteral("xdotool"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    for (const QString &line : shell.split(QLatin1Char('\n')))
+        v[line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1).toInt();
+    return {v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), v.value(QStringLiteral("WIDTH")),
+            v.value(QStringLiteral("HEIGHT"))};
+}
+
+void xdotool(const QStringList &arguments) {
+    run(QStringList{QStringLiteral("xdotool")} + arguments);
+}
+
+int processCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size());
+}
+
+struct Sample {
+    double instructions = 0; // per second, under callgrind
+    double cpu = 0;          // % of one core
+    double wakeups = 0;      // per second
+    double floorCpu = 0;
+    double floorWakeups = 0;
+    double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
+    QHash<QString, double> wakeupsByThread;
+};
+
+struct Row {
+    QString name;
+    double cpuGoal;
+    double wakeupGoal; // < 0: none
+    bool measured = true;
+    std::vector<Sample> samples{};
+};
+
+// The instructions callgrind counted in `app` over `seconds`: zeroed, waited, dumped and read back.
+double countInstructions(qint64 app, int seconds, const QString &logDir) {
+    const QString pid = QString::number(app);
+    run({QStringLiteral("callgrind_control"), QStringLiteral("--zero"), pid}, 60000);
+    pause(seconds * 1000);
+    run({QStringLiteral("callgrind_control"), QStringLiteral("--dump=row"), pid}, 60000);
+    const QFileInfoList dumps = QDir(logDir).entryInfoList(
+        {QStringLiteral("callgrind.out.") + pid + QStringLiteral(".*")}, QDir::Files, QDir::Time);
+    if (dumps.isEmpty())
+        return -1;
+    QFile dump(dumps.first().filePath());
+    if (!dump.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : dump.readAll().split('\n'))
+        if (line.startsWith("summary:") || line.startsWith("totals:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    return -1;
+}
+
+Sample measure(qint64 app, qint64 floor, qint64 xServer, double xIdle, int seconds) {
+    const Counters app0 = countersOf(app);
+    const Counters floor0 = countersOf(floor);
+    const double appCpu0 = processCpuNs(app);
+    const double floorCpu0 = processCpuNs(floor);
+    const double x0 = xServer ? processCpuNs(xServer) : 0;
+    QElapsedTimer wall;
+    wall.start();
+    pause(seconds * 1000);
+    const double appCpu1 = processCpuNs(app);
+    const double floorCpu1 = processCpuNs(floor);
+    const double x1 = xServer ? processCpuNs(xServer) : 0;
+    const double ns = static_cast<double>(wall.nsecsElapsed());
+    const Delta a = since(app0, countersOf(app));
+    const Delta f = since(floor0, countersOf(floor));
+    Sample s;
+    s.cpu = (appCpu1 - appCpu0) / ns * 100.0;
+    s.wakeups = a.wakeups / (ns / 1e9);
+    s.floorCpu = (floorCpu1 - floorCpu0) / ns * 100.0;
+    s.floorWakeups = f.wakeups / (ns / 1e9);
+    if (xServer)
+        s.xExtra = (x1 - x0) / ns * 100.0 - xIdle;
+    for (auto it = a.wakeupsByName.cbegin(); it != a.wakeupsByName.cend(); ++it)
+        s.wakeupsByThread[it.key()] = it.value() / (ns / 1e9);
+    return s;
+}
+
+std::optional<Options> parse(const QStringList &args) {
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &key = args[i];
+        if (key == QStringLiteral("--callgrind")) {
+            o.callgrind = true;
+            continue;
+        }
+        if (i + 1 == args.size())
+            break;
+        const QString &value = args[++i];
+        if (key == QStringLiteral("--app"))
+            o.app = value;
+        else if (key == QStringLiteral("--floor"))
+            o.floor = value;
+        else if (key == QStringLiteral("--fake-app"))
+            o.fakeApp = value;
+        else if (key == QStringLiteral("--log-dir"))
+            o.logDir = value;
+        else if (key == QStringLiteral("--xserver-pid"))
+            o.xServer = value.toLongLong();
+        else if (key == QStringLiteral("--seconds"))
+            o.seconds = std::max(1, value.toInt());
+        else if (key == QStringLiteral("--rounds"))
+            o.rounds = std::max(1, value.toInt());
+        else if (key == QStringLiteral("--only"))
+            o.only.setPattern(value);
+    }
+    if (o.app.isEmpty() || o.floor.isEmpty())
+        return std::nullopt;
+    if (o.logDir.isEmpty())
+        o.logDir = QDir::tempPath();
+    if (!o.xServer)
+        o.xServer = findXServer(qgetenv("DISPLAY"));
+    return o;
+}
+
+// One running app and what a round does to its windows.
+class Round {
+public:
+    Round(const Options &options, int index) : m_options(options), m_index(index) {}
+    ~Round() { quit(); }
+
+    bool start() {
+        m_app.setProgram(m_options.app);
+        if (m_options.callgrind) {
+            m_app.setProgram(QStringLiteral("valgrind"));
+            m_app.setArguments({QStringLiteral("--tool=callgrind"), QStringLiteral("--dump-instr=no"),
+                                QStringLiteral("--callgrind-out-file=%1/callgrind.out.%p").arg(m_options.logDir),
+                                m_options.app});
+        }
+        m_app.setStandardOutputFile(m_options.logDir + QStringLiteral("/app-round-%1.log").arg(m_index));
+        m_app.setStandardErrorFile(m_options.logDir + QStringLiteral("/app-round-%1.log").arg(m_index),
+                                   QIODevice::Append);
+        m_app.start();
+        if (!m_app.waitForStarted(5000))
+            return fail(QStringLiteral("the app did not start"));
+        if (!waitUntil([this] { return !(m_main = visibleWindow(QStringLiteral("^Halvane$"))).isEmpty(); }, 30000))
+            return fail(QStringLiteral("the main window did not show"));
+        // The keyring hands the account's session over in a moment; the window then grows to its dive size.
+        if (!waitUntil([this] { return geometryOf(m_main).height() >= 600; }, 5000))
+            std::printf("note: the main window is %d high: not signed in? (the dive screen needs an account)\n",
+                        geometryOf(m_main).height());
+        pause(1000);
+        return true;
+    }
+
+    // The quick start command a user binds to a key: the panel, a goal typed, Return (a manual dive that blocks
+    // the social and video apps and sites).
+    bool startDive() {
+        run({m_options.app, QStringLiteral("--quick-start")});
+        QString panel;
+        if (!waitUntil([&] { return !(panel = visibleWindow(QStringLiteral("^Quick Focus$"))).isEmpty(); }, 15000))
+            return fail(QStringLiteral("the quick start panel did not open"));
+        pause(800);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("Write the quarterly report")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (!waitUntil([this] { return !(m_timer = visibleWindow(QStringLiteral("^Halvane Timer$"))).isEmpty(); },
+                       15000))
+            return fail(QStringLiteral("the floating timer did not come"));
+        return true;
+    }
+
+    // A stand-in named like a blocked app starts: the blocker quits it. Seconds it lived, or -1.
+    double blockerQuits(const QString &fakeApp) {
+        QProcess fake;
+        fake.setProgram(fakeApp);
+        fake.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer lived;
+        fake.start();
+        if (!fake.waitForStarted(5000))
+            return -1;
+        lived.start();
+        if (!fake.waitForFinished(15000)) {
+            fake.kill();
+            fake.waitForFinished();
+            return -1;
+        }
+        return static_cast<double>(lived.elapsed()) / 1000.0;
+    }
+
+    bool showMain() {
+        if (isViewable(m_main))
+            return true;
+        run({m_options.app}); // a second start shows the running app's main window
+        return waitUntil([this] { return isViewable(m_main); }, 10000) ||
+               fail(QStringLiteral("the main window did not come back"));
+    }
+    bool minimiseMain() {
+        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_main});
+        return waitUntil([this] { return !isViewable(m_main); }, 5000) ||
+               fail(QStringLiteral("the main window was not minimised"));
+    }
+    // Alt+F4 on the main window: during a dive it closes to the tray (or to nothing) while the dive goes on.
+    bool closeMain() {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_main});
+        pause(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        return waitUntil([this] { return !isViewable(m_main); }, 5000) ||
+               fail(QStringLiteral("the main window did not close"));
+    }
+    // The timer's own close button, at its top right.
+    bool closeTimer() {
+        const QRect g = geometryOf(m_timer);
+        xdotool({QStringLiteral("mousemove"), QString::number(g.right() - 16), QString::number(g.top() + 11),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
+        return waitUntil([] { return visibleWindow(QStringLiteral("^Halvane Timer$")).isEmpty(); }, 5000) ||
+               fail(QStringLiteral("the timer's close button did not hide it"));
+    }
+
+    qint64 pid() const { return m_app.processId(); }
+
+    void quit() {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(10000)) {
+            m_app.kill();
+            m_app.waitForFinished();
+        }
+    }
+
+private:
+    bool fail(const QString &why) {
+        std::printf("FAILED in round %d: %s (log: %s/app-round-%d.log)\n", m_index + 1, qPrintable(why),
+                    qPrintable(m_options.logDir), m_index);
+        return false;
+    }
+
+    const Options &m_options;
+    int m_index;
+    QProcess m_app;
+    QString m_main;
+    QString m_timer;
+};
+
+} // namespace
+
+int runRealAppDiveCost(const QStringList &args) {
+    const std::optional<Options> parsed = parse(args);
+    if (!parsed) {
+        std::printf("usage: halvane_dive_cost_bench --app HALVANE --floor FLOOR_PROGRAM [--fake-app BLOCKED_STANDIN]"
+                    " [--seconds N] [--rounds N] [--xserver-pid PID] [--log-dir DIR] [--only REGEX] [--callgrind]\n");
+        return 2;
+    }
+    const Options &o = *parsed;
+    if (o.callgrind)
+        g_slowdown = 10;
+
+    QProcess floor;
+    floor.setProgram(o.floor);
+    floor.setStandardOutputFile(QProcess::nullDevice());
+    floor.setStandardErrorFile(QProcess::nullDevice());
+    floor.start();
+    if (!floor.waitForStarted(5000)) {
+        std::printf("the floor program did not start\n");
+        return 1;
+    }
+    waitUntil([] { return !visibleWindow(QStringLiteral("^Floor$")).isEmpty(); }, 10000);
+
+    std::vector<Row> rows{
+        {QStringLiteral("main window and timer"), 2.0, -1},
+        {QStringLiteral("main window minimised and timer"), 1.0, -1},
+        {QStringLiteral("floating timer only"), 1.0, -1},
+        {QStringLiteral("no window open"), 0.1, 5},
+    };
+    for (Row &row : rows)
+        row.measured = !o.only.isValid() || o.only.pattern().isEmpty() || o.only.match(row.name).hasMatch();
+
+    std::printf("The real app through a dive, blocker on: %d × %d s per row, %d processes in its namespace, load "
+                "average %s, X server %s\n",
+                o.rounds, o.seconds, processCount(), qPrintable(loadAverage()),
+                o.xServer ? qPrintable(QString::number(o.xServer)) : "not measured");
+    std::fflush(stdout);
+
+    double blockerSeconds = -2; // -2: not tried
+    std::vector<double> xIdles;
+    bool ok = true;
+    for (int index = 0; index < o.rounds && ok; ++index) {
+        // The X server with the floor alone, before the app starts.
+        double xIdle = 0;
+        if (o.xServer) {
+            const double x0 = processCpuNs(o.xServer);
+            QElapsedTimer wall;
+            wall.start();
+            pause(std::max(2, o.seconds / 2) * 1000);
+            xIdle = (processCpuNs(o.xServer) - x0) / static_cast<double>(wall.nsecsElapsed()) * 100.0;
+            xIdles.push_back(xIdle);
+        }
+        Round round(o, index);
+        ok = round.start() && round.startDive();
+        if (ok && index == 0 && !o.fakeApp.isEmpty())
+            blockerSeconds = round.blockerQuits(o.fakeApp);
+        const std::vector<std::function<bool()>> arrange{
+            [&] { return round.showMain(); },
+            [&] { return round.minimiseMain(); },
+            [&] { return round.closeMain(); },
+            [&] { return round.closeTimer(); },
+        };
+        for (size_t r = 0; ok && r < rows.size(); ++r) {
+            ok = arrange[r]();
+            if (!ok || !rows[r].measured)
+                continue;
+            pause(2000 * (o.callgrind ? 3 : 1)); // slides and fades settle; the first paints are outside the figures
+            if (o.callgrind) {
+                Sample s;
+                s.instructions = countInstructions(round.pid(), o.seconds, o.logDir) / o.seconds;
+                rows[r].samples.push_back(s);
+            } else {
+                rows[r].samples.push_back(measure(round.pid(), floor.processId(), o.xServer, xIdle, o.seconds));
+            }
+            // What the row looked like, once, after its figures.
+            if (index == 0)
+                run({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
+                     o.logDir + QStringLiteral("/row-%1.png").arg(r + 1)});
+        }
+        round.quit();
+        std::printf("round %d of %d done\n", index + 1, o.rounds);
+        std::fflush(stdout);
+    }
+    floor.terminate();
+    floor.waitForFinished(5000);
+    if (!ok)
+        return 1;
+
+    if (o.callgrind) {
+        std::printf("during a dive, under callgrind        instructions/s (millions)\n");
+        for (const Row &row : rows) {
+            std::vector<double> counted;
+            for (const Sample &s : row.samples)
+                counted.push_back(s.instructions / 1e6);
+            if (!counted.empty())
+                std::printf("%-37s %s\n", qPrintable(row.name), qPrintable(shown(rangeOf(counted), 2)));
+        }
+        return 0;
+    }
+
+    // Padded by characters (the ranges hold an en dash).
+    const auto columns = [](const QStringList &cells) {
+        const QList<int> widths{32, 24, 20, 14, 20};
+        QString line;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
+        std::printf("%s\n", qPrintable(line.trimmed()));
+    };
+    std::vector<double> floorCpu, floorWake;
+    for (const Row &row : rows)
+        for (const Sample &s : row.samples) {
+            floorCpu.push_back(s.floorCpu);
+            floorWake.push_back(s.floorWakeups);
+        }
+    const Range fc = rangeOf(floorCpu), fw = rangeOf(floorWake);
+    columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"), QStringLiteral("wake-ups/s"),
+             QStringLiteral("× floor"), QStringLiteral("X server extra, %"), QString()});
+    bool met = true;
+    double timerOnly = -1;
+    for (const Row &row : rows)
+        if (row.name == QStringLiteral("floating timer only") && !row.samples.empty()) {
+            std::vector<double> cpu;
+            for (const Sample &s : row.samples)
+                cpu.push_back(s.cpu);
+            timerOnly = rangeOf(cpu).median;
+        }
+    for (const Row &row : rows) {
+        if (row.samples.empty())
+            continue;
+        std::vector<double> cpu, wake, cpuRatio, wakeRatio, x;
+        for (const Sample &s : row.samples) {
+            cpu.push_back(s.cpu);
+            wake.push_back(s.wakeups);
+            cpuRatio.push_back(s.floorCpu > 0 ? s.cpu / s.floorCpu : 0);
+            wakeRatio.push_back(s.floorWakeups > 0 ? s.wakeups / s.floorWakeups : 0);
+            x.push_back(s.xExtra);
+        }
+        const Range c = rangeOf(cpu), w = rangeOf(wake), xr = rangeOf(x);
+        bool rowMet = c.median < row.cpuGoal && (row.wakeupGoal < 0 || w.median < row.wakeupGoal);
+        QString goal = QStringLiteral("<%1 %").arg(row.cpuGoal);
+        if (row.wakeupGoal >= 0)
+            goal += QStringLiteral(", <%1/s").arg(row.wakeupGoal);
+        // Minimised, the main window must cost nothing: the row is the timer alone, within the noise.
+        if (row.name == QStringLiteral("main window minimised and timer") && timerOnly >= 0) {
+            rowMet = rowMet && c.median <= timerOnly + 0.1;
+            goal += QStringLiteral(", ≈ timer only");
+        }
+        met = met && rowMet;
+        columns({row.name, shown(c, 2), shown(w, 1),
+                 QStringLiteral("%1 / %2")
+                     .arg(rangeOf(cpuRatio).median, 0, 'f', 1)
+                     .arg(rangeOf(wakeRatio).median, 0, 'f', 1),
+                 o.xServer ? QStringLiteral("+") + shown(xr, 2) : QStringLiteral("not measured"),
+                 QStringLiteral("%1 (goal %2)").arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"), goal)});
+    }
+    columns({QStringLiteral("floor (a QLabel, once a second)"), shown(fc, 2), shown(fw, 1), QStringLiteral("1 / 1"),
+             QString(), QString()});
+    std::printf("(× floor: the app's CPU / wake-ups over the floor's in the same seconds; the X server's own idle "
+                "with the floor shown, subtracted: %s %%)\n",
+                xIdles.empty() ? "not measured" : qPrintable(shown(rangeOf(xIdles), 2)));
+    // What the windows add to the timers that run through any dive: each row less the no-window row of its round.
+    const Row &none = rows.back();
+    QStringList above;
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+        if (rows[r].samples.empty() || rows[r].samples.size() != none.samples.size())
+            continue;
+        std::vector<double> extra;
+        for (size_t i = 0; i < none.samples.size(); ++i)
+            extra.push_back(rows[r].samples[i].cpu - none.samples[i].cpu);
+        above << QStringLiteral("%1 +%2 %").arg(rows[r].name, shown(rangeOf(extra), 2));
+    }
+    if (!above.isEmpty())
+        std::printf("above the no-window row: %s\n", qPrintable(above.join(QStringLiteral("; "))));
+    for (const Row &row : rows) {
+        if (row.name != QStringLiteral("no window open") || row.samples.empty())
+            continue;
+        QHash<QString, std::vector<double>> byThread;
+        for (const Sample &s : row.samples)
+            for (auto it = s.wakeupsByThread.cbegin(); it != s.wakeupsByThread.cend(); ++it)
+                byThread[it.key()].push_back(it.value());
+        QStringList parts;
+        for (auto it = byThread.cbegin(); it != byThread.cend(); ++it)
+            if (rangeOf(it.value()).median >= 0.05)
+                parts << QStringLiteral("%1 %2").arg(it.key()).arg(rangeOf(it.value()).median, 0, 'f', 1);
+        parts.sort();
+        std::printf("no window open, wake-ups/s by thread: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
+    }
+    if (blockerSeconds >= 0)
+        std::printf("blocker on: the stand-in %s was quit %.1f s after it started\n",
+                    qPrintable(QFileInfo(o.fakeApp).fileName()), blockerSeconds);
+    else if (blockerSeconds == -1) {
+        std::printf("BLOCKER NOT ON: the stand-in %s was not quit\n", qPrintable(QFileInfo(o.fakeApp).fileName()));
+        met = false;
+    }
+    std::printf("%s\n", met ? "all goals met" : "GOAL MISSED");
+    return met ? 0 : 1;
+}
+
+} // namespace halvane::bench
