@@ -242,7 +242,9 @@ if (isFirefox && api.webRequest && api.webRequest.onBeforeRequest) {
 }
 
 async function state() {
-  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal"] });
+  // Pop-up windows too: a blocked site in one is steered like any other. The front window (the one the tab limit
+  // holds) is always a normal one.
+  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal", "popup"] });
   let front = -1;
   try {
     front = (await api.windows.getLastFocused({ windowTypes: ["normal"] })).id;

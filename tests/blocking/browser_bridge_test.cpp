@@ -77,9 +77,10 @@ TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsOfEveryWindow
     EXPECT_THAT(browser->commands,
                 ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[14,15]})"),
                             navigateCommand(12), navigateCommand(21)));
-    EXPECT_THAT(browser->steering,
-                ElementsAre(QStringLiteral(R"({"cmd":"steer","domains":["news.test","video.test"],"landing":"%1"})")
-                                .arg(kLanding)));
+    EXPECT_THAT(
+        browser->steering,
+        ElementsAre(
+            QStringLiteral(R"({"cmd":"steer","domains":["news.test","video.test"],"landing":"%1"})").arg(kLanding)));
     EXPECT_EQ(chrome.currentTabCount(), 5);
     browser->answer();
     EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), kLanding, page(3)}, {kLanding}}))

@@ -63,16 +63,15 @@ TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlocked
 
     chrome.activate(10, {QStringLiteral("news.test"), QStringLiteral("video.test"), QStringLiteral("video.test")});
 
-    EXPECT_THAT(log.lines(),
-                ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 3 domains"),
-                            QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
-                            QStringLiteral("🚫 Blocking tab 2: news.test"),
-                            QStringLiteral("🚫 Blocking tab 5: live.news.test"),
-                            QStringLiteral("🚫 Blocking tab 9: video.test"),
-                            QStringLiteral("🚫 Blocking tab 1: video.test")));
-    EXPECT_THAT(chromium.commands, ElementsAre("steer news.test,video.test,video.test " + kLanding, "refresh",
-                                               "close 111,112,113", "navigate 102", "navigate 105",
-                                               "navigate 109", "navigate 201"));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 3 domains"),
+                    QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
+                    QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
+                    QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
+    EXPECT_THAT(chromium.commands,
+                ElementsAre("steer news.test,video.test,video.test " + kLanding, "refresh", "close 111,112,113",
+                            "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
     const QList<QStringList> after = chromium.urls();
     ASSERT_EQ(after.size(), 2);
@@ -158,7 +157,8 @@ TEST_F(TabControllers, WithoutWindowsOrWhileTheBrowserIsClosedNothingHappens) {
 
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_EQ(chrome.currentTabCount(), 0);
-    EXPECT_THAT(chromium.commands, ElementsAre("steer news.test " + kLanding, "refresh", "close 101,102,103", "refresh"));
+    EXPECT_THAT(chromium.commands,
+                ElementsAre("steer news.test " + kLanding, "refresh", "close 101,102,103", "refresh"));
 
     chromium.running = false;
     chromium.commands.clear();
@@ -191,8 +191,8 @@ TEST_F(TabControllers, EveryFirefoxTabIsSeenWhateverItsAddressHoldsAndTwinsGoInO
     firefox.setWindows({{tabs(1), odd}, {twin, tabs(2), twin}});
     safari.activate(100, {QStringLiteral("video.test")});
 
-    EXPECT_THAT(firefox.commands, ElementsAre("steer video.test " + kLanding, "refresh", "navigate 102", "navigate 201",
-                                              "navigate 203"));
+    EXPECT_THAT(firefox.commands,
+                ElementsAre("steer video.test " + kLanding, "refresh", "navigate 102", "navigate 201", "navigate 203"));
     EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
     EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test"),
