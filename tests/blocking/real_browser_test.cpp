@@ -382,7 +382,9 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     ASSERT_TRUE(f.server.listen());
     RealBrowsers browsers(f.paths());
     // A browser takes its time over so many tabs, the more so on a busy machine.
-    ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("first")), 1199));
+    // Started on a blank page: headless Chromium holds back the page it starts with while an extension's request
+    // rules load.
+    ASSERT_TRUE(browsers.startChromium(QStringLiteral("about:blank"), 1199));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1200; }, 240000))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
@@ -398,7 +400,7 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
     EXPECT_EQ(browsers.chromiumTabs().size(), 5);
-    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, f.pages.allowed(QStringLiteral("first")));
+    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, QStringLiteral("about:blank"));
     EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();
 }
