@@ -1,8 +1,9 @@
 // Real headless Chromium and Firefox ESR with the Halvane extension and host: how long from a navigation to a blocked
-// host until the browser asks for the landing page, event-driven (the 3 s poll alone gives about 2 s median, 3 s
-// p95). Each browser drives itself: the landing page sends its tab on to a new blocked address 300 ms after loading,
-// and the bench times the start of that navigation (the page's last request before it) to the landing page's
-// request, as the local page server sees them.
+// host until the browser asks for the landing page (the 3 s poll alone gives about 2 s median, 3 s p95). Each
+// browser drives itself: the landing page sends its tab on to a new blocked address 300 ms after loading, every
+// other time through a server redirect, and the bench times the start of that navigation (the page's last request
+// before it) to the landing page's request, as the local page server sees them. Any request that reaches the
+// blocked host is counted too: with the browsers' own rules there is none.
 // Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, or its p95 is 300 ms
 // or more.
 #include "blocking/blocked_page_server.h"
@@ -33,6 +34,8 @@ using test::RealBrowsers;
 namespace {
 
 constexpr int kSamples = 30;
+// The first visits of each browser, timed while its extension connects and takes its rules, are not counted.
+constexpr size_t kWarmUp = 2;
 constexpr double kTargetP95Ms = 300;
 
 double percentile(std::vector<double> ms, double p) {
@@ -61,8 +64,12 @@ int main(int argc, char **argv) {
         // On to a new blocked address a moment after landing; the page first tells the server (a synchronous
         // request), which marks the start of the navigation.
         return "<!doctype html><title>landing</title><script>setTimeout(function(){var x=new XMLHttpRequest();"
-               "x.open('GET','/go',false);x.send();location.href='http://127.0.0.1:" +
-               QByteArray::number(pages.port()) + "/b'+Date.now();},300);</script>";
+               "x.open('GET','/go',false);x.send();var n=Date.now();location.href=n%2?'/r'+n:'http://127.0.0.1:" +
+               QByteArray::number(pages.port()) + "/b'+n;},300);</script>";
+    };
+    pages.redirect = [&pages](const LocalPages::Request &request) {
+        return request.path.startsWith(QLatin1String("/r")) ? pages.blocked(QStringLiteral("b") + request.path.mid(2))
+                                                            : QString();
     };
 
     QtScheduler scheduler;
@@ -78,12 +85,20 @@ int main(int argc, char **argv) {
     if (!server.listen())
         return 1;
     chrome.activate(50, {QStringLiteral("127.0.0.1")});
-    safari.activate({QStringLiteral("127.0.0.1")});
+    safari.activate(50, {QStringLiteral("127.0.0.1")});
 
     // Per browser: when its last navigation to a blocked address began, and each such start → landing interval.
     QHash<QString, qint64> blockedAt;
     QHash<QString, std::vector<double>> samples;
+    QHash<QString, int> reachedBlocked;
     QObject::connect(&pages, &LocalPages::requested, [&](const LocalPages::Request &r) {
+        // After the warm-up: before it the extension may not have connected yet, or not have its rules.
+        if (r.path.startsWith(QLatin1String("/b")) && samples.value(r.browser).size() >= kWarmUp) {
+            ++reachedBlocked[r.browser];
+            if (qEnvironmentVariableIsSet("HALVANE_BENCH_SAMPLES"))
+                std::printf("    %s asked for %s after sample %zu\n", qPrintable(r.browser), qPrintable(r.path),
+                            samples.value(r.browser).size());
+        }
         if (r.path == QLatin1String("/go")) {
             blockedAt[r.browser] = r.atMs;
         } else if (r.path == QLatin1String("/landing") && blockedAt.contains(r.browser)) {
@@ -93,21 +108,26 @@ int main(int argc, char **argv) {
 
     RealBrowsers browsers({QStringLiteral(HALVANE_BROWSER_HOST), QStringLiteral(HALVANE_EXTENSION_DIR),
                            QStringLiteral(HALVANE_FIREFOX_ADDON), runtime.path()});
-    // Both start on the landing page, which leads on once the extension is there to send the tab back.
-    if (!browsers.startChromium(landing) || !browsers.startFirefox({landing}))
+    // Both start on the landing page, which leads on once the extension is there to send the tab back. Headless
+    // Chromium holds back the page it starts with while an extension's request rules load: it opens it once it runs.
+    if (!browsers.startChromium(QStringLiteral("about:blank")) || !browsers.openChromiumTab(landing) ||
+        !browsers.startFirefox({landing}))
         return 1;
     const bool done = QTest::qWaitFor(
         [&] {
-            return samples[QStringLiteral("chromium")].size() >= kSamples &&
-                   samples[QStringLiteral("firefox")].size() >= kSamples;
+            return samples[QStringLiteral("chromium")].size() >= kSamples + kWarmUp &&
+                   samples[QStringLiteral("firefox")].size() >= kSamples + kWarmUp;
         },
         120000);
     browsers.stopAll();
 
     int failures = done ? 0 : 1;
-    std::printf("navigation to a blocked host -> landing page requested (event-driven, %d samples each)\n", kSamples);
+    std::printf("navigation to a blocked host (half through a server redirect) -> landing page requested (%d samples "
+                "each)\n",
+                kSamples);
     for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")}) {
         std::vector<double> ms = samples.value(browser);
+        ms.erase(ms.begin(), ms.begin() + std::min(kWarmUp, ms.size()));
         if (ms.size() > static_cast<size_t>(kSamples))
             ms.resize(kSamples);
         if (ms.empty()) {
@@ -115,10 +135,14 @@ int main(int argc, char **argv) {
             failures = 1;
             continue;
         }
+        if (qEnvironmentVariableIsSet("HALVANE_BENCH_SAMPLES"))
+            for (const double sample : ms)
+                std::printf("    %s %.0f\n", qPrintable(browser), sample);
         const double p95 = percentile(ms, 0.95);
-        std::printf("  %-9s median %6.1f ms  p95 %6.1f ms  (target p95 < %.0f ms)%s\n", qPrintable(browser),
-                    percentile(ms, 0.5), p95, kTargetP95Ms, p95 < kTargetP95Ms ? "" : "  MISSED");
-        if (p95 >= kTargetP95Ms)
+        std::printf("  %-9s median %6.1f ms  p95 %6.1f ms  (target p95 < %.0f ms)%s; blocked pages asked for: %d\n",
+                    qPrintable(browser), percentile(ms, 0.5), p95, kTargetP95Ms, p95 < kTargetP95Ms ? "" : "  MISSED",
+                    reachedBlocked.value(browser));
+        if (p95 >= kTargetP95Ms || reachedBlocked.value(browser) > 0)
             failures = 1;
     }
     return failures;

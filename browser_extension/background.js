@@ -7,6 +7,12 @@ const HOST = "com.halvane.browser_bridge";
 const WAKE_ALARM = "halvane-wake";
 
 let port = null;
+// The one pending reconnect, if any: every path that wants a connection goes through it, so a host that cannot start
+// is tried by exactly one chain, backing off, however often the alarm or the browser wakes the worker.
+let retryTimer = null;
+let retryDelay = 0;
+const FIRST_RETRY_MS = 5000;
+const LAST_RETRY_MS = 5 * 60 * 1000;
 
 function post(message) {
   if (!port) return;
@@ -17,19 +23,37 @@ function post(message) {
   }
 }
 
+function scheduleRetry() {
+  if (retryTimer !== null || port) return;
+  retryDelay = retryDelay ? Math.min(retryDelay * 2, LAST_RETRY_MS) : FIRST_RETRY_MS;
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    connect();
+  }, retryDelay);
+}
+
 function connect() {
-  if (port) return;
+  // Already connected, or a retry is on its way: a second chain would only multiply the attempts.
+  if (port || retryTimer !== null) return;
+  let opened;
   try {
-    port = api.runtime.connectNative(HOST);
+    opened = api.runtime.connectNative(HOST);
   } catch (e) {
-    port = null;
+    scheduleRetry();
     return;
   }
-  port.onMessage.addListener(onCommand);
-  port.onDisconnect.addListener(() => {
+  port = opened;
+  opened.onMessage.addListener((message) => {
+    // The app answered: the host works, so a later loss starts again from the shortest wait.
+    retryDelay = 0;
+    onCommand(message);
+  });
+  opened.onDisconnect.addListener(() => {
+    if (port !== opened) return;
     port = null;
-    // The host ended (or could not start): try again a little later; the alarm covers a stopped worker.
-    setTimeout(connect, 5000);
+    // Without the app nothing steers: the browser's own rules go with it, so a crashed app never leaves sites blocked.
+    setSteering([], "").catch(() => {});
+    scheduleRetry();
   });
 }
 
@@ -93,8 +117,134 @@ function fitToBudget(windows) {
   }
 }
 
+// A visit is one navigation of one tab. Each gets an id, unique for the browser's session, that every report of it
+// carries, so the app counts and steers it once however many times the browser reports its address (at its start,
+// at each server redirect, at commit, in a later state). Ids start from the clock, so a restarted worker never
+// reuses one.
+let lastVisit = Date.now() * 1000;
+const visits = new Map(); // tab id -> its latest visits, newest last: { id, urls: Set }
+const VISITS_KEPT = 4;
+
+function startVisit(tabId, url) {
+  const list = visits.get(tabId) || [];
+  list.push({ id: ++lastVisit, urls: new Set([url]) });
+  if (list.length > VISITS_KEPT) list.shift();
+  visits.set(tabId, list);
+  return lastVisit;
+}
+
+// The visit an address belongs to: the latest one that went through it, else (a change we did not see begin, such
+// as a page rewriting its own address) a new one.
+function visitOf(tabId, url) {
+  const list = visits.get(tabId) || [];
+  for (let i = list.length - 1; i >= 0; i--) if (list[i].urls.has(url)) return list[i].id;
+  return startVisit(tabId, url);
+}
+
+function visitGoesThrough(tabId, url) {
+  const list = visits.get(tabId);
+  if (!list || !list.length) return startVisit(tabId, url);
+  const latest = list[list.length - 1];
+  latest.urls.add(url);
+  return latest.id;
+}
+
+// What the app asked the browser to keep away during a dive: requests for these domains (and their subdomains) in
+// a tab's own frame never leave the browser and the tab goes to the landing page instead. A visit's first address
+// is judged the same way the app judges it: "www." dropped, the domain itself or a subdomain of it.
+let steering = { domains: new Set(), landing: "", landingPrefix: "" };
+const isFirefox = typeof globalThis.browser !== "undefined" && typeof api.runtime.getBrowserInfo === "function";
+const RULE_IDS = [1, 2, 3];
+const MAX_DOMAINS = 10000;
+
+function steeredHost(url) {
+  if (!steering.domains.size || typeof url !== "string") return null;
+  if (steering.landingPrefix && url.startsWith(steering.landingPrefix)) return null;
+  let host;
+  try {
+    const parsed = new URL(url);
+    if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return null;
+    host = parsed.hostname;
+  } catch (e) {
+    return null;
+  }
+  if (host.startsWith("www.")) host = host.slice(4);
+  for (let d = host; ; ) {
+    if (steering.domains.has(d)) return host;
+    const dot = d.indexOf(".");
+    if (dot < 0) return null;
+    d = d.slice(dot + 1);
+  }
+}
+
+function escapeRegex(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+// Chromium: session rules of the browser's own request filter. A domain that begins with "www." covers only its
+// subdomains (the app drops that prefix from a tab's host before it compares), which a pattern says exactly.
+function chromiumRules() {
+  const plain = [];
+  const rules = [];
+  for (const d of steering.domains) {
+    if (d.startsWith("www.")) continue;
+    plain.push(d);
+  }
+  const redirect = { type: "redirect", redirect: { url: steering.landing } };
+  if (plain.length)
+    rules.push({ id: 1, priority: 1, action: redirect, condition: { requestDomains: plain, resourceTypes: ["main_frame"] } });
+  const prefixed = [...steering.domains].filter((d) => d.startsWith("www."));
+  if (prefixed.length)
+    rules.push({
+      id: 2,
+      priority: 1,
+      action: redirect,
+      condition: {
+        regexFilter: "^https?://[^/?#]*\\.(" + prefixed.map(escapeRegex).join("|") + ")(:[0-9]+)?([/?#]|$)",
+        resourceTypes: ["main_frame"],
+      },
+    });
+  if (rules.length && steering.landingPrefix)
+    rules.push({
+      id: 3,
+      priority: 2,
+      action: { type: "allow" },
+      condition: { regexFilter: "^" + escapeRegex(steering.landingPrefix), resourceTypes: ["main_frame"] },
+    });
+  return rules;
+}
+
+async function setSteering(domains, landing) {
+  steering = {
+    domains: new Set(domains),
+    landing,
+    landingPrefix: landing.split("?")[0],
+  };
+  if (isFirefox || !api.declarativeNetRequest) return;
+  await api.declarativeNetRequest.updateSessionRules({ removeRuleIds: RULE_IDS, addRules: chromiumRules() });
+}
+
+function isDomain(value) {
+  return typeof value === "string" && value.length > 0 && value.length <= 253 && /^[a-z0-9.-]+$/.test(value);
+}
+
+// Firefox: a blocking listener decides each request of a tab's own frame before it is made.
+if (isFirefox && api.webRequest && api.webRequest.onBeforeRequest) {
+  api.webRequest.onBeforeRequest.addListener(
+    (details) => {
+      if (details.tabId < 0 || !steeredHost(details.url)) return {};
+      report(details.tabId, details.url, visitGoesThrough(details.tabId, details.url), true);
+      return { redirectUrl: steering.landing };
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
+    ["blocking"]
+  );
+}
+
 async function state() {
-  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal"] });
+  // Pop-up windows too: a blocked site in one is steered like any other. The front window (the one the tab limit
+  // holds) is always a normal one.
+  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal", "popup"] });
   let front = -1;
   try {
     front = (await api.windows.getLastFocused({ windowTypes: ["normal"] })).id;
@@ -104,7 +254,10 @@ async function state() {
   const listed = windows.map((w) => ({
     id: w.id,
     focused: w.focused,
-    tabs: (w.tabs || []).map((t) => ({ id: t.id, url: tabUrl(t) })),
+    tabs: (w.tabs || []).map((t) => {
+      const url = tabUrl(t);
+      return { id: t.id, url, visit: visitOf(t.id, url) };
+    }),
   }));
   fitToBudget(listed);
   return { front, windows: listed };
@@ -124,7 +277,7 @@ function isWebUrl(value) {
   }
 }
 
-// Exactly three commands; anything else is answered with an error and otherwise ignored.
+// Exactly four commands; anything else is answered with an error and otherwise ignored.
 async function run(command) {
   switch (command.cmd) {
     case "state":
@@ -132,6 +285,16 @@ async function run(command) {
     case "navigate":
       if (!isId(command.tabId) || !isWebUrl(command.url)) throw new Error("bad navigate");
       await api.tabs.update(command.tabId, { url: command.url });
+      return {};
+    case "steer":
+      if (
+        !Array.isArray(command.domains) ||
+        command.domains.length > MAX_DOMAINS ||
+        !(command.domains.length === 0 || isWebUrl(command.landing))
+      )
+        throw new Error("bad steer");
+      // Names a browser can never show (upper case, other scripts) match no tab, so they need no rule.
+      await setSteering(command.domains.filter(isDomain), command.domains.length ? command.landing : "");
       return {};
     case "close":
       if (!Array.isArray(command.tabIds) || command.tabIds.length > 1000 || !command.tabIds.every(isId))
@@ -156,16 +319,41 @@ function changed() {
   post({ event: "changed" });
 }
 
+// One address of one tab; `steered` says the browser itself is already taking the tab to the landing page, so the
+// app only counts the visit.
+function report(tabId, url, visit, steered) {
+  const tab = { id: tabId, url: shortUrl(url), visit };
+  post(steered ? { event: "url", tab, steered: true } : { event: "url", tab });
+}
+
 api.tabs.onUpdated.addListener((tabId, change, tab) => {
   if (change.url === undefined) return;
-  post({ event: "url", tab: { id: tabId, windowId: tab.windowId, index: tab.index, url: shortUrl(change.url) } });
+  const url = change.url;
+  post({
+    event: "url",
+    tab: { id: tabId, windowId: tab.windowId, index: tab.index, url: shortUrl(url), visit: visitOf(tabId, url) },
+  });
 });
-// The start of a top-level navigation tells the address before any of the page loads, so a blocked site is left
-// before it shows.
+// The start of a top-level navigation tells the address before any of the page loads.
 api.webNavigation.onBeforeNavigate.addListener((details) => {
   if (details.frameId !== 0 || details.tabId < 0) return;
-  post({ event: "url", tab: { id: details.tabId, url: shortUrl(details.url) } });
+  const visit = startVisit(details.tabId, details.url);
+  report(details.tabId, details.url, visit, steeredHost(details.url) !== null);
 });
+// A server redirect (a link shortener, a search result, a mail's tracking link) is the same visit going on to
+// another address, which the browser's rules judge before it is asked for.
+if (api.webRequest && api.webRequest.onBeforeRedirect) {
+  api.webRequest.onBeforeRedirect.addListener(
+    (details) => {
+      if (details.tabId < 0 || !details.redirectUrl) return;
+      const steered = steeredHost(details.redirectUrl) !== null;
+      if (!steered && steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) return;
+      report(details.tabId, details.redirectUrl, visitGoesThrough(details.tabId, details.redirectUrl), steered);
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] }
+  );
+}
+api.tabs.onRemoved.addListener((tabId) => visits.delete(tabId));
 api.tabs.onCreated.addListener(changed);
 api.tabs.onRemoved.addListener(changed);
 api.tabs.onMoved.addListener(changed);

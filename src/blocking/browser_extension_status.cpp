@@ -101,19 +101,27 @@ QString BrowserExtensionStatus::familyBrowsers(BrowserFamily family) {
 }
 
 QStringList BrowserExtensionStatus::steps(const Browser &browser) const {
-    if (browser.family == BrowserFamily::firefox)
-        return {QStringLiteral("Open Firefox and go to about:addons"),
-                QStringLiteral("Click the gear button, then “Install Add-on From File…”"),
-                QStringLiteral("Choose ") + m_env.addonFile,
-                QStringLiteral("Unsigned add-ons need Firefox ESR with xpinstall.signatures.required off in "
-                               "about:config")};
+    const bool firefox = browser.family == BrowserFamily::firefox;
     QString page = QStringLiteral("chrome://extensions");
-    if (browser.name == QLatin1String("Brave"))
+    if (firefox)
+        page = QStringLiteral("about:addons");
+    else if (browser.name == QLatin1String("Brave"))
         page = QStringLiteral("brave://extensions");
     else if (browser.name == QLatin1String("Vivaldi"))
         page = QStringLiteral("vivaldi://extensions");
     else if (browser.name == QLatin1String("Microsoft Edge"))
         page = QStringLiteral("edge://extensions");
+    // The package put the extension where the browsers load it for every user: they only have to take it in.
+    if (m_env.installedSystemWide && m_env.installedSystemWide(browser.family))
+        return {QStringLiteral("Restart %1").arg(browser.name),
+                QStringLiteral("If %1 asks about “Halvane Tab Steering”, turn it on; otherwise turn it on at %2")
+                    .arg(browser.name, page)};
+    // A build run from the source tree: the copies it was built with, loaded by hand. Firefox takes an unsigned
+    // add-on only once signing is off, so that comes first.
+    if (firefox)
+        return {QStringLiteral("Open Firefox ESR, go to about:config and set xpinstall.signatures.required to false"),
+                QStringLiteral("Go to about:addons, click the gear button, then “Install Add-on From File…”"),
+                QStringLiteral("Choose ") + m_env.addonFile};
     return {QStringLiteral("Open %1 and go to %2").arg(browser.name, page), QStringLiteral("Turn on “Developer mode”"),
             QStringLiteral("Click “Load unpacked” and choose ") + m_env.extensionFolder};
 }

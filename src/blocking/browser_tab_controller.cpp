@@ -1,6 +1,11 @@
 #include "blocking/browser_tab_controller.h"
 
 #include "blocking/blocked_page_server.h"
+#include "platform/log.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace halvane {
 
@@ -14,14 +19,26 @@ BrowserTabController::~BrowserTabController() {
         m_deps.scheduler.cancel(m_pollingTimer);
 }
 
-bool BrowserTabController::beginActivation(const QStringList &blockedDomains) {
+QString BrowserTabController::ownPageURL() const {
+    // The page server answers only requests that name it by this host and port.
+    if (m_deps.pageServer.isRunning())
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_deps.pageServer.port());
+    Log::line(QStringLiteral("⚠️ The blocked-page server is not running; blocked tabs go to about:blank"));
+    return QStringLiteral("about:blank");
+}
+
+bool BrowserTabController::beginActivation(int tabLimit, const QStringList &blockedDomains) {
     if (m_isActive)
         return false;
-    m_matcher = BlockedHostMatcher(blockedDomains, m_deps.landingPageURL);
+    m_tabLimit = tabLimit;
+    m_landingPageURL = m_deps.landingPageURL.isEmpty() ? ownPageURL() : m_deps.landingPageURL;
+    m_matcher = BlockedHostMatcher(blockedDomains, m_landingPageURL);
+    m_steered.clear();
     m_blockedSites.clear();
     Q_EMIT blockedSitesChanged(m_blockedSites);
     m_isActive = true;
     Q_EMIT isActiveChanged(true);
+    m_tabs.setSteering(blockedDomains, m_landingPageURL);
     return true;
 }
 
@@ -31,6 +48,7 @@ void BrowserTabController::startPolling() {
 }
 
 void BrowserTabController::poll() {
+    ++m_polls;
     if (!m_tabs.isRunning())
         return;
     // Asked on every poll, known or not: a state reply that got lost never stops the pulls.
@@ -50,6 +68,7 @@ void BrowserTabController::deactivate() {
     m_isActive = false;
     m_deps.scheduler.cancel(m_pollingTimer);
     m_pollingTimer = 0;
+    m_tabs.setSteering({}, {});
     Q_EMIT isActiveChanged(false);
     didDeactivate();
 }
@@ -65,9 +84,9 @@ void BrowserTabController::recordRedirect(const QString &host) {
     if (!m_blockedSites.contains(host)) {
         m_blockedSites.append(host);
         Q_EMIT blockedSitesChanged(m_blockedSites);
-        if (onSiteBlocked)
-            onSiteBlocked(host);
     }
+    if (onSiteBlocked)
+        onSiteBlocked(host);
 
     BlockedPageServer &server = m_deps.pageServer;
     if (!server.isRunning())
@@ -80,6 +99,76 @@ void BrowserTabController::recordRedirect(const QString &host) {
     server.setTodayAttempts((sources.todayAttempts ? sources.todayAttempts(host) : 0) + 1);
     server.setDrifting(sources.isDrifting ? sources.isDrifting() : false);
     server.setCurrentStep(sources.currentStep ? sources.currentStep() : std::nullopt);
+}
+
+BrowserTabController::Visit BrowserTabController::takeVisit(const BrowserTabs::Tab &tab) {
+    // Polls between a steer and the next one for a visit that still shows: longer than a navigation takes.
+    constexpr quint64 retryAfterPolls = 2;
+    if (tab.visit == 0)
+        return Visit::fresh; // a browser that does not number its visits: each look is taken as it comes
+    const QPair<int, qint64> key{tab.id.profile, tab.id.tab};
+    const auto it = m_steered.find(key);
+    if (it == m_steered.end() || it->visit != tab.visit) {
+        m_steered.insert(key, {tab.visit, m_polls});
+        return Visit::fresh;
+    }
+    if (tab.steered || m_polls - it->poll < retryAfterPolls)
+        return Visit::counted;
+    it->poll = m_polls;
+    return Visit::retry;
+}
+
+void BrowserTabController::steerBlockedTabs(const std::function<void(int, const QString &)> &logBlocked) {
+    // Window by window, every blocked tab in one look: two tabs on the same address both go.
+    const QList<BrowserTabs::Window> windows = m_tabs.windows();
+    for (const BrowserTabs::Window &window : windows) {
+        int position = 0;
+        for (const BrowserTabs::Tab &tab : window.tabs) {
+            ++position;
+            const std::optional<QString> host = blockedHost(tab.url);
+            if (!host)
+                continue;
+            const Visit visit = takeVisit(tab);
+            if (visit == Visit::fresh) {
+                logBlocked(position, *host);
+                recordRedirect(*host);
+            }
+            if (visit != Visit::counted && !tab.steered)
+                // By the tab's own id, never by a position the user may have shifted since.
+                m_tabs.navigate(tab.id, m_landingPageURL);
+        }
+    }
+    // Tabs gone are forgotten, so the memory stays as small as the browsers' tab lists.
+    if (m_steered.size() > 4 * 1024) {
+        QSet<QPair<int, qint64>> open;
+        for (const BrowserTabs::Window &window : windows)
+            for (const BrowserTabs::Tab &tab : window.tabs)
+                open.insert({tab.id.profile, tab.id.tab});
+        m_steered.removeIf([&](const auto &entry) { return !open.contains(entry.key()); });
+    }
+}
+
+void BrowserTabController::checkTabLimit() {
+    // Only the family's front window counts; without any window the count is 0.
+    const std::optional<BrowserTabs::Window> front = m_tabs.frontWindow();
+    const int n = front ? static_cast<int>(front->tabs.size()) : 0;
+    if (n != m_currentTabCount) {
+        m_currentTabCount = n;
+        Q_EMIT currentTabCountChanged(n);
+    }
+    if (n <= m_tabLimit || !front)
+        return;
+    const qint64 excess = qint64(n) - m_tabLimit;
+    Log::line(QStringLiteral("📑 Closing %1 excess tabs (limit: %2)")
+                  .arg(QString::number(excess), QString::number(m_tabLimit)));
+    // Both families number their tabs in the order they open them: the highest ids are the tabs opened last,
+    // wherever a link put them in the strip. They close in the order they were opened.
+    QList<BrowserTabs::TabId> newest;
+    for (const BrowserTabs::Tab &tab : front->tabs)
+        newest.append(tab.id);
+    std::sort(newest.begin(), newest.end(),
+              [](const BrowserTabs::TabId &a, const BrowserTabs::TabId &b) { return a.tab < b.tab; });
+    m_tabs.close(newest.mid(newest.size() - excess));
 }
 
 } // namespace halvane

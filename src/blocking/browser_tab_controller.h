@@ -5,7 +5,9 @@
 #include "platform/browser_tabs.h"
 #include "platform/scheduler.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -21,12 +23,14 @@ class BrowserTabController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(QStringList blockedSites READ blockedSites NOTIFY blockedSitesChanged)
+    Q_PROPERTY(int currentTabCount READ currentTabCount NOTIFY currentTabCountChanged)
 public:
     struct Dependencies {
         Scheduler &scheduler;
         BlockedPageServer &pageServer;
         PageStateSources sources;
-        // Validated at start (AppConfig); where blocked tabs are sent, unchanged.
+        // Validated at start (AppConfig); where blocked tabs are sent, unchanged. Empty: the page server's own
+        // page.
         QString landingPageURL;
     };
 
@@ -39,11 +43,17 @@ public:
     QStringList blockedSites() const { return m_blockedSites; }
     const QSet<QString> &blockedDomains() const { return m_matcher.blockedDomains(); }
 
+    // The tab count of the family's front window as last read.
+    int currentTabCount() const { return m_currentTabCount; }
+    int tabLimit() const { return m_tabLimit; }
+    // Where blocked tabs go in this dive: the configured page, else the page server's own.
+    const QString &landingPageURL() const { return m_landingPageURL; }
+
     QString currentAnchor() const { return m_currentAnchor; }
     void setCurrentAnchor(const QString &anchor) { m_currentAnchor = anchor; }
 
-    // Told the host of each newly blocked site: a host already in `blockedSites` is neither listed nor told again
-    // until the next activation (its tabs are still sent away).
+    // Told the host of each blocked visit (one navigation of one tab), however often the browser reports it; a host
+    // is listed in `blockedSites` once.
     std::function<void(const QString &host)> onSiteBlocked;
 
     void deactivate();
@@ -55,12 +65,14 @@ public:
 Q_SIGNALS:
     void isActiveChanged(bool isActive);
     void blockedSitesChanged(const QStringList &blockedSites);
+    void currentTabCountChanged(int currentTabCount);
 
 protected:
     BrowserTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent);
 
-    // Takes the domains and empties the sites list; false (and nothing changes) while already active.
-    bool beginActivation(const QStringList &blockedDomains);
+    // Takes the limit and the domains, empties the sites list and hands the domains to the browsers' own rules;
+    // false (and nothing changes) while already active.
+    bool beginActivation(int tabLimit, const QStringList &blockedDomains);
     // The first check right away when the browser runs, then one every poll period; each first asks for the whole
     // state, even while it is still unknown.
     void startPolling();
@@ -70,15 +82,25 @@ protected:
     // Reports the host and writes the page server's state, before the tab itself is redirected.
     void recordRedirect(const QString &host);
 
+    enum class Visit { fresh, counted, retry };
+    // Whether this look at a blocked tab is a new visit (count it, steer it), one already counted, or one counted
+    // whose steering seems lost (steer it again, count nothing).
+    Visit takeVisit(const BrowserTabs::Tab &tab);
+    // Holds the front window of the family to the limit: the tabs opened last go, in the order they were opened.
+    void checkTabLimit();
+    // Every blocked tab of every window and profile: a new visit is logged through `logBlocked`, counted and, unless
+    // the browser is already doing it, sent to the landing page.
+    void steerBlockedTabs(const std::function<void(int position, const QString &host)> &logBlocked);
+
     // One look at the known tabs; nothing while they are unknown.
     virtual void check() = 0;
     virtual void didDeactivate() {}
 
     BrowserTabs &tabs() { return m_tabs; }
-    const QString &landingPageURL() const { return m_deps.landingPageURL; }
 
 private:
     void poll();
+    QString ownPageURL() const;
 
     BrowserTabs &m_tabs;
     Dependencies m_deps;
@@ -87,6 +109,16 @@ private:
     QStringList m_blockedSites;
     QString m_currentAnchor = QStringLiteral("Focus");
     Scheduler::TaskId m_pollingTimer = 0;
+    int m_tabLimit = 10;
+    int m_currentTabCount = 0;
+    QString m_landingPageURL;
+    // The last visit counted in each tab, and the poll it was steered in.
+    struct Steered {
+        qint64 visit = 0;
+        quint64 poll = 0;
+    };
+    QHash<QPair<int, qint64>, Steered> m_steered;
+    quint64 m_polls = 0;
 };
 
 } // namespace halvane

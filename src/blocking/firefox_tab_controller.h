@@ -4,19 +4,17 @@
 
 namespace halvane {
 
-// Keeps every tab of every window of the Firefox-family browsers away from blocked sites while a dive runs.
+// Keeps every window of every Firefox-family profile away from blocked sites, and the family's front window within
+// the dive's tab limit, while a dive runs.
 class FirefoxTabController final : public BrowserTabController {
     Q_OBJECT
 public:
     FirefoxTabController(BrowserTabs &tabs, Dependencies dependencies, QObject *parent = nullptr);
 
-    void activate(const QStringList &blockedDomains);
+    void activate(int tabLimit, const QStringList &blockedDomains);
 
 protected:
     void check() override;
-
-private:
-    void redirectTab(const BrowserTabs::Tab &tab, const QString &host);
 };
 
 } // namespace halvane

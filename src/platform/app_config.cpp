@@ -77,21 +77,22 @@ AppConfig AppConfig::load(const QString &path) {
     }
     const QJsonObject object = document.object();
 
-    QString landing = config.landingPageURL;
+    QString landing;
     readText(object, QStringLiteral("landingPageURL"), shownPath, landing);
-    if (isValidLandingPageURL(landing)) {
+    if (landing.isEmpty()) {
+        // Not named: the app's own page.
+    } else if (isValidLandingPageURL(landing)) {
         config.landingPageURL = landing;
     } else if (landing.size() > kMaxLandingPageURLChars) {
         Log::line(
             QStringLiteral("⚠️ Configuration %1: landingPageURL refused (longer than %2 characters, which the "
-                           "browser extension does not open); using %3")
+                           "browser extension does not open); using the app's own page")
                 .arg(shownPath)
-                .arg(kMaxLandingPageURLChars)
-                .arg(config.landingPageURL));
+                .arg(kMaxLandingPageURLChars));
     } else {
         Log::line(QStringLiteral("⚠️ Configuration %1: landingPageURL \"%2\" refused (needs an absolute http or "
-                                 "https address without quotes or backslashes); using %3")
-                      .arg(shownPath, Log::printableAddress(landing), config.landingPageURL));
+                                 "https address without quotes or backslashes); using the app's own page")
+                      .arg(shownPath, Log::printableAddress(landing)));
     }
     for (auto [key, target] : {std::pair{QStringLiteral("termsURL"), &config.termsURL},
                                std::pair{QStringLiteral("privacyURL"), &config.privacyURL}}) {

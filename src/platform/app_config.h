@@ -13,10 +13,9 @@ namespace halvane {
 // Every key is optional. A missing file gives the defaults; an unreadable file or a value of the wrong type is
 // reported with one log line and the default is used for it.
 struct AppConfig {
-    // Neutral, always-reachable page that no dive blocks by accident; a deployment points this at its own page.
-    static constexpr const char *kDefaultLandingPageURL = "https://example.com/";
-
-    QString landingPageURL = QString::fromLatin1(kDefaultLandingPageURL);
+    // Empty unless the file names a page: blocked tabs then go to the app's own "Stay Focused" page, which the page
+    // server answers on loopback.
+    QString landingPageURL;
     // The product's terms and privacy pages, which the setup's links open. Empty when not configured; only https
     // addresses are taken.
     QString termsURL;

@@ -35,6 +35,12 @@ std::optional<QString> urlOf(const QJsonValue &value) {
     return url;
 }
 
+// A visit number as the extension tells it; 0 (unknown) for anything else.
+qint64 visitOf(const QJsonObject &tab) {
+    const std::optional<qint64> visit = integerOf(tab.value(QStringLiteral("visit")));
+    return visit && *visit > 0 ? *visit : 0;
+}
+
 // The browsers' words for a tab that closed before our command reached it (Chromium's, then Firefox's): an
 // everyday race, not a fault.
 bool isGoneTabError(const QString &error) {
@@ -239,12 +245,30 @@ void BrowserBridge::closeTabs(int connection, const QList<qint64> &tabIds) {
         window.tabs.removeIf([&](const BrowserTab &tab) { return tabIds.contains(tab.id); });
 }
 
+void BrowserBridge::setSteering(BrowserFamily family, const QStringList &domains, const QString &landingURL) {
+    Steering steering{domains.mid(0, kMaxSteeringDomains), domains.isEmpty() ? QString() : landingURL};
+    steering.domains.removeDuplicates();
+    m_steering.insert(static_cast<int>(family), steering);
+    for (Connection &c : m_connections)
+        if (c.family == family)
+            sendSteering(c);
+}
+
+void BrowserBridge::sendSteering(Connection &c) {
+    const auto it = m_steering.constFind(static_cast<int>(c.profile.family));
+    if (it == m_steering.cend())
+        return;
+    send(c, QStringLiteral("steer"),
+         {{QStringLiteral("domains"), QJsonArray::fromStringList(it->domains)},
+          {QStringLiteral("landing"), it->landingURL}});
+}
+
 qint64 BrowserBridge::send(Connection &c, const QString &command, QJsonObject arguments) {
     const qint64 id = m_nextRequest++;
     arguments.insert(QStringLiteral("id"), id);
     arguments.insert(QStringLiteral("cmd"), command);
     c.pending.insert(id, command);
-    if (command != QLatin1String("state"))
+    if (command != QLatin1String("state") && command != QLatin1String("steer"))
         c.lastCommand = id;
     if (c.link)
         c.link->sendLine(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
@@ -337,6 +361,7 @@ void BrowserBridge::handleHello(Connection &c, const QJsonObject &message) {
     m_logged.remove(QStringLiteral("syntax"));
     // Whatever the extension sent before its host reached us is lost: start from its whole state.
     requestState(c);
+    sendSteering(c);
     Q_EMIT connectionsChanged();
 }
 
@@ -431,7 +456,7 @@ bool BrowserBridge::applyState(Connection &c, const QJsonObject &state) {
             const std::optional<QString> url = urlOf(t.value(QStringLiteral("url")));
             if (!tabId || !url || ++tabCount > kMaxTabsPerProfile)
                 return false;
-            window.tabs.append({*tabId, *url});
+            window.tabs.append({*tabId, *url, visitOf(t), false});
         }
         anyFocused = anyFocused || w.value(QStringLiteral("focused")).toBool();
         windows.append(window);
@@ -478,9 +503,17 @@ void BrowserBridge::handleEvent(Connection &c, const QJsonObject &message) {
         requestState(c);
         return;
     }
-    if (known->url == *url || c.navigating.contains(*tabId))
+    const qint64 visit = visitOf(tab);
+    const bool steered = message.value(QStringLiteral("steered")).toBool();
+    if (known->url == *url && known->visit == visit && known->steered == steered)
+        return;
+    // While a navigation of ours is on its way the old page's late reports are passed over; a visit the browser
+    // itself steers is news whatever we sent.
+    if (c.navigating.contains(*tabId) && !steered)
         return;
     known->url = *url;
+    known->visit = visit;
+    known->steered = steered;
     Q_EMIT tabsChanged(c.profile.family);
 }
 

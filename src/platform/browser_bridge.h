@@ -25,6 +25,10 @@ enum class BrowserFamily { chromium, firefox };
 struct BrowserTab {
     qint64 id = 0;
     QString url;
+    // The extension's number for the navigation that brought the tab to `url`; 0 when not told.
+    qint64 visit = 0;
+    // The browser's own rules are taking this visit to the landing page.
+    bool steered = false;
     bool operator==(const BrowserTab &) const = default;
 };
 
@@ -115,6 +119,11 @@ public:
     // extension's limit needs.
     void navigate(int connection, qint64 tabId, const QString &url);
     void closeTabs(int connection, const QList<qint64> &tabIds);
+    // The domains whose requests the family's browsers turn to the landing page themselves; sent to every profile
+    // of the family now and to each one that connects later. No domains ends it.
+    void setSteering(BrowserFamily family, const QStringList &domains, const QString &landingURL);
+    // The most domains one steering command carries.
+    static constexpr int kMaxSteeringDomains = 10000;
 
 Q_SIGNALS:
     // A profile connected (its family is known) or went away.
@@ -162,6 +171,13 @@ private:
     qint64 send(Connection &c, const QString &command, QJsonObject arguments);
     void drop(int connection);
     void logOnce(const QString &key, const QString &line);
+    void sendSteering(Connection &c);
+
+    struct Steering {
+        QStringList domains;
+        QString landingURL;
+    };
+    QHash<int, Steering> m_steering; // by family
 
     std::unique_ptr<Scheduler> m_ownScheduler;
     Scheduler *m_scheduler;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,11 @@ public:
     struct Tab {
         TabId id;
         QString url;
+        // The navigation that brought the tab to `url`, as the browser numbers them (0: not told). Every report of
+        // one visit carries the same number, so a visit is counted and steered once.
+        qint64 visit = 0;
+        // The browser itself is already taking this visit to the landing page, before any of it loaded.
+        bool steered = false;
         bool operator==(const Tab &) const = default;
     };
     struct Window {
@@ -50,6 +56,13 @@ public:
     // over.
     virtual void close(const QList<TabId> &tabs) = 0;
     virtual void navigate(const TabId &tab, const QString &url) = 0;
+    // Has the browsers themselves send a tab's own requests for these domains (and their subdomains) to the landing
+    // page before they are made, in every window and profile; no domains ends it. Profiles that connect later get
+    // the same.
+    virtual void setSteering(const QStringList &domains, const QString &landingURL) {
+        Q_UNUSED(domains);
+        Q_UNUSED(landingURL);
+    }
 
 Q_SIGNALS:
     // The browsers told of a change: a tab's address, tabs opened or closed, focus, a profile come or gone.

@@ -201,8 +201,9 @@ void DiveManager::beginDive(const DiveMode &mode, const QStringList &blockedApps
         Log::line(QStringLiteral("🔋 Idle inhibition started (the desktop will not idle or suspend)"));
     }
     m_appBlocker->activate(blockedApps);
-    m_chromiumTabController->activate(static_cast<int>(std::clamp<qint64>(mode.tabLimit, 0, 1000000)), blockedDomains);
-    m_firefoxTabController->activate(blockedDomains);
+    const int tabLimit = static_cast<int>(std::clamp<qint64>(mode.tabLimit, 0, 1000000));
+    m_chromiumTabController->activate(tabLimit, blockedDomains);
+    m_firefoxTabController->activate(tabLimit, blockedDomains);
     if (brownNoiseEnabled())
         playBrownNoise();
     // The delayed step names its dive: a dive surfaced within its first second never submerges again.

@@ -61,7 +61,7 @@ protected:
     FirefoxTabController safari{firefoxTabs, deps()};
 };
 
-TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayByTheirIds) {
+TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsOfEveryWindowAreSentAwayByTheirIds) {
     FakeBrowserExtension *browser =
         connect(FakeBrowserExtension::chromiumCaller(),
                 {{1, {{11, page(1)}, {12, kNews}, {13, page(3)}, {14, kVideo}, {15, page(5)}}}, {2, {{21, kNews}}}});
@@ -72,20 +72,25 @@ TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsAreSentAwayBy
                 ElementsAre(QStringLiteral("🌐 Browser connected (Chromium)"),
                             QStringLiteral("🌐 ChromeController activated. Tab limit: 3, Blocking 2 domains"),
                             QStringLiteral("📑 Closing 2 excess tabs (limit: 3)"),
-                            QStringLiteral("🚫 Blocking tab 2: news.test")));
+                            QStringLiteral("🚫 Blocking tab 2: news.test"),
+                            QStringLiteral("🚫 Blocking tab 1: news.test")));
     EXPECT_THAT(browser->commands,
-                ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[15,14]})"),
-                            navigateCommand(12)));
+                ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[14,15]})"),
+                            navigateCommand(12), navigateCommand(21)));
+    EXPECT_THAT(
+        browser->steering,
+        ElementsAre(
+            QStringLiteral(R"({"cmd":"steer","domains":["news.test","video.test"],"landing":"%1"})").arg(kLanding)));
     EXPECT_EQ(chrome.currentTabCount(), 5);
     browser->answer();
-    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), kLanding, page(3)}, {kNews}}))
-        << "the last tabs closed first; other windows are left alone";
-    EXPECT_THAT(reported, ElementsAre("chrome:news.test"));
+    EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), kLanding, page(3)}, {kLanding}}))
+        << "the newest tabs of the front window closed, in opening order; other windows steered, never limited";
+    EXPECT_THAT(reported, ElementsAre("chrome:news.test", "chrome:news.test"));
 }
 
 TEST_F(BridgeSteering, AURLEventIsCheckedAtOnceWithoutWaitingForThePoll) {
     FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     firefox->answer();
     firefox->commands.clear();
 
@@ -100,6 +105,35 @@ TEST_F(BridgeSteering, AURLEventIsCheckedAtOnceWithoutWaitingForThePoll) {
     firefox->commands.clear();
     firefox->userNavigates(5, kLanding);
     EXPECT_EQ(firefox->commands.filter(QStringLiteral("navigate")), QStringList{});
+}
+
+TEST_F(BridgeSteering, OneVisitIsCountedAndSentAwayOnceEvenWhenTheBrowserReportsItAfterOurReply) {
+    FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
+    safari.activate(100, {QStringLiteral("video.test")});
+    firefox->answer();
+    firefox->commands.clear();
+
+    firefox->userNavigates(5, kVideo, true, 41);
+    firefox->answer(); // our navigate's reply: the app listens to the tab again
+    // The browser's late report of the same visit, at commit.
+    firefox->userNavigates(5, kVideo, true, 41);
+    firefox->answer();
+    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
+    EXPECT_THAT(firefox->commands, ElementsAre(navigateCommand(5)));
+
+    // Visits the browser's own rules steer (one of them through a server redirect) are counted once each and
+    // never sent away again.
+    firefox->browserSteers(5, kNews, 42, kLanding);
+    firefox->browserSteers(5, kVideo, 43, kLanding);
+    firefox->browserSteers(5, QStringLiteral("https://cdn.video.test/x"), 43, kLanding);
+    EXPECT_THAT(reported, ElementsAre("safari:video.test", "safari:video.test"));
+    EXPECT_THAT(firefox->commands, ElementsAre(navigateCommand(5)));
+    // 20 visits, 20 counts.
+    for (int visit = 100; visit < 120; ++visit) {
+        firefox->browserSteers(5, kVideo, visit, kLanding);
+        firefox->userNavigates(5, kVideo, true, visit);
+    }
+    EXPECT_EQ(reported.size(), 22);
 }
 
 TEST_F(BridgeSteering, ATabClosedBetweenListingAndRedirectLeavesTheTabsThatMovedUpAlone) {
@@ -130,12 +164,13 @@ TEST_F(BridgeSteering, TwoProfilesTheChromiumFrontIsTheOneFocusedLastAndEveryFir
     EXPECT_THAT(work->commands.mid(1),
                 ElementsAre(QStringLiteral(R"({"cmd":"state"})"), QStringLiteral(R"({"cmd":"close","tabIds":[2]})"),
                             navigateCommand(1)));
-    EXPECT_THAT(home->commands.mid(1), ElementsAre(QStringLiteral(R"({"cmd":"state"})")))
-        << "the other profile's window is not the front window";
+    EXPECT_THAT(home->commands.mid(1), ElementsAre(QStringLiteral(R"({"cmd":"state"})"), navigateCommand(71)))
+        << "the other profile is steered, but its window is not the front window";
+    EXPECT_EQ(home->steering.size(), 1);
 
     FakeBrowserExtension *ffA = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, kVideo}}}});
     FakeBrowserExtension *ffB = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, page(1)}, {2, kVideo}}}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     ffA->answer();
     ffB->answer();
     EXPECT_EQ(ffA->urls(), QList<QStringList>{{kLanding}});
@@ -164,6 +199,9 @@ TEST_F(BridgeSteering, NoBrowserConnectedIsUnknownStateLoggedOnceThenAConnectPul
     bridge.addLink(browser);
     browser->hello(FakeBrowserExtension::chromiumCaller());
     EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})")));
+    EXPECT_THAT(browser->steering,
+                ElementsAre(QStringLiteral(R"({"cmd":"steer","domains":["news.test"],"landing":"%1"})").arg(kLanding)))
+        << "a profile that connects during the dive gets the browser's own rules at once";
     browser->answer();
     EXPECT_EQ(chrome.currentTabCount(), 3);
     browser->answer();
@@ -190,7 +228,7 @@ TEST_F(BridgeSteering, WithTwoChromiumWindowsTheLimitActsOnTheWindowTheBrowserRe
 
     chrome.activate(2, {});
     EXPECT_THAT(browser->commands, ElementsAre(QStringLiteral(R"({"cmd":"state"})"),
-                                               QStringLiteral(R"({"cmd":"close","tabIds":[24,23]})")));
+                                               QStringLiteral(R"({"cmd":"close","tabIds":[23,24]})")));
     EXPECT_EQ(chrome.currentTabCount(), 4);
     browser->answer();
     EXPECT_EQ(browser->urls(), (QList<QStringList>{{page(1), page(2), page(3)}, {page(4), page(5)}}));
@@ -237,7 +275,7 @@ TEST_F(BridgeSteering, ABrowserEventWhileNoDiveIsActiveActsOnNothing) {
     FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}}}});
     FakeBrowserExtension *chromium =
         connect(FakeBrowserExtension::chromiumCaller(), {{1, {{6, page(1)}, {7, page(2)}}}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     chrome.activate(1, {QStringLiteral("video.test")});
     firefox->answer();
     chromium->answer();
@@ -261,7 +299,7 @@ TEST_F(BridgeSteering, ABrowserEventWhileNoDiveIsActiveActsOnNothing) {
 TEST_F(BridgeSteering, AFirefoxTabWhoseAddressHoldsABackslashOrAQuoteIsFoundAndRedirected) {
     const QString odd = QStringLiteral(R"(https://video.test/search?q="cats"\dogs)");
     FakeBrowserExtension *firefox = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{5, page(1)}, {6, odd}}}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     firefox->answer();
     EXPECT_EQ(firefox->urls(), (QList<QStringList>{{page(1), kLanding}}));
 
@@ -269,7 +307,7 @@ TEST_F(BridgeSteering, AFirefoxTabWhoseAddressHoldsABackslashOrAQuoteIsFoundAndR
     firefox->userNavigates(5, QStringLiteral(R"(https://www.video.test/a\"b")"));
     firefox->answer();
     EXPECT_EQ(firefox->urls(), (QList<QStringList>{{kLanding, kLanding}}));
-    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
+    EXPECT_THAT(reported, ElementsAre("safari:video.test", "safari:video.test"));
 }
 
 TEST_F(BridgeSteering, OnlyOurExtensionIsAcceptedAndWhatABrowserSendsIsValidated) {
@@ -280,7 +318,7 @@ TEST_F(BridgeSteering, OnlyOurExtensionIsAcceptedAndWhatABrowserSendsIsValidated
     EXPECT_FALSE(bridge.isConnected(BrowserFamily::chromium));
 
     FakeBrowserExtension *browser = connect(FakeBrowserExtension::firefoxCaller(), {{1, {{1, page(1)}}}});
-    safari.activate({QStringLiteral("news.test")});
+    safari.activate(100, {QStringLiteral("news.test")});
     browser->answer();
     log.clear();
     browser->sendRaw("not json");

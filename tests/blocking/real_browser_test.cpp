@@ -158,6 +158,151 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     browsers.stopAll();
 }
 
+// Pages that drive the browser themselves, so both families run the same test without a remote protocol. "/setup"
+// opens a second window on a blocked page and waits for the word to start; "/start" and the landing page then walk
+// one tab through `kVisits` visits of the blocked host, alternately straight and through a server redirect.
+constexpr int kVisits = 20;
+
+void drivePages(LocalPages &pages, const bool &go) {
+    const QString port = QString::number(pages.port());
+    pages.redirect = [&pages](const LocalPages::Request &r) {
+        return r.path.startsWith(QLatin1String("/redir")) ? pages.blocked(QStringLiteral("target") + r.path.mid(6))
+                                                          : QString();
+    };
+    pages.page = [&pages, &go, port](const LocalPages::Request &r) -> QByteArray {
+        const QByteArray head = "<!doctype html><title>" + r.path.toUtf8() + "</title><p>page</p><script>";
+        if (r.path == QLatin1String("/go"))
+            return go ? "yes" : "no";
+        if (r.path == QLatin1String("/setup"))
+            return head + "window.open('" + pages.blocked(QStringLiteral("w2")).toUtf8() +
+                   "', '_blank', 'popup,width=500,height=400');\n"
+                   "setInterval(async () => { if ((await (await fetch('/go')).text()) === 'yes') "
+                   "location.href = '/start'; }, 150);</script>";
+        const QByteArray next = "const n = +(sessionStorage.visits || 0);\n"
+                                "if (n > 0) { sessionStorage.visits = n - 1; setTimeout(() => location.href = n % 2 ? "
+                                "'http://127.0.0.1:" +
+                                port.toUtf8() +
+                                "/direct?' + n : '/redir?' + n, 60); }\n"
+                                ";";
+        if (r.path == QLatin1String("/start"))
+            return head + "sessionStorage.visits = " + QByteArray::number(kVisits) + ";\n" + next + "</script>";
+        if (r.path.startsWith(QLatin1String("/landing")))
+            return head + next + "</script>";
+        return head + "</script>";
+    };
+}
+
+// Steering as a user meets it, in one family: a blocked tab already open in a second window and in a second
+// profile is sent away when the dive starts; 20 visits (half of them through a server redirect) count 20 and never
+// reach the blocked host; the front window keeps to the limit, the tabs opened last closing.
+void steerEveryWindowAndProfile(BrowserFamily family) {
+    RealBrowserDive f;
+    bool go = false;
+    drivePages(f.pages, go);
+    ASSERT_TRUE(f.server.listen());
+    RealBrowsers first(f.paths());
+    RealBrowsers second(f.paths());
+    const bool chromium = family == BrowserFamily::chromium;
+    // Headless Chromium holds back the navigation it starts with while an extension's request rules load: its
+    // pages open once it runs.
+    const auto start = [&](RealBrowsers &browser, const QStringList &pages) {
+        if (!chromium)
+            return browser.startFirefox(pages);
+        if (!browser.startChromium(QStringLiteral("about:blank")))
+            return false;
+        for (const QString &page : pages)
+            if (!browser.openChromiumTab(page))
+                return false;
+        return true;
+    };
+    // Each profile's window holds more tabs than the limit, whichever the browsers call front.
+    const QStringList extra{f.pages.allowed(QStringLiteral("e1")), f.pages.allowed(QStringLiteral("e2")),
+                            f.pages.allowed(QStringLiteral("e3"))};
+    ASSERT_TRUE(start(first, QStringList{f.pages.allowed(QStringLiteral("setup"))} + extra));
+    ASSERT_TRUE(start(second, QStringList{f.pages.blocked(QStringLiteral("p2"))} + extra));
+    const auto urls = [&] {
+        QStringList all;
+        for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
+            for (const BrowserWindow &window : profile->windows)
+                for (const BrowserTab &tab : window.tabs)
+                    all << tab.url;
+        return all;
+    };
+    const auto windows = [&] {
+        int count = 0;
+        for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
+            count += static_cast<int>(profile->windows.size());
+        return count;
+    };
+    const auto requested = [&] {
+        QStringList paths;
+        for (const LocalPages::Request &r : f.pages.requests)
+            if (r.path != QLatin1String("/go"))
+                paths << r.host + r.path;
+        return paths.join(u' ').toStdString();
+    };
+    // Both profiles told their tabs; the first has its second window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.profiles(family).size() == 2 && windows() == 3; }, 40000))
+        << urls().join(u' ').toStdString() << "\n"
+        << f.pages.requests.size() << " requests: " << requested() << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+
+    DiveMode mode = DiveMode::quickDip();
+    mode.tabLimit = 2;
+    mode.blockedDomains = {QStringLiteral("127.0.0.1")};
+    f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
+                              PomodoroConfig{25, 5, 15, 4, false});
+    const auto attempts = [&] {
+        return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
+    };
+    const auto onBlockedHost = [&] { return urls().filter(QStringLiteral("//127.0.0.1:")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onBlockedHost() == 0 && attempts() == 2; }, 15000))
+        << urls().join(u' ').toStdString() << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+
+    // The front window kept to the limit, the tabs opened last gone: the page that drives the visits stays.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !f.log.lines().filter(QStringLiteral("excess tabs (limit: 2)")).isEmpty(); }, 15000))
+        << urls().join(u' ').toStdString();
+    // One window is the family's front one: it lost its newest tabs; the other profile's window kept them.
+    f.bridge.refresh(family);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return urls().filter(QStringLiteral("/e3")).size() == 1 && urls().filter(QStringLiteral("/e2")).size() == 1;
+        },
+        10000))
+        << urls().join(u' ').toStdString();
+
+    go = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts() >= 2 + kVisits; }, 30000))
+        << attempts() << " " << requested() << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(attempts(), 2 + kVisits) << "one count per visit";
+    // Not one of the blocked pages was asked for, straight or at the end of a server redirect.
+    int blockedPages = 0;
+    for (const LocalPages::Request &r : f.pages.requests)
+        if (r.path.startsWith(QLatin1String("/target")) || r.path.startsWith(QLatin1String("/direct")))
+            ++blockedPages;
+    EXPECT_EQ(blockedPages, 0) << requested();
+    f.bridge.refresh(family);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onBlockedHost() == 0; }, 5000)) << urls().join(u' ').toStdString();
+    first.stopAll();
+    second.stopAll();
+}
+
+TEST(RealBrowsers, ChromiumSteersEveryWindowAndProfileCountsEachVisitOnceAndNothingBlockedLoads) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    steerEveryWindowAndProfile(BrowserFamily::chromium);
+}
+
+TEST(RealBrowsers, FirefoxSteersEveryWindowAndProfileCountsEachVisitOnceAndNothingBlockedLoads) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    steerEveryWindowAndProfile(BrowserFamily::firefox);
+}
+
 QList<BrowserTab> chromiumTabsOf(const BrowserBridge &bridge) {
     QList<BrowserTab> tabs;
     for (const BrowserBridge::Profile *profile : bridge.profiles(BrowserFamily::chromium))
@@ -237,7 +382,9 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     ASSERT_TRUE(f.server.listen());
     RealBrowsers browsers(f.paths());
     // A browser takes its time over so many tabs, the more so on a busy machine.
-    ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("first")), 1199));
+    // Started on a blank page: headless Chromium holds back the page it starts with while an extension's request
+    // rules load.
+    ASSERT_TRUE(browsers.startChromium(QStringLiteral("about:blank"), 1199));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1200; }, 240000))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
@@ -255,7 +402,7 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     // DevTools' own list catches up on the browser's closes in its own time.
     EXPECT_TRUE(QTest::qWaitFor([&] { return browsers.chromiumTabs().size() == 5; }, 60000))
         << "DevTools lists " << browsers.chromiumTabs().size() << " tabs";
-    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, f.pages.allowed(QStringLiteral("first")));
+    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, QStringLiteral("about:blank"));
     EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();
 }

@@ -49,7 +49,7 @@ protected:
     FirefoxTabController safari{firefox, deps()};
 };
 
-TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrder) {
+TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlockedTabOfEveryWindow) {
     chromium.running = true;
     QStringList front;
     for (int i = 1; i <= 13; ++i)
@@ -63,14 +63,15 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
 
     chrome.activate(10, {QStringLiteral("news.test"), QStringLiteral("video.test"), QStringLiteral("video.test")});
 
-    EXPECT_THAT(log.lines(),
-                ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 3 domains"),
-                            QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
-                            QStringLiteral("🚫 Blocking tab 2: news.test"),
-                            QStringLiteral("🚫 Blocking tab 5: live.news.test"),
-                            QStringLiteral("🚫 Blocking tab 9: video.test")));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 3 domains"),
+                    QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
+                    QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
+                    QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
     EXPECT_THAT(chromium.commands,
-                ElementsAre("refresh", "close 113,112,111", "navigate 102", "navigate 105", "navigate 109"));
+                ElementsAre("steer news.test,video.test,video.test " + kLanding, "refresh", "close 111,112,113",
+                            "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
     const QList<QStringList> after = chromium.urls();
     ASSERT_EQ(after.size(), 2);
@@ -78,13 +79,13 @@ TEST_F(TabControllers, OnePollClosesExcessTabsThenRedirectsEveryBlockedTabInOrde
     EXPECT_EQ(after[0][1], kLanding);
     EXPECT_EQ(after[0][4], kLanding);
     EXPECT_EQ(after[0][8], kLanding);
-    EXPECT_EQ(after[1], back) << "other windows are neither counted, closed nor scanned";
+    EXPECT_EQ(after[1], (QStringList{kLanding, tabs(99)})) << "other windows are steered, never counted or closed";
     EXPECT_EQ(chrome.blockedSites(), (QStringList{QStringLiteral("news.test"), QStringLiteral("live.news.test"),
                                                   QStringLiteral("video.test")}));
     EXPECT_EQ(chrome.blockedDomains().size(), 2);
 }
 
-TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageState) {
+TEST_F(TabControllers, EveryVisitIsReportedAndWritesThePageStateWhileASiteIsListedOnce) {
     ASSERT_TRUE((server.start(), server.isRunning()));
     chromium.running = true;
     chromium.setWindows({{QStringLiteral("https://www.News.test/a")}});
@@ -103,8 +104,8 @@ TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageSt
     EXPECT_TRUE(server.isDrifting());
     EXPECT_EQ(server.currentStep(), step);
 
-    // The user goes back to the same site: sent away and printed again, but neither reported nor listed again;
-    // the page shows the state of now.
+    // The user goes back to the same site: a new visit, sent away, printed and reported again, but not listed
+    // again; the page shows the state of now.
     chromium.setUrl(101, QStringLiteral("https://News.test/b"), false);
     today.insert(QStringLiteral("news.test"), 3);
     drifting = false;
@@ -113,7 +114,7 @@ TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageSt
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🚫 Blocking tab 1: News.test")));
     EXPECT_EQ(chromium.urls(), QList<QStringList>{{kLanding}});
-    EXPECT_THAT(reported, ElementsAre("chrome:News.test"));
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
     EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("News.test")});
     EXPECT_EQ(server.todayAttempts(), 4);
     EXPECT_FALSE(server.isDrifting());
@@ -121,7 +122,7 @@ TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageSt
 
     // A tab already on the landing page is left alone by later polls.
     scheduler.advance(BrowserTabController::kPollSeconds);
-    EXPECT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.size(), 2);
 
     log.clear();
     chrome.deactivate();
@@ -135,13 +136,13 @@ TEST_F(TabControllers, ASiteIsReportedOnceADiveWhileEveryRedirectWritesThePageSt
     // The next dive reports it anew.
     chromium.setUrl(101, QStringLiteral("https://News.test/c"), false);
     chrome.activate(10, {QStringLiteral("News.test")});
-    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test"));
+    EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test", "chrome:News.test"));
 }
 
 TEST_F(TabControllers, AStoppedPageServerIsLeftAloneButTheTabIsStillRedirected) {
     firefox.running = true;
     firefox.setWindows({{QStringLiteral("https://video.test/")}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     EXPECT_EQ(server.state(), BlockedPageState{});
     EXPECT_EQ(firefox.urls(), QList<QStringList>{{kLanding}});
     EXPECT_THAT(reported, ElementsAre("safari:video.test"));
@@ -156,7 +157,8 @@ TEST_F(TabControllers, WithoutWindowsOrWhileTheBrowserIsClosedNothingHappens) {
 
     scheduler.advance(BrowserTabController::kPollSeconds);
     EXPECT_EQ(chrome.currentTabCount(), 0);
-    EXPECT_THAT(chromium.commands, ElementsAre("refresh", "close 103,102,101", "refresh"));
+    EXPECT_THAT(chromium.commands,
+                ElementsAre("steer news.test " + kLanding, "refresh", "close 101,102,103", "refresh"));
 
     chromium.running = false;
     chromium.commands.clear();
@@ -168,8 +170,8 @@ TEST_F(TabControllers, WithoutWindowsOrWhileTheBrowserIsClosedNothingHappens) {
 TEST_F(TabControllers, ActivatingTwiceKeepsTheFirstSettings) {
     chrome.activate(5, {QStringLiteral("a.test")});
     chrome.activate(7, {QStringLiteral("b.test"), QStringLiteral("c.test")});
-    safari.activate({QStringLiteral("a.test")});
-    safari.activate({QStringLiteral("b.test")});
+    safari.activate(100, {QStringLiteral("a.test")});
+    safari.activate(100, {QStringLiteral("b.test")});
     EXPECT_EQ(chrome.tabLimit(), 5);
     EXPECT_EQ(chrome.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
     EXPECT_EQ(safari.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
@@ -187,14 +189,15 @@ TEST_F(TabControllers, EveryFirefoxTabIsSeenWhateverItsAddressHoldsAndTwinsGoInO
     const QString odd = QStringLiteral(R"(https://video.test/search?q="cats"\dogs)");
     const QString twin = QStringLiteral("https://www.video.test/same");
     firefox.setWindows({{tabs(1), odd}, {twin, tabs(2), twin}});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
 
-    EXPECT_THAT(firefox.commands, ElementsAre("refresh", "navigate 102", "navigate 201", "navigate 203"));
+    EXPECT_THAT(firefox.commands,
+                ElementsAre("steer video.test " + kLanding, "refresh", "navigate 102", "navigate 201", "navigate 203"));
     EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
     EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test"),
                                                QStringLiteral("🚫 Blocking Safari tab: video.test")}));
-    EXPECT_THAT(reported, ElementsAre("safari:video.test"));
+    EXPECT_THAT(reported, ElementsAre("safari:video.test", "safari:video.test", "safari:video.test"));
     EXPECT_EQ(safari.blockedSites(), QStringList{QStringLiteral("video.test")});
 }
 
@@ -205,7 +208,7 @@ TEST_F(TabControllers, TabsNotYetKnownAreNeitherCountedNorTouched) {
     chromium.setWindows({{QStringLiteral("https://video.test/"), tabs(2)}});
     firefox.setWindows({{QStringLiteral("https://video.test/")}});
     chrome.activate(1, {QStringLiteral("video.test")});
-    safari.activate({QStringLiteral("video.test")});
+    safari.activate(100, {QStringLiteral("video.test")});
     scheduler.advance(60);
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(reported.isEmpty());
@@ -239,6 +242,79 @@ TEST_F(TabControllers, AChangeTheBrowserTellsIsCheckedAtOnceWithoutAPull) {
     EXPECT_FALSE(chrome.blockedDomains().isEmpty());
     EXPECT_TRUE(chromium.commands.isEmpty());
     EXPECT_EQ(chromium.urls(), (QList<QStringList>{{QStringLiteral("https://video.test/later"), kLanding}}));
+}
+
+TEST_F(TabControllers, AVisitIsCountedAndSteeredOnceHoweverOftenTheBrowserReportsIt) {
+    chromium.running = true;
+    chromium.setWindows({{tabs(1), tabs(2)}});
+    chrome.activate(10, {QStringLiteral("video.test")});
+    chromium.commands.clear();
+
+    // The start of the visit, then the browser's late report of the same address at commit, after our reply.
+    chromium.visit(102, QStringLiteral("https://video.test/a"), 7);
+    chromium.visit(102, QStringLiteral("https://video.test/a"), 7);
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test"));
+    EXPECT_THAT(chromium.commands, ElementsAre("navigate 102", "refresh"));
+
+    // Still shown two polls later (our steer was lost): sent again, counted nothing.
+    chromium.visit(102, QStringLiteral("https://video.test/a"), 7);
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    EXPECT_EQ(chromium.commands.count(QStringLiteral("navigate 102")), 2);
+    EXPECT_EQ(reported.size(), 1);
+
+    // Visits the browser steers itself are counted, one each, and left to it; a server redirect within the visit
+    // is the same visit.
+    chromium.commands.clear();
+    chromium.visit(101, QStringLiteral("https://video.test/b"), 8, true);
+    chromium.visit(101, QStringLiteral("https://cdn.video.test/c"), 8, true);
+    chromium.visit(101, QStringLiteral("https://video.test/d"), 9, true);
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test", "chrome:video.test", "chrome:video.test"));
+    EXPECT_EQ(chromium.commands.filter(QStringLiteral("navigate")), QStringList{});
+    EXPECT_EQ(log.lines().count(QStringLiteral("🚫 Blocking tab 1: video.test")), 2);
+
+    // The end of the dive ends the browsers' own rules.
+    chromium.commands.clear();
+    chrome.deactivate();
+    EXPECT_THAT(chromium.commands, ElementsAre("steer  "));
+}
+
+TEST_F(TabControllers, FirefoxHoldsTheLimitInItsFrontWindowClosingTheTabsOpenedLastInOpeningOrder) {
+    firefox.running = true;
+    // A link opened beside the first tab: position 2 holds the newest tab (id 105).
+    firefox.setWindows({{tabs(1), tabs(2), tabs(3), tabs(4), tabs(5)}, {tabs(6), tabs(7), tabs(8)}});
+    QList<BrowserTabs::Window> windows = firefox.windows();
+    std::swap(windows[0].tabs[1].id, windows[0].tabs[4].id);
+    firefox.replaceWindows(windows);
+    safari.activate(3, {});
+    EXPECT_THAT(firefox.commands, ElementsAre("steer  " + kLanding, "refresh", "close 104,105"));
+    EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), tabs(3), tabs(5)}, {tabs(6), tabs(7), tabs(8)}}));
+    EXPECT_EQ(safari.currentTabCount(), 5);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 SafariController activated. Blocking 0 domains"),
+                                         QStringLiteral("📑 Closing 2 excess tabs (limit: 3)")));
+}
+
+TEST_F(TabControllers, WithNoLandingPageConfiguredTabsGoToThePageServersOwnPage) {
+    ASSERT_TRUE((server.start(), server.isRunning()));
+    BrowserTabController::Dependencies own = deps();
+    own.landingPageURL.clear();
+    InMemoryBrowserTabs tabsOfOwn;
+    tabsOfOwn.running = true;
+    tabsOfOwn.setWindows({{QStringLiteral("https://video.test/")}});
+    ChromiumTabController controller{tabsOfOwn, own};
+    controller.activate(10, {QStringLiteral("video.test"), QStringLiteral("127.0.0.1")});
+    const QString page = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    EXPECT_EQ(controller.landingPageURL(), page);
+    EXPECT_EQ(tabsOfOwn.urls(), QList<QStringList>{{page}});
+    EXPECT_EQ(tabsOfOwn.commands.first(), "steer video.test,127.0.0.1 " + page);
+    // The landing page is never blocked, even where its host is.
+    tabsOfOwn.setUrl(101, page + QStringLiteral("?again"));
+    EXPECT_EQ(tabsOfOwn.commands.filter(QStringLiteral("navigate")).size(), 1);
+
+    // A configured page still wins.
+    EXPECT_EQ(chrome.landingPageURL(), QString());
+    chrome.activate(10, {});
+    EXPECT_EQ(chrome.landingPageURL(), kLanding);
 }
 
 } // namespace

@@ -43,4 +43,13 @@ depends=$(field Depends)
 for dep in libqt6widgets6 libqt6keychain1 libqt6sql6-sqlite libsecret-1-0 fonts-material-design-icons-iconfont; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" && echo "ok   Depends: $dep" || fail "Depends lacks $dep: $depends"
 done
+# Every file under /etc is a conffile, and the description names browser steering.
+conffiles=$(dpkg-deb -I "$deb" conffiles 2>/dev/null || true)
+while read -r path; do
+  case $path in
+  ./etc/*[!/]) grep -qxF "${path#.}" <<<"$conffiles" && echo "ok   conffile ${path#.}" || fail "not a conffile: ${path#.}" ;;
+  esac
+done <<<"$listing"
+field Description | grep -q "steers browser tabs" && echo "ok   Description names browser steering" ||
+  fail "Description does not name browser steering"
 ((failures == 0)) || exit 1

@@ -34,9 +34,10 @@ protected:
     test::LogCapture log;
 };
 
-TEST_F(AppConfigFile, MissingFileGivesTheDocumentedDefaultsQuietly) {
-    const AppConfig config = AppConfig::load(path());
-    EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/"));
+TEST_F(AppConfigFile, NoLandingPageNamedMeansTheAppsOwnPageQuietly) {
+    // Empty: the tab controllers send blocked tabs to the page server's own page.
+    EXPECT_EQ(AppConfig::load(path()).landingPageURL, QString());
+    EXPECT_EQ(loadWith(R"({"landingPageURL": "", "backendAnonKey": "k"})").landingPageURL, QString());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -51,11 +52,11 @@ TEST_F(AppConfigFile, ReadsTheLandingPageBesideTheBackendKeys) {
 TEST_F(AppConfigFile, RefusesALandingPageThatIsNotAPlainWebAddress) {
     for (const char *bad : {"focus.test/landing", "/relative", "ftp://focus.test/", "javascript:alert(1)",
                             "https://focus.test/\\\" & do shell script \\\"rm\\\"", "https://focus.test/a\\\\b",
-                            "https:///nohost", "https://focus.test/a b", ""}) {
+                            "https:///nohost", "https://focus.test/a b"}) {
         log.clear();
         const AppConfig config =
             loadWith(QByteArray(R"({"landingPageURL": ")") + bad + "\", \"backendAnonKey\": \"k\"}");
-        EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/")) << bad;
+        EXPECT_EQ(config.landingPageURL, QString()) << bad;
         ASSERT_EQ(log.lines().size(), 1) << bad;
         EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("⚠️ Configuration ")));
         EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("landingPageURL")));
@@ -104,7 +105,7 @@ TEST_F(AppConfigFile, ARefusedAddressIsLoggedOnOneLineWithoutItsPassword) {
     EXPECT_EQ(log.lines()[0],
               QStringLiteral("⚠️ Configuration %1: landingPageURL \"https://focus.test/\\n⚠️ Forged "
                              "line\" refused (needs an absolute http or https address without quotes "
-                             "or backslashes); using https://example.com/")
+                             "or backslashes); using the app's own page")
                   .arg(path()));
     EXPECT_EQ(
         log.lines()[1],
@@ -188,11 +189,11 @@ TEST_F(AppConfigFile, ALandingPageLongerThanTheExtensionTakesIsRefusedWithALine)
     EXPECT_TRUE(log.lines().isEmpty());
 
     const AppConfig config = loadWith(R"({"landingPageURL": ")" + longest.toUtf8() + "a\"}");
-    EXPECT_EQ(config.landingPageURL, QStringLiteral("https://example.com/"));
+    EXPECT_EQ(config.landingPageURL, QString());
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("⚠️ Configuration %1: landingPageURL refused (longer than 8192 "
                                          "characters, which the browser extension does not open); "
-                                         "using https://example.com/")
+                                         "using the app's own page")
                               .arg(path())});
     EXPECT_FALSE(AppConfig::isValidLandingPageURL(longest + QLatin1Char('a')));
 }

@@ -37,8 +37,9 @@ public:
 
     QList<Window> windows;
     qint64 front = -1;
-    // Every command received, in order, as compact JSON without its id.
+    // Every command received, in order, as compact JSON without its id; the steering commands apart.
     QStringList commands;
+    QStringList steering;
     bool closedByApp = false;
     // The next state answers carry a tab id that is not a whole number.
     bool badState = false;
@@ -60,7 +61,7 @@ public:
     }
 
     // The user (or a page) moved a tab to another address; the extension tells of it.
-    void userNavigates(qint64 tabId, const QString &url, bool tell = true) {
+    void userNavigates(qint64 tabId, const QString &url, bool tell = true, qint64 visit = 0) {
         for (Window &w : windows)
             for (int i = 0; i < w.tabs.size(); ++i)
                 if (w.tabs[i].id == tabId) {
@@ -70,8 +71,21 @@ public:
                                               {QStringLiteral("tab"), QJsonObject{{QStringLiteral("id"), tabId},
                                                                                   {QStringLiteral("windowId"), w.id},
                                                                                   {QStringLiteral("index"), i},
-                                                                                  {QStringLiteral("url"), url}}}});
+                                                                                  {QStringLiteral("url"), url},
+                                                                                  {QStringLiteral("visit"), visit}}}});
                 }
+    }
+    // The browser's own rules steered a visit of this tab; the extension tells the app, which only counts it.
+    void browserSteers(qint64 tabId, const QString &blockedUrl, qint64 visit, const QString &landing) {
+        for (Window &w : windows)
+            for (Tab &t : w.tabs)
+                if (t.id == tabId)
+                    t.url = landing;
+        sendToApp(QJsonObject{{QStringLiteral("event"), QStringLiteral("url")},
+                              {QStringLiteral("tab"), QJsonObject{{QStringLiteral("id"), tabId},
+                                                                  {QStringLiteral("url"), blockedUrl},
+                                                                  {QStringLiteral("visit"), visit}}},
+                              {QStringLiteral("steered"), true}});
     }
     void userCloses(qint64 tabId) {
         for (Window &w : windows)
@@ -103,7 +117,8 @@ public:
         const QJsonObject command = QJsonDocument::fromJson(line).object();
         QJsonObject shown = command;
         shown.remove(QStringLiteral("id"));
-        commands << QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+        (command.value(QStringLiteral("cmd")).toString() == QLatin1String("steer") ? steering : commands)
+            << QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
         m_pending << command;
     }
     void close() override { closedByApp = true; }

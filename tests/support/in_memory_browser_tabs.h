@@ -42,6 +42,19 @@ public:
                     t.url = url;
     }
 
+    void setSteering(const QStringList &domains, const QString &landingURL) override {
+        commands << QStringLiteral("steer %1 %2").arg(domains.join(QLatin1Char(',')), landingURL);
+    }
+
+    // A visit of a tab, numbered as a browser that numbers them does; `steered` when its own rules take it away.
+    void visit(qint64 tabId, const QString &url, qint64 visit, bool steered = false) {
+        for (Window &window : m_windows)
+            for (Tab &tab : window.tabs)
+                if (tab.id.tab == tabId)
+                    tab = Tab{tab.id, url, visit, steered};
+        Q_EMIT changed();
+    }
+
     // Windows of these URLs, the first in front: window n has the id n, its tabs the ids n*100+1, n*100+2, ...
     void setWindows(const QList<QStringList> &urls) {
         m_windows.clear();
@@ -52,6 +65,11 @@ public:
             m_windows.append(window);
         }
         front = m_windows.isEmpty() ? -1 : 1;
+    }
+    // Windows exactly as given (ids, visits and all), the first in front.
+    void replaceWindows(const QList<Window> &windows) {
+        m_windows = windows;
+        front = m_windows.isEmpty() ? -1 : m_windows.first().id;
     }
     QList<QStringList> urls() const {
         QList<QStringList> result;

@@ -65,6 +65,12 @@ void LocalPages::accept() {
             }
             requests.append(request);
             Q_EMIT requested(request);
+            if (const QString location = redirect ? redirect(request) : QString(); !location.isEmpty()) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
+                              "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             const QByteArray body =
                 page ? page(request) : "<!doctype html><title>" + first.value(1) + "</title><p>page</p>";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nContent-Length: " +
@@ -140,7 +146,9 @@ bool RealBrowsers::startChromium(const QString &firstUrl, int blankTabs) {
     QStringList args{
         QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
         QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--remote-debugging-port=0"),
+        // Test pages open their second window themselves.
+        QStringLiteral("--disable-popup-blocking"), QStringLiteral("--user-data-dir=") + profile,
+        QStringLiteral("--remote-debugging-port=0"),
         // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
         QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions, firstUrl};
     // A throwaway headless browser that visits only 127.0.0.1: without its sandbox it also runs as root and where
@@ -215,7 +223,9 @@ bool RealBrowsers::startFirefox(const QStringList &urls) {
                 "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
                 "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
                 "user_pref(\"app.update.enabled\", false);\n"
-                "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n");
+                "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                // Test pages open their second window themselves.
+                "user_pref(\"dom.disable_open_during_load\", false);\n");
     prefs.close();
     QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile};
     args << urls;

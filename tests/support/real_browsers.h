@@ -40,6 +40,8 @@ public:
     QElapsedTimer clock;
     // The page for a request; a small fixed page when unset.
     std::function<QByteArray(const Request &)> page;
+    // Where a request is sent on by a server redirect (302); none (the page) when it gives nothing.
+    std::function<QString(const Request &)> redirect;
 
 Q_SIGNALS:
     void requested(const halvane::test::LocalPages::Request &request);

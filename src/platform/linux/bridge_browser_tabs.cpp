@@ -58,7 +58,7 @@ BrowserTabs::Window BridgeBrowserTabs::windowOf(const BrowserBridge::Profile &pr
     Window result{window.id, {}};
     result.tabs.reserve(window.tabs.size());
     for (const BrowserTab &tab : window.tabs)
-        result.tabs.append(Tab{TabId{profile.connection, tab.id}, tab.url});
+        result.tabs.append(Tab{TabId{profile.connection, tab.id}, tab.url, tab.visit, tab.steered});
     return result;
 }
 
@@ -104,6 +104,10 @@ void BridgeBrowserTabs::close(const QList<TabId> &tabs) {
 
 void BridgeBrowserTabs::navigate(const TabId &tab, const QString &url) {
     m_bridge.navigate(tab.profile, tab.tab, url);
+}
+
+void BridgeBrowserTabs::setSteering(const QStringList &domains, const QString &landingURL) {
+    m_bridge.setSteering(m_family, domains, landingURL);
 }
 
 } // namespace halvane

@@ -23,6 +23,7 @@ public:
     void refresh() override;
     void close(const QList<TabId> &tabs) override;
     void navigate(const TabId &tab, const QString &url) override;
+    void setSteering(const QStringList &domains, const QString &landingURL) override;
 
     // Whether a running program is a browser of the family (by its executable's name).
     static bool isFamilyProgram(BrowserFamily family, const QString &executablePath);

@@ -13,28 +13,36 @@
 namespace halvane {
 
 const QList<NativeHostManifests::Browser> &NativeHostManifests::browsers() {
-    const auto chromium = [](const char *name, const char *folder, QStringList programs) {
+    const auto chromium = [](const char *name, const char *folder, QStringList programs, QStringList system) {
         return Browser{QString::fromUtf8(name),
                        BrowserFamily::chromium,
                        true,
                        QString::fromUtf8(folder),
                        QString::fromUtf8(folder) + QStringLiteral("/NativeMessagingHosts"),
-                       std::move(programs)};
+                       std::move(programs),
+                       std::move(system)};
     };
+    // The system-wide folders are those the package writes to.
     static const QList<Browser> list = {
-        chromium("Chromium", "chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}),
+        chromium("Chromium", "chromium", {QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
+                 {QStringLiteral("/etc/chromium/native-messaging-hosts")}),
         chromium("Google Chrome", "google-chrome",
-                 {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")}),
-        chromium("Brave", "BraveSoftware/Brave-Browser", {QStringLiteral("brave-browser"), QStringLiteral("brave")}),
-        chromium("Vivaldi", "vivaldi", {QStringLiteral("vivaldi"), QStringLiteral("vivaldi-stable")}),
+                 {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")},
+                 {QStringLiteral("/etc/opt/chrome/native-messaging-hosts")}),
+        chromium("Brave", "BraveSoftware/Brave-Browser", {QStringLiteral("brave-browser"), QStringLiteral("brave")},
+                 {}),
+        chromium("Vivaldi", "vivaldi", {QStringLiteral("vivaldi"), QStringLiteral("vivaldi-stable")}, {}),
         chromium("Microsoft Edge", "microsoft-edge",
-                 {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable")}),
+                 {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable")},
+                 {QStringLiteral("/etc/opt/edge/native-messaging-hosts")}),
         Browser{QStringLiteral("Firefox"),
                 BrowserFamily::firefox,
                 false,
                 QStringLiteral(".mozilla"),
                 QStringLiteral(".mozilla/native-messaging-hosts"),
-                {QStringLiteral("firefox"), QStringLiteral("firefox-esr")}},
+                {QStringLiteral("firefox"), QStringLiteral("firefox-esr")},
+                {QStringLiteral("/usr/lib/mozilla/native-messaging-hosts"),
+                 QStringLiteral("/usr/lib64/mozilla/native-messaging-hosts")}},
     };
     return list;
 }
@@ -119,10 +127,54 @@ QList<NativeHostManifests::Browser> NativeHostManifests::found(const UserFolders
     return list;
 }
 
+namespace {
+
+// The program one of our manifests names; none for a file that is not ours.
+std::optional<QString> ourManifestHostProgram(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return std::nullopt;
+    const QJsonObject m = QJsonDocument::fromJson(file.readAll()).object();
+    if (m.value(QStringLiteral("name")).toString() != QLatin1String(BrowserBridge::kHostName))
+        return std::nullopt;
+    return m.value(QStringLiteral("path")).toString();
+}
+
+bool isExecutableFile(const QString &path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+bool NativeHostManifests::servedSystemWide(const Browser &browser, const UserFolders &folders) {
+    for (const QString &folder : browser.systemFolders) {
+        const std::optional<QString> host =
+            ourManifestHostProgram(folders.systemRoot + folder + QLatin1Char('/') + manifestFileName());
+        if (host && isExecutableFile(folders.systemRoot + *host))
+            return true;
+    }
+    return false;
+}
+
 QList<NativeHostManifests::Browser> NativeHostManifests::writeForUser(const UserFolders &folders,
                                                                       const QString &hostPath) {
+    // Ours that name a program gone (the package removed, a build tree deleted) only make the browser try to start
+    // it again and again.
+    for (const Browser &browser : browsers()) {
+        const QString path = folderOf(browser, folders, browser.manifestFolder) + QLatin1Char('/') + manifestFileName();
+        const std::optional<QString> host = ourManifestHostProgram(path);
+        if (host && !isExecutableFile(*host) && *host != hostPath) {
+            if (QFile::remove(path))
+                Log::line(QStringLiteral("🌐 Removed a browser host manifest for %1 that named a missing program")
+                              .arg(browser.name));
+        }
+    }
     QList<Browser> written;
     for (const Browser &browser : found(folders)) {
+        // The package's manifest serves every user: one in the home folder would only shadow it.
+        if (servedSystemWide(browser, folders))
+            continue;
         const QString folder = folderOf(browser, folders, browser.manifestFolder);
         const QString path = folder + QLatin1Char('/') + manifestFileName();
         const QByteArray text = manifest(browser.family, hostPath);

@@ -25,6 +25,8 @@ public:
         QString manifestFolder;
         // Program names that start it, looked for on PATH.
         QStringList programs;
+        // Where it reads host manifests installed for every user (absolute).
+        QStringList systemFolders;
     };
 
     static const QList<Browser> &browsers();
@@ -47,6 +49,8 @@ public:
         QString home;
         QString config;
         QStringList path;
+        // Prefixed to the system-wide folders (tests); empty for the real root.
+        QString systemRoot;
         // This process's: HOME, XDG_CONFIG_HOME (or ~/.config) and PATH.
         static UserFolders current();
     };
@@ -54,7 +58,11 @@ public:
     static QString folderOf(const Browser &browser, const UserFolders &folders, const QString &relative);
     // The browsers found for this user: their folder exists or a program of theirs is on PATH.
     static QList<Browser> found(const UserFolders &folders);
-    // Writes the manifest for every browser found (unchanged files are left alone); returns the browsers written for.
+    // Whether a manifest installed for every user (the package's) lets the browser start our host program.
+    static bool servedSystemWide(const Browser &browser, const UserFolders &folders);
+    // Writes the manifest for every browser found that no system-wide manifest serves (a build run from the source
+    // tree; unchanged files are left alone), and removes the manifests of ours in the user's folders that name a
+    // program no longer there (an app removed since). Returns the browsers written for.
     static QList<Browser> writeForUser(const UserFolders &folders, const QString &hostPath);
 };
 

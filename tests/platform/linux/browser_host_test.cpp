@@ -459,6 +459,42 @@ TEST(NativeHostManifests, ABrowserFoundByItsProgramGetsOneAndAnOldHostPathIsRewr
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
+TEST(NativeHostManifests, NoneWhereThePackageServesTheBrowserAndOursNamingAMissingProgramGo) {
+    QTemporaryDir home;
+    QTemporaryDir root;
+    NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {}, root.path()};
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    // The package: its host program and its manifest for Chromium (and none for Firefox).
+    const QString packaged = QStringLiteral("/usr/lib/halvane/halvane-browser-host");
+    write(root.path() + packaged, "#!/bin/sh\n");
+    QFile::setPermissions(root.path() + packaged, QFile::ReadOwner | QFile::ExeOwner);
+    write(root.path() + QStringLiteral("/etc/chromium/native-messaging-hosts/com.halvane.browser_bridge.json"),
+          NativeHostManifests::manifest(BrowserFamily::chromium, packaged));
+    QDir(home.path()).mkpath(QStringLiteral(".config/chromium"));
+    QDir(home.path()).mkpath(QStringLiteral(".mozilla"));
+    write(root.path() + QStringLiteral("/etc/opt/chrome/native-messaging-hosts/com.halvane.browser_bridge.json"),
+          NativeHostManifests::manifest(BrowserFamily::chromium, packaged));
+    // Left from a build since deleted: ours for Google Chrome.
+    const QString chrome =
+        home.path() + QStringLiteral("/.config/google-chrome/NativeMessagingHosts/com.halvane.browser_bridge.json");
+    write(chrome, NativeHostManifests::manifest(BrowserFamily::chromium, QStringLiteral("/gone/halvane-browser-host")));
+
+    const QString host = home.path() + QStringLiteral("/build/halvane-browser-host");
+    QStringList names;
+    for (const auto &b : NativeHostManifests::writeForUser(folders, host))
+        names << b.name;
+    EXPECT_EQ(names, QStringList{QStringLiteral("Firefox")}) << "Chromium is served by the package's manifest";
+    EXPECT_FALSE(QFileInfo::exists(
+        home.path() + QStringLiteral("/.config/chromium/NativeMessagingHosts/com.halvane.browser_bridge.json")));
+    EXPECT_FALSE(QFileInfo::exists(chrome)) << "ours, naming a program that is gone";
+    EXPECT_TRUE(NativeHostManifests::servedSystemWide(NativeHostManifests::browsers().first(), folders));
+}
+
 } // namespace
 } // namespace halvane
 

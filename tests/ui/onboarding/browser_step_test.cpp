@@ -38,11 +38,28 @@ struct BrowserStep {
 const QStringList chromiumSteps{
     QStringLiteral("Open Chromium and go to chrome://extensions"), QStringLiteral("Turn on “Developer mode”"),
     QStringLiteral("Click “Load unpacked” and choose /usr/share/halvane/browser-extension")};
+// The package installed the Firefox add-on for every user: no signing, no file to choose.
 const QStringList firefoxSteps{
-    QStringLiteral("Open Firefox and go to about:addons"),
-    QStringLiteral("Click the gear button, then “Install Add-on From File…”"),
-    QStringLiteral("Choose /usr/share/halvane/tabs@halvane.app.xpi"),
-    QStringLiteral("Unsigned add-ons need Firefox ESR with xpinstall.signatures.required off in about:config")};
+    QStringLiteral("Restart Firefox"),
+    QStringLiteral("If Firefox asks about “Halvane Tab Steering”, turn it on; otherwise turn it on at about:addons")};
+
+TEST(BrowserStepTest, HandLoadingStepsShowOnlyForABuildRunFromTheSourceTreeFirefoxSigningFirst) {
+    BrowserStep s;
+    s.world.systemWide.insert(BrowserFamily::chromium);
+    s.f.flow->appear();
+    s.f.flow->enableBrowserBlocking();
+    const QList<SetupFlow::BrowserGuide> guides = s.f.flow->browserGuides();
+    ASSERT_EQ(guides.size(), 2);
+    EXPECT_EQ(guides[0].steps,
+              (QStringList{QStringLiteral("Restart Chromium"),
+                           QStringLiteral("If Chromium asks about “Halvane Tab Steering”, turn it on; otherwise turn "
+                                          "it on at chrome://extensions")}));
+    EXPECT_EQ(guides[1].steps,
+              (QStringList{
+                  QStringLiteral("Open Firefox ESR, go to about:config and set xpinstall.signatures.required to false"),
+                  QStringLiteral("Go to about:addons, click the gear button, then “Install Add-on From File…”"),
+                  QStringLiteral("Choose /usr/share/halvane/tabs@halvane.app.xpi")}));
+}
 
 TEST(BrowserStepTest, PressingStepTwoShowsEachFamilyAndStepsThenABrowserConnectingCompletesIt) {
     BrowserStep s;
