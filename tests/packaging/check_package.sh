@@ -50,6 +50,6 @@ while read -r path; do
   ./etc/*[!/]) grep -qxF "${path#.}" <<<"$conffiles" && echo "ok   conffile ${path#.}" || fail "not a conffile: ${path#.}" ;;
   esac
 done <<<"$listing"
-field Description | grep -q "steers browser tabs" && echo "ok   Description names browser steering" ||
+grep -q "steers browser tabs" <<<"$(field Description)" && echo "ok   Description names browser steering" ||
   fail "Description does not name browser steering"
 ((failures == 0)) || exit 1

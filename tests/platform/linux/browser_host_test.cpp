@@ -384,7 +384,7 @@ TEST_F(HostRelay, AnAppSocketOfAnotherUserIsRefused) {
 
 TEST(NativeHostManifests, AreWrittenForTheBrowsersFoundAndPinnedToOurIds) {
     QTemporaryDir home;
-    NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {}};
+    NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {}, home.path() + QStringLiteral("/system")};
     QDir(home.path()).mkpath(QStringLiteral(".config/chromium"));
     QDir(home.path()).mkpath(QStringLiteral(".mozilla"));
     const auto written = NativeHostManifests::writeForUser(folders, QStringLiteral("/opt/h/halvane-browser-host"));
@@ -410,7 +410,7 @@ TEST(NativeHostManifests, AreWrittenForTheBrowsersFoundAndPinnedToOurIds) {
 TEST(NativeHostManifests, ABrowserFoundByItsProgramGetsOneAndAnOldHostPathIsRewritten) {
     QTemporaryDir home;
     const QString bin = home.path() + QStringLiteral("/bin");
-    NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {bin}};
+    NativeHostManifests::UserFolders folders{home.path(), home.path() + QStringLiteral("/.config"), {bin}, home.path() + QStringLiteral("/system")};
     QDir(home.path()).mkpath(QStringLiteral("bin"));
     const auto program = [&](const QString &name, QFile::Permissions permissions) {
         QFile file(bin + QLatin1Char('/') + name);
