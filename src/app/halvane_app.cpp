@@ -1,7 +1,7 @@
 #include "app/halvane_app.h"
 
 #include "app/app_delegate.h"
-#include "app/dock_presence.h"
+#include "app/taskbar_presence.h"
 #include "app/save_problem_notice.h"
 #include "app/save_problem_window.h"
 #include "app/tray_controller.h"
@@ -173,7 +173,7 @@ struct HalvaneApp::Services {
     DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
                         audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
-    DockPresence dock{defaults};
+    TaskbarPresence dock{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
                                 AutostartEntries::defaultDirectory()};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
@@ -476,7 +476,7 @@ void HalvaneApp::showMainWindow() {
                                       [] { return new DockPermissionsView; }});
         auto *window = new DockWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(DockPresence::mainWindowTitle);
+        window->setWindowTitle(TaskbarPresence::mainWindowTitle);
         // Reopened where the user left it; the first time in the middle of the screen.
         window->setUserOrigin(m_mainWindowOrigin);
         connect(window, &DockWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
@@ -561,7 +561,7 @@ bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
     }
     // Each time the main window's content comes on screen the taskbar presence is applied again.
     if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
-        QMetaObject::invokeMethod(&m_services->dock, &DockPresence::applyDockVisibility, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_services->dock, &TaskbarPresence::applyDockVisibility, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

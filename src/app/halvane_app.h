@@ -16,7 +16,7 @@ namespace halvane {
 class AppDelegate;
 class AuthManager;
 class DiveManager;
-class DockPresence;
+class TaskbarPresence;
 class FloatingTimerWindowController;
 class GlobalHotKeyManager;
 class PermissionsManager;

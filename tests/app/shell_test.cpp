@@ -1,6 +1,6 @@
 #include "app/app_delegate.h"
 #include "app/check_for_updates_view.h"
-#include "app/dock_presence.h"
+#include "app/taskbar_presence.h"
 #include "app/single_instance.h"
 #include "app/tray_controller.h"
 #include "blocking/permissions_manager.h"
@@ -115,11 +115,11 @@ TEST(OpenedUrls, UserInfoAndLineBreaksNeverReachTheLog) {
     EXPECT_EQ(Log::printableAddress("not an address @ all\n"), "not an address @ all\\n");
 }
 
-TEST(DockPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
+TEST(TaskbarPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     InMemoryUserDefaults defaults;
-    DockPresence dock(defaults);
+    TaskbarPresence dock(defaults);
     QWidget main;
-    main.setWindowTitle(DockPresence::mainWindowTitle);
+    main.setWindowTitle(TaskbarPresence::mainWindowTitle);
     QWidget settings;
     settings.setWindowTitle(QStringLiteral("Halvane Settings"));
     main.show();
@@ -129,35 +129,35 @@ TEST(DockPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     EXPECT_TRUE(dock.isRegular());
     EXPECT_TRUE(main.isVisible());
 
-    QSignalSpy changed(&dock, &DockPresence::isRegularChanged);
-    defaults.setValue(DockPresence::showInDockKey, false); // a change applies at once
+    QSignalSpy changed(&dock, &TaskbarPresence::isRegularChanged);
+    defaults.setValue(TaskbarPresence::showInDockKey, false); // a change applies at once
     EXPECT_FALSE(dock.isRegular());
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(settings.isVisible());
     EXPECT_EQ(changed.count(), 1);
 
-    defaults.setValue(DockPresence::showInDockKey, true); // back on: nothing reopens
+    defaults.setValue(TaskbarPresence::showInDockKey, true); // back on: nothing reopens
     EXPECT_TRUE(dock.isRegular());
     EXPECT_FALSE(main.isVisible());
 
     // With no tray the main window is the only way in and stays.
     dock.setTrayAvailable(false);
     main.show();
-    defaults.setValue(DockPresence::showInDockKey, false);
+    defaults.setValue(TaskbarPresence::showInDockKey, false);
     EXPECT_TRUE(main.isVisible());
 }
 
-TEST(DockPresenceTest, TheSettingsToggleMakesTheProgramTrayOnlyAtOnce) {
+TEST(TaskbarPresenceTest, TheSettingsToggleMakesTheProgramTrayOnlyAtOnce) {
     DiveEngineFixture dive;
     PermissionsManager permissions(dive.accessibility, dive.defaults, dive.scheduler, [] { return nullptr; });
     GeneralSettingsModel model(dive.defaults, permissions, nullptr);
     GeneralSettingsView view(model);
-    DockPresence dock(dive.defaults);
+    TaskbarPresence dock(dive.defaults);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
     view.showInDockToggle()->click();
-    EXPECT_FALSE(dive.defaults.boolOr(DockPresence::showInDockKey, true));
+    EXPECT_FALSE(dive.defaults.boolOr(TaskbarPresence::showInDockKey, true));
     EXPECT_FALSE(dock.isRegular());
-    dive.defaults.setValue(DockPresence::showInDockKey, true);
+    dive.defaults.setValue(TaskbarPresence::showInDockKey, true);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
     EXPECT_TRUE(dock.isRegular());
 }

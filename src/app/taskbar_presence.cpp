@@ -1,4 +1,4 @@
-#include "app/dock_presence.h"
+#include "app/taskbar_presence.h"
 
 #include "platform/user_defaults.h"
 
@@ -7,10 +7,10 @@
 
 namespace halvane {
 
-const QString DockPresence::showInDockKey = QStringLiteral("showInDock");
-const QString DockPresence::mainWindowTitle = QStringLiteral("Halvane");
+const QString TaskbarPresence::showInDockKey = QStringLiteral("showInDock");
+const QString TaskbarPresence::mainWindowTitle = QStringLiteral("Halvane");
 
-DockPresence::DockPresence(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {
+TaskbarPresence::TaskbarPresence(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {
     // Applied when the main window comes on screen and on every change of the setting, never at other times.
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == showInDockKey)
@@ -18,11 +18,11 @@ DockPresence::DockPresence(UserDefaults &defaults, QObject *parent) : QObject(pa
     });
 }
 
-bool DockPresence::showInDock() const {
+bool TaskbarPresence::showInDock() const {
     return m_defaults.boolOr(showInDockKey, true);
 }
 
-void DockPresence::applyDockVisibility() {
+void TaskbarPresence::applyDockVisibility() {
     const bool regular = showInDock();
     if (regular != m_isRegular) {
         m_isRegular = regular;

@@ -9,14 +9,14 @@ class UserDefaults;
 // Keeps the program's taskbar presence in line with "showInDock": on, a regular application with its main window in
 // the taskbar; off, tray only, and every visible window titled "Halvane" is closed. The program keeps running either
 // way.
-class DockPresence final : public QObject {
+class TaskbarPresence final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRegular READ isRegular NOTIFY isRegularChanged)
 public:
     static const QString showInDockKey;
     static const QString mainWindowTitle;
 
-    explicit DockPresence(UserDefaults &defaults, QObject *parent = nullptr);
+    explicit TaskbarPresence(UserDefaults &defaults, QObject *parent = nullptr);
 
     bool showInDock() const;
     bool isRegular() const { return m_isRegular; }
