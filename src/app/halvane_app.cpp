@@ -62,7 +62,7 @@
 #include "ui/dock/dock_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
-#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/setup_services.h"
 #include "ui/popover/custom_session_screen.h"
 #include "ui/popover/menu_bar_view.h"
@@ -473,7 +473,7 @@ void HalvaneApp::showMainWindow() {
                                       {},
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
-                                      [] { return new DockPermissionsView; }});
+                                      [] { return new MainWindowSetupView; }});
         auto *window = new DockWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(TaskbarPresence::mainWindowTitle);

@@ -18,7 +18,7 @@
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
-#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/login_items_setup_view.h"
 #include "ui/onboarding/onboarding_explanation_view.h"
 
@@ -135,10 +135,10 @@ struct Setup {
 
 const QSize windowSize(420, 680);
 
-DockPermissionsView *setupScreen(Environment &env, Setup::Options options,
+MainWindowSetupView *setupScreen(Environment &env, Setup::Options options,
                                  const std::function<void(SetupFlow &, Setup &)> &walk = {}) {
     Setup &setup = env.make<Setup>(env, options);
-    auto *view = new DockPermissionsView(*setup.services);
+    auto *view = new MainWindowSetupView(*setup.services);
     if (walk)
         walk(view->flow(), setup);
     return view;

@@ -13,7 +13,7 @@
 #include "ui/common/toggle_switch.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
-#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/login_items_setup_view.h"
 #include "ui/onboarding/onboarding_explanation_view.h"
 #include "ui/onboarding/onboarding_widgets.h"
@@ -31,7 +31,7 @@ using namespace halvane::test;
 
 namespace {
 
-template <class T> T *screenAs(DockPermissionsView &view) {
+template <class T> T *screenAs(MainWindowSetupView &view) {
     return qobject_cast<T *>(view.currentScreen());
 }
 
@@ -296,13 +296,13 @@ TEST(BrownNoisePreferenceViewTest, TheSwitchWritesAtOnceAndCompleteStoresNothing
     EXPECT_FALSE(view.toggle()->isChecked());
 }
 
-TEST(DockPermissionsViewTest, AClickThroughFromTheStepsToTheFinish) {
+TEST(MainWindowSetupViewTest, AClickThroughFromTheStepsToTheFinish) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f({.browserScripting = false});
     f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.signal.Signal", "Signal", "communication")};
     f.detected = {app("org.signal.Signal", "Signal", "communication")};
     f.alwaysAllowed->setAlwaysAllowedBundleIDs({"org.example.AllowedBefore"});
-    DockPermissionsView view(*f.services);
+    MainWindowSetupView view(*f.services);
     view.resize(420, 680);
     view.show();
 
@@ -336,10 +336,10 @@ TEST(DockPermissionsViewTest, AClickThroughFromTheStepsToTheFinish) {
     EXPECT_TRUE(screenAs<SetupStepsView>(view));
 }
 
-TEST(DockPermissionsViewTest, SignedOutShowsTheSignInScreen) {
+TEST(MainWindowSetupViewTest, SignedOutShowsTheSignInScreen) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f({.signedIn = false});
-    DockPermissionsView view(*f.services);
+    MainWindowSetupView view(*f.services);
     view.resize(420, 680);
     view.show();
     EXPECT_EQ(view.flow().screen(), SetupFlow::Screen::signIn);

@@ -1,4 +1,4 @@
-#include "ui/onboarding/dock_permissions_view.h"
+#include "ui/onboarding/main_window_setup_view.h"
 
 #include "blocking/blocking_settings.h"
 #include "platform/app_launcher.h"
@@ -26,26 +26,26 @@ const SetupServices &sharedServices() {
 
 } // namespace
 
-DockPermissionsView::DockPermissionsView(QWidget *parent) : DockPermissionsView(sharedServices(), parent) {}
+MainWindowSetupView::MainWindowSetupView(QWidget *parent) : MainWindowSetupView(sharedServices(), parent) {}
 
-DockPermissionsView::DockPermissionsView(const SetupServices &services, QWidget *parent)
+MainWindowSetupView::MainWindowSetupView(const SetupServices &services, QWidget *parent)
     : QWidget(parent), m_flow(std::make_unique<SetupFlow>(services)),
       m_brownNoise(std::make_unique<BrownNoisePreference>(services.defaults)), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(m_flow.get(), &SetupFlow::screenChanged, this, &DockPermissionsView::showScreen);
+    connect(m_flow.get(), &SetupFlow::screenChanged, this, &MainWindowSetupView::showScreen);
     showScreen(m_flow->screen());
 }
 
-DockPermissionsView::~DockPermissionsView() {
+MainWindowSetupView::~MainWindowSetupView() {
     // The screens refer to the flow: they go first.
     delete m_current.data();
 }
 
-QSize DockPermissionsView::sizeHint() const {
+QSize MainWindowSetupView::sizeHint() const {
     return QSize(420, QWidget::sizeHint().height());
 }
 
-void DockPermissionsView::showEvent(QShowEvent *event) {
+void MainWindowSetupView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_appeared)
         return;
@@ -53,19 +53,19 @@ void DockPermissionsView::showEvent(QShowEvent *event) {
     m_flow->appear();
 }
 
-void DockPermissionsView::resizeEvent(QResizeEvent *event) {
+void MainWindowSetupView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     clipSignIn();
 }
 
-void DockPermissionsView::clipSignIn() {
+void MainWindowSetupView::clipSignIn() {
     // The sign-in screen shows inside a rounded rectangle.
     if (m_current && m_flow->screen() == SetupFlow::Screen::signIn && !m_current->size().isEmpty())
         m_current->setMask(
             QRegion(theme::continuousRoundedRect(QRectF(m_current->rect()), 16).toFillPolygon().toPolygon()));
 }
 
-void DockPermissionsView::showScreen(SetupFlow::Screen screen) {
+void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
     if (m_current) {
         // Focus leaving with the old screen would land on the next button and ring it.
         if (m_current->isAncestorOf(QApplication::focusWidget()))

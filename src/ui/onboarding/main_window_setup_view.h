@@ -15,12 +15,12 @@ namespace halvane {
 // The main window's setup screen: holds exactly one of the setup's screens (the explanation, the brown-noise
 // choice, the startup review, the steps or the sign-in screen) as its flow decides, and makes a fresh one each
 // time the flow moves on. Made without arguments by the main window over the shell's services.
-class DockPermissionsView final : public QWidget {
+class MainWindowSetupView final : public QWidget {
     Q_OBJECT
 public:
-    explicit DockPermissionsView(QWidget *parent = nullptr);
-    explicit DockPermissionsView(const SetupServices &services, QWidget *parent = nullptr);
-    ~DockPermissionsView() override;
+    explicit MainWindowSetupView(QWidget *parent = nullptr);
+    explicit MainWindowSetupView(const SetupServices &services, QWidget *parent = nullptr);
+    ~MainWindowSetupView() override;
 
     SetupFlow &flow() { return *m_flow; }
     QWidget *currentScreen() const { return m_current; }
