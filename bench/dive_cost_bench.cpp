@@ -29,7 +29,7 @@
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/scuba_tank_view.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
 
@@ -252,7 +252,7 @@ int main(int argc, char **argv) {
     PopoverFlow popoverFlow({*world.dive.engine, *world.permissions, world.history,
                              [] { return QList<InstalledApp>{}; },
                              [](const QString &, const QList<InstalledApp> &, PopoverFlow::AnalysisDone) {}});
-    PopoverWindow popover(new MenuBarView(popoverFlow, {world.saved, world.dive.defaults, {}, {}, {}, {}}));
+    PopoverWindow popover(new TrayPopoverView(popoverFlow, {world.saved, world.dive.defaults, {}, {}, {}, {}}));
     popover.prepare();
     auto mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(QStringLiteral("Halvane"));

@@ -10,7 +10,7 @@
 #include "support/dive_engine_fixture.h"
 #include "ui/common/theme.h"
 #include "ui/popover/active_dive_view.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
                       [&pending](const QString &, const QList<InstalledApp> &, PopoverFlow::AnalysisDone done) {
                           pending = std::move(done);
                       }});
-    auto *root = new MenuBarView(flow, {saved, fixture.defaults, {}, {}, {}, {}});
+    auto *root = new TrayPopoverView(flow, {saved, fixture.defaults, {}, {}, {}, {}});
     PopoverWindow window(root);
     window.prepare(); // as the application does at start
     PaintWatch watch;

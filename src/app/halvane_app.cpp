@@ -65,7 +65,7 @@
 #include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/setup_services.h"
 #include "ui/popover/custom_session_screen.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
 #include "ui/settings/settings_view.h"
@@ -390,7 +390,7 @@ void HalvaneApp::start() {
     // The custom session form, built each time the popover switches to it.
     auto customSession = customSessionScreen(CustomSessionFlow::Dependencies::over(
         &s.inventory, s.groupings, s.savedSessions, AlwaysAllowedApps::rule(s.defaults)));
-    MenuBarView::Context context{s.savedSessions,
+    TrayPopoverView::Context context{s.savedSessions,
                                  s.defaults,
                                  [this] {
                                      m_services->popover->hide();
@@ -399,7 +399,7 @@ void HalvaneApp::start() {
                                  [this] { quit(); },
                                  {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(s.popover.get()); }},
                                  std::move(customSession)};
-    s.popover = std::make_unique<PopoverWindow>(new MenuBarView(*s.popoverFlow, std::move(context)));
+    s.popover = std::make_unique<PopoverWindow>(new TrayPopoverView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();
     s.tray = std::make_unique<TrayController>(
         *s.popover, *s.updater, *s.trayPresence, s.scheduler,

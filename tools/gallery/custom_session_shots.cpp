@@ -8,7 +8,7 @@
 #include "session/website_grouping_store.h"
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/popover/custom_session_screen.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
 #include "ui/popover/surface_view.h"
@@ -84,7 +84,7 @@ struct Popover {
     }
 
     halvane::PopoverWindow *window() {
-        auto *root = new halvane::MenuBarView(
+        auto *root = new halvane::TrayPopoverView(
             flow, {saved, env.defaults(), {}, {}, {}, halvane::customSessionScreen(dependencies())});
         auto *window = new halvane::PopoverWindow(root);
         window->setScreenArea(QRect(0, 32, 1280, 768));
@@ -96,7 +96,7 @@ struct Popover {
                 [this](const halvane::DiveMode &mode) { return saved.append(mode); }};
     }
     CustomSessionView *form(halvane::PopoverWindow *window) {
-        return static_cast<halvane::MenuBarView *>(window->content())->screenAs<CustomSessionView>();
+        return static_cast<halvane::TrayPopoverView *>(window->content())->screenAs<CustomSessionView>();
     }
 
     Environment &env;

@@ -16,7 +16,7 @@
 #include "ui/popover/app_column_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/permission_row.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
@@ -90,14 +90,14 @@ struct Popover {
 
     // The root in the popover window, on a 1280 by 800 desktop with the tray at the top.
     PopoverWindow *window() {
-        auto *root = new MenuBarView(flow, {saved, env.defaults(), {}, {}, {}, {}});
+        auto *root = new TrayPopoverView(flow, {saved, env.defaults(), {}, {}, {}, {}});
         auto *window = new PopoverWindow(root);
         window->setScreenArea(QRect(0, 32, 1280, 768));
         window->fitToContent();
         return window;
     }
     template <class T> T *screen(PopoverWindow *window) {
-        return static_cast<MenuBarView *>(window->content())->screenAs<T>();
+        return static_cast<TrayPopoverView *>(window->content())->screenAs<T>();
     }
     void analyse(const QString &anchor, std::optional<PopoverFlow::AnalysisResult> result) {
         flow.selectMode(DiveMode::quickDip());

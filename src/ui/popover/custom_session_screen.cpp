@@ -4,7 +4,7 @@
 
 namespace halvane {
 
-MenuBarView::CustomSessionFactory customSessionScreen(CustomSessionFlow::Dependencies dependencies) {
+TrayPopoverView::CustomSessionFactory customSessionScreen(CustomSessionFlow::Dependencies dependencies) {
     return [dependencies](PopoverFlow &flow, QWidget *parent) -> QWidget * {
         auto *form = new CustomSessionView(flow.customSessionHost(), dependencies, parent);
         form->appear();

@@ -14,7 +14,7 @@
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/popover/custom_session_screen.h"
 #include "ui/popover/editable_approval_view.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/surface_view.h"
 
 #include <QJsonArray>
@@ -121,8 +121,8 @@ void click(QAbstractButton *button) {
 // The popover's root with the form as the application hosts it.
 struct Root : HandOff {
     Root() {
-        view = std::make_unique<MenuBarView>(
-            *flow, MenuBarView::Context{saved, defaults, {}, {}, {}, customSessionScreen(formDependencies())});
+        view = std::make_unique<TrayPopoverView>(
+            *flow, TrayPopoverView::Context{saved, defaults, {}, {}, {}, customSessionScreen(formDependencies())});
         view->resize(300, 700);
         view->show();
         settle();
@@ -138,7 +138,7 @@ struct Root : HandOff {
     }
 
     Motion::ImmediateScope immediate;
-    std::unique_ptr<MenuBarView> view;
+    std::unique_ptr<TrayPopoverView> view;
 };
 
 } // namespace

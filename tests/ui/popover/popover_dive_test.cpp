@@ -13,7 +13,7 @@
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_window.h"
 #include "ui/popover/session_summary_view.h"
@@ -34,7 +34,7 @@ namespace {
 // The flow fixture with the real root in the popover window, shown offscreen, every animation immediate.
 struct PopoverWidgets : PopoverFixture {
     PopoverWidgets() {
-        auto *view = new MenuBarView(*flow, {saved,
+        auto *view = new TrayPopoverView(*flow, {saved,
                                              defaults,
                                              [this] { ++settingsOpened; },
                                              [this] { ++quits; },
@@ -71,7 +71,7 @@ struct PopoverWidgets : PopoverFixture {
 
     Motion::ImmediateScope immediate;
     SavedSessionsStore saved{defaults};
-    MenuBarView *root = nullptr;
+    TrayPopoverView *root = nullptr;
     std::unique_ptr<PopoverWindow> window;
     int settingsOpened = 0;
     int quits = 0;

@@ -18,7 +18,7 @@
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/milestone_card.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/oxygen_tank_view.h"
@@ -84,7 +84,7 @@ TaskHistoryEntry historyEntry(const QString &task) {
 TEST(PermissionsScreen, EnableWhenAlreadyTrustedMovesOnAtOnce) {
     Screens f;
     f.permissions->setHasAccessibilityPermission(false);
-    MenuBarView root(*f.flow, {f.saved, f.defaults, {}, {}, {}, {}});
+    TrayPopoverView root(*f.flow, {f.saved, f.defaults, {}, {}, {}, {}});
     auto *screen = root.screenAs<PermissionsView>();
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->accessibilityRow()->isGranted());
@@ -605,9 +605,9 @@ TEST(SummaryScreen, RowsMilestoneEncouragementAndDone) {
 
 TEST(PopoverRoot, BuildsAScreenOnlyWhenTheKindChanges) {
     Screens f;
-    MenuBarView root(*f.flow, {f.saved, f.defaults, {}, {}, {}, {}});
+    TrayPopoverView root(*f.flow, {f.saved, f.defaults, {}, {}, {}, {}});
     root.show();
-    QSignalSpy replaced(&root, &MenuBarView::screenReplaced);
+    QSignalSpy replaced(&root, &TrayPopoverView::screenReplaced);
     f.flow->selectMode(DiveMode::quickDip());
     QWidget *entry = root.currentScreen();
     f.flow->setAnchor(QStringLiteral("typing"));

@@ -1,4 +1,4 @@
-#include "ui/popover/menu_bar_view.h"
+#include "ui/popover/tray_popover_view.h"
 
 #include "blocking/permissions_manager.h"
 #include "session/dive_manager.h"
@@ -50,13 +50,13 @@ QWidget *customSessionNote(PopoverFlow &flow, QWidget *parent) {
 
 } // namespace
 
-MenuBarView::MenuBarView(PopoverFlow &flow, Context context, QWidget *parent)
+TrayPopoverView::TrayPopoverView(PopoverFlow &flow, Context context, QWidget *parent)
     : QWidget(parent), m_flow(flow), m_context(std::move(context)), m_shown(flow.screen()) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     showScreen(flow.screen());
-    connect(&flow, &PopoverFlow::screenChanged, this, &MenuBarView::showScreen);
+    connect(&flow, &PopoverFlow::screenChanged, this, &TrayPopoverView::showScreen);
 
     // A newer summary or its milestone while the summary shows: the same screen takes them.
     auto updateSummary = [this] {
@@ -69,7 +69,7 @@ MenuBarView::MenuBarView(PopoverFlow &flow, Context context, QWidget *parent)
     connect(&flow.engine(), &DiveManager::pendingMilestoneChanged, this, updateSummary);
 }
 
-void MenuBarView::showScreen(PopoverFlow::Screen screen) {
+void TrayPopoverView::showScreen(PopoverFlow::Screen screen) {
     if (m_screen && screen == m_shown)
         return;
     QWidget *next = build(screen);
@@ -87,7 +87,7 @@ void MenuBarView::showScreen(PopoverFlow::Screen screen) {
     Q_EMIT screenReplaced(screen);
 }
 
-QWidget *MenuBarView::build(PopoverFlow::Screen screen) {
+QWidget *TrayPopoverView::build(PopoverFlow::Screen screen) {
     PopoverFlow &flow = m_flow;
     switch (screen) {
     case PopoverFlow::Screen::permissions:

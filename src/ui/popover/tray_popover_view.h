@@ -18,7 +18,7 @@ class UserDefaults;
 // The root of the menu-bar popover: shows exactly one screen, the one the flow's switch picks, and builds a screen
 // only when the switch picks another kind. It lives as long as the application, so what the user typed and a
 // running analysis survive closing the popover.
-class MenuBarView final : public QWidget {
+class TrayPopoverView final : public QWidget {
     Q_OBJECT
 public:
     using CustomSessionFactory = std::function<QWidget *(PopoverFlow &flow, QWidget *parent)>;
@@ -34,7 +34,7 @@ public:
         CustomSessionFactory customSession;
     };
 
-    MenuBarView(PopoverFlow &flow, Context context, QWidget *parent = nullptr);
+    TrayPopoverView(PopoverFlow &flow, Context context, QWidget *parent = nullptr);
 
     PopoverFlow &flow() const { return m_flow; }
     PopoverFlow::Screen shownScreen() const { return m_shown; }
