@@ -25,7 +25,7 @@
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
-#include "ui/dock/dock_app_view.h"
+#include "ui/main_window/main_window_app_view.h"
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/scuba_tank_view.h"
@@ -256,8 +256,8 @@ int main(int argc, char **argv) {
     popover.prepare();
     auto mainWindow = std::make_unique<QMainWindow>();
     mainWindow->setWindowTitle(QStringLiteral("Halvane"));
-    mainWindow->setCentralWidget(new DockAppView(
-        DockAppView::Dependencies{*world.dive.engine,
+    mainWindow->setCentralWidget(new MainWindowAppView(
+        MainWindowAppView::Dependencies{*world.dive.engine,
                                   *world.permissions,
                                   world.history,
                                   world.account.auth,
@@ -266,12 +266,12 @@ int main(int argc, char **argv) {
                                   world.groupings,
                                   [] { return QList<InstalledApp>{}; },
                                   [](const QString &) { return false; },
-                                  [](const QString &, const QList<InstalledApp> &, DockFlow::AnalysisDone) {},
+                                  [](const QString &, const QList<InstalledApp> &, MainWindowFlow::AnalysisDone) {},
                                   {},
                                   {},
                                   {}}));
     mainWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (static_cast<DockAppView *>(mainWindow->centralWidget())->shownScreen() != DockFlow::Screen::activeDive) {
+    if (static_cast<MainWindowAppView *>(mainWindow->centralWidget())->shownScreen() != MainWindowFlow::Screen::activeDive) {
         std::printf("the main window is not on its dive screen\n");
         return 1;
     }

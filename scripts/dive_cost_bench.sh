@@ -48,7 +48,7 @@ if ((in_process)); then
 fi
 
 if [ -z "${HALVANE_BENCH_NAMESPACE:-}" ]; then
-  ninja -C "$build" -j3 halvane halvane_dock_walk halvane-local-backend blockable_app halvane_floor_label \
+  ninja -C "$build" -j3 halvane halvane_main_window_walk halvane-local-backend blockable_app halvane_floor_label \
     halvane_dive_cost_bench >/dev/null
   export HALVANE_BENCH_NAMESPACE=1
   exec unshare --pid --fork --mount-proc --mount --net -- "$0" "${all_arguments[@]}"
@@ -86,7 +86,7 @@ printf '[Desktop Entry]\nType=Application\nName=Slack\nExec="%s" %%U\n' "$HOME/b
 # real program started afterwards.
 local_backend_start "$XDG_CONFIG_HOME/halvane/config.json" "$logs/backend.log"
 pids+=("$backend_pid")
-walk_driver "$build/tools/dock_walk/halvane_dock_walk"
+walk_driver "$build/tools/main_window_walk/halvane_main_window_walk"
 sleep 2
 sign_up_new_account >/dev/null
 for _ in $(seq 100); do

@@ -20,7 +20,7 @@ fi
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:111}
 out=$(realpath -m "$build/screenshots")
-ninja -C "$build" -j3 halvane_dock_walk halvane-local-backend halvane-browser-host >/dev/null
+ninja -C "$build" -j3 halvane_main_window_walk halvane-local-backend halvane-browser-host >/dev/null
 mkdir -p "$out"
 source scripts/virtual_desktop.sh
 root_work=$(mktemp -d)
@@ -99,7 +99,7 @@ start_app() {
   app_pids+=("$backend_pid")
   rm -f "$work/commands"
   mkfifo "$work/commands"
-  "$build/tools/dock_walk/halvane_dock_walk" <"$work/commands" >"$work/answers" 2>"$work/log" &
+  "$build/tools/main_window_walk/halvane_main_window_walk" <"$work/commands" >"$work/answers" 2>"$work/log" &
   app_pids+=($!)
   exec 3>"$work/commands"
   sleep 2

@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${HALVANE_BUILD_DIR:-build}
 if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  ninja -C "$build" -j3 halvane halvane_dock_walk halvane-local-backend halvane_portal_backend blockable_app >/dev/null
+  ninja -C "$build" -j3 halvane halvane_main_window_walk halvane-local-backend halvane_portal_backend blockable_app >/dev/null
   export HALVANE_WALK_NAMESPACE=1
   exec unshare --pid --fork --mount-proc --mount --net -- "$0" "$@"
 fi
@@ -65,7 +65,7 @@ config="$XDG_CONFIG_HOME/halvane/config.json"
 local_backend_start "$config" "$work/backend.log"
 pids+=("$backend_pid")
 
-walk_driver "$build/tools/dock_walk/halvane_dock_walk"
+walk_driver "$build/tools/main_window_walk/halvane_main_window_walk"
 sleep 2
 
 # 1. The hotkey is bound through the portal with the default shortcut as the preferred trigger.

@@ -58,8 +58,8 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/common/document_view.h"
-#include "ui/dock/dock_app_view.h"
-#include "ui/dock/dock_window.h"
+#include "ui/main_window/main_window_app_view.h"
+#include "ui/main_window/main_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/onboarding/main_window_setup_view.h"
@@ -440,7 +440,7 @@ void HalvaneApp::reopen() {
 }
 
 void HalvaneApp::applyHome() {
-    if (auto *window = qobject_cast<DockWindow *>(m_mainWindow.data()))
+    if (auto *window = qobject_cast<MainWindow *>(m_mainWindow.data()))
         window->view()->setQuitAction(isTrayShown() ? std::function<void()>() : [this] { quit(); });
 }
 
@@ -460,8 +460,8 @@ bool HalvaneApp::keepMainWindowOpen() {
 void HalvaneApp::showMainWindow() {
     Services &s = *m_services;
     if (!m_mainWindow) {
-        auto *root = new DockAppView(
-            DockAppView::Dependencies{s.engine,
+        auto *root = new MainWindowAppView(
+            MainWindowAppView::Dependencies{s.engine,
                                       s.permissions,
                                       s.history,
                                       s.auth,
@@ -474,12 +474,12 @@ void HalvaneApp::showMainWindow() {
                                       [this] { showSettings(); },
                                       {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
                                       [] { return new MainWindowSetupView; }});
-        auto *window = new DockWindow(root);
+        auto *window = new MainWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(TaskbarPresence::mainWindowTitle);
         // Reopened where the user left it; the first time in the middle of the screen.
         window->setUserOrigin(m_mainWindowOrigin);
-        connect(window, &DockWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
+        connect(window, &MainWindow::userOriginChanged, this, [this](QPoint origin) { m_mainWindowOrigin = origin; });
         // No menu bar: its two commands stay on the window as shortcuts.
         // The usual keys, plus whatever the desktop's own key bindings add.
         const auto keys = [](QKeySequence usual, QKeySequence::StandardKey standard) {

@@ -11,9 +11,9 @@
 #include "support/qt_printers.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/kit_button.h"
-#include "ui/dock/dock_app_view.h"
-#include "ui/dock/dock_header_view.h"
-#include "ui/dock/dock_window.h"
+#include "ui/main_window/main_window_app_view.h"
+#include "ui/main_window/main_window_header_view.h"
+#include "ui/main_window/main_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/popover/popover_window.h"
@@ -242,9 +242,9 @@ TEST(HalvaneAppQuitFromThePopover, TheQuitLinkEndsTheEventLoopWithTheChecklistOp
     EXPECT_TRUE(log.contains(QStringLiteral("👋 Quitting Halvane")));
 }
 
-DockWindow *shownMainWindow() {
+MainWindow *shownMainWindow() {
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<DockWindow *>(top); window && window->isVisible())
+        if (auto *window = qobject_cast<MainWindow *>(top); window && window->isVisible())
             return window;
     return nullptr;
 }
@@ -256,7 +256,7 @@ TEST(HalvaneAppWithoutATray, ClosingTheMainWindowWithNoDiveQuits) {
     HalvaneApp app;
     app.start();
     ASSERT_FALSE(app.isTrayShown());
-    DockWindow *window = shownMainWindow();
+    MainWindow *window = shownMainWindow();
     ASSERT_NE(window, nullptr);
     // Signed out: Settings and Quit at the foot of the sign-in screen, where no tray menu holds them.
     auto *footer = window->findChild<QWidget *>(QStringLiteral("signInFooter"));
@@ -279,9 +279,9 @@ TEST(HalvaneAppWithoutATray, DuringADiveCloseMinimisesAndAnotherStartBringsTheDi
     app.engine().startEditedDive(harmlessMode(DepthLevel::shallow), QStringLiteral("Write the report"), {}, {}, {}, {});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return app.floatingTimer().window() && app.floatingTimer().window()->isVisible(); }, 5000));
-    DockWindow *window = shownMainWindow();
+    MainWindow *window = shownMainWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::activeDive); // the sign-in gate lets the dive through
+    EXPECT_EQ(window->view()->shownScreen(), MainWindowFlow::Screen::activeDive); // the sign-in gate lets the dive through
     EXPECT_TRUE(window->view()->header()->quitButton()->isVisible());
 
     EXPECT_FALSE(window->close());
@@ -296,7 +296,7 @@ TEST(HalvaneAppWithoutATray, DuringADiveCloseMinimisesAndAnotherStartBringsTheDi
         [&] { return app.floatingTimer().window() && app.floatingTimer().window()->isVisible(); }, 3000));
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::activeDive);
+    EXPECT_EQ(window->view()->shownScreen(), MainWindowFlow::Screen::activeDive);
 
     // The summary comes forward in the main window, minimised or not.
     window->close();
@@ -304,7 +304,7 @@ TEST(HalvaneAppWithoutATray, DuringADiveCloseMinimisesAndAnotherStartBringsTheDi
     app.engine().surface(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.engine().pendingSessionSummary().has_value(); }, 5000));
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->view()->shownScreen(), DockFlow::Screen::summary);
+    EXPECT_EQ(window->view()->shownScreen(), MainWindowFlow::Screen::summary);
 }
 
 TEST(HalvaneAppQuitSignal, ADiveCompletedJustBeforeSigtermIsInTheStatisticsAtTheNextStart) {

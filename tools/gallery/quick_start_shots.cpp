@@ -9,7 +9,7 @@
 #include "ui/common/hover_feedback.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
-#include "ui/dock/dock_approval_view.h"
+#include "ui/main_window/main_window_approval_view.h"
 #include "ui/quick_start/goal_field.h"
 #include "ui/quick_start/quick_saved_session_card.h"
 #include "ui/quick_start/quick_saved_sessions_section.h"

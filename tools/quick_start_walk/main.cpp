@@ -20,8 +20,8 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
-#include "ui/dock/dock_app_table_row.h"
-#include "ui/dock/dock_approval_view.h"
+#include "ui/main_window/main_window_app_table_row.h"
+#include "ui/main_window/main_window_approval_view.h"
 #include "ui/quick_start/goal_field.h"
 #include "ui/quick_start/mode_button.h"
 #include "ui/quick_start/quick_saved_session_card.h"
@@ -60,9 +60,9 @@ QuickStartView *panelView(HalvaneApp &app) {
     return panel ? panel->view() : nullptr;
 }
 
-QWidget *row(DockApprovalView *approval, bool allowed, int n) {
-    QList<DockAppTableRow *> rows;
-    for (DockAppTableRow *r : approval->findChildren<DockAppTableRow *>())
+QWidget *row(MainWindowApprovalView *approval, bool allowed, int n) {
+    QList<MainWindowAppTableRow *> rows;
+    for (MainWindowAppTableRow *r : approval->findChildren<MainWindowAppTableRow *>())
         if (r->isAllowed() == allowed && r->isVisible())
             rows.append(r);
     std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
@@ -79,7 +79,7 @@ void point(HalvaneApp &app, const QString &what) {
     }
     const QString name = what.section(QLatin1Char(' '), 0, 0);
     const int n = what.section(QLatin1Char(' '), 1).toInt();
-    DockApprovalView *approval = view->approvalView();
+    MainWindowApprovalView *approval = view->approvalView();
     if (name == QStringLiteral("goal"))
         print(view->goalField());
     else if (name == QStringLiteral("close"))

@@ -1,6 +1,6 @@
 #include "ui/onboarding/onboarding_widgets.h"
 
-#include "ui/dock/dock_scroll_area.h"
+#include "ui/main_window/main_window_scroll_area.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -50,7 +50,7 @@ QLabel *emphasizedText(const QString &text, theme::TextStyle style, const QColor
 QScrollArea *verticalScrollArea(QWidget *content, QWidget *parent) {
     // The main window's scroll area: see-through, a slim bar, and as tall as its content wants, so a window that
     // takes its screen's height shows the page whole where it can.
-    auto *scroll = new DockScrollArea(Qt::Vertical, parent);
+    auto *scroll = new MainWindowScrollArea(Qt::Vertical, parent);
     scroll->setContent(content);
     return scroll;
 }

@@ -10,8 +10,8 @@
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
-#include "ui/dock/dock_approval_view.h"
-#include "ui/dock/dock_scroll_area.h"
+#include "ui/main_window/main_window_approval_view.h"
+#include "ui/main_window/main_window_scroll_area.h"
 #include "ui/quick_start/app_search_row.h"
 #include "ui/quick_start/goal_field.h"
 #include "ui/quick_start/mode_button.h"
@@ -168,7 +168,7 @@ QWidget *QuickStartView::section(const QString &caption, QWidget *body) {
 }
 
 QWidget *QuickStartView::buildForm() {
-    m_scroll = new DockScrollArea(Qt::Vertical, this);
+    m_scroll = new MainWindowScrollArea(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("formScroll"));
     auto *content = clearBox(m_scroll);
     auto *column = new QVBoxLayout(content);
@@ -331,7 +331,7 @@ QWidget *QuickStartView::buildManual() {
     m_resultsLayout->setContentsMargins(0, 0, 0, 0);
     m_resultsLayout->setSpacing(2);
     appsColumn->addWidget(m_results);
-    m_selectedScroll = new DockScrollArea(Qt::Horizontal, apps);
+    m_selectedScroll = new MainWindowScrollArea(Qt::Horizontal, apps);
     m_selectedScroll->setObjectName(QStringLiteral("selectedApps"));
     m_selectedScroll->setFixedHeight(28);
     auto *selected = clearBox(m_selectedScroll);
@@ -645,7 +645,7 @@ bool QuickStartView::diveButtonShowsSpinner() const {
 
 // Approval
 
-DockApprovalView *QuickStartView::approvalView() const {
+MainWindowApprovalView *QuickStartView::approvalView() const {
     return m_approval;
 }
 
@@ -658,7 +658,7 @@ void QuickStartView::showApproval(bool show) {
     const std::optional<DiveMode> &mode = m_flow->pendingMode();
     if (show && mode) {
         QuickStartFlow *flow = m_flow;
-        DockApprovalModel::Lists lists{
+        MainWindowApprovalModel::Lists lists{
             {[flow] { return flow->aiAllowedApps(); },
              [flow](const QList<InstalledApp> &v) { flow->setAiAllowedApps(v); }},
             {[flow] { return flow->aiBlockedApps(); },
@@ -668,10 +668,10 @@ void QuickStartView::showApproval(bool show) {
             [flow](const QString &id) { return flow->isAlwaysAllowed(id); },
         };
         auto groupings = flow->services().loadCustomGroupings;
-        DockApprovalModel::GroupingLoader loader = [groupings]() -> std::optional<QList<WebsiteGrouping>> {
+        MainWindowApprovalModel::GroupingLoader loader = [groupings]() -> std::optional<QList<WebsiteGrouping>> {
             return groupings ? groupings() : std::nullopt;
         };
-        m_approval = new DockApprovalView(
+        m_approval = new MainWindowApprovalView(
             *mode, QuickStartFlow::taskText(m_flow->goal()), lists, m_flow->aiReasoning(),
             [flow] { flow->returnToForm(); }, [flow] { flow->startPendingDive(); }, loader, this);
         m_approval->setObjectName(QStringLiteral("approval"));

@@ -18,7 +18,7 @@ namespace halvane {
 class AppSearchRow;
 class Card;
 class DiveManager;
-class DockApprovalView;
+class MainWindowApprovalView;
 class ElidedLabel;
 class GoalField;
 class ModeButton;
@@ -78,7 +78,7 @@ public:
     PlainButton *diveButton() const { return m_dive; }
     QString diveButtonText() const;
     bool diveButtonShowsSpinner() const;
-    DockApprovalView *approvalView() const;
+    MainWindowApprovalView *approvalView() const;
     QWidget *form() const { return m_form; }
     // The height the panel takes: what the laid-out form (or the approval screen) needs at the panel's width,
     // within 400…600; the form scrolls beyond that.
@@ -159,7 +159,7 @@ private:
     SymbolView *m_diveSpinner = nullptr;
     SymbolView *m_diveSymbol = nullptr;
     ElidedLabel *m_diveText = nullptr;
-    QPointer<DockApprovalView> m_approval;
+    QPointer<MainWindowApprovalView> m_approval;
 };
 
 } // namespace halvane

@@ -2,7 +2,7 @@
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/common/window_covering.h"
-#include "ui/dock/dock_active_dive_view.h"
+#include "ui/main_window/main_window_active_dive_view.h"
 #include "ui/in_dive/floating_timer_view.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/popover_window.h"
@@ -47,7 +47,7 @@ std::unique_ptr<QWidget> popover(DiveManager &engine) {
 
 std::unique_ptr<QWidget> mainWindow(DiveManager &engine) {
     auto window = std::make_unique<QMainWindow>();
-    window->setCentralWidget(new DockActiveDiveView(engine, {}));
+    window->setCentralWidget(new MainWindowActiveDiveView(engine, {}));
     return window;
 }
 

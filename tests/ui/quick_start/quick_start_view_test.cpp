@@ -11,7 +11,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
-#include "ui/dock/dock_approval_view.h"
+#include "ui/main_window/main_window_approval_view.h"
 #include "ui/quick_start/app_search_row.h"
 #include "ui/quick_start/goal_field.h"
 #include "ui/quick_start/mode_button.h"
@@ -459,7 +459,7 @@ TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
     result.reasoning = QStringLiteral("Writing needs the editor");
     h.answer(result);
 
-    DockApprovalView *approval = h.view().approvalView();
+    MainWindowApprovalView *approval = h.view().approvalView();
     ASSERT_TRUE(approval);
     EXPECT_FALSE(h.view().form()->isVisible());
     EXPECT_EQ(approval->taskText(), QStringLiteral("Write the report"));

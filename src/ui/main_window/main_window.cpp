@@ -1,0 +1,127 @@
+#include "ui/main_window/main_window.h"
+
+#include "ui/common/slim_scroll_bar.h"
+#include "ui/main_window/main_window_app_view.h"
+#include "ui/main_window/main_window_flow.h"
+#include "ui/main_window/main_window_scroll_area.h"
+#include "ui/main_window/main_window_placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace halvane {
+
+namespace {
+// Title bar and borders before the window manager has framed the window (a typical title bar).
+constexpr int assumedDecoration = 32;
+} // namespace
+
+MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
+    : QMainWindow(parent), m_view(view), m_scroll(new MainWindowScrollArea(Qt::Vertical, this)) {
+    m_scroll->setContent(view);
+    setCentralWidget(m_scroll);
+    // The frame of every screen comes from the content; the user does not resize the window.
+    view->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    fit();
+}
+
+void MainWindow::setUserOrigin(std::optional<QPoint> origin) {
+    m_userOrigin = origin;
+    queueFit();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == m_view || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest)
+        queueFit();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::queueFit() {
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            fit();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::setAvailableArea(std::optional<QRect> area) {
+    m_area = area;
+    queueFit();
+}
+
+QRect MainWindow::availableArea() const {
+    if (m_area)
+        return *m_area;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+int MainWindow::decoration() const {
+    const int framed = frameGeometry().height() - geometry().height();
+    return isVisible() && framed > 0 ? framed : assumedDecoration;
+}
+
+void MainWindow::fit() {
+    m_fitting = true;
+    const QRect available = availableArea();
+    const QSize content = m_view->sizeHint();
+    const int height = MainWindowPlacement::windowHeight(content.height(), available, decoration());
+    const bool scrolls = height < content.height();
+    // While the content scrolls its bar stands beside it rather than over it.
+    const int width = content.width() + (scrolls ? static_cast<int>(SlimScrollBar::windowLook.width) : 0);
+    if (size() != QSize(width, height))
+        setFixedSize(width, height);
+    const QSize frame(width + frameGeometry().width() - geometry().width(), height + decoration());
+    std::optional<QPoint> anchor = m_userOrigin;
+    if (!anchor) {
+        // The first place is the middle of the screen for the tallest frame (the signed-in screens), so that every
+        // frame after it fits from the same top edge and the window never has to move.
+        const int tallest =
+            std::max(height, MainWindowPlacement::windowHeight(MainWindowFlow::contentHeight, available, decoration())) +
+            decoration();
+        anchor = MainWindowPlacement::origin(std::nullopt, QSize(frame.width(), tallest), available);
+        // Once on screen, that place is kept as if the user had put the window there.
+        if (isVisible() && frameGeometry().height() > geometry().height())
+            m_userOrigin = anchor;
+    }
+    const QPoint origin = MainWindowPlacement::origin(anchor, frame, available);
+    if (!isVisible() || pos() != origin) {
+        m_placedAt = origin;
+        move(origin);
+    }
+    m_fitting = false;
+}
+
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    if (m_fitting || !isVisible())
+        return;
+    // The window manager confirming a place this window asked for is not the user's doing.
+    if (m_placedAt && pos() == *m_placedAt)
+        return;
+    m_placedAt.reset();
+    if (m_userOrigin != pos()) {
+        m_userOrigin = pos();
+        Q_EMIT userOriginChanged(pos());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    // Activation would otherwise focus the first button unseen, and the user's first Tab would skip it.
+    if (!focusWidget() && m_view)
+        m_view->setFocus(Qt::OtherFocusReason);
+    // Now the window manager's frame is known: the height cap and the place are measured again.
+    queueFit();
+}
+
+} // namespace halvane

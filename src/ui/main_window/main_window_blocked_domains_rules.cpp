@@ -1,0 +1,30 @@
+#include "ui/main_window/main_window_blocked_domains_rules.h"
+
+#include "session/typed_text.h"
+
+namespace halvane {
+
+bool MainWindowBlockedDomainsRules::canAdd(const QString &typed) {
+    return !typed::name(typed).isEmpty();
+}
+
+bool MainWindowBlockedDomainsRules::add(QStringList &domains, const QString &typed) {
+    const QString domain = typed::domain(typed);
+    if (domain.isEmpty() || domains.contains(domain))
+        return false;
+    domains.append(domain);
+    return true;
+}
+
+void MainWindowBlockedDomainsRules::remove(QStringList &domains, const QString &domain) {
+    domains.removeAll(domain);
+}
+
+QString MainWindowBlockedDomainsRules::collapsedSummary(const QStringList &domains) {
+    QString summary = domains.mid(0, 3).join(QStringLiteral(", "));
+    if (domains.size() > 3)
+        summary += QStringLiteral("...");
+    return summary;
+}
+
+} // namespace halvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halvane {
+
+// The blocked-sites section's list rules: adding a typed site, removing a chip's site, the collapsed summary.
+class MainWindowBlockedDomainsRules {
+public:
+    static QString heading(qsizetype count) { return QStringLiteral("Blocked Sites (%1)").arg(count); }
+    // The plus button works while something other than spaces and tabs is typed.
+    static bool canAdd(const QString &typed);
+    // Appends the typed site as a bare lower-case host unless nothing is left of it or it is listed exactly already.
+    // True when added; the field is emptied by the caller in every case.
+    static bool add(QStringList &domains, const QString &typed);
+    // Removes every entry equal to `domain`.
+    static void remove(QStringList &domains, const QString &domain);
+    // The first three joined by ", ", then "..." when four or more are listed.
+    static QString collapsedSummary(const QStringList &domains);
+};
+
+} // namespace halvane

@@ -1,0 +1,114 @@
+// The real application with a command pipe, so a script can find the main window's controls and follow its screens
+// while xdotool clicks and types. Reads one command per line on standard input:
+//   point NAME [N]  prints "x y", the screen point at the middle of the Nth visible control named NAME in the main
+//                   window (0 when N is left out), or "none"
+//   screen          prints the name of the screen the main window shows (signIn, permissions, surface, ...)
+//   size            prints "W H", the size of the main window's content
+//   geometry        prints "X Y W H A", the main window's frame on the screen and the screen's free height
+//   signout         signs the account out (as the settings window's Account tab does)
+//   focus           prints the object name of the main window's focused control and its place "NAME X Y", or "none"
+//   tasks           prints "X Y W H" of the checklist window, or "none" while it is closed
+//   quit
+#include "app/halvane_app.h"
+#include "backend/auth_manager.h"
+#include "ui/common/floating_window.h"
+#include "ui/main_window/main_window_app_view.h"
+#include "ui/in_dive/task_list_window_controller.h"
+#include "walk_driver.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMetaEnum>
+#include <QScreen>
+#include <QScrollArea>
+
+using namespace halvane;
+
+namespace {
+
+MainWindowAppView *root() {
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
+            if (auto *view = top->findChild<MainWindowAppView *>())
+                return view;
+    return nullptr;
+}
+
+void point(const QString &name, int n) {
+    MainWindowAppView *view = root();
+    if (!view)
+        return walk::answerNone();
+    QList<QWidget *> visible;
+    for (QWidget *widget : view->findChildren<QWidget *>(name))
+        if (widget->isVisible())
+            visible.append(widget);
+    if (n < 0 || n >= visible.size())
+        return walk::answerNone();
+    // As a person would, scroll it into view first.
+    QWidget *target = visible.at(n);
+    for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(target, 0, 8);
+    QCoreApplication::processEvents();
+    walk::answerPoint(target, target->rect().center());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    walk::prepareApplication();
+
+    HalvaneApp halvane;
+    halvane.start();
+
+    walk::CommandPipe commands([](const QString &verb, const QString &rest) {
+        if (verb == QLatin1String("point")) {
+            point(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1, 1).toInt());
+        } else if (verb == QLatin1String("screen")) {
+            MainWindowAppView *view = root();
+            walk::answer(view ? QString::fromLatin1(QMetaEnum::fromType<MainWindowFlow::Screen>().valueToKey(
+                                    static_cast<int>(view->shownScreen())))
+                              : QStringLiteral("none"));
+        } else if (verb == QLatin1String("size")) {
+            MainWindowAppView *view = root();
+            walk::answer(view ? QStringLiteral("%1 %2").arg(view->width()).arg(view->height())
+                              : QStringLiteral("none"));
+        } else if (verb == QLatin1String("geometry")) {
+            MainWindowAppView *view = root();
+            QWidget *window = view ? view->window() : nullptr;
+            if (!window || !window->screen())
+                return walk::answerNone();
+            const QRect frame = window->frameGeometry();
+            walk::answer(QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height())
+                             .arg(window->screen()->availableGeometry().height()));
+        } else if (verb == QLatin1String("focus")) {
+            QWidget *focused = QApplication::focusWidget();
+            MainWindowAppView *view = root();
+            if (!focused || !view || focused->window() != view->window())
+                return walk::answerNone();
+            const QPoint at = focused->mapToGlobal(QPoint());
+            const QString name = focused->objectName().isEmpty()
+                                     ? QString::fromLatin1(focused->metaObject()->className())
+                                     : focused->objectName();
+            walk::answer(QStringLiteral("%1 %2 %3").arg(name).arg(at.x()).arg(at.y()));
+        } else if (verb == QLatin1String("tasks")) {
+            const QWidget *tasks = TaskListWindowController::shared().window();
+            if (!tasks || !tasks->isVisible())
+                return walk::answerNone();
+            const QRect f = tasks->frameGeometry();
+            walk::answer(QStringLiteral("%1 %2 %3 %4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
+        } else if (verb == QLatin1String("signout")) {
+            if (AuthManager::hasShared())
+                AuthManager::shared().signOut();
+            walk::answer(QStringLiteral("ok"));
+        } else if (verb == QLatin1String("quit")) {
+            QApplication::quit();
+        }
+    });
+    return app.exec();
+}
