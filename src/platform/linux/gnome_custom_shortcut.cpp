@@ -1,5 +1,6 @@
 #include "platform/linux/gnome_custom_shortcut.h"
 
+#include "platform/linux/xkb_key_name.h"
 #include "platform/log.h"
 
 #include <QRegularExpression>
@@ -41,30 +42,11 @@ std::optional<Qt::KeyboardModifier> gnomeModifierNamed(const QString &name) {
     return std::nullopt;
 }
 
-QString gnomeKeyName(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return QString(QChar(u'a' + (key - Qt::Key_A)));
-    switch (key) {
-    case Qt::Key_Space:
-        return QStringLiteral("space");
-    case Qt::Key_Up:
-        return QStringLiteral("Up");
-    case Qt::Key_Down:
-        return QStringLiteral("Down");
-    case Qt::Key_Left:
-        return QStringLiteral("Left");
-    case Qt::Key_Right:
-        return QStringLiteral("Right");
-    default:
-        return {};
-    }
-}
-
 std::optional<int> gnomeKeyFrom(const QString &name) {
     if (name.size() == 1 && name.at(0).isLetter() && name.at(0).toLower() >= u'a' && name.at(0).toLower() <= u'z')
         return Qt::Key_A + (name.at(0).toLower().unicode() - u'a');
     for (const int key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
-        if (name.compare(gnomeKeyName(key), Qt::CaseInsensitive) == 0)
+        if (name.compare(xkbKeyName(key), Qt::CaseInsensitive) == 0)
             return key;
     return std::nullopt;
 }
@@ -161,7 +143,7 @@ bool GnomeCustomShortcut::isGnome(const QByteArray &currentDesktop) {
 }
 
 QString GnomeCustomShortcut::acceleratorFor(const KeyChord &chord) {
-    const QString key = gnomeKeyName(chord.key);
+    const QString key = xkbKeyName(chord.key);
     if (key.isEmpty())
         return {};
     QString accelerator;

@@ -1,5 +1,6 @@
 #include "platform/linux/portal_global_hotkey.h"
 
+#include "platform/linux/xkb_key_name.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -136,25 +137,6 @@ private:
     bool m_done = false;
 };
 
-QString keyName(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return QString(QChar(u'a' + (key - Qt::Key_A)));
-    switch (key) {
-    case Qt::Key_Space:
-        return QStringLiteral("space");
-    case Qt::Key_Up:
-        return QStringLiteral("Up");
-    case Qt::Key_Down:
-        return QStringLiteral("Down");
-    case Qt::Key_Left:
-        return QStringLiteral("Left");
-    case Qt::Key_Right:
-        return QStringLiteral("Right");
-    default:
-        return {};
-    }
-}
-
 QString sessionPath(const QVariant &value) {
     // Documented as a string, though it names an object path; take either.
     if (value.userType() == qMetaTypeId<QDBusObjectPath>())
@@ -200,7 +182,7 @@ PortalGlobalHotkey::~PortalGlobalHotkey() {
 }
 
 QString PortalGlobalHotkey::triggerFor(const KeyChord &chord) {
-    const QString key = keyName(chord.key);
+    const QString key = xkbKeyName(chord.key);
     if (key.isEmpty())
         return {};
     QStringList parts;

@@ -1,5 +1,6 @@
 #include "ui/common/chip.h"
 
+#include "ui/common/keyboard_press.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 
@@ -225,7 +226,7 @@ void Chip::paintEvent(QPaintEvent *) {
 }
 
 void Chip::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(event);
     QAbstractButton::focusInEvent(event);
 }
 
@@ -235,14 +236,8 @@ void Chip::focusOutEvent(QFocusEvent *event) {
 }
 
 void Chip::keyPressEvent(QKeyEvent *event) {
-    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        m_keyboardFocus) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressedByReturn(*this, event, m_keyboardFocus))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane

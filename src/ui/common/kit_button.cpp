@@ -1,5 +1,6 @@
 #include "ui/common/kit_button.h"
 
+#include "ui/common/keyboard_press.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
@@ -243,7 +244,7 @@ void KitButton::paintEvent(QPaintEvent *) {
 }
 
 void KitButton::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(event);
     QAbstractButton::focusInEvent(event);
 }
 
@@ -253,14 +254,8 @@ void KitButton::focusOutEvent(QFocusEvent *event) {
 }
 
 void KitButton::keyPressEvent(QKeyEvent *event) {
-    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        m_keyboardFocus) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressedByReturn(*this, event, m_keyboardFocus))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane

@@ -1,5 +1,6 @@
 #include "ui/common/plain_button.h"
 
+#include "ui/common/keyboard_press.h"
 #include "ui/common/theme.h"
 
 #include <QFocusEvent>
@@ -75,7 +76,7 @@ void PlainButton::paintEvent(QPaintEvent *) {
 }
 
 void PlainButton::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(event);
     QAbstractButton::focusInEvent(event);
 }
 
@@ -85,14 +86,8 @@ void PlainButton::focusOutEvent(QFocusEvent *event) {
 }
 
 void PlainButton::keyPressEvent(QKeyEvent *event) {
-    // Only a button that shows its ring takes Return: one focused unseen (as a window opens) must not.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-        m_keyboardFocus) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressedByReturn(*this, event, m_keyboardFocus))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace halvane
