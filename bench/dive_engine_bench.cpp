@@ -30,7 +30,7 @@ static void BM_DiveTick(benchmark::State &state) {
     for (int pid = 100; pid < 400; ++pid) {
         RunningApp app;
         app.pid = pid;
-        app.bundleIdentifier = QStringLiteral("org.example.app%1").arg(pid);
+        app.appId = QStringLiteral("org.example.app%1").arg(pid);
         app.localizedName = QStringLiteral("App %1").arg(pid);
         workspace.add(app);
     }

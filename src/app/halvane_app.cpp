@@ -374,7 +374,7 @@ void HalvaneApp::start() {
     quickStart.installedApps = [&s] { return s.inventory.getInstalledApps(); };
     quickStart.loadSavedSessions = [&s] { return s.savedSessions.load(); };
     quickStart.auth = &s.auth;
-    quickStart.ownBundleID = s.workspace.mainBundleIdentifier();
+    quickStart.ownAppId = s.workspace.mainAppId();
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
     QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);

@@ -164,7 +164,7 @@ QJsonObject AITaskAnalyzer::requestBody(const QString &task, const QList<Install
     QJsonArray list;
     for (const InstalledApp &app : apps)
         list.append(QJsonObject{{QStringLiteral("name"), app.name},
-                                {QStringLiteral("bundleID"), app.bundleID},
+                                {QStringLiteral("bundleID"), app.appId},
                                 {QStringLiteral("category"), app.category}});
     return QJsonObject{{QStringLiteral("task"), task}, {QStringLiteral("apps"), list}};
 }

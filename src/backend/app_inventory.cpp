@@ -60,9 +60,9 @@ const QString desktopSuffix = QStringLiteral(".desktop");
 AppInventory::AppInventory(Workspace &workspace, LoginItems &loginItems, QStringList applicationDirs)
     : m_workspace(workspace), m_loginItems(loginItems), m_applicationDirs(std::move(applicationDirs)) {}
 
-QString AppInventory::categorizeApp(const QString &bundleIdentifier, const QString &name) {
+QString AppInventory::categorizeApp(const QString &appId, const QString &name) {
     const QString lowerName = name.toLower();
-    const QString lowerId = bundleIdentifier.toLower();
+    const QString lowerId = appId.toLower();
     for (const auto &[category, keywords] : categoryKeywords()) {
         for (const QString &keyword : keywords) {
             if (lowerName.contains(keyword) || lowerId.contains(keyword))
@@ -98,23 +98,23 @@ const QStringList &AppInventory::knownBackgroundUtilities() {
 }
 
 QList<InstalledApp> AppInventory::getRunningApps() {
-    const std::optional<QString> own = m_workspace.mainBundleIdentifier();
+    const std::optional<QString> own = m_workspace.mainAppId();
     QList<InstalledApp> apps;
     for (const RunningApp &running : m_workspace.runningApplications()) {
-        if (running.activationPolicy != ActivationPolicy::regular || !running.bundleIdentifier ||
+        if (running.activationPolicy != ActivationPolicy::regular || !running.appId ||
             !running.localizedName)
             continue;
-        if (own && *running.bundleIdentifier == *own)
+        if (own && *running.appId == *own)
             continue;
-        apps.append(InstalledApp::make(*running.bundleIdentifier, *running.localizedName,
-                                       categorizeApp(*running.bundleIdentifier, *running.localizedName)));
+        apps.append(InstalledApp::make(*running.appId, *running.localizedName,
+                                       categorizeApp(*running.appId, *running.localizedName)));
     }
     sortByName(apps);
     return apps;
 }
 
 QList<InstalledApp> AppInventory::scanInstalledApps() const {
-    const std::optional<QString> own = m_workspace.mainBundleIdentifier();
+    const std::optional<QString> own = m_workspace.mainAppId();
     QList<InstalledApp> apps;
     QSet<QString> seenFileIds;
     for (const QString &path : m_applicationDirs) {
@@ -132,13 +132,13 @@ QList<InstalledApp> AppInventory::scanInstalledApps() const {
             if (!entry || !entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")) ||
                 entry->isTrue(QStringLiteral("NoDisplay")))
                 continue;
-            const QString bundleIdentifier = m_workspace.bundleIdentifierForDesktopEntry(fileName);
-            if (bundleIdentifier.isEmpty() || (own && bundleIdentifier == *own))
+            const QString appId = m_workspace.appIdForDesktopEntry(fileName);
+            if (appId.isEmpty() || (own && appId == *own))
                 continue;
             QString name = entry->value(QStringLiteral("Name")).value_or(QString());
             if (name.isEmpty())
                 name = QString(fileName).remove(desktopSuffix);
-            apps.append(InstalledApp::make(bundleIdentifier, name, categorizeApp(bundleIdentifier, name)));
+            apps.append(InstalledApp::make(appId, name, categorizeApp(appId, name)));
         }
     }
     sortByName(apps);
@@ -149,15 +149,15 @@ QList<InstalledApp> AppInventory::getInstalledApps() {
     QList<QString> order;
     QHash<QString, InstalledApp> byId;
     for (const InstalledApp &app : getRunningApps()) {
-        if (!byId.contains(app.bundleID))
-            order.append(app.bundleID);
-        byId.insert(app.bundleID, app);
+        if (!byId.contains(app.appId))
+            order.append(app.appId);
+        byId.insert(app.appId, app);
     }
     for (const InstalledApp &app : scanInstalledApps()) {
-        if (byId.contains(app.bundleID))
+        if (byId.contains(app.appId))
             continue;
-        order.append(app.bundleID);
-        byId.insert(app.bundleID, app);
+        order.append(app.appId);
+        byId.insert(app.appId, app);
     }
     QList<InstalledApp> apps;
     apps.reserve(order.size());
@@ -175,9 +175,9 @@ QList<InstalledApp> AppInventory::detectLoginItemApps() {
         for (const LoginItems::Item &item : items) {
             auto match = installed.cend();
             if (!item.desktopFileId.isEmpty()) {
-                const QString id = m_workspace.bundleIdentifierForDesktopEntry(item.desktopFileId);
+                const QString id = m_workspace.appIdForDesktopEntry(item.desktopFileId);
                 match = std::find_if(installed.cbegin(), installed.cend(),
-                                     [&](const InstalledApp &app) { return app.bundleID == id; });
+                                     [&](const InstalledApp &app) { return app.appId == id; });
             }
             // An empty name is contained in every name and would pick an arbitrary application.
             const QString lowerItem = item.name.toLower();
@@ -192,24 +192,24 @@ QList<InstalledApp> AppInventory::detectLoginItemApps() {
 
     const QList<InstalledApp> installed = scanInstalledApps();
     const auto inResult = [&](const QString &id) {
-        return std::any_of(result.cbegin(), result.cend(), [&](const InstalledApp &app) { return app.bundleID == id; });
+        return std::any_of(result.cbegin(), result.cend(), [&](const InstalledApp &app) { return app.appId == id; });
     };
     for (const QString &utility : knownBackgroundUtilities()) {
         const auto app = std::find_if(installed.cbegin(), installed.cend(),
-                                      [&](const InstalledApp &a) { return a.bundleID == utility; });
+                                      [&](const InstalledApp &a) { return a.appId == utility; });
         if (app == installed.cend() || inResult(utility))
             continue;
         const QList<InstalledApp> running = getRunningApps();
-        if (std::any_of(running.cbegin(), running.cend(), [&](const InstalledApp &r) { return r.bundleID == utility; }))
+        if (std::any_of(running.cbegin(), running.cend(), [&](const InstalledApp &r) { return r.appId == utility; }))
             result.append(*app);
     }
 
     QList<InstalledApp> unique;
     QSet<QString> seen;
     for (const InstalledApp &app : result) {
-        if (seen.contains(app.bundleID))
+        if (seen.contains(app.appId))
             continue;
-        seen.insert(app.bundleID);
+        seen.insert(app.appId);
         unique.append(app);
     }
     sortByName(unique);

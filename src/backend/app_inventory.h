@@ -21,7 +21,7 @@ public:
     static AppInventory *shared() { return s_shared; }
     static void setShared(AppInventory *inventory) { s_shared = inventory; }
 
-    static QString categorizeApp(const QString &bundleIdentifier, const QString &name);
+    static QString categorizeApp(const QString &appId, const QString &name);
     QList<InstalledApp> getRunningApps();
     QList<InstalledApp> scanInstalledApps() const;
     QList<InstalledApp> getInstalledApps();

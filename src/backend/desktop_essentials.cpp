@@ -48,7 +48,7 @@ DesktopEssentials DesktopEssentials::find(const Workspace &workspace, const QStr
                 entry->value(QStringLiteral("Categories")).value_or(QString()).split(QLatin1Char(';'));
             const bool fileManager = categories.contains(QStringLiteral("FileManager"));
             const bool settings = isSettingsProgram(fileName.chopped(suffix.size()));
-            const QString id = workspace.bundleIdentifierForDesktopEntry(fileName);
+            const QString id = workspace.appIdForDesktopEntry(fileName);
             if ((!fileManager && !settings) || id.isEmpty() || seenIds.contains(id))
                 continue;
             seenIds.insert(id);

@@ -46,13 +46,13 @@ const QStringList AppBlocker::microsoftOfficeBundleIDs = {
     QStringLiteral("com.abisource.AbiWord"),
 };
 
-bool AppBlocker::isOfficeSuiteApp(const QString &bundleID) {
-    if (microsoftOfficeBundleIDs.contains(bundleID))
+bool AppBlocker::isOfficeSuiteApp(const QString &appId) {
+    if (microsoftOfficeBundleIDs.contains(appId))
         return true;
     // LibreOffice's own packages carry their version in the id ("libreoffice24.8-writer").
     static const QRegularExpression libreOffice(QStringLiteral("^libreoffice[0-9.]*-[a-z]+$"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    return libreOffice.match(bundleID).hasMatch();
+    return libreOffice.match(appId).hasMatch();
 }
 
 namespace {
@@ -82,11 +82,11 @@ AppBlocker::~AppBlocker() {
     }
 }
 
-void AppBlocker::activate(const QStringList &bundleIDs) {
+void AppBlocker::activate(const QStringList &appIds) {
     if (m_isActive)
         return;
-    QSet<QString> ids(bundleIDs.cbegin(), bundleIDs.cend());
-    if (const auto own = m_workspace.mainBundleIdentifier())
+    QSet<QString> ids(appIds.cbegin(), appIds.cend());
+    if (const auto own = m_workspace.mainAppId())
         ids.remove(*own);
     const qsizetype count = ids.size();
     setBlockedBundleIDs(std::move(ids));
@@ -150,9 +150,9 @@ void AppBlocker::checkRunningApps() {
 }
 
 bool AppBlocker::isOwnProcess(const RunningApp &app) const {
-    const auto own = m_workspace.mainBundleIdentifier();
+    const auto own = m_workspace.mainAppId();
     return app.pid == m_workspace.currentProcessId() || app.isProtected ||
-           (own && app.bundleIdentifier && *own == *app.bundleIdentifier);
+           (own && app.appId && *own == *app.appId);
 }
 
 bool AppBlocker::shouldBlock(const RunningApp &app) const {
@@ -175,15 +175,15 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
         return false;
     if (app.localizedName && app.localizedName->contains(halvaneMark))
         return false;
-    if (!app.bundleIdentifier)
+    if (!app.appId)
         return false;
-    const QString &bundleID = *app.bundleIdentifier;
-    if (const auto own = m_workspace.mainBundleIdentifier(); own && *own == bundleID)
+    const QString &appId = *app.appId;
+    if (const auto own = m_workspace.mainAppId(); own && *own == appId)
         return false;
     // Both always-allowed lists and the office switch, read afresh at every decision the way the screens read them.
-    if (AlwaysAllowedApps::contains(m_defaults, bundleID))
+    if (AlwaysAllowedApps::contains(m_defaults, appId))
         return false;
-    return m_blockedBundleIDs.contains(bundleID);
+    return m_blockedBundleIDs.contains(appId);
 }
 
 void AppBlocker::blockApp(const RunningApp &app) {
@@ -204,12 +204,12 @@ void AppBlocker::blockApp(const RunningApp &app) {
                       .arg(app.displayName()));
         return;
     }
-    if (!app.bundleIdentifier)
+    if (!app.appId)
         return;
-    const QString bundleID = *app.bundleIdentifier;
+    const QString appId = *app.appId;
     const QString name = app.displayName();
     m_recentlyBlockedPIDs.insert(app.pid);
-    Log::line(QStringLiteral("🚫 Blocking app: %1 (%2)").arg(name, bundleID));
+    Log::line(QStringLiteral("🚫 Blocking app: %1 (%2)").arg(name, appId));
     if (!m_blockedAppNames.contains(name)) {
         m_blockedAppNames.append(name);
         Q_EMIT blockedAppNamesChanged();
@@ -217,15 +217,15 @@ void AppBlocker::blockApp(const RunningApp &app) {
     if (onAppBlocked)
         onAppBlocked(name);
 
-    if (!quitPolitely(bundleID) && !quitByIdOrName(name, bundleID) && !quitViaAccessibility(app.pid)) {
+    if (!quitPolitely(appId) && !quitByIdOrName(name, appId) && !quitViaAccessibility(app.pid)) {
         const bool sent = m_workspace.terminate(app);
         Log::line(QStringLiteral("   → terminate() returned: ") + boolText(sent));
     }
     later(verifyDelay, [this, app, name] { verifyTermination(app, name); });
 }
 
-bool AppBlocker::quitPolitely(const QString &bundleID) {
-    const AppQuitter::Outcome outcome = m_quitter.quitPolitely(bundleID);
+bool AppBlocker::quitPolitely(const QString &appId) {
+    const AppQuitter::Outcome outcome = m_quitter.quitPolitely(appId);
     if (outcome == AppQuitter::Outcome::sent) {
         Log::line(QStringLiteral("   → Quit request sent"));
         return true;
@@ -235,10 +235,10 @@ bool AppBlocker::quitPolitely(const QString &bundleID) {
     return outcome == AppQuitter::Outcome::notRunning;
 }
 
-bool AppBlocker::quitByIdOrName(const QString &name, const QString &bundleID) {
-    const AppQuitter::Outcome byId = m_quitter.quitById(bundleID);
+bool AppBlocker::quitByIdOrName(const QString &name, const QString &appId) {
+    const AppQuitter::Outcome byId = m_quitter.quitById(appId);
     if (byId == AppQuitter::Outcome::sent) {
-        Log::line(QStringLiteral("   → Quit command sent via app id ") + bundleID);
+        Log::line(QStringLiteral("   → Quit command sent via app id ") + appId);
         return true;
     }
     Log::line(QStringLiteral("   → Quit by app id failed (%1)").arg(AppQuitter::describe(byId)));

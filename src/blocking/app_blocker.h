@@ -33,7 +33,7 @@ public:
     static const QString alwaysAllowMicrosoftOfficeKey;
     // Microsoft Office and, on this system, the office suites people run here (LibreOffice and the like).
     static const QStringList microsoftOfficeBundleIDs;
-    static bool isOfficeSuiteApp(const QString &bundleID);
+    static bool isOfficeSuiteApp(const QString &appId);
 
     AppBlocker(Workspace &workspace, AppQuitter &quitter, Accessibility &accessibility, UserDefaults &defaults,
                Scheduler &scheduler, QObject *parent = nullptr);
@@ -44,7 +44,7 @@ public:
     const QStringList &blockedAppNames() const { return m_blockedAppNames; }
     const QSet<qint32> &recentlyBlockedPIDs() const { return m_recentlyBlockedPIDs; }
 
-    void activate(const QStringList &bundleIDs);
+    void activate(const QStringList &appIds);
     void deactivate();
 
     // Called with the display name of each application the blocker sets out to quit, before the attempt.
@@ -60,8 +60,8 @@ Q_SIGNALS:
     void blockedAppNamesChanged();
 
 private:
-    bool quitPolitely(const QString &bundleID);
-    bool quitByIdOrName(const QString &name, const QString &bundleID);
+    bool quitPolitely(const QString &appId);
+    bool quitByIdOrName(const QString &name, const QString &appId);
     bool quitViaAccessibility(qint32 pid);
     void handleAppLaunch(const RunningApp &app);
     void verifyTermination(const RunningApp &app, const QString &name);

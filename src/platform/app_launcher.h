@@ -9,7 +9,7 @@ namespace halvane {
 
 // Where an installed application lives, found by its bundle identifier.
 struct AppLocation {
-    QString bundleIdentifier;
+    QString appId;
     // The file that describes the application (a desktop entry on Linux).
     QString path;
     // Its icon: a theme icon name or an absolute file path; empty when it names none.
@@ -25,7 +25,7 @@ public:
 
     virtual ~AppLauncher() = default;
 
-    virtual std::optional<AppLocation> locate(const QString &bundleIdentifier) = 0;
+    virtual std::optional<AppLocation> locate(const QString &appId) = 0;
     // Starts the application with default options; `done` receives none on success or the error's description.
     // It is called later, on the main thread.
     virtual void open(const AppLocation &location, Completion done) = 0;

@@ -18,7 +18,7 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 struct RunningApp {
     qint32 pid = 0;
     quint64 startTime = 0;
-    std::optional<QString> bundleIdentifier;
+    std::optional<QString> appId;
     std::optional<QString> localizedName;
     std::optional<QString> executablePath;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
@@ -29,7 +29,7 @@ struct RunningApp {
     bool isProtected = false;
 
     // Localized name, or the bundle identifier when there is none.
-    QString displayName() const { return localizedName.value_or(bundleIdentifier.value_or(QString())); }
+    QString displayName() const { return localizedName.value_or(appId.value_or(QString())); }
     bool operator==(const RunningApp &) const = default;
 };
 
@@ -47,12 +47,12 @@ public:
     virtual bool forceTerminate(const RunningApp &app) = 0;
 
     virtual qint32 currentProcessId() const = 0;
-    virtual std::optional<QString> mainBundleIdentifier() const = 0;
+    virtual std::optional<QString> mainAppId() const = 0;
 
     // The bundle identifier that running applications started from the desktop entry with this file id (e.g.
     // "org.mozilla.firefox.desktop") report, so installed and running applications match. By default the file id
     // without ".desktop".
-    virtual QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const {
+    virtual QString appIdForDesktopEntry(const QString &desktopFileId) const {
         return desktopFileId.endsWith(QStringLiteral(".desktop")) ? desktopFileId.chopped(8) : desktopFileId;
     }
 
@@ -61,7 +61,7 @@ public:
     virtual void endWatchingLaunches() = 0;
     // The applications whose launches matter most right now (the dive's blocked ones): while launches are watched,
     // a workspace that can tell of their launches as they happen does so, instead of at its next look. Empty: none.
-    virtual void setUrgentApplications(const QSet<QString> &bundleIdentifiers) { Q_UNUSED(bundleIdentifiers); }
+    virtual void setUrgentApplications(const QSet<QString> &appIds) { Q_UNUSED(appIds); }
 
 Q_SIGNALS:
     void applicationLaunched(const halvane::RunningApp &app);

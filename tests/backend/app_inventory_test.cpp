@@ -29,13 +29,13 @@ QStringList names(const QList<InstalledApp> &apps) {
 QStringList ids(const QList<InstalledApp> &apps) {
     QStringList out;
     for (const InstalledApp &app : apps)
-        out.append(app.bundleID);
+        out.append(app.appId);
     return out;
 }
 
 TEST(AppInventoryCategoryTest, FirstMatchingListDecidesByNameOrIdentifier) {
     struct Case {
-        const char *bundleIdentifier;
+        const char *appId;
         const char *name;
         const char *category;
     };
@@ -58,8 +58,8 @@ TEST(AppInventoryCategoryTest, FirstMatchingListDecidesByNameOrIdentifier) {
         {"org.gnome.Evolution", "Evolution Mail", "communication"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AppInventory::categorizeApp(c.bundleIdentifier, c.name).toStdString(), c.category)
-            << c.bundleIdentifier << " / " << c.name;
+        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name).toStdString(), c.category)
+            << c.appId << " / " << c.name;
 }
 
 class AppInventoryTest : public testing::Test {
@@ -97,7 +97,7 @@ TEST_F(AppInventoryTest, RunningAppsAreRegularNamedOnesOtherThanHalvaneOrderedBy
     workspace.addRunning("org.mozilla.firefox", "Firefox");
     workspace.addRunning("org.mozilla.firefox", "Firefox");
     RunningApp nameless;
-    nameless.bundleIdentifier = QStringLiteral("org.example.nameless");
+    nameless.appId = QStringLiteral("org.example.nameless");
     RunningApp idless;
     idless.localizedName = QStringLiteral("Idless");
     workspace.apps << nameless << idless;
@@ -107,7 +107,7 @@ TEST_F(AppInventoryTest, RunningAppsAreRegularNamedOnesOtherThanHalvaneOrderedBy
     EXPECT_EQ(apps.last(), InstalledApp::make("org.gnome.Terminal", "terminal", "coding"));
     EXPECT_EQ(apps.first().id, "org.mozilla.firefox");
 
-    workspace.ownBundleIdentifier.reset();
+    workspace.ownAppId.reset();
     EXPECT_TRUE(names(inventory().getRunningApps()).contains("Halvane"));
 }
 

@@ -18,11 +18,11 @@ namespace {
 const QString slack = QStringLiteral("com.tinyspeck.slackmacgap");
 const QString discord = QStringLiteral("com.hnc.Discord");
 
-RunningApp app(qint32 pid, const QString &bundleID, const QString &name) {
+RunningApp app(qint32 pid, const QString &appId, const QString &name) {
     RunningApp a;
     a.pid = pid;
     a.startTime = 1000 + static_cast<quint64>(pid);
-    a.bundleIdentifier = bundleID;
+    a.appId = appId;
     a.localizedName = name;
     a.executablePath = QStringLiteral("/usr/lib/%1/%1").arg(name.toLower());
     return a;
@@ -85,10 +85,10 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.localizedName = QStringLiteral("My Halvane"); },
          false},
         {"9 no bundle identifier",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.bundleIdentifier.reset(); }, false},
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId.reset(); }, false},
         {"10 own bundle identifier",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.halvane.focus");
+             a.appId = QStringLiteral("com.halvane.focus");
          },
          false},
         {"11 always allowed, spaces and blank pieces",
@@ -127,44 +127,44 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          true},
         {"12 Office allowed by default",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.microsoft.OneDrive-mac");
+             a.appId = QStringLiteral("com.microsoft.OneDrive-mac");
          },
          false},
         {"12 Office blocked when the toggle is off",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
-             a.bundleIdentifier = QStringLiteral("com.microsoft.Word");
+             a.appId = QStringLiteral("com.microsoft.Word");
              d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false);
          },
          true},
         {"12 Office comparison is case-sensitive",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("com.microsoft.word");
+             a.appId = QStringLiteral("com.microsoft.word");
          },
          true},
         {"12 LibreOffice is an office suite here",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("libreoffice-writer");
+             a.appId = QStringLiteral("libreoffice-writer");
          },
          false},
         {"12 LibreOffice's own package, with its version in the id",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("libreoffice24.8-calc");
+             a.appId = QStringLiteral("libreoffice24.8-calc");
          },
          false},
         {"12 the office suites are blocked too when the toggle is off",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
-             a.bundleIdentifier = QStringLiteral("org.onlyoffice.desktopeditors");
+             a.appId = QStringLiteral("org.onlyoffice.desktopeditors");
              d.setValue(AppBlocker::alwaysAllowMicrosoftOfficeKey, false);
          },
          true},
         {"12 a name that only starts like LibreOffice is not one",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("libreofficewriter-clone");
+             a.appId = QStringLiteral("libreofficewriter-clone");
          },
          true},
         {"13 not listed",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.bundleIdentifier = QStringLiteral("org.gnome.Calculator");
+             a.appId = QStringLiteral("org.gnome.Calculator");
          },
          false},
         {"session process, whatever the list",

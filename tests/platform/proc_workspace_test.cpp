@@ -52,23 +52,23 @@ TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
 
     const auto app = findApp(ws, slack->processId());
     ASSERT_TRUE(app.has_value());
-    EXPECT_EQ(app->bundleIdentifier, QStringLiteral("com.tinyspeck.slackmacgap")); // through the alias table
+    EXPECT_EQ(app->appId, QStringLiteral("com.tinyspeck.slackmacgap")); // through the alias table
     EXPECT_EQ(app->localizedName, QStringLiteral("Slack"));
     EXPECT_EQ(app->executablePath, QFileInfo(slackBin).canonicalFilePath());
     EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
     EXPECT_FALSE(app->isProtected);
     int slackProcesses = 0;
     for (const RunningApp &a : ws.runningApplications())
-        slackProcesses += a.bundleIdentifier == QStringLiteral("com.tinyspeck.slackmacgap");
+        slackProcesses += a.appId == QStringLiteral("com.tinyspeck.slackmacgap");
     EXPECT_EQ(slackProcesses, 1); // its helper child is part of it
 
     EXPECT_EQ(findApp(ws, helper->processId())->activationPolicy, ActivationPolicy::accessory);
     EXPECT_EQ(findApp(ws, cli->processId())->activationPolicy, ActivationPolicy::accessory);
-    EXPECT_EQ(findApp(ws, notes->processId())->bundleIdentifier, QStringLiteral("org.example.Notes"));
-    EXPECT_EQ(ws.mainBundleIdentifier(), QStringLiteral("halvane"));
+    EXPECT_EQ(findApp(ws, notes->processId())->appId, QStringLiteral("org.example.Notes"));
+    EXPECT_EQ(ws.mainAppId(), QStringLiteral("halvane"));
     // Installed apps are named as running ones.
-    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("slack.desktop")), *app->bundleIdentifier);
-    EXPECT_EQ(ws.bundleIdentifierForDesktopEntry(QStringLiteral("org.example.Notes.desktop")),
+    EXPECT_EQ(ws.appIdForDesktopEntry(QStringLiteral("slack.desktop")), *app->appId);
+    EXPECT_EQ(ws.appIdForDesktopEntry(QStringLiteral("org.example.Notes.desktop")),
               QStringLiteral("org.example.Notes"));
     EXPECT_EQ(ws.currentProcessId(), static_cast<qint32>(::getpid()));
 }
@@ -156,7 +156,7 @@ TEST_P(ProcWorkspaceExecTest, AnnouncesAProcessThatExecsIntoAnAppLater) {
     ASSERT_EQ(launched.count(), 1);
     const auto app = launched.at(0).at(0).value<RunningApp>();
     EXPECT_EQ(app.pid, shell->processId());
-    EXPECT_EQ(app.bundleIdentifier, QStringLiteral("org.example.Video"));
+    EXPECT_EQ(app.appId, QStringLiteral("org.example.Video"));
     EXPECT_EQ(app.executablePath, QFileInfo(bin).canonicalFilePath());
     const auto listed = findApp(ws, shell->processId());
     ASSERT_TRUE(listed.has_value());

@@ -50,7 +50,7 @@ struct DiveEngineFixture {
         RunningApp a;
         a.pid = pid;
         a.startTime = 1000 + static_cast<quint64>(pid);
-        a.bundleIdentifier = bundle;
+        a.appId = bundle;
         a.localizedName = name;
         a.executablePath = QStringLiteral("/usr/bin/") + name.toLower();
         return a;

@@ -10,18 +10,18 @@ namespace halvane::test {
 // Installed applications a test names; opening one is recorded and answered when the test says so.
 class FakeAppLauncher final : public AppLauncher {
 public:
-    std::optional<AppLocation> locate(const QString &bundleIdentifier) override {
-        located.append(bundleIdentifier);
-        const auto it = installed.constFind(bundleIdentifier);
+    std::optional<AppLocation> locate(const QString &appId) override {
+        located.append(appId);
+        const auto it = installed.constFind(appId);
         return it == installed.cend() ? std::nullopt : std::optional(*it);
     }
     void open(const AppLocation &location, Completion done) override {
-        opened.append(location.bundleIdentifier);
+        opened.append(location.appId);
         pending.append(std::move(done));
     }
-    void install(const QString &bundleIdentifier, const QString &icon = {}) {
-        installed.insert(bundleIdentifier, AppLocation{bundleIdentifier,
-                                                       QStringLiteral("/usr/share/applications/") + bundleIdentifier +
+    void install(const QString &appId, const QString &icon = {}) {
+        installed.insert(appId, AppLocation{appId,
+                                                       QStringLiteral("/usr/share/applications/") + appId +
                                                            QStringLiteral(".desktop"),
                                                        icon});
     }

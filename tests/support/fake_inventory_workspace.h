@@ -11,28 +11,28 @@ class FakeInventoryWorkspace final : public Workspace {
     Q_OBJECT
 public:
     QList<RunningApp> apps;
-    std::optional<QString> ownBundleIdentifier = QStringLiteral("com.halvane.focus");
+    std::optional<QString> ownAppId = QStringLiteral("com.halvane.focus");
 
     QList<RunningApp> runningApplications() override { return apps; }
     bool isTerminated(const RunningApp &) override { return false; }
     bool terminate(const RunningApp &) override { return false; }
     bool forceTerminate(const RunningApp &) override { return false; }
     qint32 currentProcessId() const override { return 4242; }
-    std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    std::optional<QString> mainAppId() const override { return ownAppId; }
     // Desktop entry ids (without ".desktop") that stand for another identifier, as the alias table maps them.
     QHash<QString, QString> desktopAliases;
-    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override {
-        const QString id = Workspace::bundleIdentifierForDesktopEntry(desktopFileId);
+    QString appIdForDesktopEntry(const QString &desktopFileId) const override {
+        const QString id = Workspace::appIdForDesktopEntry(desktopFileId);
         return desktopAliases.value(id, id);
     }
     void beginWatchingLaunches() override {}
     void endWatchingLaunches() override {}
 
-    void addRunning(const QString &bundleIdentifier, const QString &name,
+    void addRunning(const QString &appId, const QString &name,
                     ActivationPolicy policy = ActivationPolicy::regular) {
         RunningApp app;
         app.pid = 1000 + static_cast<qint32>(apps.size());
-        app.bundleIdentifier = bundleIdentifier;
+        app.appId = appId;
         app.localizedName = name;
         app.activationPolicy = policy;
         apps.append(app);

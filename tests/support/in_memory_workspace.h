@@ -29,16 +29,16 @@ public:
         return forceTerminateReturns;
     }
     qint32 currentProcessId() const override { return ownPid; }
-    std::optional<QString> mainBundleIdentifier() const override { return ownBundleIdentifier; }
+    std::optional<QString> mainAppId() const override { return ownAppId; }
     // As the real workspace's aliases: desktop entries whose apps report another id.
-    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override {
-        const QString id = Workspace::bundleIdentifierForDesktopEntry(desktopFileId);
+    QString appIdForDesktopEntry(const QString &desktopFileId) const override {
+        const QString id = Workspace::appIdForDesktopEntry(desktopFileId);
         return desktopAliases.value(id, id);
     }
     void beginWatchingLaunches() override { ++watchers; }
     void endWatchingLaunches() override { --watchers; }
-    void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override {
-        urgentApplications = bundleIdentifiers;
+    void setUrgentApplications(const QSet<QString> &appIds) override {
+        urgentApplications = appIds;
     }
 
     // Adds a running app without a launch notification (already running, or launched unseen).
@@ -64,7 +64,7 @@ public:
 
     QHash<QString, QString> desktopAliases;
     qint32 ownPid = 4242;
-    std::optional<QString> ownBundleIdentifier = QStringLiteral("com.halvane.focus");
+    std::optional<QString> ownAppId = QStringLiteral("com.halvane.focus");
     bool quitsOnTerminate = true;
     bool terminateReturns = true;
     bool forceTerminateReturns = true;

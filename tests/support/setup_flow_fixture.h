@@ -29,10 +29,10 @@ inline QList<InstalledApp> standardApps() {
             app("com.microsoft.VSCode", "Visual Studio Code", "coding")};
 }
 
-inline QStringList bundleIDs(const QList<InstalledApp> &apps) {
+inline QStringList appIds(const QList<InstalledApp> &apps) {
     QStringList ids;
     for (const InstalledApp &a : apps)
-        ids.append(a.bundleID);
+        ids.append(a.appId);
     return ids;
 }
 

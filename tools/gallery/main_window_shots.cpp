@@ -96,7 +96,7 @@ struct MainWindowWorld {
         e.id = QUuid::createUuid();
         e.task = task;
         for (int i = 0; i < apps; ++i)
-            e.allowedBundleIDs.append(sampleApps().at(i).bundleID);
+            e.allowedBundleIDs.append(sampleApps().at(i).appId);
         e.blockedDomains = std::move(domains);
         e.modeID = DiveMode::quickDip().id;
         e.duration = 25;

@@ -88,7 +88,7 @@ QWidget *panel(Environment &env, Options options) {
     QuickStartFlow::Services services;
     services.installedApps = [] { return demoApps(); };
     services.loadSavedSessions = [&store] { return store.load(); };
-    services.ownBundleID = QStringLiteral("halvane");
+    services.ownAppId = QStringLiteral("halvane");
     services.isAlwaysAllowed = AlwaysAllowedApps::rule(env.defaults());
     services.analyze = [](const QString &, const QList<InstalledApp> &, QuickStartFlow::AnalysisDone) {};
     auto *window = new QuickStartPanel(env.engine(), services, [] {});

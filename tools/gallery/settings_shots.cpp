@@ -275,7 +275,7 @@ const gallery::Registrar shots{
          SettingsFixture &f = fixture(env);
          RunningApp terminal;
          terminal.pid = 77;
-         terminal.bundleIdentifier = QStringLiteral("org.gnome.Console");
+         terminal.appId = QStringLiteral("org.gnome.Console");
          terminal.localizedName = QStringLiteral("Console");
          env.workspace().add(terminal);
          env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox"));

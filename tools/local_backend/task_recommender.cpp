@@ -105,19 +105,19 @@ std::optional<QJsonObject> TaskRecommender::recommend(const QJsonObject &request
         return std::nullopt;
     }
     struct App {
-        QString name, bundleID, category;
+        QString name, appId, category;
     };
     QList<App> apps;
     for (const QJsonValue &value : appsValue.toArray()) {
         const QJsonObject app = value.toObject();
         const QJsonValue name = app.value(QStringLiteral("name"));
-        const QJsonValue bundleID = app.value(QStringLiteral("bundleID"));
+        const QJsonValue appId = app.value(QStringLiteral("bundleID"));
         const QJsonValue category = app.value(QStringLiteral("category"));
-        if (!value.isObject() || !name.isString() || !bundleID.isString() || !category.isString()) {
+        if (!value.isObject() || !name.isString() || !appId.isString() || !category.isString()) {
             *error = QStringLiteral("Each app needs \"name\", \"bundleID\" and \"category\" (text)");
             return std::nullopt;
         }
-        apps.append({name.toString(), bundleID.toString(), category.toString()});
+        apps.append({name.toString(), appId.toString(), category.toString()});
     }
 
     const QString task = taskValue.toString();
@@ -144,9 +144,9 @@ std::optional<QJsonObject> TaskRecommender::recommend(const QJsonObject &request
     for (const App &app : apps) {
         // An app the task names is needed whatever its category.
         const bool named = app.name.size() >= 3 && lower.contains(app.name.toLower());
-        if ((named || allowedCategories.contains(app.category)) && !seen.contains(app.bundleID)) {
-            seen.insert(app.bundleID);
-            allowedApps.append(app.bundleID);
+        if ((named || allowedCategories.contains(app.category)) && !seen.contains(app.appId)) {
+            seen.insert(app.appId);
+            allowedApps.append(app.appId);
         }
     }
 

@@ -59,7 +59,7 @@ const QHash<QString, QString> &aliases() {
 
 } // namespace
 
-std::optional<QString> AppAliases::bundleIdentifierFor(const QString &desktopId) {
+std::optional<QString> AppAliases::appIdFor(const QString &desktopId) {
     const auto it = aliases().constFind(desktopId.toLower());
     if (it == aliases().cend())
         return std::nullopt;

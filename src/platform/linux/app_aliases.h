@@ -12,9 +12,9 @@ class AppAliases {
 public:
     // The identifier for a desktop entry id ("slack" or "com.slack.Slack" gives "com.tinyspeck.slackmacgap");
     // none when the entry has no alias, in which case its id is its identifier.
-    static std::optional<QString> bundleIdentifierFor(const QString &desktopId);
+    static std::optional<QString> appIdFor(const QString &desktopId);
     // Desktop id if not aliased, else the alias.
-    static QString identifierOf(const QString &desktopId) { return bundleIdentifierFor(desktopId).value_or(desktopId); }
+    static QString identifierOf(const QString &desktopId) { return appIdFor(desktopId).value_or(desktopId); }
 };
 
 } // namespace halvane

@@ -34,7 +34,7 @@ void DesktopEntryLauncher::reindex() {
             const auto entry = DesktopEntryFile::read(dir.filePath(fileName));
             if (!entry || !entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")))
                 continue;
-            const QString identifier = m_workspace.bundleIdentifierForDesktopEntry(fileName);
+            const QString identifier = m_workspace.appIdForDesktopEntry(fileName);
             if (identifier.isEmpty() || m_byIdentifier.contains(identifier))
                 continue;
             m_byIdentifier.insert(identifier, AppLocation{identifier, dir.filePath(fileName),
@@ -44,13 +44,13 @@ void DesktopEntryLauncher::reindex() {
     m_indexed.start();
 }
 
-std::optional<AppLocation> DesktopEntryLauncher::locate(const QString &bundleIdentifier) {
+std::optional<AppLocation> DesktopEntryLauncher::locate(const QString &appId) {
     if (!m_indexed.isValid())
         reindex();
-    auto it = m_byIdentifier.constFind(bundleIdentifier);
+    auto it = m_byIdentifier.constFind(appId);
     if (it == m_byIdentifier.cend() && m_indexed.elapsed() > staleIndexMs) {
         reindex();
-        it = m_byIdentifier.constFind(bundleIdentifier);
+        it = m_byIdentifier.constFind(appId);
     }
     if (it == m_byIdentifier.cend())
         return std::nullopt;

@@ -17,7 +17,7 @@ class DesktopEntryLauncher final : public AppLauncher {
 public:
     DesktopEntryLauncher(Workspace &workspace, Scheduler &scheduler, QStringList applicationDirs);
 
-    std::optional<AppLocation> locate(const QString &bundleIdentifier) override;
+    std::optional<AppLocation> locate(const QString &appId) override;
     void open(const AppLocation &location, Completion done) override;
 
     // The program and arguments the entry at `path` starts, or the reason it cannot be started.

@@ -313,9 +313,9 @@ bool pidfdExited(int fd) {
 
 } // namespace
 
-ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier, QStringList applicationDirs,
+ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs,
                              QObject *parent)
-    : Workspace(parent), m_scheduler(scheduler), m_ownBundleIdentifier(std::move(ownBundleIdentifier)),
+    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)),
       m_index(std::move(applicationDirs)), m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()),
       m_desktop(DesktopSession::ofThisProcess()) {
     for (const QString &dir : m_index.applicationDirs())
@@ -353,14 +353,14 @@ ProcWorkspace::~ProcWorkspace() {
         ::close(m_procFd);
 }
 
-std::optional<QString> ProcWorkspace::mainBundleIdentifier() const {
-    if (m_ownBundleIdentifier.isEmpty())
+std::optional<QString> ProcWorkspace::mainAppId() const {
+    if (m_ownAppId.isEmpty())
         return std::nullopt;
-    return m_ownBundleIdentifier;
+    return m_ownAppId;
 }
 
-QString ProcWorkspace::bundleIdentifierForDesktopEntry(const QString &desktopFileId) const {
-    return AppAliases::identifierOf(Workspace::bundleIdentifierForDesktopEntry(desktopFileId));
+QString ProcWorkspace::appIdForDesktopEntry(const QString &desktopFileId) const {
+    return AppAliases::identifierOf(Workspace::appIdForDesktopEntry(desktopFileId));
 }
 
 void ProcWorkspace::beginWatchingLaunches() {
@@ -384,10 +384,10 @@ void ProcWorkspace::endWatchingLaunches() {
     disarmUrgentWatches();
 }
 
-void ProcWorkspace::setUrgentApplications(const QSet<QString> &bundleIdentifiers) {
-    if (bundleIdentifiers == m_urgentIds)
+void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
+    if (appIds == m_urgentIds)
         return;
-    m_urgentIds = bundleIdentifiers;
+    m_urgentIds = appIds;
     armUrgentWatches();
 }
 
@@ -544,7 +544,7 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     app.pid = pid;
     app.startTime = p.startTime;
     app.executablePath = p.exe;
-    app.bundleIdentifier = AppAliases::identifierOf(p.entryId);
+    app.appId = AppAliases::identifierOf(p.entryId);
     const auto *entry = m_index.byId(p.entryId);
     if (entry && !entry->name.isEmpty())
         app.localizedName = entry->name;

@@ -53,7 +53,7 @@ public:
     // An open that led to no process holds off the next urgent looks this long (the poll still runs).
     static constexpr qint64 fruitlessHoldOffMs = 1000;
 
-    ProcWorkspace(Scheduler &scheduler, QString ownBundleIdentifier = QStringLiteral("halvane"),
+    ProcWorkspace(Scheduler &scheduler, QString ownAppId = QStringLiteral("halvane"),
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
     ~ProcWorkspace() override;
 
@@ -62,12 +62,12 @@ public:
     bool terminate(const RunningApp &app) override;
     bool forceTerminate(const RunningApp &app) override;
     qint32 currentProcessId() const override { return m_ownPid; }
-    std::optional<QString> mainBundleIdentifier() const override;
+    std::optional<QString> mainAppId() const override;
     // Through the alias table, as running apps are named.
-    QString bundleIdentifierForDesktopEntry(const QString &desktopFileId) const override;
+    QString appIdForDesktopEntry(const QString &desktopFileId) const override;
     void beginWatchingLaunches() override;
     void endWatchingLaunches() override;
-    void setUrgentApplications(const QSet<QString> &bundleIdentifiers) override;
+    void setUrgentApplications(const QSet<QString> &appIds) override;
 
     // Whose desktop counts as ours (by default this process's, read from /proc); processes already seen are looked
     // at again.
@@ -120,7 +120,7 @@ private:
     void urgentLook();
 
     Scheduler &m_scheduler;
-    QString m_ownBundleIdentifier;
+    QString m_ownAppId;
     DesktopEntryIndex m_index;
     QFileSystemWatcher m_entryWatcher;
     bool m_indexDirty = false;

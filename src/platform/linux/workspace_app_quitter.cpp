@@ -18,7 +18,7 @@ AppQuitter::Outcome WorkspaceAppQuitter::quitByName(const QString &name) {
 
 AppQuitter::Outcome WorkspaceAppQuitter::quitFirst(bool byName, const QString &target) {
     for (const RunningApp &app : m_workspace.runningApplications()) {
-        if ((byName ? app.localizedName : app.bundleIdentifier) != target)
+        if ((byName ? app.localizedName : app.appId) != target)
             continue;
         if (app.isProtected || !m_workspace.terminate(app))
             return Outcome::refused;

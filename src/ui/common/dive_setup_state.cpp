@@ -54,20 +54,20 @@ void DiveSetupState::setAlwaysAllowedRule(std::function<bool(const QString &)> r
     setApps(m_allowedApps, m_blockedApps);
 }
 
-bool DiveSetupState::isAlwaysAllowed(const QString &bundleID) const {
-    return m_isAlwaysAllowed && m_isAlwaysAllowed(bundleID);
+bool DiveSetupState::isAlwaysAllowed(const QString &appId) const {
+    return m_isAlwaysAllowed && m_isAlwaysAllowed(appId);
 }
 
 void DiveSetupState::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {
     // The blocker skips an always-allowed app whatever a list says, so the screens show it allowed.
     for (auto it = blocked.begin(); it != blocked.end();) {
-        if (!isAlwaysAllowed(it->bundleID)) {
+        if (!isAlwaysAllowed(it->appId)) {
             ++it;
             continue;
         }
-        const QString id = it->bundleID;
+        const QString id = it->appId;
         if (std::none_of(allowed.cbegin(), allowed.cend(),
-                         [&id](const InstalledApp &app) { return app.bundleID == id; }))
+                         [&id](const InstalledApp &app) { return app.appId == id; }))
             allowed.append(*it);
         it = blocked.erase(it);
     }

@@ -60,8 +60,8 @@ public:
     void setPomodoroConfig(const PomodoroConfig &config);
     void setAnchorFocused(bool focused);
     // The apps no dive blocks (AlwaysAllowedApps): the lists never hold one as blocked, whoever sets them.
-    void setAlwaysAllowedRule(std::function<bool(const QString &bundleID)> rule);
-    bool isAlwaysAllowed(const QString &bundleID) const;
+    void setAlwaysAllowedRule(std::function<bool(const QString &appId)> rule);
+    bool isAlwaysAllowed(const QString &appId) const;
 
     // Holds the switch while a handler changes several values; the last one to end evaluates it once.
     class Batch {

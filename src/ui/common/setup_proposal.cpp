@@ -23,7 +23,7 @@ namespace {
 // The installed applications split by a set of bundle identifiers; both lists keep the installed order.
 void splitInto(SetupProposal &proposal, const QList<InstalledApp> &installed, const QSet<QString> &blockedIDs) {
     for (const InstalledApp &app : installed)
-        (blockedIDs.contains(app.bundleID) ? proposal.blockedApps : proposal.allowedApps).append(app);
+        (blockedIDs.contains(app.appId) ? proposal.blockedApps : proposal.allowedApps).append(app);
 }
 
 QSet<QString> toSet(const QStringList &list) {
@@ -39,9 +39,9 @@ SetupProposal SetupProposal::fromAnalysis(const std::optional<AnalysisResult> &r
     QSet<QString> blockedIDs;
     const QSet<QString> allowedByResult = result ? toSet(result->allowedApps) : QSet<QString>{};
     for (const InstalledApp &app : installed) {
-        const bool blocked = result ? !allowedByResult.contains(app.bundleID) : isFallbackBlocked(app);
-        if (blocked && !alwaysAllowed.contains(app.bundleID))
-            blockedIDs.insert(app.bundleID);
+        const bool blocked = result ? !allowedByResult.contains(app.appId) : isFallbackBlocked(app);
+        if (blocked && !alwaysAllowed.contains(app.appId))
+            blockedIDs.insert(app.appId);
     }
     splitInto(proposal, installed, blockedIDs);
     if (result) {
@@ -63,9 +63,9 @@ SetupProposal SetupProposal::fromCustomAnalysis(const std::optional<AnalysisResu
     QSet<QString> blockedIDs = userBlockedIDs;
     const QSet<QString> allowedByResult = result ? toSet(result->allowedApps) : QSet<QString>{};
     for (const InstalledApp &app : installed) {
-        const bool suggested = result ? !allowedByResult.contains(app.bundleID) : isFallbackBlocked(app);
-        if (suggested && !alwaysAllowed.contains(app.bundleID))
-            blockedIDs.insert(app.bundleID);
+        const bool suggested = result ? !allowedByResult.contains(app.appId) : isFallbackBlocked(app);
+        if (suggested && !alwaysAllowed.contains(app.appId))
+            blockedIDs.insert(app.appId);
     }
     splitInto(proposal, installed, blockedIDs);
     if (result) {
@@ -95,11 +95,11 @@ SetupProposal SetupProposal::fromHistoryEntry(const TaskHistoryEntry &entry, con
     const QSet<QString> blockedIDs = toSet(entry.blockedBundleIDs);
     QList<InstalledApp> unknown;
     for (const InstalledApp &app : installed) {
-        if (allowedIDs.contains(app.bundleID))
+        if (allowedIDs.contains(app.appId))
             proposal.allowedApps.append(app);
-        if (blockedIDs.contains(app.bundleID))
+        if (blockedIDs.contains(app.appId))
             proposal.blockedApps.append(app);
-        else if (!allowedIDs.contains(app.bundleID))
+        else if (!allowedIDs.contains(app.appId))
             unknown.append(app);
     }
     proposal.blockedApps += unknown;
@@ -137,8 +137,8 @@ TaskHistoryEntry SetupProposal::historyEntry(const QString &goal, const QList<In
     TaskHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.task = goal;
-    entry.allowedBundleIDs = bundleIDs(allowedApps);
-    entry.blockedBundleIDs = bundleIDs(blockedApps);
+    entry.allowedBundleIDs = appIds(allowedApps);
+    entry.blockedBundleIDs = appIds(blockedApps);
     entry.blockedDomains = blockedDomains;
     entry.modeID = mode.id;
     entry.duration = mode.durationMinutes;
@@ -181,11 +181,11 @@ bool SetupProposal::isFallbackBlocked(const InstalledApp &app) {
     return app.category == QLatin1String("communication") || app.category == QLatin1String("entertainment");
 }
 
-QStringList SetupProposal::bundleIDs(const QList<InstalledApp> &apps) {
+QStringList SetupProposal::appIds(const QList<InstalledApp> &apps) {
     QStringList ids;
     ids.reserve(apps.size());
     for (const InstalledApp &app : apps)
-        ids.append(app.bundleID);
+        ids.append(app.appId);
     return ids;
 }
 

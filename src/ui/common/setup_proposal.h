@@ -66,7 +66,7 @@ struct SetupProposal {
     static QStringList unitedInOrder(const QStringList &first, const QStringList &more);
     // The fallback blocks applications of these two categories.
     static bool isFallbackBlocked(const InstalledApp &app);
-    static QStringList bundleIDs(const QList<InstalledApp> &apps);
+    static QStringList appIds(const QList<InstalledApp> &apps);
 
     static QString historyReasoning() { return QStringLiteral("Loaded from history"); }
     static QString savedSessionReasoning(const QString &name) {

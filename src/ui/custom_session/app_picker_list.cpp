@@ -82,8 +82,8 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
     const int last = std::min<int>(static_cast<int>(m_apps.size()) - 1, event->rect().bottom() / pitch);
     for (int row = first; row <= last; ++row) {
         const InstalledApp &app = m_apps.at(row);
-        const bool allowed = m_allowed.contains(app.bundleID);
-        const bool chosen = !allowed && m_chosen.contains(app.bundleID);
+        const bool allowed = m_allowed.contains(app.appId);
+        const bool chosen = !allowed && m_chosen.contains(app.appId);
         const QRectF box = rowRect(row);
         if (chosen) {
             painter.setPen(Qt::NoPen);
@@ -129,8 +129,8 @@ void AppPickerList::mouseReleaseEvent(QMouseEvent *event) {
     const int row = rowAt(event->position().toPoint());
     const int pressed = m_pressed;
     m_pressed = -1;
-    if (event->button() == Qt::LeftButton && row >= 0 && row == pressed && !m_allowed.contains(m_apps.at(row).bundleID))
-        emit appClicked(m_apps.at(row).bundleID);
+    if (event->button() == Qt::LeftButton && row >= 0 && row == pressed && !m_allowed.contains(m_apps.at(row).appId))
+        emit appClicked(m_apps.at(row).appId);
     event->accept();
 }
 

@@ -34,7 +34,7 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    void appClicked(const QString &bundleID);
+    void appClicked(const QString &appId);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -193,36 +193,36 @@ void CustomSessionFlow::toggleAppPicker() {
     Q_EMIT appPickerChanged();
 }
 
-void CustomSessionFlow::removeBlockedApp(const QString &bundleID) {
-    if (m_blockedAppIDs.remove(bundleID))
+void CustomSessionFlow::removeBlockedApp(const QString &appId) {
+    if (m_blockedAppIDs.remove(appId))
         Q_EMIT blockedAppsChanged();
 }
 
-bool CustomSessionFlow::isAlwaysAllowed(const QString &bundleID) const {
-    return m_deps.isAlwaysAllowed && m_deps.isAlwaysAllowed(bundleID);
+bool CustomSessionFlow::isAlwaysAllowed(const QString &appId) const {
+    return m_deps.isAlwaysAllowed && m_deps.isAlwaysAllowed(appId);
 }
 
 QSet<QString> CustomSessionFlow::alwaysAllowedAppIDs() const {
     QSet<QString> ids;
     for (const InstalledApp &app : m_installedApps)
-        if (isAlwaysAllowed(app.bundleID))
-            ids.insert(app.bundleID);
+        if (isAlwaysAllowed(app.appId))
+            ids.insert(app.appId);
     return ids;
 }
 
-void CustomSessionFlow::toggleBlockedApp(const QString &bundleID) {
+void CustomSessionFlow::toggleBlockedApp(const QString &appId) {
     // The blocker would skip it: the list shows it allowed and it cannot be chosen.
-    if (isAlwaysAllowed(bundleID) && !m_blockedAppIDs.contains(bundleID))
+    if (isAlwaysAllowed(appId) && !m_blockedAppIDs.contains(appId))
         return;
-    if (!m_blockedAppIDs.remove(bundleID))
-        m_blockedAppIDs.insert(bundleID);
+    if (!m_blockedAppIDs.remove(appId))
+        m_blockedAppIDs.insert(appId);
     Q_EMIT blockedAppsChanged();
 }
 
 QList<InstalledApp> CustomSessionFlow::blockedInstalledApps() const {
     QList<InstalledApp> apps;
     for (const InstalledApp &app : m_installedApps) {
-        if (m_blockedAppIDs.contains(app.bundleID))
+        if (m_blockedAppIDs.contains(app.appId))
             apps.append(app);
     }
     return apps;

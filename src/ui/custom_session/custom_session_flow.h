@@ -62,12 +62,12 @@ public:
         WebsiteGroupingStore &groupings;
         std::function<bool(const DiveMode &)> appendSavedSession;
         // The apps no dive blocks (AlwaysAllowedApps): shown allowed, never chosen; absent: none.
-        std::function<bool(const QString &bundleID)> isAlwaysAllowed = {};
+        std::function<bool(const QString &appId)> isAlwaysAllowed = {};
 
         // Over the given stores; the inventory may be absent (the form then lists no applications).
         static Dependencies over(AppInventory *inventory, WebsiteGroupingStore &groupings,
                                  SavedSessionsStore &savedSessions,
-                                 std::function<bool(const QString &bundleID)> isAlwaysAllowed = {});
+                                 std::function<bool(const QString &appId)> isAlwaysAllowed = {});
         // Over the application's shared inventory and stores.
         static Dependencies shared();
     };
@@ -126,16 +126,16 @@ public:
     // Blocked Apps.
     const QList<InstalledApp> &installedApps() const { return m_installedApps; }
     const QSet<QString> &blockedAppIDs() const { return m_blockedAppIDs; }
-    bool isAppBlocked(const QString &bundleID) const { return m_blockedAppIDs.contains(bundleID); }
-    bool isAlwaysAllowed(const QString &bundleID) const;
+    bool isAppBlocked(const QString &appId) const { return m_blockedAppIDs.contains(appId); }
+    bool isAlwaysAllowed(const QString &appId) const;
     // The listed apps that no dive blocks.
     QSet<QString> alwaysAllowedAppIDs() const;
     bool showingAppPicker() const { return m_showingAppPicker; }
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     void toggleAppPicker();
-    void removeBlockedApp(const QString &bundleID);
-    void toggleBlockedApp(const QString &bundleID);
+    void removeBlockedApp(const QString &appId);
+    void toggleBlockedApp(const QString &appId);
     // The chosen applications that are installed, in inventory order.
     QList<InstalledApp> blockedInstalledApps() const;
     // The picker's rows: every application, or those whose name contains the search text ignoring case.

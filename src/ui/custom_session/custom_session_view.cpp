@@ -570,7 +570,7 @@ QWidget *CustomSessionView::buildBlockedApps() {
     m_pickerList = new AppPickerList;
     m_pickerList->setObjectName(QStringLiteral("appPickerList"));
     connect(m_pickerList, &AppPickerList::appClicked, this,
-            [this](const QString &bundleID) { m_flow->toggleBlockedApp(bundleID); });
+            [this](const QString &appId) { m_flow->toggleBlockedApp(appId); });
     m_pickerScroll->setWidget(m_pickerList);
     picker->addWidget(m_pickerScroll);
     layout->addWidget(m_picker);
@@ -892,9 +892,9 @@ void CustomSessionView::refreshApps() {
     const QList<InstalledApp> chosen = m_flow->blockedInstalledApps();
     for (const InstalledApp &app : chosen) {
         Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::red(this));
-        chip->setProperty("bundleID", app.bundleID);
-        const QString bundleID = app.bundleID;
-        connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_flow->removeBlockedApp(bundleID); });
+        chip->setProperty("bundleID", app.appId);
+        const QString appId = app.appId;
+        connect(chip, &Chip::trailingClicked, this, [this, appId] { m_flow->removeBlockedApp(appId); });
         m_appChipFlow->addWidget(chip);
     }
     m_appChipArea->setVisible(!m_flow->blockedAppIDs().isEmpty());

@@ -43,7 +43,7 @@ public:
         // The installed applications, sorted by name.
         std::function<QList<InstalledApp>()> installedApps;
         // Whether no dive may block an app (AlwaysAllowedApps).
-        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
+        std::function<bool(const QString &appId)> isAlwaysAllowed;
         // Empty: the root's own analyser, talking to the backend of `auth`.
         MainWindowFlow::Analyze analyze;
         // The gear in the header.

@@ -59,7 +59,7 @@ void MainWindowApprovalModel::move(const InstalledApp &app, Binding<QList<Instal
 }
 
 void MainWindowApprovalModel::moveToBlocked(const InstalledApp &app) {
-    if (isAlwaysAllowed(app.bundleID))
+    if (isAlwaysAllowed(app.appId))
         return;
     move(app, m_lists.allowedApps, m_lists.blockedApps);
 }

@@ -30,7 +30,7 @@ public:
         Binding<QList<InstalledApp>> blockedApps;
         Binding<QStringList> blockedDomains;
         // Apps no dive blocks (AlwaysAllowedApps): they stay allowed; absent: none.
-        std::function<bool(const QString &bundleID)> isAlwaysAllowed = {};
+        std::function<bool(const QString &appId)> isAlwaysAllowed = {};
     };
     // Reads the user's own groupings as stored; nullopt when nothing readable is stored.
     using GroupingLoader = std::function<std::optional<QList<WebsiteGrouping>>()>;
@@ -61,8 +61,8 @@ public:
     QList<InstalledApp> filteredAllowedApps() const { return filtered(allowedApps(), m_searchText); }
     QList<InstalledApp> filteredBlockedApps() const { return filtered(blockedApps(), m_searchText); }
 
-    bool isAlwaysAllowed(const QString &bundleID) const {
-        return m_lists.isAlwaysAllowed && m_lists.isAlwaysAllowed(bundleID);
+    bool isAlwaysAllowed(const QString &appId) const {
+        return m_lists.isAlwaysAllowed && m_lists.isAlwaysAllowed(appId);
     }
     // Removes every entry with the app's id from one list and appends the app to the other, even when that list
     // already holds the id. An always-allowed app stays allowed.

@@ -298,7 +298,7 @@ void MainWindowApprovalView::rebuildColumns() {
                     },
                     Qt::QueuedConnection);
             });
-            row->setLocked(allowed && m_model.isAlwaysAllowed(app.bundleID));
+            row->setLocked(allowed && m_model.isAlwaysAllowed(app.appId));
             column->addWidget(row);
         }
         column->addStretch(1);

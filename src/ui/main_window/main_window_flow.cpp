@@ -67,8 +67,8 @@ QStringList MainWindowFlow::resultDomains(const AnalysisResult &result) {
 QSet<QString> MainWindowFlow::alwaysAllowedAmong(const QList<InstalledApp> &apps) const {
     QSet<QString> ids;
     for (const InstalledApp &app : apps)
-        if (isAlwaysAllowed(app.bundleID))
-            ids.insert(app.bundleID);
+        if (isAlwaysAllowed(app.appId))
+            ids.insert(app.appId);
     return ids;
 }
 

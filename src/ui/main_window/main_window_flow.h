@@ -64,7 +64,7 @@ public:
         // The installed applications sorted by name, read afresh and synchronously by each operation.
         std::function<QList<InstalledApp>()> installedApps;
         // Whether no dive may block an app (AlwaysAllowedApps), as it stands now; absent: none is.
-        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
+        std::function<bool(const QString &appId)> isAlwaysAllowed;
         // Answers once, later, on the main thread: a result or none.
         Analyze analyze;
     };

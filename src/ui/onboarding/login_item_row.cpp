@@ -137,7 +137,7 @@ void LoginItemRow::showEvent(QShowEvent *event) {
 void LoginItemRow::loadIcon() {
     if (!m_iconLookup)
         return;
-    const QIcon icon = m_iconLookup(m_app.bundleID);
+    const QIcon icon = m_iconLookup(m_app.appId);
     if (icon.isNull())
         return;
     const qreal dpr = devicePixelRatioF();

@@ -24,7 +24,7 @@ class LoginItemRow final : public QWidget {
     Q_OBJECT
 public:
     // Looks an application's icon up by bundle identifier; a null icon keeps the placeholder.
-    using IconLookup = std::function<QIcon(const QString &bundleID)>;
+    using IconLookup = std::function<QIcon(const QString &appId)>;
 
     LoginItemRow(const InstalledApp &app, bool isSelected, bool isLocked, IconLookup iconLookup,
                  QWidget *parent = nullptr);

@@ -87,24 +87,24 @@ void LoginItemsSetupModel::applyLoadedApps(const QList<InstalledApp> &installed,
     m_settingsIds = QSet<QString>(settingsIds.cbegin(), settingsIds.cend());
     QList<InstalledApp> essential;
     for (const InstalledApp &app : installed) {
-        if (m_locked.contains(app.bundleID))
+        if (m_locked.contains(app.appId))
             essential.append(app);
     }
     QList<InstalledApp> startup;
     QSet<QString> listed;
     for (const InstalledApp &app : detected) {
-        if (!m_locked.contains(app.bundleID) && !listed.contains(app.bundleID)) {
+        if (!m_locked.contains(app.appId) && !listed.contains(app.appId)) {
             startup.append(app);
-            listed.insert(app.bundleID);
+            listed.insert(app.appId);
         }
     }
     QList<InstalledApp> other;
     for (const InstalledApp &app : installed) {
-        if (m_locked.contains(app.bundleID) || listed.contains(app.bundleID))
+        if (m_locked.contains(app.appId) || listed.contains(app.appId))
             continue;
-        if (m_selected.contains(app.bundleID) || m_settingsIds.contains(app.bundleID)) {
+        if (m_selected.contains(app.appId) || m_settingsIds.contains(app.appId)) {
             other.append(app);
-            listed.insert(app.bundleID);
+            listed.insert(app.appId);
         }
     }
     m_essentialApps = sortedByName(essential);
@@ -112,28 +112,28 @@ void LoginItemsSetupModel::applyLoadedApps(const QList<InstalledApp> &installed,
     m_otherAllowed = sortedByName(other);
     m_allInstalledApps = sortedByName(installed);
     for (const InstalledApp &app : std::as_const(m_essentialApps))
-        m_selected.insert(app.bundleID);
+        m_selected.insert(app.appId);
     for (const InstalledApp &app : std::as_const(m_loginItems))
-        m_selected.insert(app.bundleID);
+        m_selected.insert(app.appId);
     Q_EMIT listsChanged();
     Q_EMIT selectionChanged();
     m_isLoading = false;
     Q_EMIT loadingChanged();
 }
 
-bool LoginItemsSetupModel::isSelected(const QString &bundleID) const {
-    return isLocked(bundleID) || m_selected.contains(bundleID);
+bool LoginItemsSetupModel::isSelected(const QString &appId) const {
+    return isLocked(appId) || m_selected.contains(appId);
 }
 
-bool LoginItemsSetupModel::isLocked(const QString &bundleID) const {
-    return m_locked.contains(bundleID) || m_settingsIds.contains(bundleID);
+bool LoginItemsSetupModel::isLocked(const QString &appId) const {
+    return m_locked.contains(appId) || m_settingsIds.contains(appId);
 }
 
 qsizetype LoginItemsSetupModel::allowedCount() const {
     qsizetype count = 0;
     for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
         for (const InstalledApp &app : *list)
-            count += isSelected(app.bundleID) ? 1 : 0;
+            count += isSelected(app.appId) ? 1 : 0;
     return count;
 }
 
@@ -141,10 +141,10 @@ QList<InstalledApp> LoginItemsSetupModel::filteredApps() const {
     QSet<QString> listed;
     for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
         for (const InstalledApp &app : *list)
-            listed.insert(app.bundleID);
+            listed.insert(app.appId);
     QList<InstalledApp> result;
     for (const InstalledApp &app : m_allInstalledApps) {
-        if (listed.contains(app.bundleID))
+        if (listed.contains(app.appId))
             continue;
         if (!m_searchText.isEmpty() && !app.name.contains(m_searchText, Qt::CaseInsensitive))
             continue;
@@ -178,16 +178,16 @@ QString LoginItemsSetupModel::mainButtonTitle() const {
 }
 
 void LoginItemsSetupModel::toggleSelection(const InstalledApp &app) {
-    if (isLocked(app.bundleID))
+    if (isLocked(app.appId))
         return;
-    if (m_selected.contains(app.bundleID)) {
-        m_selected.remove(app.bundleID);
+    if (m_selected.contains(app.appId)) {
+        m_selected.remove(app.appId);
     } else {
-        m_selected.insert(app.bundleID);
+        m_selected.insert(app.appId);
         // A pick from the search joins the allowed rows, so what the summary counts is on screen.
         const auto listedIn = [&](const QList<InstalledApp> &list) {
             return std::any_of(list.cbegin(), list.cend(),
-                               [&](const InstalledApp &each) { return each.bundleID == app.bundleID; });
+                               [&](const InstalledApp &each) { return each.appId == app.appId; });
         };
         if (!listedIn(m_essentialApps) && !listedIn(m_loginItems) && !listedIn(m_otherAllowed)) {
             m_otherAllowed.append(app);
@@ -203,8 +203,8 @@ void LoginItemsSetupModel::saveAndContinue() {
     QSet<QString> saved;
     for (const QList<InstalledApp> *list : {&m_essentialApps, &m_loginItems, &m_otherAllowed})
         for (const InstalledApp &app : *list)
-            if (m_locked.contains(app.bundleID) || m_selected.contains(app.bundleID))
-                saved.insert(app.bundleID);
+            if (m_locked.contains(app.appId) || m_selected.contains(app.appId))
+                saved.insert(app.appId);
     m_selected = saved;
     Q_EMIT selectionChanged();
     m_deps.store.setAlwaysAllowedBundleIDs(saved);

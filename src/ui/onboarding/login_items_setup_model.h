@@ -60,10 +60,10 @@ public:
     const QList<InstalledApp> &allInstalledApps() const { return m_allInstalledApps; }
     const QSet<QString> &selectedBundleIDs() const { return m_selected; }
     // Shown as allowed: locked, or chosen.
-    bool isSelected(const QString &bundleID) const;
+    bool isSelected(const QString &appId) const;
     // Essential, or allowed in Settings: the row cannot be unticked here.
-    bool isLocked(const QString &bundleID) const;
-    bool isAllowedInSettings(const QString &bundleID) const { return m_settingsIds.contains(bundleID); }
+    bool isLocked(const QString &appId) const;
+    bool isAllowedInSettings(const QString &appId) const { return m_settingsIds.contains(appId); }
     // The allowed rows shown: what the summary counts.
     qsizetype allowedCount() const;
 

@@ -237,9 +237,9 @@ QWidget *LoginItemsSetupView::buildLists() {
 }
 
 LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app) {
-    const bool locked = m_model.isLocked(app.bundleID);
-    auto *row = new LoginItemRow(app, m_model.isSelected(app.bundleID), locked, m_iconLookup);
-    if (m_model.isAllowedInSettings(app.bundleID))
+    const bool locked = m_model.isLocked(app.appId);
+    auto *row = new LoginItemRow(app, m_model.isSelected(app.appId), locked, m_iconLookup);
+    if (m_model.isAllowedInSettings(app.appId))
         row->setCaption(QStringLiteral("Allowed in Settings"));
     if (!locked)
         connect(row, &LoginItemRow::toggled, this, [this, app] { m_model.toggleSelection(app); });
@@ -285,7 +285,7 @@ void LoginItemsSetupView::rebuildResults() {
 
 void LoginItemsSetupView::refreshSelection() {
     for (LoginItemRow *row : rows())
-        row->setSelected(m_model.isSelected(row->app().bundleID));
+        row->setSelected(m_model.isSelected(row->app().appId));
     m_summary->setText(m_model.summaryText());
 }
 

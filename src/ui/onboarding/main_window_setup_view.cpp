@@ -97,8 +97,8 @@ void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
                 services.alwaysAllowed, services.detectLoginItemApps, services.installedApps, services.scheduler,
                 services.essentialAppIds,
                 [&defaults = services.defaults] { return BlockingSettings::alwaysAllowedApps(defaults); }},
-            [launcher](const QString &bundleID) {
-                const std::optional<AppLocation> location = launcher->locate(bundleID);
+            [launcher](const QString &appId) {
+                const std::optional<AppLocation> location = launcher->locate(appId);
                 if (!location || location->icon.isEmpty())
                     return QIcon();
                 return QFileInfo(location->icon).isAbsolute() ? QIcon(location->icon)

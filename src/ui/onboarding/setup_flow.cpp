@@ -406,17 +406,17 @@ void SetupFlow::checkQuitting() {
 }
 
 void SetupFlow::requestAutomation(Browser browser) {
-    const QString bundleID = browser == Browser::safari ? safariBundleID() : chromeBundleID();
+    const QString appId = browser == Browser::safari ? safariBundleID() : chromeBundleID();
     const auto running = m_services.workspace.runningApplications();
     if (std::any_of(running.cbegin(), running.cend(),
-                    [&](const RunningApp &app) { return app.bundleIdentifier == bundleID; })) {
+                    [&](const RunningApp &app) { return app.appId == appId; })) {
         checkBrowser(browser);
         return;
     }
     // Where browsers cannot be steered at all, none is started.
     if (!browserScriptingAvailable())
         return;
-    const std::optional<AppLocation> location = m_services.launcher.locate(bundleID);
+    const std::optional<AppLocation> location = m_services.launcher.locate(appId);
     if (!location)
         return;
     QPointer<SetupFlow> self(this);

@@ -44,7 +44,7 @@ void AppColumnView::setApps(const QList<InstalledApp> &apps, const QString &empt
     for (const InstalledApp &app : apps) {
         auto *item = new QStandardItem(app.name);
         item->setEditable(false);
-        if (m_isAlwaysAllowed && m_isAlwaysAllowed(app.bundleID)) {
+        if (m_isAlwaysAllowed && m_isAlwaysAllowed(app.appId)) {
             item->setData(true, lockedRole);
             item->setToolTip(lockedToolTip());
         }

@@ -19,7 +19,7 @@ public:
     // The applications as the column shows them, and the text for an empty column.
     void setApps(const QList<InstalledApp> &apps, const QString &emptyText);
     // Apps no dive blocks: their rows show a lock instead of the arrow and a click does nothing.
-    void setAlwaysAllowedRule(std::function<bool(const QString &bundleID)> rule) {
+    void setAlwaysAllowedRule(std::function<bool(const QString &appId)> rule) {
         m_isAlwaysAllowed = std::move(rule);
     }
     bool isLocked(int row) const;

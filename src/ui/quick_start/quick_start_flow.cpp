@@ -39,11 +39,11 @@ QStringList orderedBlockedDomains(const AITaskAnalyzer::AnalysisResult &result) 
     return ordered;
 }
 
-QStringList bundleIDs(const QList<InstalledApp> &apps) {
+QStringList appIds(const QList<InstalledApp> &apps) {
     QStringList ids;
     ids.reserve(apps.size());
     for (const InstalledApp &app : apps)
-        ids.append(app.bundleID);
+        ids.append(app.appId);
     return ids;
 }
 
@@ -157,21 +157,21 @@ void QuickStartFlow::setUseAllowList(bool useAllowList) {
     emit changed();
 }
 
-bool QuickStartFlow::isAlwaysAllowed(const QString &bundleID) const {
-    return m_services.isAlwaysAllowed && m_services.isAlwaysAllowed(bundleID);
+bool QuickStartFlow::isAlwaysAllowed(const QString &appId) const {
+    return m_services.isAlwaysAllowed && m_services.isAlwaysAllowed(appId);
 }
 
-void QuickStartFlow::toggleApp(const QString &bundleID) {
-    if (isAlwaysAllowed(bundleID) && !m_selectedApps.contains(bundleID))
+void QuickStartFlow::toggleApp(const QString &appId) {
+    if (isAlwaysAllowed(appId) && !m_selectedApps.contains(appId))
         return;
-    if (!m_selectedApps.removeOne(bundleID))
-        m_selectedApps.append(bundleID);
+    if (!m_selectedApps.removeOne(appId))
+        m_selectedApps.append(appId);
     emit selectedAppsChanged();
     emit changed();
 }
 
-void QuickStartFlow::removeSelectedApp(const QString &bundleID) {
-    if (!m_selectedApps.removeOne(bundleID))
+void QuickStartFlow::removeSelectedApp(const QString &appId) {
+    if (!m_selectedApps.removeOne(appId))
         return;
     emit selectedAppsChanged();
     emit changed();
@@ -181,7 +181,7 @@ QList<InstalledApp> QuickStartFlow::selectedAppEntries() const {
     QList<InstalledApp> entries;
     for (const QString &id : m_selectedApps) {
         const auto found = std::find_if(m_availableApps.cbegin(), m_availableApps.cend(),
-                                        [&id](const InstalledApp &app) { return app.bundleID == id; });
+                                        [&id](const InstalledApp &app) { return app.appId == id; });
         if (found != m_availableApps.cend())
             entries.append(*found);
     }
@@ -448,19 +448,19 @@ void QuickStartFlow::startManualSession() {
     QStringList blocked;
     if (m_useAllowList) {
         allowed = m_selectedApps;
-        if (m_services.ownBundleID)
-            allowed.append(*m_services.ownBundleID);
+        if (m_services.ownAppId)
+            allowed.append(*m_services.ownAppId);
         // Never blocked, whatever was picked: the always-allowed apps, the desktop's own tools and Halvane.
         QSet<QString> keep;
         if (m_services.essentialAppIds)
             for (const QString &id : m_services.essentialAppIds())
                 keep.insert(id);
-        if (m_services.ownBundleID)
-            keep.insert(*m_services.ownBundleID);
+        if (m_services.ownAppId)
+            keep.insert(*m_services.ownAppId);
         for (const InstalledApp &app : m_availableApps)
-            if (!m_selectedApps.contains(app.bundleID) && !keep.contains(app.bundleID) &&
-                !isAlwaysAllowed(app.bundleID))
-                blocked.append(app.bundleID);
+            if (!m_selectedApps.contains(app.appId) && !keep.contains(app.appId) &&
+                !isAlwaysAllowed(app.appId))
+                blocked.append(app.appId);
     } else {
         for (const QString &id : m_selectedApps)
             if (!isAlwaysAllowed(id))
@@ -500,8 +500,8 @@ void QuickStartFlow::startAIAnalysis() {
     const QList<InstalledApp> installed = installedAppsNow();
     QSet<QString> alwaysAllowed;
     for (const InstalledApp &app : installed)
-        if (isAlwaysAllowed(app.bundleID))
-            alwaysAllowed.insert(app.bundleID);
+        if (isAlwaysAllowed(app.appId))
+            alwaysAllowed.insert(app.appId);
     QPointer<QuickStartFlow> self(this);
     auto done = [self, alwaysAllowed, installed](std::optional<AnalysisResult> result) {
         if (self)
@@ -530,12 +530,12 @@ void QuickStartFlow::applyAnalysisResult(const std::optional<AnalysisResult> &re
     } else {
         for (const InstalledApp &app : installedApps)
             if (app.category != QLatin1String("communication") && app.category != QLatin1String("entertainment"))
-                allowedSet.insert(app.bundleID);
+                allowedSet.insert(app.appId);
     }
     m_aiAllowedApps.clear();
     m_aiBlockedApps.clear();
     for (const InstalledApp &app : installedApps)
-        (allowedSet.contains(app.bundleID) ? m_aiAllowedApps : m_aiBlockedApps).append(app);
+        (allowedSet.contains(app.appId) ? m_aiAllowedApps : m_aiBlockedApps).append(app);
     m_aiBlockedDomains = result ? orderedBlockedDomains(*result) : fallbackBlockedDomains();
     m_aiReasoning = result ? std::optional<QString>(result->reasoning) : std::nullopt;
 
@@ -547,7 +547,7 @@ void QuickStartFlow::applyAnalysisResult(const std::optional<AnalysisResult> &re
     mode.durationMinutes = minutes(m_duration);
     mode.tabLimit = 10;
     mode.depth = DepthLevel::shallow;
-    mode.blockedAppBundleIDs = bundleIDs(m_aiBlockedApps);
+    mode.blockedAppBundleIDs = appIds(m_aiBlockedApps);
     mode.blockedDomains = m_aiBlockedDomains;
     mode.isCustom = true;
     m_pendingMode = mode;
@@ -566,7 +566,7 @@ void QuickStartFlow::applyAnalysisResult(const std::optional<AnalysisResult> &re
 void QuickStartFlow::startPendingDive() {
     if (!m_pendingMode)
         return;
-    startDive(*m_pendingMode, taskText(m_goal), bundleIDs(m_aiAllowedApps), bundleIDs(m_aiBlockedApps),
+    startDive(*m_pendingMode, taskText(m_goal), appIds(m_aiAllowedApps), appIds(m_aiBlockedApps),
               m_aiBlockedDomains);
 }
 

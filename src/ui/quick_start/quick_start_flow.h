@@ -55,7 +55,7 @@ public:
         GlobalHotKeyManager *hotKeys = nullptr;
         // The apps no dive blocks (AlwaysAllowedApps): allowed in every dive the panel starts and never offered for
         // blocking; absent: none.
-        std::function<bool(const QString &bundleID)> isAlwaysAllowed;
+        std::function<bool(const QString &appId)> isAlwaysAllowed;
         // The desktop's file managers and settings program: an allow list never blocks them; absent: none.
         std::function<QStringList()> essentialAppIds;
         // The installed applications sorted by name, read when the panel opens and when an analysis starts.
@@ -67,7 +67,7 @@ public:
         // Replaces the panel's own analyser when set (pictures, benchmarks); answers once, later.
         Analyze analyze;
         // Halvane's own identifier, allowed with the allow list and never blocked.
-        std::optional<QString> ownBundleID;
+        std::optional<QString> ownAppId;
         // The user's own website groupings for the approval screen; nullopt when nothing readable is stored.
         std::function<std::optional<QList<WebsiteGrouping>>()> loadCustomGroupings;
     };
@@ -115,11 +115,11 @@ public:
     void setUseAllowList(bool useAllowList);
     // In the order they were picked.
     const QStringList &selectedApps() const { return m_selectedApps; }
-    bool isAppSelected(const QString &bundleID) const { return m_selectedApps.contains(bundleID); }
+    bool isAppSelected(const QString &appId) const { return m_selectedApps.contains(appId); }
     // Never blocked, so never picked: its row shows it allowed and a tap does nothing.
-    bool isAlwaysAllowed(const QString &bundleID) const;
-    void toggleApp(const QString &bundleID);
-    void removeSelectedApp(const QString &bundleID);
+    bool isAlwaysAllowed(const QString &appId) const;
+    void toggleApp(const QString &appId);
+    void removeSelectedApp(const QString &appId);
     // The chips of the selected applications: only identifiers that name an available application.
     QList<InstalledApp> selectedAppEntries() const;
     const QString &appSearchText() const { return m_appSearchText; }

@@ -573,9 +573,9 @@ void QuickStartView::rebuildResults() {
         return;
     }
     for (const InstalledApp &app : found) {
-        auto *row = new AppSearchRow(app, flow.isAppSelected(app.bundleID), appAccent(), m_results,
-                                     flow.isAlwaysAllowed(app.bundleID));
-        const QString id = app.bundleID;
+        auto *row = new AppSearchRow(app, flow.isAppSelected(app.appId), appAccent(), m_results,
+                                     flow.isAlwaysAllowed(app.appId));
+        const QString id = app.appId;
         connect(row, &AppSearchRow::toggled, this, [this, id] {
             // The row goes with the rebuild: act after its click has been handled.
             QMetaObject::invokeMethod(
@@ -600,8 +600,8 @@ void QuickStartView::rebuildSelected() {
     const QList<InstalledApp> entries = m_flow->selectedAppEntries();
     int at = 0;
     for (const InstalledApp &app : entries) {
-        auto *chip = new SelectedAppChip(app.bundleID, app.name, appAccent(), box);
-        const QString id = app.bundleID;
+        auto *chip = new SelectedAppChip(app.appId, app.name, appAccent(), box);
+        const QString id = app.appId;
         connect(chip, &SelectedAppChip::removeRequested, this, [this, id] {
             QMetaObject::invokeMethod(
                 this, [this, id] { m_flow->removeSelectedApp(id); }, Qt::QueuedConnection);

@@ -7,8 +7,8 @@
 
 namespace halvane {
 
-SelectedAppChip::SelectedAppChip(const QString &bundleID, const QString &name, const QColor &accent, QWidget *parent)
-    : QWidget(parent), m_bundleID(bundleID), m_chip(new Chip(name, this)) {
+SelectedAppChip::SelectedAppChip(const QString &appId, const QString &name, const QColor &accent, QWidget *parent)
+    : QWidget(parent), m_appId(appId), m_chip(new Chip(name, this)) {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_chip);

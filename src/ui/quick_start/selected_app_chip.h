@@ -12,16 +12,16 @@ class Chip;
 class SelectedAppChip final : public QWidget {
     Q_OBJECT
 public:
-    SelectedAppChip(const QString &bundleID, const QString &name, const QColor &accent, QWidget *parent = nullptr);
+    SelectedAppChip(const QString &appId, const QString &name, const QColor &accent, QWidget *parent = nullptr);
 
-    const QString &bundleID() const { return m_bundleID; }
+    const QString &appId() const { return m_appId; }
     Chip *chip() const { return m_chip; }
 
 Q_SIGNALS:
     void removeRequested();
 
 private:
-    QString m_bundleID;
+    QString m_appId;
     Chip *m_chip;
 };
 

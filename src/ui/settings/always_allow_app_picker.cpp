@@ -85,7 +85,7 @@ void AlwaysAllowAppPicker::rebuildRows() {
     const QSet<QString> allowed = m_model.allowedBundleIDs();
     for (const AlwaysAllowAppPickerModel::InstalledAppInfo &app : m_model.filteredApps()) {
         auto *row = new QWidget(m_list);
-        row->setObjectName(app.bundleID);
+        row->setObjectName(app.appId);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 6, 0, 6);
         line->setSpacing(theme::standardSpacing);
@@ -96,18 +96,18 @@ void AlwaysAllowAppPicker::rebuildRows() {
         id->setHierarchy(theme::Hierarchy::secondary);
         texts->addWidget(id);
         line->addLayout(texts, 1);
-        if (allowed.contains(app.bundleID)) {
+        if (allowed.contains(app.appId)) {
             line->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this), 15, row));
         } else {
             auto *add = new KitButton(QStringLiteral("Add"), ButtonStyle::bordered, row);
             add->setControlSize(ControlSize::small);
             add->setObjectName(QStringLiteral("add"));
-            const QString bundleID = app.bundleID;
-            connect(add, &KitButton::clicked, this, [this, bundleID] { m_model.addApp(bundleID); });
+            const QString appId = app.appId;
+            connect(add, &KitButton::clicked, this, [this, appId] { m_model.addApp(appId); });
             line->addWidget(add);
         }
         m_rows->addWidget(row);
-        m_shown.append(app.bundleID);
+        m_shown.append(app.appId);
     }
     m_rows->addStretch(1);
 }
@@ -116,10 +116,10 @@ QStringList AlwaysAllowAppPicker::shownBundleIDs() const {
     return m_shown;
 }
 
-KitButton *AlwaysAllowAppPicker::addButtonFor(const QString &bundleID) const {
+KitButton *AlwaysAllowAppPicker::addButtonFor(const QString &appId) const {
     for (int i = 0; i < m_rows->count(); ++i) {
         QWidget *row = m_rows->itemAt(i)->widget();
-        if (row && row->objectName() == bundleID)
+        if (row && row->objectName() == appId)
             return row->findChild<KitButton *>(QStringLiteral("add"));
     }
     return nullptr;

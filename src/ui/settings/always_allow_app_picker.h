@@ -22,7 +22,7 @@ public:
     // Bundle identifiers of the rows shown, in order.
     QStringList shownBundleIDs() const;
     // The "Add" button of a shown row, or nothing when the row shows the check.
-    KitButton *addButtonFor(const QString &bundleID) const;
+    KitButton *addButtonFor(const QString &appId) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

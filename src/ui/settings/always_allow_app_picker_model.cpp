@@ -24,7 +24,7 @@ const QString desktopSuffix = QStringLiteral(".desktop");
 const QString halvaneMark = QStringLiteral("Halvane");
 
 struct ScannedEntry {
-    QString bundleID;
+    QString appId;
     QString name;
     QString desktopId;
 };
@@ -40,17 +40,17 @@ EntryRead readEntry(const Workspace &workspace, const QDir &dir, const QString &
     if (!entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")) ||
         entry->isTrue(QStringLiteral("NoDisplay")))
         return EntryRead::skipped;
-    out.bundleID = workspace.bundleIdentifierForDesktopEntry(fileName);
+    out.appId = workspace.appIdForDesktopEntry(fileName);
     out.desktopId = QString(fileName).chopped(desktopSuffix.size());
     out.name = entry->localizedValue(QStringLiteral("Name"), QLocale().name()).value_or(QString());
     if (out.name.trimmed().isEmpty())
         out.name = QString(fileName).remove(desktopSuffix);
-    return out.bundleID.isEmpty() ? EntryRead::unreadable : EntryRead::app;
+    return out.appId.isEmpty() ? EntryRead::unreadable : EntryRead::app;
 }
 
-bool isOwn(const Workspace &workspace, const QString &bundleID) {
-    const std::optional<QString> own = workspace.mainBundleIdentifier();
-    return own && *own == bundleID;
+bool isOwn(const Workspace &workspace, const QString &appId) {
+    const std::optional<QString> own = workspace.mainAppId();
+    return own && *own == appId;
 }
 
 } // namespace
@@ -80,19 +80,19 @@ void AlwaysAllowAppPickerModel::loadInstalledApps() {
     QList<InstalledAppInfo> apps;
     QSet<QString> seen;
     for (const RunningApp &running : m_workspace.runningApplications()) {
-        if (!running.bundleIdentifier || !running.localizedName ||
+        if (!running.appId || !running.localizedName ||
             running.activationPolicy == ActivationPolicy::prohibited)
             continue;
-        const QString &bundleID = *running.bundleIdentifier;
+        const QString &appId = *running.appId;
         const QString &name = *running.localizedName;
-        if (isOwn(m_workspace, bundleID) || name.contains(halvaneMark) || seen.contains(bundleID) ||
-            !CommaList::isStorableEntry(bundleID))
+        if (isOwn(m_workspace, appId) || name.contains(halvaneMark) || seen.contains(appId) ||
+            !CommaList::isStorableEntry(appId))
             continue;
-        seen.insert(bundleID);
+        seen.insert(appId);
         // Until the scan finds its desktop entry, the program's own name stands for it.
         const QString program = running.executablePath ? QFileInfo(*running.executablePath).fileName() : QString();
-        apps.append({bundleID, name, bundleID, program.isEmpty() ? bundleID : program});
-        Log::line(QStringLiteral("📱 Running app: %1 (%2)").arg(name, bundleID));
+        apps.append({appId, name, appId, program.isEmpty() ? appId : program});
+        Log::line(QStringLiteral("📱 Running app: %1 (%2)").arg(name, appId));
     }
     QSet<QString> withEntry;
     for (const QString &dir : m_applicationDirs)
@@ -128,21 +128,21 @@ void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<Install
         case EntryRead::app:
             break;
         }
-        if (isOwn(m_workspace, scanned.bundleID) || fileName.contains(halvaneMark) ||
-            scanned.name.contains(halvaneMark) || !CommaList::isStorableEntry(scanned.bundleID))
+        if (isOwn(m_workspace, scanned.appId) || fileName.contains(halvaneMark) ||
+            scanned.name.contains(halvaneMark) || !CommaList::isStorableEntry(scanned.appId))
             continue;
-        if (seen.contains(scanned.bundleID)) {
+        if (seen.contains(scanned.appId)) {
             // A running app keeps its place and name, and shows the id of the entry it was started from.
             for (InstalledAppInfo &app : apps)
-                if (app.bundleID == scanned.bundleID && !withEntry.contains(app.bundleID)) {
+                if (app.appId == scanned.appId && !withEntry.contains(app.appId)) {
                     app.shownId = scanned.desktopId;
-                    withEntry.insert(app.bundleID);
+                    withEntry.insert(app.appId);
                 }
             continue;
         }
-        seen.insert(scanned.bundleID);
-        withEntry.insert(scanned.bundleID);
-        apps.append({scanned.bundleID, scanned.name, scanned.bundleID, scanned.desktopId});
+        seen.insert(scanned.appId);
+        withEntry.insert(scanned.appId);
+        apps.append({scanned.appId, scanned.name, scanned.appId, scanned.desktopId});
     }
 }
 
@@ -153,7 +153,7 @@ QList<AlwaysAllowAppPickerModel::InstalledAppInfo> AlwaysAllowAppPickerModel::fi
     for (const InstalledAppInfo &app : m_installedApps) {
         if (app.name.contains(m_searchText, Qt::CaseInsensitive) ||
             app.shownId.contains(m_searchText, Qt::CaseInsensitive) ||
-            app.bundleID.contains(m_searchText, Qt::CaseInsensitive))
+            app.appId.contains(m_searchText, Qt::CaseInsensitive))
             result.append(app);
     }
     return result;
@@ -164,19 +164,19 @@ QSet<QString> AlwaysAllowAppPickerModel::allowedBundleIDs() const {
     QSet<QString> ids(lists.cbegin(), lists.cend());
     // The office suites, while their switch is on, among the apps listed.
     for (const InstalledAppInfo &app : m_installedApps)
-        if (AlwaysAllowedApps::contains(m_defaults, app.bundleID))
-            ids.insert(app.bundleID);
+        if (AlwaysAllowedApps::contains(m_defaults, app.appId))
+            ids.insert(app.appId);
     return ids;
 }
 
-bool AlwaysAllowAppPickerModel::addApp(const QString &bundleID) {
-    if (!CommaList::isStorableEntry(bundleID)) {
+bool AlwaysAllowAppPickerModel::addApp(const QString &appId) {
+    if (!CommaList::isStorableEntry(appId)) {
         Log::line(QStringLiteral("⚠️ Cannot allow an app whose identifier holds a comma or control characters"));
         return false;
     }
     const QString text = BlockingSettings::alwaysAllowedAppsText(m_defaults);
     m_defaults.setValue(BlockingSettings::alwaysAllowedAppsKey,
-                        text.isEmpty() ? bundleID : CommaList::appended(text, bundleID));
+                        text.isEmpty() ? appId : CommaList::appended(text, appId));
     return true;
 }
 
@@ -189,13 +189,13 @@ QHash<QString, QString> AlwaysAllowAppPickerModel::installedAppNames(Workspace &
         for (const QString &fileName : files) {
             ScannedEntry scanned;
             if (fileName.endsWith(desktopSuffix) && readEntry(workspace, dir, fileName, scanned) == EntryRead::app &&
-                !names.contains(scanned.bundleID))
-                names.insert(scanned.bundleID, scanned.name);
+                !names.contains(scanned.appId))
+                names.insert(scanned.appId, scanned.name);
         }
     }
     for (const RunningApp &running : workspace.runningApplications())
-        if (running.bundleIdentifier && running.localizedName && !names.contains(*running.bundleIdentifier))
-            names.insert(*running.bundleIdentifier, *running.localizedName);
+        if (running.appId && running.localizedName && !names.contains(*running.appId))
+            names.insert(*running.appId, *running.localizedName);
     return names;
 }
 

@@ -19,9 +19,9 @@ class AlwaysAllowAppPickerModel final : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
     struct InstalledAppInfo {
-        QString id; // always equal to bundleID
+        QString id; // always equal to appId
         QString name;
-        QString bundleID;
+        QString appId;
         // What the row shows under the name: the desktop entry's id ("org.gnome.Nautilus"), or the program's name
         // for a running app without one. Never the id another system knows the app by.
         QString shownId;
@@ -42,7 +42,7 @@ public:
     // Every app no dive blocks (AlwaysAllowedApps): those added here, those chosen in the setup, office suites.
     QSet<QString> allowedBundleIDs() const;
     // Appends the identifier to the stored text (alone when the text is empty); refuses one the list cannot hold.
-    bool addApp(const QString &bundleID);
+    bool addApp(const QString &appId);
 
     // The name shown for each application of this system, by bundle identifier: the installed ones (the first entry
     // found by folder order), then the running ones without an entry.

@@ -109,22 +109,22 @@ QList<BlockingSettingsModel::AllowedApp> BlockingSettingsModel::allowedAppEntrie
     return entries;
 }
 
-void BlockingSettingsModel::removeAllowedApp(const QString &bundleID) {
+void BlockingSettingsModel::removeAllowedApp(const QString &appId) {
     QStringList apps = alwaysAllowedApps();
-    apps.removeAll(bundleID);
+    apps.removeAll(appId);
     m_defaults.setValue(BlockingSettings::alwaysAllowedAppsKey, CommaList::joined(apps));
-    if (m_setupStore && m_setupStore->alwaysAllowedBundleIDs().contains(bundleID)) {
+    if (m_setupStore && m_setupStore->alwaysAllowedBundleIDs().contains(appId)) {
         QSet<QString> ids = m_setupStore->alwaysAllowedBundleIDs();
-        ids.remove(bundleID);
+        ids.remove(appId);
         m_setupStore->setAlwaysAllowedBundleIDs(ids);
         m_setupStore->saveAllowedApps();
     }
 }
 
-bool BlockingSettingsModel::isAppOfThisSystem(const QString &bundleID) const {
+bool BlockingSettingsModel::isAppOfThisSystem(const QString &appId) const {
     if (!m_appNames)
         return true;
-    const std::optional<QString> name = m_appNames(bundleID);
+    const std::optional<QString> name = m_appNames(appId);
     return name && !name->isEmpty();
 }
 
@@ -141,17 +141,17 @@ void BlockingSettingsModel::clearHistory() {
     m_history.saveHistory();
 }
 
-QString BlockingSettingsModel::appDisplayName(const QString &bundleID) const {
+QString BlockingSettingsModel::appDisplayName(const QString &appId) const {
     if (m_appNames) {
-        if (const std::optional<QString> name = m_appNames(bundleID); name && !name->isEmpty())
+        if (const std::optional<QString> name = m_appNames(appId); name && !name->isEmpty())
             return *name;
     }
-    return fallbackDisplayName(bundleID);
+    return fallbackDisplayName(appId);
 }
 
-QString BlockingSettingsModel::fallbackDisplayName(const QString &bundleID) {
-    const QStringList pieces = bundleID.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? bundleID : pieces.last();
+QString BlockingSettingsModel::fallbackDisplayName(const QString &appId) {
+    const QStringList pieces = appId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? appId : pieces.last();
 }
 
 } // namespace halvane

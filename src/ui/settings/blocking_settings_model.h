@@ -23,7 +23,7 @@ class BlockingSettingsModel final : public QObject {
     Q_PROPERTY(QString newDomain READ newDomain WRITE setNewDomain NOTIFY newDomainChanged)
 public:
     // The installed application's name for a bundle identifier, when one is installed.
-    using AppNameLookup = std::function<std::optional<QString>(const QString &bundleID)>;
+    using AppNameLookup = std::function<std::optional<QString>(const QString &appId)>;
 
     static const QString domainRefusal;
 
@@ -36,7 +36,7 @@ public:
     // The chips: the apps added here (as stored), or those chosen in the setup that are not added here too; only
     // apps of this system (an id that names none is not listed).
     struct AllowedApp {
-        QString bundleID;
+        QString appId;
         QString name;
         bool fromSetup = false;
         bool operator==(const AllowedApp &) const = default;
@@ -57,7 +57,7 @@ public:
     void addDomain();
     void removeDomain(const QString &domain);
     // From both lists, so the app is no longer always allowed.
-    void removeAllowedApp(const QString &bundleID);
+    void removeAllowedApp(const QString &appId);
 
     // The Browser Control rows: one per browser family, naming its Linux browsers and where our extension stands,
     // with plain steps for the first browser found of a family that is not connected. Empty without the extension.
@@ -79,10 +79,10 @@ public:
     bool canClearHistory() const { return historyCount() > 0; }
     void clearHistory();
 
-    QString appDisplayName(const QString &bundleID) const;
-    bool isAppOfThisSystem(const QString &bundleID) const;
+    QString appDisplayName(const QString &appId) const;
+    bool isAppOfThisSystem(const QString &appId) const;
     // The part after the last "." (empty pieces dropped), or the identifier itself.
-    static QString fallbackDisplayName(const QString &bundleID);
+    static QString fallbackDisplayName(const QString &appId);
 
 Q_SIGNALS:
     void alwaysAllowedAppsChanged();

@@ -251,8 +251,8 @@ void BlockingSettingsView::rebuildAllowedChips() {
             chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
             list.append(chip);
             chip->setToolTip(fromSetup ? QStringLiteral("Chosen during setup") : QStringLiteral("Added here"));
-            const QString bundleID = app.bundleID;
-            connect(chip, &Chip::trailingClicked, this, [this, bundleID] { m_model.removeAllowedApp(bundleID); });
+            const QString appId = app.appId;
+            connect(chip, &Chip::trailingClicked, this, [this, appId] { m_model.removeAllowedApp(appId); });
             area->addChip(chip);
         }
     };

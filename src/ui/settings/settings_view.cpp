@@ -75,8 +75,8 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     connect(m_pickerModel.get(), &AlwaysAllowAppPickerModel::installedAppsChanged, this,
             [names, &workspace, dirs] { *names = AlwaysAllowAppPickerModel::installedAppNames(workspace, dirs); });
     m_blockingModel = std::make_unique<BlockingSettingsModel>(
-        context.defaults, context.history, [names](const QString &bundleID) -> std::optional<QString> {
-            const auto it = names->constFind(bundleID);
+        context.defaults, context.history, [names](const QString &appId) -> std::optional<QString> {
+            const auto it = names->constFind(appId);
             return it == names->cend() ? std::nullopt : std::optional<QString>(*it);
         });
     m_blockingModel->setBrowserExtension(context.browserExtension);

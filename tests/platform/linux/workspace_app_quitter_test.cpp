@@ -13,7 +13,7 @@ using Outcome = AppQuitter::Outcome;
 RunningApp app(qint32 pid, const QString &id, const QString &name) {
     RunningApp a;
     a.pid = pid;
-    a.bundleIdentifier = id;
+    a.appId = id;
     a.localizedName = name;
     return a;
 }

@@ -16,7 +16,7 @@ namespace {
 QStringList ids(const QList<InstalledApp> &apps) {
     QStringList list;
     for (const InstalledApp &app : apps)
-        list.append(app.bundleID);
+        list.append(app.appId);
     return list;
 }
 

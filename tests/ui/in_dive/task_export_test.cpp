@@ -304,7 +304,7 @@ struct FakeDesktop {
         RunningApp app;
         app.pid = nextPid++;
         app.startTime = static_cast<quint64>(app.pid);
-        app.bundleIdentifier = isFolder ? QStringLiteral("org.gnome.Nautilus") : QStringLiteral("org.example.Zutty");
+        app.appId = isFolder ? QStringLiteral("org.gnome.Nautilus") : QStringLiteral("org.example.Zutty");
         app.localizedName = isFolder ? QStringLiteral("Files") : QStringLiteral("Zutty");
         workspace.launch(app);
         return true;

@@ -211,9 +211,9 @@ TEST(MainWindowFlowAnalysis, AResultAllowsItsAppsAndTheAlwaysAllowedOnesAndBring
 
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_FALSE(f.flow->isAnalyzing());
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("com.microsoft.VSCode")}));
     // The result's own domains first, then the named group's; an unknown group adds nothing.
@@ -237,9 +237,9 @@ TEST(MainWindowFlowAnalysis, WithoutAResultCommunicationAndEntertainmentAreBlock
     f.log().clear();
     f.answer(std::nullopt);
     EXPECT_EQ(f.flow->screen(), Screen::approval);
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("com.tinyspeck.slackmacgap")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Music"), QStringLiteral("org.gnome.Notes"),
                            QStringLiteral("com.microsoft.VSCode")}));
     EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
@@ -275,9 +275,9 @@ TEST(MainWindowFlowLoad, ARecentTaskFindsItsModeOrTheFirstAndProposesNewAppsAsBl
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->selectedMode()->id, deep.id);
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Code review"));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
+    EXPECT_EQ(appIds(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
     // The entry's blocked ones first, then the ones it mentions in neither list, in installed order.
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->blockedDomains(), QStringList{QStringLiteral("reddit.com")});
@@ -298,7 +298,7 @@ TEST(MainWindowFlowLoad, ASavedSessionProposesItsListsAndBackShowsItsNameAsTheAn
     saved.name = QStringLiteral("Deep writing");
     f.flow->loadSavedSession(saved);
     EXPECT_EQ(f.flow->screen(), Screen::approval);
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_EQ(appIds(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
     EXPECT_EQ(f.flow->allowedApps().size(), 4);
     EXPECT_EQ(f.flow->blockedDomains(), QStringList{QStringLiteral("youtube.com")});
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Deep writing"));
@@ -318,7 +318,7 @@ TEST(MainWindowFlowCustom, WithoutAnalysisTheBuildersChoicesGoStraightToApproval
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_FALSE(f.flow->showingCustomSession());
     EXPECT_TRUE(f.analyses.isEmpty());
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()), QStringList{QStringLiteral("com.hnc.Discord")});
+    EXPECT_EQ(appIds(f.flow->blockedApps()), QStringList{QStringLiteral("com.hnc.Discord")});
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Manual configuration - no AI suggestions"));
     // The chain takes the anchor unchanged, even empty; the approval still reads "Focus session".
     EXPECT_EQ(f.flow->pendingAnchorChain(), defaultAnchorChain(QString()));
@@ -338,9 +338,9 @@ TEST(MainWindowFlowCustom, AnAnalysisOnlyAddsToTheUsersBlocksAndNeverBlocksAnAlw
     f.answer(result({QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")},
                     {QStringLiteral("x.com"), QStringLiteral("reddit.com")}, QStringLiteral("Code only")));
     EXPECT_EQ(f.flow->screen(), Screen::approval);
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Notes")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Music"), QStringLiteral("com.microsoft.VSCode"),
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("reddit.com"), QStringLiteral("x.com")}));
@@ -356,7 +356,7 @@ TEST(MainWindowFlowCustom, AFailedAnalysisKeepsTheUsersChoicesAndAddsTheFallback
     f.answer(std::nullopt);
     EXPECT_TRUE(
         f.log().contains(QStringLiteral("⚠️ AI analysis failed for custom session, using user config + fallback")));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_THAT(f.flow->blockedDomains(),
@@ -527,7 +527,7 @@ TEST(MainWindowFlowPeer, AnAnswerFromTheBackendOpensTheApprovalAndAnErrorFallsBa
     f.flow->startAnalysis();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.flow->screen() == Screen::approval; }, 5000));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Notes is all you need"));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()), QStringList{QStringLiteral("org.gnome.Notes")});
+    EXPECT_EQ(appIds(f.flow->allowedApps()), QStringList{QStringLiteral("org.gnome.Notes")});
     const auto &request = f.backend.server.requests().last();
     EXPECT_EQ(request.path, QStringLiteral("/functions/v1/ai-proxy"));
     EXPECT_EQ(request.json().value(QStringLiteral("task")).toString(), QStringLiteral("Notes"));

@@ -185,7 +185,7 @@ TEST(MainWindowApprovalModel, ColumnsSortByCodePointStablyAndSearchNamesIgnoring
     EXPECT_TRUE(a.model.filteredAllowedApps().isEmpty());
 
     const QList<InstalledApp> equal{app("1", "Same", "x"), app("2", "Same", "x"), app("0", "Same", "x")};
-    EXPECT_EQ(bundleIDs(MainWindowApprovalModel::filtered(equal, {})), (QStringList{"1", "2", "0"}));
+    EXPECT_EQ(appIds(MainWindowApprovalModel::filtered(equal, {})), (QStringList{"1", "2", "0"}));
     // Composed and decomposed forms sort alike.
     const QList<InstalledApp> accents{app("d", QString::fromUtf8("e\u0301cole").toUtf8().constData(), "x"),
                                       app("c",
@@ -193,7 +193,7 @@ TEST(MainWindowApprovalModel, ColumnsSortByCodePointStablyAndSearchNamesIgnoring
                                           "cole",
                                           "x"),
                                       app("f", "f", "x")};
-    EXPECT_EQ(bundleIDs(MainWindowApprovalModel::filtered(accents, {})), (QStringList{"f", "d", "c"}));
+    EXPECT_EQ(appIds(MainWindowApprovalModel::filtered(accents, {})), (QStringList{"f", "d", "c"}));
 }
 
 TEST(MainWindowApprovalModel, EmptyColumnsAndFooterTexts) {

@@ -604,7 +604,7 @@ TEST(MainWindowReview, CountsSortedColumnsSearchAndMoves) {
 
     view->tapAllowedRow(1); // Slack
     Review::settle();
-    EXPECT_EQ(bundleIDs(r.blocked.get()).last(), QStringLiteral("com.tinyspeck.slackmacgap"));
+    EXPECT_EQ(appIds(r.blocked.get()).last(), QStringLiteral("com.tinyspeck.slackmacgap"));
     EXPECT_THAT(view->blockedColumn(), ElementsAre("Discord", "Music", "Slack"));
     view->tapAllowedRow(0);
     view->tapAllowedRow(0);

@@ -183,9 +183,9 @@ TEST(PopoverCustomSession, WithoutAnalysisTheApprovalFollowsTheFormExactly) {
     EXPECT_EQ(mode.depth, DepthLevel::abyss);
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("  Write the report "));
     // Installed order; the identifier of an application that is not installed is in neither list.
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("org.gnome.Notes")}));
     EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains() + QStringList{QStringLiteral("forum.example")});
@@ -239,10 +239,10 @@ TEST(PopoverCustomSession, AnAnalysisFromTheBackendOnlyAddsToWhatTheUserBlocked)
     EXPECT_EQ(sent.value(QStringLiteral("apps")).toArray().size(), f.installed.size());
 
     // Slack stays blocked although the analysis allows it; what the analysis does not allow is added.
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("org.gnome.Music"), QStringLiteral("com.tinyspeck.slackmacgap"),
                            QStringLiteral("com.microsoft.VSCode")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Notes")}));
 
     // Every site once: the user's, the analysis's own and those of the group it names.
@@ -310,10 +310,10 @@ TEST(PopoverCustomSession, AFailedAnalysisKeepsTheUsersBlocksAndAddsTheFallback)
             QStringLiteral("⚠️ AI analysis failed for custom session, using user config + fallback")));
         EXPECT_FALSE(f.backend->log.anyContains(QStringLiteral("anchor chain created")));
         // The user's blocks plus every communication and entertainment application, in installed order.
-        EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+        EXPECT_EQ(appIds(f.flow->blockedApps()),
                   (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                                QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")}));
-        EXPECT_EQ(bundleIDs(f.flow->allowedApps()), QStringList{QStringLiteral("org.gnome.Notes")});
+        EXPECT_EQ(appIds(f.flow->allowedApps()), QStringList{QStringLiteral("org.gnome.Notes")});
         // The form's sites already hold the fallback list: each site once.
         EXPECT_THAT(f.flow->blockedDomains(),
                     UnorderedElementsAreArray(fallbackBlockedDomains() + QStringList{QStringLiteral("forum.example")}));
@@ -360,7 +360,7 @@ TEST(PopoverCustomSession, ASessionSavedInTheFormIsOfferedAndLoadedByThePopover)
     f.flow->loadSavedSession(session);
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Morning Focus"));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")}));
 }
 
@@ -400,7 +400,7 @@ TEST(PopoverCustomSessionScreen, ASessionSavedInTheFormJoinsThePickerAndTheOther
     click(picker->savedSessionCards().last());
     EXPECT_EQ(f.view->shownScreen(), Screen::approval);
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Morning Focus"));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_EQ(appIds(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
 }
 
 TEST(PopoverCustomSessionScreen, TheFormsMainButtonLeadsToTheApprovalEitherWay) {

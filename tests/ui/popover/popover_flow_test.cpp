@@ -141,10 +141,10 @@ TEST(PopoverFlow, FallbackBlocksCommunicationAndEntertainmentAndTheSevenSites) {
     f.log.clear();
     f.answer(std::nullopt);
     EXPECT_THAT(f.log.lines(), ElementsAre(QStringLiteral("⚠️ AI analysis failed, using fallback")));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.microsoft.VSCode")}));
     EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
     EXPECT_FALSE(f.flow->aiReasoning());
@@ -175,9 +175,9 @@ TEST(PopoverFlow, AResultSplitsTheInstalledListAndNamesNoneAllowedBlocksAll) {
     result.reasoning = QStringLiteral("Editor and notes");
     f.log.clear();
     f.answer(result);
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.microsoft.VSCode")}));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Editor and notes"));
@@ -232,7 +232,7 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     EXPECT_EQ(sent.value(QStringLiteral("task")).toString(), QStringLiteral("Fix the login bug"));
     EXPECT_EQ(sent.value(QStringLiteral("apps")).toArray().size(), 5);
     EXPECT_EQ(flow.screen(), Screen::approval);
-    EXPECT_EQ(bundleIDs(flow.allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
+    EXPECT_EQ(appIds(flow.allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
     EXPECT_EQ(flow.blockedApps().size(), 4);
     EXPECT_EQ(flow.aiReasoning(), QStringLiteral("Code needs the editor"));
     const QStringList gaming = AITaskAnalyzer::builtInGroupDomains(QStringLiteral("gaming"));
@@ -307,8 +307,8 @@ TEST(PopoverFlow, ARecentTaskFillsTheApprovalWithoutAnAnalysis) {
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Review PRs"));
     EXPECT_EQ(f.flow->selectedMode(), DiveMode::deepDive());
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()), QStringList{QStringLiteral("com.microsoft.VSCode")});
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
                            QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap"),
                            QStringLiteral("org.new.App")}));
@@ -334,10 +334,10 @@ TEST(PopoverFlow, AlwaysAllowedAppsAreNeverShownBlocked) {
     f.flow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(f.defaults));
     f.flow->loadHistoryEntry(entry(QStringLiteral("Review PRs"), {QStringLiteral("com.microsoft.VSCode")},
                                    {QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music")}));
-    EXPECT_EQ(bundleIDs(f.flow->allowedApps()),
+    EXPECT_EQ(appIds(f.flow->allowedApps()),
               (QStringList{QStringLiteral("com.microsoft.VSCode"), QStringLiteral("com.hnc.Discord"),
                            QStringLiteral("org.gnome.Music")}));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()),
+    EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
     // The user moves Discord across: it stays allowed.
     QList<InstalledApp> blocked = f.flow->blockedApps();
@@ -360,7 +360,7 @@ TEST(PopoverFlow, ASavedSessionFillsTheApprovalFromItsOwnLists) {
     EXPECT_EQ(f.flow->screen(), Screen::approval);
     EXPECT_EQ(f.flow->selectedMode()->name, QStringLiteral("Writing"));
     EXPECT_EQ(f.flow->anchor(), QStringLiteral("Writing"));
-    EXPECT_EQ(bundleIDs(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    EXPECT_EQ(appIds(f.flow->blockedApps()), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
     EXPECT_EQ(f.flow->allowedApps().size(), 4); // the missing one shows in neither list
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("b.example"), QStringLiteral("a.example")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Loaded from saved session: Writing"));
@@ -396,7 +396,7 @@ TEST(PopoverFlow, DiveInRecordsTheTaskStartsTheEngineHandsTheChainAndResets) {
     ASSERT_EQ(history.size(), 2); // the entry differing only in case is replaced
     EXPECT_EQ(history[0].task, QStringLiteral("Focus session"));
     EXPECT_EQ(history[0].allowedBundleIDs, QStringList{QStringLiteral("com.microsoft.VSCode")});
-    EXPECT_EQ(history[0].blockedBundleIDs, bundleIDs(blocked));
+    EXPECT_EQ(history[0].blockedBundleIDs, appIds(blocked));
     EXPECT_EQ(history[0].blockedDomains, QStringList{QStringLiteral("reddit.com")});
     EXPECT_EQ(history[0].modeID, DiveMode::quickDip().id);
     EXPECT_EQ(history[0].duration, DiveMode::quickDip().durationMinutes);

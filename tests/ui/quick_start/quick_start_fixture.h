@@ -71,7 +71,7 @@ struct QuickStartFixture {
         services.installedApps = [this] { return installed; };
         services.loadSavedSessions = [this] { return savedStore.load(); };
         services.auth = backend ? backend->auth.get() : nullptr;
-        services.ownBundleID = QStringLiteral("halvane");
+        services.ownAppId = QStringLiteral("halvane");
         flow = std::make_unique<QuickStartFlow>(*dive.engine, services, [this] { ++dismissed; });
         return *flow;
     }

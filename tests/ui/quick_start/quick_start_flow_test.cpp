@@ -19,7 +19,7 @@ namespace {
 QStringList ids(const QList<InstalledApp> &apps) {
     QStringList out;
     for (const InstalledApp &a : apps)
-        out << a.bundleID;
+        out << a.appId;
     return out;
 }
 
@@ -476,7 +476,7 @@ TEST(QuickStartFlow, ThePendingDiveTakesTheEditedListsWhileItsModeKeepsTheAnalys
     QList<InstalledApp> blocked = flow.aiBlockedApps();
     QList<InstalledApp> allowed = flow.aiAllowedApps();
     const auto firefox = std::find_if(blocked.begin(), blocked.end(),
-                                      [](const InstalledApp &a) { return a.bundleID == "org.mozilla.firefox"; });
+                                      [](const InstalledApp &a) { return a.appId == "org.mozilla.firefox"; });
     allowed.append(*firefox);
     blocked.erase(firefox);
     flow.setAiAllowedApps(allowed);

@@ -50,7 +50,7 @@ struct Harness {
         services.isAlwaysAllowed = AlwaysAllowedApps::rule(f.dive.defaults);
         services.installedApps = [this] { return f.installed; };
         services.loadSavedSessions = [this] { return f.savedStore.load(); };
-        services.ownBundleID = QStringLiteral("halvane");
+        services.ownAppId = QStringLiteral("halvane");
         services.analyze = [this](const QString &task, const QList<InstalledApp> &, QuickStartFlow::AnalysisDone done) {
             analysedTasks << task;
             pending = std::move(done);
@@ -478,7 +478,7 @@ TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
     approval->tapAllowedRow(0);
     QApplication::processEvents();
     EXPECT_EQ(h.flow().aiAllowedApps().size(), 1);
-    EXPECT_EQ(h.flow().aiBlockedApps().constLast().bundleID, QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(h.flow().aiBlockedApps().constLast().appId, QStringLiteral("org.gnome.TextEditor"));
 
     // Back keeps everything; the form shows again.
     approval->backButton()->click();

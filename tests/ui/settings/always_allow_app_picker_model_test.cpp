@@ -16,7 +16,7 @@ using Info = AlwaysAllowAppPickerModel::InstalledAppInfo;
 
 namespace halvane {
 void PrintTo(const AlwaysAllowAppPickerModel::InstalledAppInfo &a, std::ostream *os) {
-    *os << a.name.toStdString() << " (" << a.bundleID.toStdString() << ")";
+    *os << a.name.toStdString() << " (" << a.appId.toStdString() << ")";
 }
 } // namespace halvane
 
@@ -41,7 +41,7 @@ struct PickerFixture {
                  ActivationPolicy policy = ActivationPolicy::regular) {
         RunningApp a;
         a.pid = pid;
-        a.bundleIdentifier = id;
+        a.appId = id;
         a.localizedName = name;
         a.activationPolicy = policy;
         workspace.add(a);
@@ -50,7 +50,7 @@ struct PickerFixture {
     QStringList ids(const QList<Info> &apps) const {
         QStringList out;
         for (const Info &a : apps)
-            out << a.bundleID;
+            out << a.appId;
         return out;
     }
 
@@ -62,7 +62,7 @@ struct PickerFixture {
 
 TEST(AlwaysAllowAppPickerModelTest, RunningAndInstalledAppsOnceEachSortedByName) {
     PickerFixture f;
-    f.workspace.ownBundleIdentifier = QStringLiteral("halvane");
+    f.workspace.ownAppId = QStringLiteral("halvane");
     f.running(1, "org.gnome.TextEditor", "Text Editor (running)");
     f.running(2, "agent.tray", "Tray Agent", ActivationPolicy::accessory);
     f.running(3, "daemon.x", "Daemon", ActivationPolicy::prohibited);
@@ -151,13 +151,13 @@ TEST(AlwaysAllowAppPickerModelTest, RowsShowTheDesktopEntrysIdOrTheProgramNeverA
     f.app("system", "org.gnome.Calculator", "Calculator");
     RunningApp slack;
     slack.pid = 9;
-    slack.bundleIdentifier = QStringLiteral("com.tinyspeck.slackmacgap");
+    slack.appId = QStringLiteral("com.tinyspeck.slackmacgap");
     slack.localizedName = QStringLiteral("Slack");
     slack.executablePath = QStringLiteral("/usr/lib/slack/slack");
     f.workspace.add(slack);
     RunningApp tool;
     tool.pid = 10;
-    tool.bundleIdentifier = QStringLiteral("sometool");
+    tool.appId = QStringLiteral("sometool");
     tool.localizedName = QStringLiteral("Some Tool");
     tool.executablePath = QStringLiteral("/opt/sometool/bin/sometool-bin");
     f.workspace.add(tool);
