@@ -460,7 +460,7 @@ TEST_F(PortalTestBackendTest, OnlyTheSessionsPortalIsHeardAndAClosedSessionIsBou
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
     const QString session = keys.sessionHandle();
     ASSERT_TRUE(session.endsWith(QStringLiteral("/halvane")));
-    // Offered with the session; neither its answer nor the list names it, so it is bound as the specification asks.
+    // Offered with the session; neither its answer nor the list names it, so BindShortcuts binds it.
     EXPECT_TRUE(said(QStringLiteral("offered %1 quick-start ALT+SHIFT+f").arg(session)));
     EXPECT_TRUE(said(QStringLiteral("list ") + session));
     EXPECT_TRUE(said(QStringLiteral("bind %1 quick-start ALT+SHIFT+f").arg(session)));
