@@ -17,8 +17,9 @@
 
 namespace halvane {
 
-BrowserFamily SetupFlow::familyOf(Browser browser) {
-    return browser == Browser::safari ? BrowserFamily::firefox : BrowserFamily::chromium;
+QStringList SetupFlow::browserAppIds(BrowserFamily family) {
+    return family == BrowserFamily::firefox ? QStringList{QStringLiteral("firefox-esr"), QStringLiteral("firefox")}
+                                            : QStringList{QStringLiteral("chromium")};
 }
 
 SetupFlow::Screen SetupFlow::chooseScreen(bool showingOnboardingExplanation, bool showingBrownNoiseSetup,
@@ -121,7 +122,7 @@ SetupFlow::Step SetupFlow::step(int number) const {
         return Step{2, QStringLiteral("Enable Browser Blocking"),
                     !browserScriptingAvailable()  ? notSteeredSubtitle()
                     : p.hasAutomationPermission() ? grantedSubtitle()
-                                                  : QStringLiteral("Block distracting websites in Safari & Chrome"),
+                                                  : QStringLiteral("Block distracting websites in Firefox & Chromium"),
                     p.hasAutomationPermission(), p.hasAccessibilityPermission()};
     case 3:
         // Finishing setup goes through this step, so it also waits for the terms: where the system grants both
@@ -149,7 +150,7 @@ std::optional<QString> SetupFlow::hint() const {
                    ? QStringLiteral("Follow the steps for your browser; step 2 completes when it connects")
                    : QStringLiteral("Click step 2 to connect your browser");
     if (!p.hasAutomationPermission())
-        return browserScriptingAvailable() ? QStringLiteral("Click step 2 - Safari will open and request permission")
+        return browserScriptingAvailable() ? QStringLiteral("Click step 2 - Firefox will open and connect")
                                            : QStringLiteral("Click step 2 to continue");
     if (!p.hasCompletedAppSetup())
         return QStringLiteral("Review which apps should always be allowed");
@@ -261,7 +262,7 @@ void SetupFlow::checkBrowserOnAppear() {
         p.setHasAutomationPermission(true);
         return;
     }
-    const BrowserFamily family = familyOf(Browser::safari);
+    const BrowserFamily family = BrowserFamily::firefox;
     const bool connected = m_services.automation.isBrowserConnected(family);
     p.setHasAutomationPermission(connected);
     Log::line(
@@ -309,8 +310,8 @@ void SetupFlow::enableBrowserBlocking() {
     }
     checkQuitting();
     // Both delays count from the end of the quitting check.
-    schedule(safariRequestDelay, [this] { requestAutomation(Browser::safari); });
-    schedule(chromeRequestDelay, [this] { requestAutomation(Browser::chrome); });
+    schedule(firefoxRequestDelay, [this] { requestAutomation(BrowserFamily::firefox); });
+    schedule(chromiumRequestDelay, [this] { requestAutomation(BrowserFamily::chromium); });
 }
 
 void SetupFlow::continueWithoutBrowserBlocking() {
@@ -405,53 +406,53 @@ void SetupFlow::checkQuitting() {
         Log::line(QStringLiteral("⚠️ Quitting apps is not permitted"));
 }
 
-void SetupFlow::requestAutomation(Browser browser) {
-    const QString appId = browser == Browser::safari ? safariBundleID() : chromeBundleID();
+void SetupFlow::requestAutomation(BrowserFamily family) {
+    const QStringList appIds = browserAppIds(family);
     const auto running = m_services.workspace.runningApplications();
     if (std::any_of(running.cbegin(), running.cend(),
-                    [&](const RunningApp &app) { return app.appId == appId; })) {
-        checkBrowser(browser);
+                    [&](const RunningApp &app) { return app.appId && appIds.contains(*app.appId); })) {
+        checkBrowser(family);
         return;
     }
     // Where browsers cannot be steered at all, none is started.
     if (!browserScriptingAvailable())
         return;
-    const std::optional<AppLocation> location = m_services.launcher.locate(appId);
+    std::optional<AppLocation> location;
+    for (const QString &appId : appIds)
+        if ((location = m_services.launcher.locate(appId)))
+            break;
     if (!location)
         return;
     QPointer<SetupFlow> self(this);
-    m_services.launcher.open(*location, [self, browser](std::optional<QString> error) {
+    m_services.launcher.open(*location, [self, family](std::optional<QString> error) {
         if (!self)
             return;
         if (error) {
-            Log::line((browser == Browser::safari ? QStringLiteral("❌ Failed to launch Safari: ")
-                                                  : QStringLiteral("❌ Failed to launch Chrome: ")) +
+            Log::line(QStringLiteral("❌ Failed to launch %1: ").arg(BrowserBridge::familyName(family)) +
                       Log::printable(*error));
             return;
         }
-        self->schedule(probeAfterLaunchDelay, [raw = self.data(), browser] { raw->checkBrowser(browser); });
+        self->schedule(probeAfterLaunchDelay, [raw = self.data(), family] { raw->checkBrowser(family); });
     });
 }
 
-void SetupFlow::checkBrowser(Browser browser) {
-    const BrowserFamily family = familyOf(browser);
+void SetupFlow::checkBrowser(BrowserFamily family) {
     const QString name = BrowserBridge::familyName(family);
     if (m_services.automation.isBrowserConnected(family)) {
         // Only the first browser's check completes step 2.
-        if (browser == Browser::safari)
+        if (family == BrowserFamily::firefox)
             m_services.permissions.setHasAutomationPermission(true);
         Log::line(QStringLiteral("✅ Browser connected (%1)").arg(name));
         return;
     }
     Log::line(QStringLiteral("⚠️ No browser connected (%1)").arg(name));
-    schedule(recheckDelay, [this, browser] { recheckBrowser(browser); });
+    schedule(recheckDelay, [this, family] { recheckBrowser(family); });
 }
 
-void SetupFlow::recheckBrowser(Browser browser) {
-    const BrowserFamily family = familyOf(browser);
+void SetupFlow::recheckBrowser(BrowserFamily family) {
     if (!m_services.automation.isBrowserConnected(family))
         return;
-    if (browser == Browser::safari)
+    if (family == BrowserFamily::firefox)
         m_services.permissions.setHasAutomationPermission(true);
     Log::line(QStringLiteral("✅ Browser connection confirmed (%1)").arg(BrowserBridge::familyName(family)));
 }

@@ -46,13 +46,13 @@ public:
         bool operator==(const Step &) const = default;
     };
 
-    static constexpr double safariRequestDelay = 1.5;
-    static constexpr double chromeRequestDelay = 3.0;
+    static constexpr double firefoxRequestDelay = 1.5;
+    static constexpr double chromiumRequestDelay = 3.0;
     static constexpr double probeAfterLaunchDelay = 2.0;
     static constexpr double recheckDelay = 1.0;
 
-    static QString safariBundleID() { return QStringLiteral("com.apple.Safari"); }
-    static QString chromeBundleID() { return QStringLiteral("com.google.Chrome"); }
+    // The family's Debian browsers by desktop entry id, in the order step 2 starts one.
+    static QStringList browserAppIds(BrowserFamily family);
 
     static QString grantedSubtitle() { return QStringLiteral("Already granted (system permission)"); }
     static QString quitAppsTitle() { return QStringLiteral("Quit Apps You Block"); }
@@ -150,16 +150,13 @@ Q_SIGNALS:
     void stepsChanged();
 
 private:
-    // The two browsers step 2 asks for, in order; the first (the Firefox family) is the one that completes the step.
-    enum class Browser { safari, chrome };
-    static BrowserFamily familyOf(Browser browser);
-
+    // Step 2 asks the Firefox family first, then the Chromium family; only the first completes the step.
     void updateScreen();
     void checkBrowserOnAppear();
     void checkQuitting();
-    void requestAutomation(Browser browser);
-    void checkBrowser(Browser browser);
-    void recheckBrowser(Browser browser);
+    void requestAutomation(BrowserFamily family);
+    void checkBrowser(BrowserFamily family);
+    void recheckBrowser(BrowserFamily family);
     void openPage(const QString &url, const QString &what, const QString &ownDocument);
     void schedule(double seconds, std::function<void()> work);
     void browserExtensionChanged();

@@ -189,7 +189,8 @@ QWidget *BlockingSettingsView::buildBrowserSection() {
         refreshBrowserRows();
         return section;
     }
-    for (const QString &browser : {QStringLiteral("Chrome / Arc"), QStringLiteral("Safari")}) {
+    for (const BrowserFamily family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
+        const QString browser = BrowserBridge::familyName(family);
         // No browser takes scripts on this system: the row says so instead of showing a green check.
         auto *row = new StatusRow(browser, browserCaption, StatusRow::Status::absent);
         row->setContentsMarginsOfRow(SettingsSection::rowMargins());

@@ -45,13 +45,13 @@ TEST(SetupFlowTest, StepsAndHintFollowTheTermsAndTheThreeFlags) {
         {false, true, true, false, true, false, true, true, false, false,
          QStringLiteral("Please accept the Terms & Conditions to continue")},
         {true, true, false, false, true, true, false, true, false, false,
-         QStringLiteral("Click step 2 - Safari will open and request permission")},
+         QStringLiteral("Click step 2 - Firefox will open and connect")},
         {true, true, true, false, true, true, true, true, false, true,
          QStringLiteral("Review which apps should always be allowed")},
         {true, true, true, true, true, true, true, true, true, true, std::nullopt},
         // Setup finished while automation went false: step 3 shows completed, the hint names step 2.
         {true, true, false, true, true, true, false, true, true, false,
-         QStringLiteral("Click step 2 - Safari will open and request permission")},
+         QStringLiteral("Click step 2 - Firefox will open and connect")},
     };
     OnboardingFixture f;
     for (const Case &c : cases) {
@@ -84,7 +84,7 @@ TEST(SetupFlowTest, StepTextsAndPressability) {
                 ElementsAre(SetupFlow::Step{1, "Quit Apps You Block",
                                             "Let Halvane quit the apps you block during a dive", false, true},
                             SetupFlow::Step{2, "Enable Browser Blocking",
-                                            "Block distracting websites in Safari & Chrome", false, false},
+                                            "Block distracting websites in Firefox & Chromium", false, false},
                             SetupFlow::Step{3, "Review Startup Apps", "Choose apps that stay allowed", false, false}));
     f.permissions->setHasAccessibilityPermission(true);
     f.permissions->setHasAutomationPermission(true);
@@ -243,8 +243,8 @@ TEST(SetupFlowTest, SigningOutShowsTheSignInScreenOnlyInPlaceOfTheSteps) {
 TEST(SetupFlowTest, StepTwoChecksWithTheGivenDelays) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
-    f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
-    f.launcher.install(SetupFlow::chromeBundleID());
+    f.workspace.addRunning(QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"));
+    f.launcher.install(QStringLiteral("chromium"));
 
     f.flow->enableBrowserBlocking();
     EXPECT_EQ(f.automation.asked, QStringList{QStringLiteral("quitting")});
@@ -260,7 +260,7 @@ TEST(SetupFlowTest, StepTwoChecksWithTheGivenDelays) {
     f.scheduler.advance(1.49);
     EXPECT_TRUE(f.launcher.opened.isEmpty());
     f.scheduler.advance(0.01); // 3.0 s: the second is not running and gets opened
-    EXPECT_EQ(f.launcher.opened, QStringList{SetupFlow::chromeBundleID()});
+    EXPECT_EQ(f.launcher.opened, QStringList{QStringLiteral("chromium")});
     EXPECT_EQ(f.automation.asked.size(), 2);
 
     f.scheduler.advance(5); // the check waits for the opening to complete
@@ -278,12 +278,12 @@ TEST(SetupFlowTest, AFailedBrowserCheckIsRepeatedOnceASecondLater) {
     for (const bool recheckSucceeds : {true, false}) {
         OnboardingFixture f;
         f.flow->toggleAccepted();
-        f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
+        f.workspace.addRunning(QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"));
         f.automation.connected.clear();
         f.automation.quittingPermitted = false;
 
         f.flow->enableBrowserBlocking();
-        f.scheduler.advance(SetupFlow::safariRequestDelay);
+        f.scheduler.advance(SetupFlow::firefoxRequestDelay);
         EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ No browser connected (Firefox)")));
         EXPECT_TRUE(f.log.contains(QStringLiteral("⚠️ Quitting apps is not permitted")));
         if (recheckSucceeds)
@@ -296,7 +296,7 @@ TEST(SetupFlowTest, AFailedBrowserCheckIsRepeatedOnceASecondLater) {
         EXPECT_EQ(f.log.contains(QStringLiteral("✅ Browser connection confirmed (Firefox)")), recheckSucceeds);
         f.scheduler.advance(60); // no further retry; the second browser is not installed and leaves no line
         EXPECT_EQ(f.automation.asked.count(QStringLiteral("Firefox")), 2);
-        EXPECT_EQ(f.launcher.located, QStringList{SetupFlow::chromeBundleID()});
+        EXPECT_EQ(f.launcher.located, QStringList{QStringLiteral("chromium")});
         EXPECT_FALSE(f.log.anyContains(QStringLiteral("Chromium")));
     }
 }
@@ -304,14 +304,14 @@ TEST(SetupFlowTest, AFailedBrowserCheckIsRepeatedOnceASecondLater) {
 TEST(SetupFlowTest, OnlyTheFirstBrowserGrantsTheStep) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
-    f.workspace.addRunning(SetupFlow::safariBundleID(), QStringLiteral("Safari"));
-    f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
+    f.workspace.addRunning(QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"));
+    f.workspace.addRunning(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     f.automation.connected = {BrowserFamily::chromium};
     f.flow->enableBrowserBlocking();
     f.scheduler.advance(10);
     EXPECT_TRUE(f.log.contains(QStringLiteral("✅ Browser connected (Chromium)")));
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
-    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 - Safari will open and request permission"));
+    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 - Firefox will open and connect"));
     // The step can be pressed again and repeats the whole sequence.
     const qsizetype before = f.automation.asked.size();
     f.flow->enableBrowserBlocking();
@@ -322,16 +322,16 @@ TEST(SetupFlowTest, OnlyTheFirstBrowserGrantsTheStep) {
 TEST(SetupFlowTest, ALaunchFailureEndsInOneEscapedLineAndNoCheck) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
-    f.launcher.install(SetupFlow::safariBundleID());
-    f.workspace.addRunning(SetupFlow::chromeBundleID(), QStringLiteral("Chrome"));
+    f.launcher.install(QStringLiteral("firefox-esr"));
+    f.workspace.addRunning(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     f.automation.connected.clear();
     f.flow->enableBrowserBlocking();
     EXPECT_EQ(f.log.lines(), QStringList{QStringLiteral("✅ Quitting apps is permitted")});
-    f.scheduler.advance(SetupFlow::safariRequestDelay);
+    f.scheduler.advance(SetupFlow::firefoxRequestDelay);
     f.launcher.finishOpening(QStringLiteral("Permission denied\n✅ Browser connected (Firefox)"));
-    f.scheduler.advance(SetupFlow::chromeRequestDelay);
+    f.scheduler.advance(SetupFlow::chromiumRequestDelay);
     EXPECT_EQ(f.log.lines().mid(1),
-              (QStringList{"❌ Failed to launch Safari: Permission denied\\n✅ Browser connected (Firefox)",
+              (QStringList{"❌ Failed to launch Firefox: Permission denied\\n✅ Browser connected (Firefox)",
                            "⚠️ No browser connected (Chromium)"}));
     f.scheduler.advance(30);
     EXPECT_EQ(f.log.lines().size(), 3);
@@ -339,12 +339,23 @@ TEST(SetupFlowTest, ALaunchFailureEndsInOneEscapedLineAndNoCheck) {
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
 }
 
+TEST(SetupFlowTest, StepTwoStartsEachFamilysFirstInstalledDebianBrowser) {
+    OnboardingFixture f;
+    f.flow->toggleAccepted();
+    f.launcher.install(QStringLiteral("firefox"));
+    f.launcher.install(QStringLiteral("chromium"));
+    f.flow->enableBrowserBlocking();
+    f.scheduler.advance(SetupFlow::chromiumRequestDelay);
+    EXPECT_EQ(f.launcher.located, (QStringList{"firefox-esr", "firefox", "chromium"}));
+    EXPECT_EQ(f.launcher.opened, (QStringList{"firefox", "chromium"}));
+}
+
 TEST(SetupFlowTest, DroppingTheFlowCancelsItsDelayedProbes) {
     OnboardingFixture f;
     f.flow->toggleAccepted();
-    f.launcher.install(SetupFlow::safariBundleID());
+    f.launcher.install(QStringLiteral("firefox-esr"));
     f.flow->enableBrowserBlocking();
-    f.scheduler.advance(SetupFlow::safariRequestDelay);
+    f.scheduler.advance(SetupFlow::firefoxRequestDelay);
     EXPECT_EQ(f.scheduler.pendingCount(), 1);
     f.flow.reset();
     EXPECT_EQ(f.scheduler.pendingCount(), 0);
@@ -354,8 +365,8 @@ TEST(SetupFlowTest, DroppingTheFlowCancelsItsDelayedProbes) {
 
 TEST(SetupFlowTest, WithoutBrowserScriptingStepTwoSaysSoAndLaunchesNothing) {
     OnboardingFixture f({.trusted = false, .browserScripting = false});
-    f.launcher.install(SetupFlow::safariBundleID());
-    f.launcher.install(SetupFlow::chromeBundleID());
+    f.launcher.install(QStringLiteral("firefox-esr"));
+    f.launcher.install(QStringLiteral("chromium"));
     EXPECT_TRUE(f.permissions->hasAutomationPermission()); // as the tracker starts
     f.flow->appear();                                      // accessibility missing: step 2 waits for step 1
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
