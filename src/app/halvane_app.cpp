@@ -173,7 +173,7 @@ struct HalvaneApp::Services {
     DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
                         audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
     std::unique_ptr<Updater> updater;
-    TaskbarPresence dock{defaults};
+    TaskbarPresence taskbar{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
                                 AutostartEntries::defaultDirectory()};
     AppDelegate delegate{engine, [this](const QUrl &url) { auth.handleOAuthCallback(url); }};
@@ -405,9 +405,9 @@ void HalvaneApp::start() {
         *s.popover, *s.updater, *s.trayPresence, s.scheduler,
         TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
     s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
-    s.dock.setTrayAvailable(s.tray->isTrayAvailable());
+    s.taskbar.setTrayAvailable(s.tray->isTrayAvailable());
     connect(s.tray.get(), &TrayController::trayAvailabilityChanged, this, [this](bool available) {
-        m_services->dock.setTrayAvailable(available);
+        m_services->taskbar.setTrayAvailable(available);
         applyHome();
         if (!available)
             showMainWindow();
@@ -428,7 +428,7 @@ void HalvaneApp::reopen() {
     Services &s = *m_services;
     if (s.engine.currentSession())
         s.floatingTimer->show();
-    if (isTrayShown() && !s.dock.showInDock()) {
+    if (isTrayShown() && !s.taskbar.showInDock()) {
         s.tray->showPopover();
         return;
     }
@@ -561,7 +561,7 @@ bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
     }
     // Each time the main window's content comes on screen the taskbar presence is applied again.
     if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
-        QMetaObject::invokeMethod(&m_services->dock, &TaskbarPresence::applyDockVisibility, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_services->taskbar, &TaskbarPresence::applyDockVisibility, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -117,7 +117,7 @@ TEST(OpenedUrls, UserInfoAndLineBreaksNeverReachTheLog) {
 
 TEST(TaskbarPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     InMemoryUserDefaults defaults;
-    TaskbarPresence dock(defaults);
+    TaskbarPresence taskbar(defaults);
     QWidget main;
     main.setWindowTitle(TaskbarPresence::mainWindowTitle);
     QWidget settings;
@@ -125,23 +125,23 @@ TEST(TaskbarPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     main.show();
     settings.show();
 
-    dock.applyDockVisibility(); // default: shown in the Dock
-    EXPECT_TRUE(dock.isRegular());
+    taskbar.applyDockVisibility(); // default: shown in the taskbar
+    EXPECT_TRUE(taskbar.isRegular());
     EXPECT_TRUE(main.isVisible());
 
-    QSignalSpy changed(&dock, &TaskbarPresence::isRegularChanged);
+    QSignalSpy changed(&taskbar, &TaskbarPresence::isRegularChanged);
     defaults.setValue(TaskbarPresence::showInDockKey, false); // a change applies at once
-    EXPECT_FALSE(dock.isRegular());
+    EXPECT_FALSE(taskbar.isRegular());
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(settings.isVisible());
     EXPECT_EQ(changed.count(), 1);
 
     defaults.setValue(TaskbarPresence::showInDockKey, true); // back on: nothing reopens
-    EXPECT_TRUE(dock.isRegular());
+    EXPECT_TRUE(taskbar.isRegular());
     EXPECT_FALSE(main.isVisible());
 
     // With no tray the main window is the only way in and stays.
-    dock.setTrayAvailable(false);
+    taskbar.setTrayAvailable(false);
     main.show();
     defaults.setValue(TaskbarPresence::showInDockKey, false);
     EXPECT_TRUE(main.isVisible());
@@ -152,14 +152,14 @@ TEST(TaskbarPresenceTest, TheSettingsToggleMakesTheProgramTrayOnlyAtOnce) {
     PermissionsManager permissions(dive.accessibility, dive.defaults, dive.scheduler, [] { return nullptr; });
     GeneralSettingsModel model(dive.defaults, permissions, nullptr);
     GeneralSettingsView view(model);
-    TaskbarPresence dock(dive.defaults);
+    TaskbarPresence taskbar(dive.defaults);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
     view.showInDockToggle()->click();
     EXPECT_FALSE(dive.defaults.boolOr(TaskbarPresence::showInDockKey, true));
-    EXPECT_FALSE(dock.isRegular());
+    EXPECT_FALSE(taskbar.isRegular());
     dive.defaults.setValue(TaskbarPresence::showInDockKey, true);
     EXPECT_TRUE(view.showInDockToggle()->isChecked());
-    EXPECT_TRUE(dock.isRegular());
+    EXPECT_TRUE(taskbar.isRegular());
 }
 
 TEST(TrayControllerTest, FollowsTheTrayAndReportsALossOnlyOnceItLasts) {

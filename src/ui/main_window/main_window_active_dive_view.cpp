@@ -126,7 +126,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     controls->setSpacing(16);
     controls->addStretch(1);
     const qreal title2 = theme::pixelSize(theme::TextStyle::title2);
-    m_sound = dock::symbolButton(MainWindowActiveDiveRules::soundSymbol(false), theme::secondary(this), title2,
+    m_sound = window_parts::symbolButton(MainWindowActiveDiveRules::soundSymbol(false), theme::secondary(this), title2,
                                  QStringLiteral("Sound"));
     m_sound->setObjectName(QStringLiteral("soundButton"));
     soundSymbol()->setReplaceTransition(true);
@@ -148,7 +148,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
         if (m_actions.showTimer)
             m_actions.showTimer();
     });
-    m_tasks = dock::symbolButton(QStringLiteral("checklist"), theme::cyan(this), title2, QStringLiteral("Tasks"));
+    m_tasks = window_parts::symbolButton(QStringLiteral("checklist"), theme::cyan(this), title2, QStringLiteral("Tasks"));
     m_tasks->setObjectName(QStringLiteral("taskListButton"));
     connect(m_tasks, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleTaskList)
@@ -196,7 +196,7 @@ bool MainWindowActiveDiveView::eventFilter(QObject *watched, QEvent *event) {
 }
 
 SymbolView *MainWindowActiveDiveView::soundSymbol() const {
-    return dock::buttonSymbol(m_sound);
+    return window_parts::buttonSymbol(m_sound);
 }
 
 QString MainWindowActiveDiveView::titleLine() const {

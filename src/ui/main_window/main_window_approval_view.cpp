@@ -108,7 +108,7 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
 
     // 1. Title row
     auto *title = new QHBoxLayout;
-    m_back = dock::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
+    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
                                 theme::pixelSize(theme::TextStyle::title3), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -121,7 +121,7 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
     title->addStretch(1);
     title->addWidget(heading);
     title->addStretch(1);
-    title->addWidget(dock::invisibleTwin(m_back));
+    title->addWidget(window_parts::invisibleTwin(m_back));
     column->addLayout(padded(title));
 
     // 2. Task and reasoning
@@ -215,7 +215,7 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
     footer->setSpacing(16);
     footer->addStretch(1);
     const auto fact = [this, footer](const QString &symbol, const QString &text) {
-        QWidget *label = dock::iconLabel(symbol, text, theme::TextStyle::caption, theme::Hierarchy::secondary);
+        QWidget *label = window_parts::iconLabel(symbol, text, theme::TextStyle::caption, theme::Hierarchy::secondary);
         label->setProperty("factText", text);
         m_footer.append(label);
         footer->addWidget(label);

@@ -79,7 +79,7 @@ MainWindowBlockedDomainsSection::MainWindowBlockedDomainsSection(Binding<QString
     m_field->setCornerRadius(4);
     connect(m_field, &QLineEdit::textChanged, this, &MainWindowBlockedDomainsSection::refreshAddButton);
     connect(m_field, &QLineEdit::returnPressed, this, &MainWindowBlockedDomainsSection::addDomain);
-    m_add = dock::symbolButton(QStringLiteral("plus.circle.fill"), orange, theme::pixelSize(theme::TextStyle::body),
+    m_add = window_parts::symbolButton(QStringLiteral("plus.circle.fill"), orange, theme::pixelSize(theme::TextStyle::body),
                                QStringLiteral("Add domain"));
     m_add->setObjectName(QStringLiteral("addDomainButton"));
     connect(m_add, &QAbstractButton::clicked, this, &MainWindowBlockedDomainsSection::addDomain);
@@ -226,7 +226,7 @@ void MainWindowBlockedDomainsSection::rebuildChips() {
 void MainWindowBlockedDomainsSection::refreshAddButton() {
     const bool can = MainWindowBlockedDomainsRules::canAdd(m_field->text());
     setEnabledOrSayWhy(m_add, can, QStringLiteral("Type a site to add, such as example.com"));
-    dock::buttonSymbol(m_add)->setSymbolOpacity(can ? 1.0 : 0.4);
+    window_parts::buttonSymbol(m_add)->setSymbolOpacity(can ? 1.0 : 0.4);
 }
 
 } // namespace halvane

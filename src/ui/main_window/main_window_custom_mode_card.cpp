@@ -61,9 +61,9 @@ MainWindowCustomModeCard::MainWindowCustomModeCard(std::function<void()> action,
     texts->addWidget(tagline);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(12);
-    facts->addWidget(dock::iconLabel(QStringLiteral("gear"), QStringLiteral("Configure"), theme::TextStyle::caption2,
+    facts->addWidget(window_parts::iconLabel(QStringLiteral("gear"), QStringLiteral("Configure"), theme::TextStyle::caption2,
                                      theme::Hierarchy::secondary));
-    facts->addWidget(dock::iconLabel(QStringLiteral("app.badge"), QStringLiteral("Apps & Sites"),
+    facts->addWidget(window_parts::iconLabel(QStringLiteral("app.badge"), QStringLiteral("Apps & Sites"),
                                      theme::TextStyle::caption2, theme::Hierarchy::secondary));
     facts->addStretch(1);
     texts->addLayout(facts);

@@ -47,7 +47,7 @@ MainWindowDiveModeCard::MainWindowDiveModeCard(const DiveMode &mode, std::functi
     auto *facts = new QHBoxLayout;
     facts->setSpacing(12);
     const auto fact = [](const QString &symbol, const QString &text) {
-        return dock::iconLabel(symbol, text, theme::TextStyle::caption2, theme::Hierarchy::tertiary);
+        return window_parts::iconLabel(symbol, text, theme::TextStyle::caption2, theme::Hierarchy::tertiary);
     };
     facts->addWidget(fact(QStringLiteral("clock"), MainWindowSurfaceModel::modeCardDuration(mode)));
     facts->addWidget(fact(QStringLiteral("square.stack"), MainWindowSurfaceModel::tabText(mode)));

@@ -43,7 +43,7 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
     // Title row: back, the mode centred, an invisible twin of the back button.
     auto *title = new QHBoxLayout;
     title->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    m_back = dock::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
+    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
                                 theme::pixelSize(theme::TextStyle::title3), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -59,7 +59,7 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
     name->setObjectName(QStringLiteral("modeName"));
     title->addWidget(name);
     title->addStretch(1);
-    title->addWidget(dock::invisibleTwin(m_back));
+    title->addWidget(window_parts::invisibleTwin(m_back));
     column->addLayout(title);
 
     column->addWidget(buildAnchor());
@@ -101,7 +101,7 @@ QWidget *MainWindowDiveStartView::buildAnchor() {
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     layout->setSpacing(10);
-    layout->addWidget(dock::iconLabel(QStringLiteral("anchor.circle.fill"), QStringLiteral("Set Your Anchor"),
+    layout->addWidget(window_parts::iconLabel(QStringLiteral("anchor.circle.fill"), QStringLiteral("Set Your Anchor"),
                                       theme::TextStyle::subheadline, theme::Hierarchy::secondary, QFont::Medium));
     auto *box = new Card(theme::withAlpha(theme::primary(this), 0.05), 10);
     auto *inner = new QVBoxLayout(box);
@@ -156,7 +156,7 @@ QWidget *MainWindowDiveStartView::buildPomodoro() {
     column->setSpacing(12);
 
     auto *toggleRow = new QHBoxLayout;
-    toggleRow->addWidget(dock::iconLabel(QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Add Breaks (Pomodoro)"),
+    toggleRow->addWidget(window_parts::iconLabel(QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Add Breaks (Pomodoro)"),
                                          theme::TextStyle::subheadline));
     toggleRow->addStretch(1);
     m_switch = new ToggleSwitch;

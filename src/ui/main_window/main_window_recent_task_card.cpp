@@ -42,11 +42,11 @@ MainWindowRecentTaskCard::MainWindowRecentTaskCard(const TaskHistoryEntry &entry
     column->addWidget(task);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
-    facts->addWidget(dock::iconLabel(QStringLiteral("app.badge.checkmark"), MainWindowSurfaceModel::appsText(entry),
+    facts->addWidget(window_parts::iconLabel(QStringLiteral("app.badge.checkmark"), MainWindowSurfaceModel::appsText(entry),
                                      theme::TextStyle::caption2, theme::Hierarchy::secondary));
     if (const std::optional<QString> sites = MainWindowSurfaceModel::sitesText(entry))
         facts->addWidget(
-            dock::iconLabel(QStringLiteral("globe"), *sites, theme::TextStyle::caption2, theme::Hierarchy::secondary));
+            window_parts::iconLabel(QStringLiteral("globe"), *sites, theme::TextStyle::caption2, theme::Hierarchy::secondary));
     facts->addStretch(1);
     column->addLayout(facts);
     column->addStretch(1);
@@ -56,10 +56,10 @@ MainWindowRecentTaskCard::MainWindowRecentTaskCard(const TaskHistoryEntry &entry
     });
 
     if (onDelete) {
-        m_delete = dock::symbolButton(QStringLiteral("xmark.circle.fill"), theme::red(this), 14,
+        m_delete = window_parts::symbolButton(QStringLiteral("xmark.circle.fill"), theme::red(this), 14,
                                       QStringLiteral("Remove from recent sessions"), m_button);
         m_delete->setObjectName(QStringLiteral("deleteButton"));
-        m_deleteSymbol = dock::buttonSymbol(m_delete);
+        m_deleteSymbol = window_parts::buttonSymbol(m_delete);
         m_deleteSymbol->setSymbolOpacity(0);
         m_delete->hide();
         onDeleteKey(m_button, onDelete);

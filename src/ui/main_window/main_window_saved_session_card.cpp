@@ -46,7 +46,7 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
     const auto fact = [](const QString &symbol, const QString &text) {
-        return dock::iconLabel(symbol, text, theme::TextStyle::caption2, theme::Hierarchy::tertiary);
+        return window_parts::iconLabel(symbol, text, theme::TextStyle::caption2, theme::Hierarchy::tertiary);
     };
     facts->addWidget(fact(QStringLiteral("clock"), MainWindowSurfaceModel::savedCardDuration(session)));
     facts->addWidget(fact(QStringLiteral("square.stack"), MainWindowSurfaceModel::tabText(session)));
@@ -56,7 +56,7 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
-    m_trash = dock::symbolButton(QStringLiteral("trash"), theme::withAlpha(theme::red(this), 0.7),
+    m_trash = window_parts::symbolButton(QStringLiteral("trash"), theme::withAlpha(theme::red(this), 0.7),
                                  theme::pixelSize(theme::TextStyle::caption), QStringLiteral("Delete session"));
     m_trash->setObjectName(QStringLiteral("trashButton"));
     row->addWidget(m_trash);
@@ -76,7 +76,7 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
 
 void MainWindowSavedSessionCard::showTrash(qreal progress) {
     // Transparent means not clickable either.
-    dock::buttonSymbol(m_trash)->setSymbolOpacity(progress);
+    window_parts::buttonSymbol(m_trash)->setSymbolOpacity(progress);
     m_trash->setEnabled(progress > 0.5);
     m_trash->setAttribute(Qt::WA_TransparentForMouseEvents, progress <= 0.5);
 }

@@ -33,7 +33,7 @@ void clearLayout(QLayout *layout) {
 }
 
 QWidget *sectionHeader(const QString &symbol, const QString &text) {
-    return dock::iconLabel(symbol, text, theme::TextStyle::subheadline, theme::Hierarchy::secondary, QFont::Medium);
+    return window_parts::iconLabel(symbol, text, theme::TextStyle::subheadline, theme::Hierarchy::secondary, QFont::Medium);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <QHBoxLayout>
 
-namespace halvane::dock {
+namespace halvane::window_parts {
 
 namespace {
 
@@ -69,4 +69,4 @@ QWidget *invisibleTwin(QWidget *like) {
     return twin;
 }
 
-} // namespace halvane::dock
+} // namespace halvane::window_parts

@@ -13,7 +13,7 @@ class PlainButton;
 class SymbolView;
 
 // Small building blocks the main window's screens share, all made of kit pieces.
-namespace dock {
+namespace window_parts {
 
 // A plain button whose label is one symbol; the symbol view is the button's `symbol` child.
 PlainButton *symbolButton(const QString &symbol, const QColor &color, qreal pointSize, const QString &accessibleName,
@@ -30,6 +30,6 @@ QWidget *iconLabel(const QString &symbol, const QString &text, theme::TextStyle 
 // An invisible widget as large as `like`, that keeps a title centred between a button and its twin.
 QWidget *invisibleTwin(QWidget *like);
 
-} // namespace dock
+} // namespace window_parts
 
 } // namespace halvane
