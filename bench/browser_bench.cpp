@@ -4,8 +4,9 @@
 // other time through a server redirect, and the bench times the start of that navigation (the page's last request
 // before it) to the landing page's request, as the local page server sees them. Any request that reaches the
 // blocked host is counted too: with the browsers' own rules there is none.
-// Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, or its p95 is 300 ms
-// or more.
+// Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, its p95 is 300 ms or
+// more, or it asked for a blocked page. HALVANE_BENCH_SAMPLES=1 prints each sample, HALVANE_BENCH_LOG=1 the app's log
+// and every request the page server saw, on one clock.
 #include "blocking/blocked_page_server.h"
 #include "blocking/chromium_tab_controller.h"
 #include "blocking/firefox_tab_controller.h"
@@ -18,6 +19,7 @@
 #include "support/real_browsers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -48,7 +50,13 @@ double percentile(std::vector<double> ms, double p) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    Log::setSink([](const QString &) {});
+    QElapsedTimer since;
+    since.start();
+    if (qEnvironmentVariableIsSet("HALVANE_BENCH_LOG"))
+        Log::setSink(
+            [&since](const QString &line) { std::printf("  [%lld] %s\n", since.elapsed(), qPrintable(line)); });
+    else
+        Log::setSink([](const QString &) {});
     if (!RealBrowsers::available()) {
         std::fprintf(stderr, "chromium and firefox-esr are needed (scripts/install-deps.sh)\n");
         return 1;
@@ -99,6 +107,8 @@ int main(int argc, char **argv) {
                 std::printf("    %s asked for %s after sample %zu\n", qPrintable(r.browser), qPrintable(r.path),
                             samples.value(r.browser).size());
         }
+        if (qEnvironmentVariableIsSet("HALVANE_BENCH_LOG"))
+            std::printf("  [%lld] %s %s\n", since.elapsed(), qPrintable(r.browser), qPrintable(r.path));
         if (r.path == QLatin1String("/go")) {
             blockedAt[r.browser] = r.atMs;
         } else if (r.path == QLatin1String("/landing") && blockedAt.contains(r.browser)) {

@@ -122,39 +122,54 @@ function fitToBudget(windows) {
 // at each server redirect, at commit, in a later state). Ids start from the clock, so a restarted worker never
 // reuses one.
 let lastVisit = Date.now() * 1000;
-const visits = new Map(); // tab id -> its latest visits, newest last: { id, urls: Set }
+const visits = new Map(); // tab id -> its latest visits, newest last: { id, urls: Set, since, heardStart }
 const VISITS_KEPT = 4;
 
-function startVisit(tabId, url) {
+// `since`: when the browser says the navigation began (ms since the epoch), else when we first saw it.
+function startVisit(tabId, url, since = Date.now(), heardStart = false) {
   const list = visits.get(tabId) || [];
-  list.push({ id: ++lastVisit, urls: new Set([url]) });
+  list.push({ id: ++lastVisit, urls: new Set([url]), since, heardStart });
   if (list.length > VISITS_KEPT) list.shift();
   visits.set(tabId, list);
   return lastVisit;
 }
 
 // The visit an address belongs to: the latest one that went through it, else (a change we did not see begin, such
-// as a page rewriting its own address) a new one.
+// as a page rewriting its own address, or one whose start the browser has yet to tell) a new one.
 function visitOf(tabId, url) {
   const list = visits.get(tabId) || [];
   for (let i = list.length - 1; i >= 0; i--) if (list[i].urls.has(url)) return list[i].id;
   return startVisit(tabId, url);
 }
 
-function visitGoesThrough(tabId, url) {
+// The start of a navigation. A busy browser may tell it seconds late, after a look at the tab already showed its
+// address: then it is the start of the visit that look found, not a new one.
+function navigationStarts(tabId, url, at) {
+  const list = visits.get(tabId) || [];
+  const seen = list.findLast((v) => !v.heardStart && v.urls.has(url) && at <= v.since);
+  if (!seen) return startVisit(tabId, url, at, true);
+  seen.since = at;
+  seen.heardStart = true;
+  return seen.id;
+}
+
+// A server redirect from one address to another at a time: the visit goes on to the new address. The browser tells
+// of requests apart from navigations and, as nothing waits on us, late: the tab's next navigation may already have
+// begun. So the redirect joins the latest visit through its address that had begun by then, not simply the latest.
+function visitGoesThrough(tabId, from, to, at) {
   const list = visits.get(tabId);
-  if (!list || !list.length) return startVisit(tabId, url);
-  const latest = list[list.length - 1];
-  latest.urls.add(url);
-  return latest.id;
+  if (!list || !list.length) return startVisit(tabId, to);
+  const begun = list.filter((v) => !(at < v.since));
+  const visit = begun.findLast((v) => v.urls.has(from)) || begun.at(-1) || list[0];
+  visit.urls.add(to);
+  return visit.id;
 }
 
 // What the app asked the browser to keep away during a dive: requests for these domains (and their subdomains) in
 // a tab's own frame never leave the browser and the tab goes to the landing page instead. A visit's first address
 // is judged the same way the app judges it: "www." dropped, the domain itself or a subdomain of it.
-let steering = { domains: new Set(), landing: "", landingPrefix: "" };
-const isFirefox = typeof globalThis.browser !== "undefined" && typeof api.runtime.getBrowserInfo === "function";
-const RULE_IDS = [1, 2, 3];
+let steering = { domains: new Set(), landing: "", landingPrefix: "", since: 0 };
+const RULE_IDS = [1, 2, 3, 4, 5];
 const MAX_DOMAINS = 10000;
 
 function steeredHost(url) {
@@ -181,37 +196,38 @@ function escapeRegex(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
 
-// Chromium: session rules of the browser's own request filter. A domain that begins with "www." covers only its
-// subdomains (the app drops that prefix from a tab's host before it compares), which a pattern says exactly.
-function chromiumRules() {
-  const plain = [];
-  const rules = [];
-  for (const d of steering.domains) {
-    if (d.startsWith("www.")) continue;
-    plain.push(d);
-  }
-  const redirect = { type: "redirect", redirect: { url: steering.landing } };
-  if (plain.length)
-    rules.push({ id: 1, priority: 1, action: redirect, condition: { requestDomains: plain, resourceTypes: ["main_frame"] } });
+// Session rules of the browser's own request filter, in both families: the browser applies them itself, before a
+// request leaves, without waiting on this worker (which may be busy, or suspended by the browser) for each one. A
+// domain that begins with "www." covers only its subdomains (the app drops that prefix from a tab's host before it
+// compares), which a pattern says exactly.
+function rules() {
+  const conditions = [];
+  const plain = [...steering.domains].filter((d) => !d.startsWith("www."));
+  if (plain.length) conditions.push({ id: 1, condition: { requestDomains: plain, resourceTypes: ["main_frame"] } });
   const prefixed = [...steering.domains].filter((d) => d.startsWith("www."));
   if (prefixed.length)
-    rules.push({
+    conditions.push({
       id: 2,
-      priority: 1,
-      action: redirect,
       condition: {
         regexFilter: "^https?://[^/?#]*\\.(" + prefixed.map(escapeRegex).join("|") + ")(:[0-9]+)?([/?#]|$)",
         resourceTypes: ["main_frame"],
       },
     });
-  if (rules.length && steering.landingPrefix)
-    rules.push({
+  const result = [];
+  for (const { id, condition } of conditions) {
+    result.push({ id, priority: 1, action: { type: "redirect", redirect: { url: steering.landing } }, condition });
+    // A page loaded where no tab shows it (Firefox renders the new-tab page's top sites so in the background) has no
+    // tab to send on and no visit to count: it is not loaded at all. At one priority a block wins over a redirect.
+    result.push({ id: id + 3, priority: 1, action: { type: "block" }, condition: { ...condition, tabIds: [-1] } });
+  }
+  if (result.length && steering.landingPrefix)
+    result.push({
       id: 3,
       priority: 2,
       action: { type: "allow" },
       condition: { regexFilter: "^" + escapeRegex(steering.landingPrefix), resourceTypes: ["main_frame"] },
     });
-  return rules;
+  return result;
 }
 
 async function setSteering(domains, landing) {
@@ -219,26 +235,23 @@ async function setSteering(domains, landing) {
     domains: new Set(domains),
     landing,
     landingPrefix: landing.split("?")[0],
+    since: Infinity,
   };
-  if (isFirefox || !api.declarativeNetRequest) return;
-  await api.declarativeNetRequest.updateSessionRules({ removeRuleIds: RULE_IDS, addRules: chromiumRules() });
+  const taken = steering;
+  // One call replaces the old rules with the new ones at once: no request slips through between them.
+  if (api.declarativeNetRequest)
+    await api.declarativeNetRequest.updateSessionRules({ removeRuleIds: RULE_IDS, addRules: rules() });
+  if (steering === taken) steering.since = Date.now();
+}
+
+// Whether the browser's rules take a navigation to this address that began then: only one begun after they were in
+// place. One begun before (told late) is the app's to steer.
+function steers(url, at) {
+  return steeredHost(url) !== null && at >= steering.since;
 }
 
 function isDomain(value) {
   return typeof value === "string" && value.length > 0 && value.length <= 253 && /^[a-z0-9.-]+$/.test(value);
-}
-
-// Firefox: a blocking listener decides each request of a tab's own frame before it is made.
-if (isFirefox && api.webRequest && api.webRequest.onBeforeRequest) {
-  api.webRequest.onBeforeRequest.addListener(
-    (details) => {
-      if (details.tabId < 0 || !steeredHost(details.url)) return {};
-      report(details.tabId, details.url, visitGoesThrough(details.tabId, details.url), true);
-      return { redirectUrl: steering.landing };
-    },
-    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
-    ["blocking"]
-  );
 }
 
 async function state() {
@@ -337,8 +350,8 @@ api.tabs.onUpdated.addListener((tabId, change, tab) => {
 // The start of a top-level navigation tells the address before any of the page loads.
 api.webNavigation.onBeforeNavigate.addListener((details) => {
   if (details.frameId !== 0 || details.tabId < 0) return;
-  const visit = startVisit(details.tabId, details.url);
-  report(details.tabId, details.url, visit, steeredHost(details.url) !== null);
+  const at = details.timeStamp ?? Date.now();
+  report(details.tabId, details.url, navigationStarts(details.tabId, details.url, at), steers(details.url, at));
 });
 // A server redirect (a link shortener, a search result, a mail's tracking link) is the same visit going on to
 // another address, which the browser's rules judge before it is asked for.
@@ -346,9 +359,10 @@ if (api.webRequest && api.webRequest.onBeforeRedirect) {
   api.webRequest.onBeforeRedirect.addListener(
     (details) => {
       if (details.tabId < 0 || !details.redirectUrl) return;
-      const steered = steeredHost(details.redirectUrl) !== null;
-      if (!steered && steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) return;
-      report(details.tabId, details.redirectUrl, visitGoesThrough(details.tabId, details.redirectUrl), steered);
+      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) return;
+      const at = details.timeStamp ?? Date.now();
+      const visit = visitGoesThrough(details.tabId, details.url, details.redirectUrl, at);
+      report(details.tabId, details.redirectUrl, visit, steers(details.redirectUrl, at));
     },
     { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] }
   );

@@ -122,7 +122,7 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking tab 2: 127.0.0.1")));
     // The page server shows the blocked host and the attempt; the statistics count it a moment later.
     EXPECT_EQ(f.pageServer.blockedDomain(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(f.pageServer.todayAttempts(), 1);
+    EXPECT_EQ(f.pageServer.todayAttempts(), 1) << f.log.lines().join(u'\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 1; }, 5000));
 

@@ -146,6 +146,47 @@ const tests = {
     assert.ok(port.sent.every((m) => !m.steered), "nothing is steered without a dive");
   },
 
+  async "a navigation's start told after a look showed its address is that visit, and not the rules' doing"() {
+    // The clock reads 1000: the look and the rules are at 1000, the navigation began at 900 and was told after both.
+    const w = worker();
+    const port = w.ports[0];
+    w.api.windows.getAll = async () => [{ id: 1, focused: true, tabs: [{ id: 5, url: "https://video.test/" }] }];
+    port.onMessage.fire({ id: 1, cmd: "state" });
+    port.onMessage.fire({ id: 2, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
+    await new Promise((r) => setImmediate(r));
+    const looked = port.sent.find((m) => m.id === 1).state.windows[0].tabs[0].visit;
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 5, url: "https://video.test/", timeStamp: 900 });
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 5, url: "https://video.test/", timeStamp: 1100 });
+    const reports = plain(port.sent.filter((m) => m.event === "url"));
+    assert.deepEqual(reports[0], { event: "url", tab: { id: 5, url: "https://video.test/", visit: looked } });
+    assert.equal(reports[1].steered, true, "a navigation begun under the rules is theirs");
+    assert.notEqual(reports[1].tab.visit, looked);
+  },
+
+  async "a server redirect heard after the tab's next navigation began stays with its own visit"() {
+    const w = worker();
+    const port = w.ports[0];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
+    await new Promise((r) => setImmediate(r));
+    const nav = (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url, timeStamp });
+    const redirect = (url, redirectUrl, timeStamp) =>
+      w.api.webRequest.onBeforeRedirect.fire({ tabId: 3, url, redirectUrl, timeStamp });
+    // Twice the same shortener: the second time its redirect is heard only after the next navigation began.
+    nav("https://short.test/x", 1100);
+    redirect("https://short.test/x", "https://video.test/1", 1110);
+    nav("https://short.test/x", 1200);
+    nav("https://video.test/2", 1300);
+    redirect("https://short.test/x", "https://video.test/3", 1210);
+    const steered = port.sent.filter((m) => m.steered).map((m) => [m.tab.url, m.tab.visit]);
+    const starts = port.sent.filter((m) => m.event === "url" && !m.steered).map((m) => m.tab.visit);
+    assert.deepEqual(steered, [
+      ["https://video.test/1", starts[0]],
+      ["https://video.test/2", steered[1][1]],
+      ["https://video.test/3", starts[1]],
+    ]);
+    assert.equal(new Set(steered.map(([, visit]) => visit)).size, 3, "three visits, each steered once");
+  },
+
   async "a dive's domains become the browser's own rules, and go when the app does"() {
     const w = worker();
     const port = w.ports[0];
@@ -157,13 +198,19 @@ const tests = {
     });
     await new Promise((r) => setImmediate(r));
     assert.deepEqual(plain(port.sent.pop()), { id: 1, ok: true });
-    const rules = plain(w.sessionRules[0].addRules);
-    assert.deepEqual(rules[0].condition, { requestDomains: ["video.test"], resourceTypes: ["main_frame"] });
-    assert.deepEqual(rules[0].action, { type: "redirect", redirect: { url: "http://127.0.0.1:4000/?from=halvane" } });
-    const prefixed = new RegExp(rules[1].condition.regexFilter);
+    const rules = Object.fromEntries(plain(w.sessionRules[0].addRules).map((r) => [r.id, r]));
+    assert.deepEqual(rules[1].condition, { requestDomains: ["video.test"], resourceTypes: ["main_frame"] });
+    assert.deepEqual(rules[1].action, { type: "redirect", redirect: { url: "http://127.0.0.1:4000/?from=halvane" } });
+    const prefixed = new RegExp(rules[2].condition.regexFilter);
     assert.ok(prefixed.test("https://m.www.news.test/a") && !prefixed.test("https://www.news.test/a"));
-    assert.ok(new RegExp(rules[2].condition.regexFilter).test("http://127.0.0.1:4000/?x"));
-    assert.equal(rules[2].action.type, "allow");
+    assert.ok(new RegExp(rules[3].condition.regexFilter).test("http://127.0.0.1:4000/?x"));
+    assert.equal(rules[3].action.type, "allow");
+    // A load in no tab (a background thumbnail of a top site) is not made at all.
+    for (const [block, redirect] of [[4, 1], [5, 2]]) {
+      assert.deepEqual(rules[block].condition, { ...rules[redirect].condition, tabIds: [-1] });
+      assert.deepEqual(rules[block].action, { type: "block" });
+      assert.equal(rules[block].priority, rules[redirect].priority);
+    }
 
     w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "https://www.video.test/a" });
     w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "https://news.test/" });
@@ -175,19 +222,18 @@ const tests = {
     );
     port.onDisconnect.fire();
     await new Promise((r) => setImmediate(r));
-    assert.deepEqual(plain(w.sessionRules.at(-1)), { removeRuleIds: [1, 2, 3], addRules: [] });
+    assert.deepEqual(plain(w.sessionRules.at(-1)), { removeRuleIds: [1, 2, 3, 4, 5], addRules: [] });
   },
 
-  async "Firefox decides each request of a tab's frame before it is made"() {
+  async "Firefox takes the same rules, and no listener of ours holds up a request"() {
     const w = worker({ firefox: true });
     const port = w.ports[0];
     port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
     await new Promise((r) => setImmediate(r));
-    const [decide] = w.api.webRequest.onBeforeRequest.fire({ tabId: 2, url: "https://video.test/x" });
-    assert.deepEqual(plain(decide), { redirectUrl: "https://landing.test/" });
-    assert.deepEqual(plain(w.api.webRequest.onBeforeRequest.fire({ tabId: 2, url: "https://docs.test/" })[0]), {});
+    assert.deepEqual(plain(w.sessionRules[0].addRules.map((r) => r.id)), [1, 4, 3]);
+    assert.equal(w.api.webRequest.onBeforeRequest.listeners.length, 0);
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 2, url: "https://video.test/x" });
     assert.equal(port.sent.at(-1).steered, true);
-    assert.equal(w.sessionRules.length, 0);
   },
 };
 
