@@ -173,6 +173,16 @@ void drivePages(LocalPages &pages, const bool &go) {
         const QByteArray head = "<!doctype html><title>" + r.path.toUtf8() + "</title><p>page</p><script>";
         if (r.path == QLatin1String("/go"))
             return go ? "yes" : "no";
+        // Firefox numbers the tabs it starts with in no fixed order: the extra tabs a test needs newest are opened
+        // by the page it starts with, in order, and the page then goes where the path says.
+        if (r.path.startsWith(QLatin1String("/extras-then-"))) {
+            QByteArray script = head;
+            for (const char *extra : {"e1", "e2", "e3"})
+                script += "window.open('" + pages.allowed(QLatin1String(extra)).toUtf8() + "', '_blank');\n";
+            const QString then = r.path.mid(13);
+            const QString next = then == QLatin1String("setup") ? pages.allowed(then) : pages.blocked(then);
+            return script + "location.replace('" + next.toUtf8() + "');</script>";
+        }
         if (r.path == QLatin1String("/setup"))
             return head + "window.open('" + pages.blocked(QStringLiteral("w2")).toUtf8() +
                    "', '_blank', 'popup,width=500,height=400');\n"
@@ -207,7 +217,8 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
     // pages open once it runs.
     const auto start = [&](RealBrowsers &browser, const QStringList &pages) {
         if (!chromium)
-            return browser.startFirefox(pages);
+            return browser.startFirefox(
+                {f.pages.allowed(QStringLiteral("extras-then-") + QUrl(pages.first()).path().mid(1))});
         if (!browser.startChromium(QStringLiteral("about:blank")))
             return false;
         for (const QString &page : pages)
@@ -242,7 +253,14 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
         return paths.join(u' ').toStdString();
     };
     // Both profiles told their tabs; the first has its second window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.profiles(family).size() == 2 && windows() == 3; }, 40000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.bridge.profiles(family).size() == 2 && windows() == 3 &&
+                   urls().filter(QStringLiteral("/e3")).size() == 2 &&
+                   urls().filter(QStringLiteral("/p2")).size() == 1 &&
+                   urls().filter(QStringLiteral("/setup")).size() == 1;
+        },
+        40000))
         << urls().join(u' ').toStdString() << "\n"
         << f.pages.requests.size() << " requests: " << requested() << "\n"
         << f.log.lines().join(u'\n').toStdString();
