@@ -10,13 +10,13 @@ ChromiumTabController::ChromiumTabController(BrowserTabs &tabs, Dependencies dep
 void ChromiumTabController::activate(int tabLimit, const QStringList &blockedDomains) {
     if (!beginActivation(tabLimit, blockedDomains))
         return;
-    Log::line(QStringLiteral("🌐 ChromeController activated. Tab limit: %1, Blocking %2 domains")
+    Log::line(QStringLiteral("🌐 ChromiumController activated. Tab limit: %1, Blocking %2 domains")
                   .arg(QString::number(tabLimit), QString::number(blockedDomains.size())));
     startPolling();
 }
 
 void ChromiumTabController::didDeactivate() {
-    Log::line(QStringLiteral("✅ ChromeController deactivated. Blocked %1 site visits.").arg(blockedSites().size()));
+    Log::line(QStringLiteral("✅ ChromiumController deactivated. Blocked %1 site visits.").arg(blockedSites().size()));
 }
 
 void ChromiumTabController::check() {

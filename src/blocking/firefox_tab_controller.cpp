@@ -10,14 +10,14 @@ FirefoxTabController::FirefoxTabController(BrowserTabs &tabs, Dependencies depen
 void FirefoxTabController::activate(int tabLimit, const QStringList &blockedDomains) {
     if (!beginActivation(tabLimit, blockedDomains))
         return;
-    Log::line(QStringLiteral("🌐 SafariController activated. Blocking %1 domains").arg(blockedDomains.size()));
+    Log::line(QStringLiteral("🌐 FirefoxController activated. Blocking %1 domains").arg(blockedDomains.size()));
     startPolling();
 }
 
 void FirefoxTabController::check() {
     checkTabLimit();
     steerBlockedTabs(
-        [](int, const QString &host) { Log::line(QStringLiteral("🚫 Blocking Safari tab: %1").arg(host)); });
+        [](int, const QString &host) { Log::line(QStringLiteral("🚫 Blocking Firefox tab: %1").arg(host)); });
 }
 
 } // namespace halvane

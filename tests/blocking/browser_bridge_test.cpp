@@ -70,7 +70,7 @@ TEST_F(BridgeSteering, TheFrontWindowIsHeldToTheLimitAndBlockedTabsOfEveryWindow
 
     EXPECT_THAT(log.lines(),
                 ElementsAre(QStringLiteral("🌐 Browser connected (Chromium)"),
-                            QStringLiteral("🌐 ChromeController activated. Tab limit: 3, Blocking 2 domains"),
+                            QStringLiteral("🌐 ChromiumController activated. Tab limit: 3, Blocking 2 domains"),
                             QStringLiteral("📑 Closing 2 excess tabs (limit: 3)"),
                             QStringLiteral("🚫 Blocking tab 2: news.test"),
                             QStringLiteral("🚫 Blocking tab 1: news.test")));

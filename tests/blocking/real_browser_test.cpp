@@ -131,7 +131,7 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     ASSERT_TRUE(browsers.startFirefox({f.pages.allowed(QStringLiteral("f1")), f.pages.blocked(QStringLiteral("f2"))}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("firefox")) >= 1; }, 45000))
         << f.log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking Safari tab: 127.0.0.1")));
+    EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking Firefox tab: 127.0.0.1")));
 
     // The Firefox tab on the blocked host is now on the landing page, as the browser itself reports it.
     f.bridge.refresh(BrowserFamily::firefox);

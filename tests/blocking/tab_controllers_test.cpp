@@ -65,7 +65,7 @@ TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlocked
 
     EXPECT_THAT(
         log.lines(),
-        ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 10, Blocking 3 domains"),
+        ElementsAre(QStringLiteral("🌐 ChromiumController activated. Tab limit: 10, Blocking 3 domains"),
                     QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
                     QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
                     QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
@@ -127,7 +127,7 @@ TEST_F(TabControllers, EveryVisitIsReportedAndWritesThePageStateWhileASiteIsList
     log.clear();
     chrome.deactivate();
     chrome.deactivate();
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ ChromeController deactivated. Blocked 1 site visits.")));
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ ChromiumController deactivated. Blocked 1 site visits.")));
     const qsizetype sent = chromium.commands.size();
     scheduler.advance(30);
     EXPECT_EQ(chromium.commands.size(), sent) << "no poll after deactivation";
@@ -176,8 +176,8 @@ TEST_F(TabControllers, ActivatingTwiceKeepsTheFirstSettings) {
     EXPECT_EQ(chrome.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
     EXPECT_EQ(safari.blockedDomains(), QSet<QString>{QStringLiteral("a.test")});
     EXPECT_THAT(log.lines(),
-                ElementsAre(QStringLiteral("🌐 ChromeController activated. Tab limit: 5, Blocking 1 domains"),
-                            QStringLiteral("🌐 SafariController activated. Blocking 1 domains")));
+                ElementsAre(QStringLiteral("🌐 ChromiumController activated. Tab limit: 5, Blocking 1 domains"),
+                            QStringLiteral("🌐 FirefoxController activated. Blocking 1 domains")));
     EXPECT_EQ(scheduler.pendingCount(), 2);
     safari.deactivate();
     EXPECT_EQ(log.lines().size(), 2) << "the Firefox-family controller's deactivation prints nothing";
@@ -194,9 +194,9 @@ TEST_F(TabControllers, EveryFirefoxTabIsSeenWhateverItsAddressHoldsAndTwinsGoInO
     EXPECT_THAT(firefox.commands,
                 ElementsAre("steer video.test " + kLanding, "refresh", "navigate 102", "navigate 201", "navigate 203"));
     EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), kLanding}, {kLanding, tabs(2), kLanding}}));
-    EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Safari tab: video.test"),
-                                               QStringLiteral("🚫 Blocking Safari tab: video.test"),
-                                               QStringLiteral("🚫 Blocking Safari tab: video.test")}));
+    EXPECT_EQ(log.lines().mid(1), (QStringList{QStringLiteral("🚫 Blocking Firefox tab: video.test"),
+                                               QStringLiteral("🚫 Blocking Firefox tab: video.test"),
+                                               QStringLiteral("🚫 Blocking Firefox tab: video.test")}));
     EXPECT_THAT(reported, ElementsAre("safari:video.test", "safari:video.test", "safari:video.test"));
     EXPECT_EQ(safari.blockedSites(), QStringList{QStringLiteral("video.test")});
 }
@@ -290,7 +290,7 @@ TEST_F(TabControllers, FirefoxHoldsTheLimitInItsFrontWindowClosingTheTabsOpenedL
     EXPECT_THAT(firefox.commands, ElementsAre("steer  " + kLanding, "refresh", "close 104,105"));
     EXPECT_EQ(firefox.urls(), (QList<QStringList>{{tabs(1), tabs(3), tabs(5)}, {tabs(6), tabs(7), tabs(8)}}));
     EXPECT_EQ(safari.currentTabCount(), 5);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 SafariController activated. Blocking 0 domains"),
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 FirefoxController activated. Blocking 0 domains"),
                                          QStringLiteral("📑 Closing 2 excess tabs (limit: 3)")));
 }
 
