@@ -209,6 +209,38 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     EXPECT_EQ(launched.count(), 2);
 }
 
+// A wrapper script already seen running a shell execs the blocked app: the watch sees the exec at once, long before
+// the poll's next look.
+TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesAShellThatExecsTheAppLaterWithoutThePoll) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setUrgentApplications({QStringLiteral("org.example.Game")});
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *shell = start(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("echo waiting; read go; exec \"$0\""), bin});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->canReadLine(); }, 5000));
+    manual.advance(ProcWorkspace::watchInterval); // the poll's look finds a shell, not an app
+    EXPECT_EQ(launched.count(), 0);
+
+    shell->write("go\n");
+    double moved = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (moved < 0.5 * ProcWorkspace::watchInterval) {
+                manual.advance(0.005);
+                moved += 0.005;
+            }
+            return launched.count() >= 1;
+        },
+        5000));
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, shell->processId());
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().appId, QStringLiteral("org.example.Game"));
+    ws.endWatchingLaunches();
+}
+
 TEST_F(ProcWorkspaceTest, AProgramReplacedByAnUpgradeKeepsItsLaunchWatch) {
     // With a copy of the old program still running, its file lives on unlinked; without, it is gone at once.
     for (const bool oldStillRunning : {false, true}) {

@@ -17,7 +17,8 @@
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
-// watcher while someone watches: four times a second it reads the last pid the kernel handed out and looks only at
+// watcher while someone watches: once a second (on the wake-up the app's other ticks share) it reads the last pid the
+// kernel handed out and looks only at
 // the processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing),
 // and at young launchers that may still exec into an app; the whole /proc listing is read
 // every 10 s, to forget processes that ended and to catch older launchers that exec'd into an app, and every
@@ -37,7 +38,9 @@ public:
     // The audit session id that means "not set".
     static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
-    static constexpr double watchInterval = 0.25;
+    // The safety net for launches the urgent watches cannot see (a blocked app started through another program);
+    // every launch of an urgent app's own program is seen at once, so this only bounds how late the rest are found.
+    static constexpr double watchInterval = 1.0;
     static constexpr qint64 fullScanIntervalMs = 10000;
     // Every this many listings the catch-up reads every process of this user, not only the launchers.
     static constexpr int fullRecheckEvery = 6;
