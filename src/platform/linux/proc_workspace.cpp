@@ -313,11 +313,9 @@ bool pidfdExited(int fd) {
 
 } // namespace
 
-ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs,
-                             QObject *parent)
-    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)),
-      m_index(std::move(applicationDirs)), m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()),
-      m_desktop(DesktopSession::ofThisProcess()) {
+ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs, QObject *parent)
+    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)), m_index(std::move(applicationDirs)),
+      m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()), m_desktop(DesktopSession::ofThisProcess()) {
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
@@ -395,11 +393,11 @@ QList<RunningApp> ProcWorkspace::runningApplications() {
     update(m_watchers > 0);
     QList<qint32> candidates;
     std::vector<pollfd> fds;
-    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
-        if (it->isMain && it->pidfd >= 0) {
-            candidates.append(it.key());
-            fds.push_back(pollfd{it->pidfd, POLLIN, 0});
-        }
+    candidates.reserve(m_mainPids.size());
+    fds.reserve(static_cast<size_t>(m_mainPids.size()));
+    for (qint32 pid : std::as_const(m_mainPids)) {
+        candidates.append(pid);
+        fds.push_back(pollfd{m_processes.constFind(pid)->pidfd, POLLIN, 0});
     }
     // One poll for all of them: a pidfd turns readable when its process exits.
     if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0)
@@ -497,6 +495,7 @@ void ProcWorkspace::forget(qint32 pid) {
     if (it->pidfd >= 0)
         ::close(it->pidfd);
     m_young.remove(pid);
+    m_mainPids.remove(pid);
     m_processes.erase(it);
 }
 
@@ -711,6 +710,7 @@ void ProcWorkspace::refresh(bool announce) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
             m_young.remove(it.key());
+            m_mainPids.remove(it.key());
             it = m_processes.erase(it);
         } else {
             ++it;
@@ -783,6 +783,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (!p.isMain)
             continue;
         p.pidfd = openPidfd(pid, p.startTime);
+        if (p.pidfd >= 0)
+            m_mainPids.insert(pid);
         if (announce && m_scanned && p.pidfd >= 0)
             launched.append(appFor(pid, p));
     }

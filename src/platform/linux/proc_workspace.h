@@ -137,6 +137,8 @@ private:
     uint m_uid;
     DesktopSession m_desktop;
     QHash<qint32, Process> m_processes;
+    // The apps' main processes that have a pidfd: what runningApplications() lists, without a walk over every process.
+    QSet<qint32> m_mainPids;
     QSet<qint32> m_young;
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing
     qint32 m_lastPid = -1;
