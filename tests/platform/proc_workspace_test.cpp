@@ -150,8 +150,9 @@ TEST_P(ProcWorkspaceExecTest, AnnouncesAProcessThatExecsIntoAnAppLater) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->canReadLine(); }, 5000));
     QTest::qWait(500);
     EXPECT_EQ(launched.count(), 0); // a shell is not an app
-    // After the exec: at once with the watch; by the young launchers' look or the full listing's catch-up without.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 12000));
+    // After the exec: at once with the watch; by the young launchers' look or the launchers' catch-up without.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; },
+                                static_cast<int>(ProcWorkspace::catchUpIntervalMs) + 5000));
     QTest::qWait(300);
     ASSERT_EQ(launched.count(), 1);
     const auto app = launched.at(0).at(0).value<RunningApp>();
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Launches, ProcWorkspaceExecTest,
                          ::testing::Values(ExecLaunch{"YoungShellWatched", 1.5, true},
                                            ExecLaunch{"YoungShellPollAlone", 1.5, false},
                                            ExecLaunch{"OldShellWatched", 3.5, true},
-                                           ExecLaunch{"OldShellCaughtUpByTheFullListing", 3.5, false}),
+                                           ExecLaunch{"OldShellCaughtUpByTheLaunchersCatchUp", 3.5, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {

@@ -365,7 +365,7 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
     if (!m_scanned)
-        refresh(false);
+        refresh(false, Recheck::young);
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         if (m_urgentDirty)
             armUrgentWatches();
@@ -560,13 +560,16 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
-    if (!m_scanned || m_lastPid < 0 || m_indexDirty || m_sinceScan.elapsed() >= fullScanIntervalMs) {
-        refresh(announce);
+    if (m_sinceCatchUp.isValid() && m_sinceCatchUp.elapsed() >= catchUpIntervalMs)
+        which = std::max(which, Recheck::launchers);
+    const bool timed = m_scanned && m_sinceScan.elapsed() >= fullScanIntervalMs;
+    if (!m_scanned || m_lastPid < 0 || m_indexDirty || timed) {
+        refresh(announce, timed ? Recheck::all : which);
         return;
     }
     const qint32 last = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
     if (last < m_lastPid || last - m_lastPid > maxProbedPids) {
-        refresh(announce);
+        refresh(announce, which);
         return;
     }
     QList<qint32> fresh;
@@ -580,6 +583,8 @@ void ProcWorkspace::update(bool announce, Recheck which) {
     }
     m_lastPid = last;
     recheck(m_procFd, which, fresh);
+    if (which != Recheck::young)
+        m_sinceCatchUp.start();
     admit(m_procFd, fresh, announce);
 }
 
@@ -646,7 +651,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce) {
+void ProcWorkspace::refresh(bool announce, Recheck which) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
@@ -716,14 +721,18 @@ void ProcWorkspace::refresh(bool announce) {
             ++it;
         }
     }
-    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; now and then any
-    // process of this user.
+    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; at the timed
+    // listing any process of this user.
     m_canonicalScripts.clear();
     if (m_scanned)
-        recheck(procFd, round % fullRecheckEvery == 0 ? Recheck::all : Recheck::launchers, fresh);
+        recheck(procFd, which, fresh);
+    if (!m_scanned || which != Recheck::young)
+        m_sinceCatchUp.start();
     admit(procFd, fresh, announce);
+    // Listings a fork storm asks for do not put off the timed one.
+    if (!m_scanned || which == Recheck::all)
+        m_sinceScan.start();
     m_scanned = true;
-    m_sinceScan.start();
 }
 
 void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce) {
