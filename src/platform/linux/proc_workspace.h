@@ -18,19 +18,17 @@ namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
 // watcher while someone watches: once a second (on the wake-up the app's other ticks share) it reads the last pid the
-// kernel handed out and looks only at
-// the processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing),
-// and at young launchers that may still exec into an app; the launchers of this user are read again every 10 s, to
-// catch older ones that exec'd into an app, and once a minute the whole /proc listing is read, to forget processes
-// that ended, and every process of this user read again, for the rare program that execs an app without being a
-// launcher (apps themselves are followed through their pidfds). The cost of a look is what is new, not what runs:
-// between listings nothing grows with the number of processes. The
-// executables of the urgent applications are watched with inotify: an exec opens the file, and the watcher looks at
-// once. Signals go through pidfds checked against the process start time, so a reused pid is never hit. Only this
-// desktop's processes count: an app process that DesktopSession shows to belong elsewhere (another login of the same
-// user, a remote or virtual desktop, a job on no display) is neither listed, announced nor signalled; it is judged
-// once, when it is found to run an app (again after an exec). Processes with no evidence either way are judged by their
-// user alone.
+// kernel handed out and looks only at the processes created since (listed from /proc at their offset, so threads and
+// pids already gone cost nothing), and at young launchers that may still exec into an app; the launchers of this user
+// are read again every 10 s, to catch older ones that exec'd into an app, and once a minute the whole /proc listing is
+// read, to forget processes that ended, and every process of this user read again, for the rare program that execs an
+// app without being a launcher (apps themselves are followed through their pidfds). The cost of a look is what is new,
+// not what runs: between listings nothing grows with the number of processes. The executables of the urgent
+// applications are watched with inotify: an exec opens the file, and the watcher looks at once. Signals go through
+// pidfds checked against the process start time, so a reused pid is never hit. Only this desktop's processes count:
+// an app process that DesktopSession shows to belong elsewhere (another login of the same user, a remote or virtual
+// desktop, a job on no display) is neither listed, announced nor signalled; it is judged once, when it is found to
+// run an app (again after an exec). Processes with no evidence either way are judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -97,8 +95,8 @@ private:
         quint32 listed = 0;     // the listing that last found it
         int pidfd = -1;
     };
-    // Whose programs to read again: young launchers (each tick), all launchers, or every process of this user (the
-    // full listing's catch-up, and when a blocked app's program was opened).
+    // Whose programs to read again: young launchers (each tick), all launchers (the 10 s catch-up), or every process
+    // of this user (the minute's listing, and when a blocked app's program was opened).
     enum class Recheck { young, launchers, all };
 
     // The whole listing; known processes are read again as `which` says.
