@@ -210,7 +210,7 @@ int main(int argc, char **argv) {
     blocker.deactivate();
     Log::setSink({});
 
-    // The floor on this machine: the same wake-ups (4 Hz and 0.5 Hz) with no work at all.
+    // The floor on this machine: the same wake-ups (the watch's and the blocker's poll) with no work at all.
     double floorShare = 0;
     {
         QtScheduler idle;
@@ -231,15 +231,19 @@ int main(int argc, char **argv) {
     std::printf("app_blocker_bench: launches of a blocked program at random moments\n");
     bool ok = report("started directly", direct, 20, 100);
     ok = report("exec'd by a shell after 0.2-1.7 s", execd, 20, 100) && ok;
-    report("started directly, poll alone (no executable watch; for comparison)", pollOnly, 300, 600);
+    // The poll looks once a second: a launch waits half of that for it, all of it at worst, plus the quit.
+    const double pollMs = ProcWorkspace::watchInterval * 1000.0;
+    report("started directly, poll alone (no executable watch; for comparison)", pollOnly, 0.6 * pollMs + 50,
+           1.2 * pollMs + 100);
     // The bare wake-ups alone measure 0.3-0.4 % on a loaded machine, as much as the whole target: the target is the
     // blocker's own work above that floor.
     const double ownShare = std::max(0.0, cpuShare - floorShare);
     std::printf("  active blocker CPU with %d processes running: %.3f %% of one core over %d s\n", running, cpuShare,
                 idleSeconds);
-    std::printf("  the floor, an empty 4 Hz and 0.5 Hz timer doing nothing: %.3f %% (machine-wide %.0f new\n"
+    std::printf("  the floor, an empty %g s and %g s timer doing nothing: %.3f %% (machine-wide %.0f new\n"
                 "   processes/threads per second meanwhile, each looked at; load average %s)\n",
-                floorShare, forkRate, qPrintable(loadAverage()));
+                ProcWorkspace::watchInterval, AppBlocker::pollInterval, floorShare, forkRate,
+                qPrintable(loadAverage()));
     std::printf("  the blocker's own share above the floor: %.3f %% (target < 0.3 %%)\n", ownShare);
     std::printf("  onAppBlocked calls: %d of %d launches\n", blocked, directLaunches + execLaunches + pollOnlyLaunches);
     ok = ok && ownShare < 0.3;

@@ -250,7 +250,8 @@ public:
         return true;
     }
 
-    // A stand-in named like a blocked app starts: the blocker quits it. Seconds it lived, or -1.
+    // A stand-in named like a blocked app starts: the blocker quits it. Seconds it lived; -1: not quit, -3: it did
+    // not start.
     double blockerQuits(const QString &fakeApp) {
         QProcess fake;
         fake.setProgram(fakeApp);
@@ -258,7 +259,7 @@ public:
         QElapsedTimer lived;
         fake.start();
         if (!fake.waitForStarted(5000))
-            return -1;
+            return -3;
         lived.start();
         if (!fake.waitForFinished(15000)) {
             fake.kill();
@@ -513,10 +514,14 @@ int runRealAppDiveCost(const QStringList &args) {
         std::printf("no window open, wake-ups/s by thread: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
     }
     if (blockerSeconds >= 0)
-        std::printf("blocker on: the stand-in %s was quit %.1f s after it started\n",
+        std::printf("blocker on: the stand-in %s was quit %.2f s after it started\n",
                     qPrintable(QFileInfo(o.fakeApp).fileName()), blockerSeconds);
     else if (blockerSeconds == -1) {
         std::printf("BLOCKER NOT ON: the stand-in %s was not quit\n", qPrintable(QFileInfo(o.fakeApp).fileName()));
+        met = false;
+    } else if (blockerSeconds == -3) {
+        std::printf("the stand-in %s did not start: the blocker was not tried\n",
+                    qPrintable(QFileInfo(o.fakeApp).fileName()));
         met = false;
     }
     std::printf("%s\n", met ? "all goals met" : "GOAL MISSED");

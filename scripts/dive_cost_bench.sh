@@ -16,7 +16,9 @@
 # drawing alone, for quick comparisons).
 # Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--background N] [--load N]
 #                                   [bench arguments: --seconds N --rounds N --only REGEX]
-#   (display :180 unless HALVANE_DISPLAY is set; the app's logs and a picture of each row go to build/dive_cost_bench/)
+#   (display :180 unless HALVANE_DISPLAY is set; the app's logs and a picture of each row go to build/dive_cost_bench/
+#   unless HALVANE_BENCH_LOGS names another folder, so that two builds can be measured side by side in the same
+#   seconds, each on its own display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${HALVANE_BUILD_DIR:-build}
@@ -61,7 +63,7 @@ if [ -z "${HALVANE_BENCH_PRIVATE_TMP:-}" ]; then
 fi
 source scripts/virtual_desktop.sh
 desktop_bus "$0" "${all_arguments[@]}"
-logs=$(realpath -m "$build/dive_cost_bench")
+logs=$(realpath -m "${HALVANE_BENCH_LOGS:-$build/dive_cost_bench}")
 rm -rf "$logs"
 mkdir -p "$logs"
 desktop_folders bin

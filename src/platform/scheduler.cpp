@@ -2,9 +2,18 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvane {
+
+namespace {
+
+double scheduledMilliseconds(double seconds) {
+    return std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 2.0e9) : 0.0;
+}
+
+} // namespace
 
 QtScheduler::QtScheduler(QObject *parent) : QObject(parent) {}
 
@@ -27,17 +36,25 @@ void QtScheduler::cancel(TaskId id) {
     }
 }
 
+Qt::TimerType QtScheduler::timerTypeFor(double seconds, bool repeat) {
+    // Repeating work (polls, ticks, sweeps) needs no precision, and an idle app pays mostly for waking up, not for the
+    // work: periods of whole seconds (and any of two seconds or more) keep to the whole seconds of the monotonic
+    // clock, so the dive's tick, the polls and the launch watch all come due together and cost one wake-up a second
+    // between them, whenever each was started. Shorter periods move by up to 5 % onto Qt's coarse grid. One-shot
+    // delays keep their exact time: some are short looks that must not slip.
+    if (!repeat)
+        return Qt::PreciseTimer;
+    const double ms = scheduledMilliseconds(seconds);
+    const bool wholeSeconds = ms >= 2000 || (ms >= 1000 && std::fmod(ms, 1000.0) == 0);
+    return wholeSeconds ? Qt::VeryCoarseTimer : Qt::CoarseTimer;
+}
+
 Scheduler::TaskId QtScheduler::start(double seconds, bool repeat, std::function<void()> work) {
     const TaskId id = m_nextId++;
     auto *timer = new QTimer;
     timer->setSingleShot(!repeat);
-    // Repeating work (polls, ticks, sweeps) needs no precision: coarse timers let Qt move each firing by up to 5 %
-    // onto a shared grid of round instants (quarter, half and whole seconds), so ticks of different periods come due
-    // together and cost one wake-up between them; those of two seconds or more keep to whole seconds. One-shot delays
-    // keep their exact time: some are short looks that must not slip.
-    const double ms = std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 2.0e9) : 0.0;
-    timer->setTimerType(!repeat ? Qt::PreciseTimer : ms >= 2000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
-    timer->setInterval(static_cast<int>(std::llround(ms)));
+    timer->setTimerType(timerTypeFor(seconds, repeat));
+    timer->setInterval(static_cast<int>(std::llround(scheduledMilliseconds(seconds))));
     connect(timer, &QTimer::timeout, this, [this, id, repeat, work = std::move(work)]() {
         if (!repeat)
             cancel(id);

@@ -16,7 +16,8 @@ public:
     virtual ~Scheduler() = default;
 
     virtual TaskId after(double seconds, std::function<void()> work) = 0;
-    // Repeating work may come a little early or late (up to 5 % of its period), so that ticks share wake-ups.
+    // Repeating work may come a little early or late, so that ticks share wake-ups: work every whole number of
+    // seconds lands on whole seconds (its first run up to a second early or late), other periods move by up to 5 %.
     virtual TaskId every(double seconds, std::function<void()> work) = 0;
     virtual void cancel(TaskId id) = 0;
 };
@@ -31,6 +32,9 @@ public:
     TaskId after(double seconds, std::function<void()> work) override;
     TaskId every(double seconds, std::function<void()> work) override;
     void cancel(TaskId id) override;
+
+    // How precisely Qt keeps a task's time: the kind of timer that lets it share its wake-ups.
+    static Qt::TimerType timerTypeFor(double seconds, bool repeat);
 
 private:
     TaskId start(double seconds, bool repeat, std::function<void()> work);

@@ -1,3 +1,4 @@
+#include "platform/scheduler.h"
 #include "support/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,25 @@ TEST(ManualSchedulerTest, WorkScheduledFromWorkRunsWhenDueWithinTheSameAdvance) 
     EXPECT_EQ(runs, 1);
     scheduler.advance(0.5);
     EXPECT_EQ(runs, 2);
+}
+
+// Ticks of whole seconds keep to the whole seconds of the clock, so a dive's tick, the polls and the launch watch
+// started at different moments still wake the app once a second between them; other periods keep within 5 %.
+TEST(QtSchedulerTest, WholeSecondRepeatsShareTheWholeSecondGrid) {
+    struct Case {
+        double seconds;
+        bool repeat;
+        Qt::TimerType type;
+    };
+    const Case cases[] = {
+        {1.0, true, Qt::VeryCoarseTimer}, {2.0, true, Qt::VeryCoarseTimer}, {3.0, true, Qt::VeryCoarseTimer},
+        {2.5, true, Qt::VeryCoarseTimer}, {0.25, true, Qt::CoarseTimer},    {1.5, true, Qt::CoarseTimer},
+        {1.0, false, Qt::PreciseTimer},   {0.002, false, Qt::PreciseTimer}, {qInf(), true, Qt::CoarseTimer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << (c.repeat ? " s, repeating" : " s, once"));
+        EXPECT_EQ(QtScheduler::timerTypeFor(c.seconds, c.repeat), c.type);
+    }
 }
 
 } // namespace

@@ -150,8 +150,9 @@ TEST_P(ProcWorkspaceExecTest, AnnouncesAProcessThatExecsIntoAnAppLater) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->canReadLine(); }, 5000));
     QTest::qWait(500);
     EXPECT_EQ(launched.count(), 0); // a shell is not an app
-    // After the exec: at once with the watch; by the young launchers' look or the full listing's catch-up without.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 12000));
+    // After the exec: at once with the watch; by the young launchers' look or the launchers' catch-up without.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; },
+                                static_cast<int>(ProcWorkspace::catchUpIntervalMs) + 5000));
     QTest::qWait(300);
     ASSERT_EQ(launched.count(), 1);
     const auto app = launched.at(0).at(0).value<RunningApp>();
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Launches, ProcWorkspaceExecTest,
                          ::testing::Values(ExecLaunch{"YoungShellWatched", 1.5, true},
                                            ExecLaunch{"YoungShellPollAlone", 1.5, false},
                                            ExecLaunch{"OldShellWatched", 3.5, true},
-                                           ExecLaunch{"OldShellCaughtUpByTheFullListing", 3.5, false}),
+                                           ExecLaunch{"OldShellCaughtUpByTheLaunchersCatchUp", 3.5, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
@@ -207,6 +208,38 @@ TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesALaunchWithoutThePoll) {
     start(bin);
     QTest::qWait(300);
     EXPECT_EQ(launched.count(), 2);
+}
+
+// A wrapper script already seen running a shell execs the blocked app: the watch sees the exec at once, long before
+// the poll's next look.
+TEST_F(ProcWorkspaceTest, ExecutableWatchAnnouncesAShellThatExecsTheAppLaterWithoutThePoll) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setUrgentApplications({QStringLiteral("org.example.Game")});
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *shell = start(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("echo waiting; read go; exec \"$0\""), bin});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->canReadLine(); }, 5000));
+    manual.advance(ProcWorkspace::watchInterval); // the poll's look finds a shell, not an app
+    EXPECT_EQ(launched.count(), 0);
+
+    shell->write("go\n");
+    double moved = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (moved < 0.5 * ProcWorkspace::watchInterval) {
+                manual.advance(0.005);
+                moved += 0.005;
+            }
+            return launched.count() >= 1;
+        },
+        5000));
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, shell->processId());
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().appId, QStringLiteral("org.example.Game"));
+    ws.endWatchingLaunches();
 }
 
 TEST_F(ProcWorkspaceTest, AProgramReplacedByAnUpgradeKeepsItsLaunchWatch) {

@@ -313,11 +313,9 @@ bool pidfdExited(int fd) {
 
 } // namespace
 
-ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs,
-                             QObject *parent)
-    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)),
-      m_index(std::move(applicationDirs)), m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()),
-      m_desktop(DesktopSession::ofThisProcess()) {
+ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs, QObject *parent)
+    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)), m_index(std::move(applicationDirs)),
+      m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()), m_desktop(DesktopSession::ofThisProcess()) {
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
@@ -367,7 +365,7 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
     if (!m_scanned)
-        refresh(false);
+        refresh(false, Recheck::young);
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         if (m_urgentDirty)
             armUrgentWatches();
@@ -395,11 +393,11 @@ QList<RunningApp> ProcWorkspace::runningApplications() {
     update(m_watchers > 0);
     QList<qint32> candidates;
     std::vector<pollfd> fds;
-    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
-        if (it->isMain && it->pidfd >= 0) {
-            candidates.append(it.key());
-            fds.push_back(pollfd{it->pidfd, POLLIN, 0});
-        }
+    candidates.reserve(m_mainPids.size());
+    fds.reserve(static_cast<size_t>(m_mainPids.size()));
+    for (qint32 pid : std::as_const(m_mainPids)) {
+        candidates.append(pid);
+        fds.push_back(pollfd{m_processes.constFind(pid)->pidfd, POLLIN, 0});
     }
     // One poll for all of them: a pidfd turns readable when its process exits.
     if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0)
@@ -497,6 +495,7 @@ void ProcWorkspace::forget(qint32 pid) {
     if (it->pidfd >= 0)
         ::close(it->pidfd);
     m_young.remove(pid);
+    m_mainPids.remove(pid);
     m_processes.erase(it);
 }
 
@@ -561,13 +560,16 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
-    if (!m_scanned || m_lastPid < 0 || m_indexDirty || m_sinceScan.elapsed() >= fullScanIntervalMs) {
-        refresh(announce);
+    if (m_sinceCatchUp.isValid() && m_sinceCatchUp.elapsed() >= catchUpIntervalMs)
+        which = std::max(which, Recheck::launchers);
+    const bool timed = m_scanned && m_sinceScan.elapsed() >= fullScanIntervalMs;
+    if (!m_scanned || m_lastPid < 0 || m_indexDirty || timed) {
+        refresh(announce, timed ? Recheck::all : which);
         return;
     }
     const qint32 last = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
     if (last < m_lastPid || last - m_lastPid > maxProbedPids) {
-        refresh(announce);
+        refresh(announce, which);
         return;
     }
     QList<qint32> fresh;
@@ -581,6 +583,8 @@ void ProcWorkspace::update(bool announce, Recheck which) {
     }
     m_lastPid = last;
     recheck(m_procFd, which, fresh);
+    if (which != Recheck::young)
+        m_sinceCatchUp.start();
     admit(m_procFd, fresh, announce);
 }
 
@@ -647,7 +651,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce) {
+void ProcWorkspace::refresh(bool announce, Recheck which) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
@@ -711,19 +715,24 @@ void ProcWorkspace::refresh(bool announce) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
             m_young.remove(it.key());
+            m_mainPids.remove(it.key());
             it = m_processes.erase(it);
         } else {
             ++it;
         }
     }
-    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; now and then any
-    // process of this user.
+    // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; at the timed
+    // listing any process of this user.
     m_canonicalScripts.clear();
     if (m_scanned)
-        recheck(procFd, round % fullRecheckEvery == 0 ? Recheck::all : Recheck::launchers, fresh);
+        recheck(procFd, which, fresh);
+    if (!m_scanned || which != Recheck::young)
+        m_sinceCatchUp.start();
     admit(procFd, fresh, announce);
+    // Listings a fork storm asks for do not put off the timed one.
+    if (!m_scanned || which == Recheck::all)
+        m_sinceScan.start();
     m_scanned = true;
-    m_sinceScan.start();
 }
 
 void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce) {
@@ -783,6 +792,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (!p.isMain)
             continue;
         p.pidfd = openPidfd(pid, p.startTime);
+        if (p.pidfd >= 0)
+            m_mainPids.insert(pid);
         if (announce && m_scanned && p.pidfd >= 0)
             launched.append(appFor(pid, p));
     }

@@ -17,18 +17,18 @@
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
-// watcher while someone watches: four times a second it reads the last pid the kernel handed out and looks only at
-// the processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing),
-// and at young launchers that may still exec into an app; the whole /proc listing is read
-// every 10 s, to forget processes that ended and to catch older launchers that exec'd into an app, and every
-// process of this user is read again once a minute, for the rare program that execs an app without being a launcher
-// (apps themselves are followed through their pidfds). The cost of a look is what is new, not what runs. The
-// executables of the urgent applications are watched with inotify: an exec opens the file, and the watcher looks at
-// once. Signals go through pidfds checked against the process start time, so a reused pid is never hit. Only this
-// desktop's processes count: an app process that DesktopSession shows to belong elsewhere (another login of the same
-// user, a remote or virtual desktop, a job on no display) is neither listed, announced nor signalled; it is judged
-// once, when it is found to run an app (again after an exec). Processes with no evidence either way are judged by their
-// user alone.
+// watcher while someone watches: once a second (on the wake-up the app's other ticks share) it reads the last pid the
+// kernel handed out and looks only at the processes created since (listed from /proc at their offset, so threads and
+// pids already gone cost nothing), and at young launchers that may still exec into an app; the launchers of this user
+// are read again every 10 s, to catch older ones that exec'd into an app, and once a minute the whole /proc listing is
+// read, to forget processes that ended, and every process of this user read again, for the rare program that execs an
+// app without being a launcher (apps themselves are followed through their pidfds). The cost of a look is what is new,
+// not what runs: between listings nothing grows with the number of processes. The executables of the urgent
+// applications are watched with inotify: an exec opens the file, and the watcher looks at once. Signals go through
+// pidfds checked against the process start time, so a reused pid is never hit. Only this desktop's processes count:
+// an app process that DesktopSession shows to belong elsewhere (another login of the same user, a remote or virtual
+// desktop, a job on no display) is neither listed, announced nor signalled; it is judged once, when it is found to
+// run an app (again after an exec). Processes with no evidence either way are judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -37,12 +37,15 @@ public:
     // The audit session id that means "not set".
     static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
-    static constexpr double watchInterval = 0.25;
-    static constexpr qint64 fullScanIntervalMs = 10000;
-    // Every this many listings the catch-up reads every process of this user, not only the launchers.
-    static constexpr int fullRecheckEvery = 6;
+    // The safety net for launches the urgent watches cannot see (a blocked app started through another program);
+    // every launch of an urgent app's own program is seen at once, so this only bounds how late the rest are found.
+    static constexpr double watchInterval = 1.0;
+    // The whole listing, which reads every process of this user again.
+    static constexpr qint64 fullScanIntervalMs = 60000;
+    // The catch-up that reads the launchers of this user again.
+    static constexpr qint64 catchUpIntervalMs = 10000;
     // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
-    static constexpr qint32 maxProbedPids = 256;
+    static constexpr qint32 maxProbedPids = 1024;
     // A launcher this young (or a fork that has not exec'd yet) is looked at again: launchers and wrappers exec the
     // app. First after a quarter second, then each time its age has doubled (the urgent watches see an exec of a
     // blocked app's own program at once, whatever the age).
@@ -92,11 +95,12 @@ private:
         quint32 listed = 0;     // the listing that last found it
         int pidfd = -1;
     };
-    // Whose programs to read again: young launchers (each tick), all launchers, or every process of this user (the
-    // full listing's catch-up, and when a blocked app's program was opened).
+    // Whose programs to read again: young launchers (each tick), all launchers (the 10 s catch-up), or every process
+    // of this user (the minute's listing, and when a blocked app's program was opened).
     enum class Recheck { young, launchers, all };
 
-    void refresh(bool announce);
+    // The whole listing; known processes are read again as `which` says.
+    void refresh(bool announce, Recheck which);
     // The incremental look when possible, else the full listing.
     void update(bool announce, Recheck recheck = Recheck::young);
     // Known processes whose executable changed since they were read (they exec'd) are read again as new.
@@ -134,12 +138,15 @@ private:
     uint m_uid;
     DesktopSession m_desktop;
     QHash<qint32, Process> m_processes;
+    // The apps' main processes that have a pidfd: what runningApplications() lists, without a walk over every process.
+    QSet<qint32> m_mainPids;
     QSet<qint32> m_young;
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing
     qint32 m_lastPid = -1;
     bool m_scanned = false;
     quint32 m_listing = 0; // listings so far
     QElapsedTimer m_sinceScan;
+    QElapsedTimer m_sinceCatchUp;
     int m_watchers = 0;
     Scheduler::TaskId m_watchTask = 0;
 

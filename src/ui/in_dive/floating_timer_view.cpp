@@ -123,7 +123,7 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     buttons->addStretch();
     column->addLayout(buttons);
 
-    connect(&m_engine, &DiveManager::ticked, this, &FloatingTimerView::refresh);
+    connect(&m_engine, &DiveManager::ticked, this, &FloatingTimerView::tick);
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &FloatingTimerView::refresh);
     refresh();
 }
@@ -148,6 +148,23 @@ void FloatingTimerView::paintEvent(QPaintEvent *event) {
     painter.setClipRegion(event->region());
     painter.fillRect(rect(), Qt::transparent);
     painter.drawPixmap(-pos(), m_material);
+}
+
+void FloatingTimerView::tick() {
+    // Closed, the panel's seconds are seen by no one: it catches up as it shows again.
+    if (!isVisible()) {
+        m_tickMissed = true;
+        return;
+    }
+    refresh();
+}
+
+void FloatingTimerView::showEvent(QShowEvent *event) {
+    if (m_tickMissed) {
+        m_tickMissed = false;
+        refresh();
+    }
+    QWidget::showEvent(event);
 }
 
 void FloatingTimerView::refresh() {

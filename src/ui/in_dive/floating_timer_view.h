@@ -39,13 +39,16 @@ public:
     ElidedLabel *anchorLabel() const { return m_anchor; }
     QWidget *dots() const { return m_dots; }
 
-    // Reads the engine again and repaints; the engine's tick calls it once a second.
+    // Reads the engine again and repaints; the engine's tick calls it once a second while the panel shows.
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void tick();
+
     DiveManager &m_engine;
     Actions m_actions;
     FloatingTimerState m_state;
@@ -57,6 +60,7 @@ private:
     PlainButton *m_tasks;
     ElidedLabel *m_anchor;
     QWidget *m_dots;
+    bool m_tickMissed = false;
     // Inside its floating window the panel draws the window's material itself, from a picture made once per size,
     // so a tick repaints only what changed instead of the whole rounded material.
     bool m_paintsMaterial = false;

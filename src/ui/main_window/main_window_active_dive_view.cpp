@@ -9,9 +9,9 @@
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/wrapping_label.h"
+#include "ui/in_dive/scuba_tank_view.h"
 #include "ui/main_window/main_window_active_dive_rules.h"
 #include "ui/main_window/main_window_widgets.h"
-#include "ui/in_dive/scuba_tank_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -173,7 +173,8 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
 }
 
 void MainWindowActiveDiveView::tick() {
-    if (window()->isMinimized()) {
+    // Closed (the dive goes on without it) or minimised, the window's seconds are seen by no one.
+    if (!isVisible() || window()->isMinimized()) {
         m_tickMissed = true;
         return;
     }
@@ -184,6 +185,10 @@ void MainWindowActiveDiveView::showEvent(QShowEvent *event) {
     window()->removeEventFilter(this);
     if (window() != this)
         window()->installEventFilter(this);
+    if (m_tickMissed && !window()->isMinimized()) {
+        m_tickMissed = false;
+        refresh();
+    }
     QWidget::showEvent(event);
 }
 

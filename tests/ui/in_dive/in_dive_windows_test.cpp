@@ -245,6 +245,13 @@ TEST_F(InDiveWindowsTest, TimerViewFollowsTheDive) {
     // Each tick moves it on.
     f.advance(60);
     EXPECT_EQ(view.tank()->timeText(), "19:00");
+
+    // Closed, it reads nothing each second; it shows the time of the moment it comes back.
+    view.hide();
+    f.advance(60);
+    EXPECT_EQ(view.tank()->timeText(), "19:00");
+    view.show();
+    EXPECT_EQ(view.tank()->timeText(), "18:00");
 }
 
 TEST_F(InDiveWindowsTest, TheSurfaceButtonIsDisabledAtAbyssDepth) {

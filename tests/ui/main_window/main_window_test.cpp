@@ -16,6 +16,8 @@
 #include "ui/common/text_field.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/custom_session/custom_session_view.h"
+#include "ui/in_dive/scuba_tank_view.h"
+#include "ui/main_window/main_window.h"
 #include "ui/main_window/main_window_analyzing_view.h"
 #include "ui/main_window/main_window_app_table_row.h"
 #include "ui/main_window/main_window_app_view.h"
@@ -24,15 +26,13 @@
 #include "ui/main_window/main_window_dive_mode_card.h"
 #include "ui/main_window/main_window_dive_start_view.h"
 #include "ui/main_window/main_window_header_view.h"
+#include "ui/main_window/main_window_placement.h"
 #include "ui/main_window/main_window_recent_task_card.h"
 #include "ui/main_window/main_window_saved_session_card.h"
 #include "ui/main_window/main_window_scroll_area.h"
 #include "ui/main_window/main_window_session_summary_view.h"
 #include "ui/main_window/main_window_surface_model.h"
 #include "ui/main_window/main_window_surface_view.h"
-#include "ui/main_window/main_window.h"
-#include "ui/main_window/main_window_placement.h"
-#include "ui/in_dive/scuba_tank_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -71,7 +71,7 @@ struct Window {
             [this](const QString &id) { return f.alwaysAllowed.contains(id); },
             options.realAnalyzer ? MainWindowFlow::Analyze{}
                                  : MainWindowFlow::Analyze([this](const QString &task, const QList<InstalledApp> &apps,
-                                                            MainWindowFlow::AnalysisDone done) {
+                                                                  MainWindowFlow::AnalysisDone done) {
                                        f.analyses.append({task, apps, std::move(done)});
                                    }),
             [this] { ++settingsOpened; },
@@ -222,7 +222,8 @@ TEST(MainWindow, AWholeDiveFromSignInToTheSummary) {
     // The finished dive is the first recent session.
     auto *again = w.screen<MainWindowSurfaceView>();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->findChildren<MainWindowRecentTaskCard *>().value(0)->entry().task, QStringLiteral("Write the report"));
+    EXPECT_EQ(again->findChildren<MainWindowRecentTaskCard *>().value(0)->entry().task,
+              QStringLiteral("Write the report"));
 }
 
 // The root
@@ -558,7 +559,7 @@ struct Review {
               {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("c.com"), QStringLiteral("d.com")})) {}
 
     std::unique_ptr<MainWindowApprovalView> make(std::optional<QString> reasoning = std::nullopt,
-                                           DiveMode mode = DiveMode::floatMode()) {
+                                                 DiveMode mode = DiveMode::floatMode()) {
         auto view = std::make_unique<MainWindowApprovalView>(
             mode, QStringLiteral("Focus session"), MainWindowApprovalModel::Lists{allowed, blocked, domains}, reasoning,
             [this] { ++backs; }, [this] { ++dives; }, [this] { return stored; });
@@ -726,22 +727,31 @@ TEST(MainWindowRunningDive, TheSoundControlSaysWhenNoAudioOutputExists) {
     EXPECT_EQ(label->text(), QStringLiteral("No sound"));
 }
 
-// A minimised window lays nothing out each second; it shows the time of the moment it comes back.
-TEST(MainWindowRunningDive, AMinimisedWindowSkipsTheSecondsAndCatchesUpAsItComesBack) {
-    Window w;
-    w.f.dive.start(DiveMode::quickDip());
-    w.f.dive.advance(DiveManager::submergeDelay + 5);
-    w.settle();
-    auto *running = w.screen<MainWindowActiveDiveView>();
-    ASSERT_NE(running, nullptr);
-    const QString before = running->tank()->timeText();
-    running->window()->setWindowState(Qt::WindowMinimized);
-    w.f.dive.advance(60);
-    EXPECT_EQ(running->tank()->timeText(), before);
-    running->window()->setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(running->tank()->timeText(),
-              w.f.engine().currentSession()->timeRemainingFormatted(w.f.engine().clock().now()));
-    EXPECT_NE(running->tank()->timeText(), before);
+// A minimised or closed window lays nothing out each second; it shows the time of the moment it comes back.
+TEST(MainWindowRunningDive, AMinimisedOrClosedWindowSkipsTheSecondsAndCatchesUpAsItComesBack) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "minimised");
+        Window w;
+        w.f.dive.start(DiveMode::quickDip());
+        w.f.dive.advance(DiveManager::submergeDelay + 5);
+        w.settle();
+        auto *running = w.screen<MainWindowActiveDiveView>();
+        ASSERT_NE(running, nullptr);
+        const QString before = running->tank()->timeText();
+        if (closed)
+            running->window()->hide();
+        else
+            running->window()->setWindowState(Qt::WindowMinimized);
+        w.f.dive.advance(60);
+        EXPECT_EQ(running->tank()->timeText(), before);
+        if (closed)
+            running->window()->show();
+        else
+            running->window()->setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(running->tank()->timeText(),
+                  w.f.engine().currentSession()->timeRemainingFormatted(w.f.engine().clock().now()));
+        EXPECT_NE(running->tank()->timeText(), before);
+    }
 }
 
 TEST(MainWindowRunningDive, ControlsAndTheirStates) {
