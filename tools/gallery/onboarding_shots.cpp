@@ -226,7 +226,7 @@ const gallery::Registrar shots{
          });
      },
      {.size = windowSize}},
-    // Browser scripting present and not yet granted: the Safari hint.
+    // Browser scripting present and not yet granted: the hint that Firefox will open.
     {QStringLiteral("onboarding_steps_browser_pending"),
      [](Environment &env) -> QWidget * {
          return setupScreen(env, {.browserScripting = true}, [](SetupFlow &flow, Setup &) { flow.toggleAccepted(); });
