@@ -180,8 +180,22 @@ QByteArray RealBrowsers::devTools(const QByteArray &method, const QString &path)
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    // A busy browser may take many seconds to open a tab; the answer is complete at its Content-Length (the browser
+    // may keep the connection open).
     QByteArray response;
-    while (socket.waitForReadyRead(5000))
+    const auto complete = [&] {
+        const qsizetype body = response.indexOf("\r\n\r\n");
+        if (body < 0)
+            return false;
+        const QByteArray head = response.left(body).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        if (at < 0)
+            return false;
+        const qsizetype end = head.indexOf('\n', at);
+        const qsizetype length = head.mid(at + 15, end < 0 ? -1 : end - at - 15).trimmed().toLongLong();
+        return response.size() - body - 4 >= length;
+    };
+    while (!complete() && socket.waitForReadyRead(20000))
         response += socket.readAll();
     response += socket.readAll();
     const qsizetype body = response.indexOf("\r\n\r\n");
