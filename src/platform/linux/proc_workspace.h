@@ -17,7 +17,7 @@
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
-// watcher while someone watches: once a second (on the wake-up the app's other ticks share) it reads the last pid the
+// watcher while someone watches: four times a second it reads the last pid the
 // kernel handed out and looks only at the processes created since (listed from /proc at their offset, so threads and
 // pids already gone cost nothing), and at young launchers that may still exec into an app; the launchers of this user
 // are read again every 10 s, to catch older ones that exec'd into an app, and once a minute the whole /proc listing is
@@ -39,7 +39,9 @@ public:
 
     // The safety net for launches the urgent watches cannot see (a blocked app started through another program);
     // every launch of an urgent app's own program is seen at once, so this only bounds how late the rest are found.
-    static constexpr double watchInterval = 1.0;
+    // At once a second a blocked app started beside a copy on another display was at times never found; the cause
+    // is not known yet, so the net stays at four looks a second.
+    static constexpr double watchInterval = 0.25;
     // The whole listing, which reads every process of this user again.
     static constexpr qint64 fullScanIntervalMs = 60000;
     // The catch-up that reads the launchers of this user again.
