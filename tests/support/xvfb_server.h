@@ -30,10 +30,17 @@ public:
                 break;
             QElapsedTimer waited;
             waited.start();
-            while (waited.elapsed() < 5000 && m_process.state() == QProcess::Running &&
-                   !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            // Tests run side by side may start a server for the same number at once: the server is ours only when
+            // its lock file names our process.
+            const auto ours = [&] {
+                QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+                return m_process.state() == QProcess::Running &&
+                       QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && lock.open(QIODevice::ReadOnly) &&
+                       lock.readAll().trimmed().toLongLong() == m_process.processId();
+            };
+            while (waited.elapsed() < 5000 && m_process.state() == QProcess::Running && !ours())
                 QThread::msleep(20);
-            if (m_process.state() == QProcess::Running && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            if (ours()) {
                 m_display = QStringLiteral(":%1").arg(n).toLatin1();
                 return;
             }
