@@ -378,12 +378,14 @@ TEST_F(ProcWorkspaceTest, AnAppOnAnotherDisplayOrOnNoneIsNeitherListedNorSignall
 }
 
 // Caught inside its exec, a process shows the new program with no environment yet: judged then, an app on this
-// display would seem to run on none. The kernel's stat line tells, in its field for where the environment ends.
+// display would seem to run on none. The kernel's stat line tells, in its fields for where the environment starts
+// and ends.
 TEST(ProcWorkspaceExec, TellsAnExecThatHasNotFinishedFromTheStatLine) {
     QFile self(QStringLiteral("/proc/self/stat"));
     ASSERT_TRUE(self.open(QIODevice::ReadOnly));
     const QByteArray line = self.readAll().trimmed();
-    // Fields after the command name, which may hold spaces and parentheses; the environment's end is the 49th.
+    // Fields after the command name, which may hold spaces and parentheses; the environment's start and end are the
+    // 48th and 49th.
     const qsizetype close = line.lastIndexOf(')');
     QList<QByteArray> fields = line.mid(close + 2).split(' ');
     ASSERT_GE(fields.size(), 49) << line.constData();
@@ -392,7 +394,9 @@ TEST(ProcWorkspaceExec, TellsAnExecThatHasNotFinishedFromTheStatLine) {
         return QByteArray("4242 (") + name + ") " + rest.join(' ');
     };
     QList<QByteArray> mid = fields;
-    mid[48] = "0";
+    mid[47] = mid[48] = "0";
+    QList<QByteArray> halfWritten = fields; // its start set, its end not moved on yet
+    halfWritten[48] = halfWritten[47];
     const QList<QByteArray> oldKernel = fields.mid(0, 45); // no fields past the 47th
 
     struct Case {
@@ -404,6 +408,7 @@ TEST(ProcWorkspaceExec, TellsAnExecThatHasNotFinishedFromTheStatLine) {
         {"this running process", line, true},
         {"inside an exec", with("slack", mid), false},
         {"inside an exec, named with spaces and parentheses", with("a) (b c)", mid), false},
+        {"inside an exec, its environment being written", with("slack", halfWritten), false},
         {"a kernel that does not show the field", with("slack", oldKernel), true},
         {"an unreadable line", QByteArray("garbage"), true},
     };

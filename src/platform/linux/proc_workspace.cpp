@@ -178,10 +178,11 @@ struct Stat {
     char state = 0;
     qint32 ppid = 0;
     quint64 startTime = 0;
-    // Zero until an exec has set up the new program's environment (and for a process we may not inspect): in
-    // between, /proc shows the new program with an empty environment.
+    // Where the environment starts and ends: zero until an exec sets up the new program's, then equal until it is
+    // written (and zero for a process we may not inspect). Meanwhile /proc shows the new program with no environment.
+    quint64 envStart = 0;
     quint64 envEnd = 0;
-    bool hasEnvEnd = false; // kernels before 3.5 do not show it
+    bool hasEnv = false; // kernels before 3.5 do not show them
 };
 
 // Fields of /proc/<pid>/stat; the command name may hold spaces and parentheses, so parse after the last ')'. Read for
@@ -192,7 +193,7 @@ bool parseStat(const QByteArray &raw, Stat &out) {
     if (open < 0 || close < open || close + 2 >= raw.size())
         return false;
     out.comm = QString::fromUtf8(raw.constData() + open + 1, close - open - 1);
-    // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time, ..., 48 environment end.
+    // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time, ..., 47 and 48 the environment.
     const char *at = raw.constData() + close + 2;
     const char *const end = raw.constData() + raw.size();
     auto number = [end](const char *from, bool &ok) {
@@ -204,24 +205,29 @@ bool parseStat(const QByteArray &raw, Stat &out) {
     };
     out.state = *at;
     bool ok1 = false, ok2 = false;
-    out.hasEnvEnd = false;
+    bool ok3 = false, ok4 = false;
     for (int field = 0; at < end && field <= 48; ++field) {
         if (field == 1)
             out.ppid = static_cast<qint32>(number(at, ok1));
         else if (field == 19)
             out.startTime = number(at, ok2);
+        else if (field == 47)
+            out.envStart = number(at, ok3);
         else if (field == 48)
-            out.envEnd = number(at, out.hasEnvEnd);
+            out.envEnd = number(at, ok4);
         at = static_cast<const char *>(std::memchr(at, ' ', static_cast<size_t>(end - at)));
         if (!at)
             break;
         ++at;
     }
+    out.hasEnv = ok3 && ok4;
     return ok1 && ok2;
 }
 
+// A process started with an empty environment looks the same as one inside its exec: it is judged once no longer
+// young.
 bool execDone(const Stat &st) {
-    return !st.hasEnvEnd || st.envEnd != 0;
+    return !st.hasEnv || (st.envEnd != 0 && st.envEnd != st.envStart);
 }
 
 bool readStat(int procFd, qint32 pid, Stat &out) {
