@@ -4,6 +4,7 @@
 #include "support/desktop_app_sandbox.h"
 #include "support/manual_clock.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -374,6 +375,45 @@ TEST_F(ProcWorkspaceTest, AnAppOnAnotherDisplayOrOnNoneIsNeitherListedNorSignall
         EXPECT_EQ(p->state(), QProcess::Running);
     EXPECT_TRUE(ws.terminate(*findApp(ws, here->processId())));
     ASSERT_TRUE(here->waitForFinished(3000));
+}
+
+// Caught inside its exec, a process shows the new program with no environment yet: judged then, an app on this
+// display would seem to run on none. The kernel's stat line tells, in its fields for where the environment starts
+// and ends.
+TEST(ProcWorkspaceExec, TellsAnExecThatHasNotFinishedFromTheStatLine) {
+    QFile self(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray line = self.readAll().trimmed();
+    // Fields after the command name, which may hold spaces and parentheses; the environment's start and end are the
+    // 48th and 49th.
+    const qsizetype close = line.lastIndexOf(')');
+    QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    ASSERT_GE(fields.size(), 49) << line.constData();
+    ASSERT_NE(fields.at(48), "0");
+    const auto with = [&](const QByteArray &name, const QList<QByteArray> &rest) {
+        return QByteArray("4242 (") + name + ") " + rest.join(' ');
+    };
+    QList<QByteArray> mid = fields;
+    mid[47] = mid[48] = "0";
+    QList<QByteArray> halfWritten = fields; // its start set, its end not moved on yet
+    halfWritten[48] = halfWritten[47];
+    const QList<QByteArray> oldKernel = fields.mid(0, 45); // no fields past the 47th
+
+    struct Case {
+        const char *what;
+        QByteArray line;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"this running process", line, true},
+        {"inside an exec", with("slack", mid), false},
+        {"inside an exec, named with spaces and parentheses", with("a) (b c)", mid), false},
+        {"inside an exec, its environment being written", with("slack", halfWritten), false},
+        {"a kernel that does not show the field", with("slack", oldKernel), true},
+        {"an unreadable line", QByteArray("garbage"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProcWorkspace::execFinished(c.line), c.finished) << c.what;
 }
 
 TEST(ProcWorkspaceLoginSession, ReadsTheAuditSessionIdOfThisProcess) {

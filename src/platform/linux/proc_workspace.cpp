@@ -178,6 +178,11 @@ struct Stat {
     char state = 0;
     qint32 ppid = 0;
     quint64 startTime = 0;
+    // Where the environment starts and ends: zero until an exec sets up the new program's, then equal until it is
+    // written (and zero for a process we may not inspect). Meanwhile /proc shows the new program with no environment.
+    quint64 envStart = 0;
+    quint64 envEnd = 0;
+    bool hasEnv = false; // kernels before 3.5 do not show them
 };
 
 // Fields of /proc/<pid>/stat; the command name may hold spaces and parentheses, so parse after the last ')'. Read for
@@ -188,7 +193,7 @@ bool parseStat(const QByteArray &raw, Stat &out) {
     if (open < 0 || close < open || close + 2 >= raw.size())
         return false;
     out.comm = QString::fromUtf8(raw.constData() + open + 1, close - open - 1);
-    // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time.
+    // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time, ..., 47 and 48 the environment.
     const char *at = raw.constData() + close + 2;
     const char *const end = raw.constData() + raw.size();
     auto number = [end](const char *from, bool &ok) {
@@ -200,17 +205,29 @@ bool parseStat(const QByteArray &raw, Stat &out) {
     };
     out.state = *at;
     bool ok1 = false, ok2 = false;
-    for (int field = 0; at < end && field < 20; ++field) {
+    bool ok3 = false, ok4 = false;
+    for (int field = 0; at < end && field <= 48; ++field) {
         if (field == 1)
             out.ppid = static_cast<qint32>(number(at, ok1));
         else if (field == 19)
             out.startTime = number(at, ok2);
+        else if (field == 47)
+            out.envStart = number(at, ok3);
+        else if (field == 48)
+            out.envEnd = number(at, ok4);
         at = static_cast<const char *>(std::memchr(at, ' ', static_cast<size_t>(end - at)));
         if (!at)
             break;
         ++at;
     }
+    out.hasEnv = ok3 && ok4;
     return ok1 && ok2;
+}
+
+// A process started with an empty environment looks the same as one inside its exec: it is judged once no longer
+// young.
+bool execDone(const Stat &st) {
+    return !st.hasEnv || (st.envEnd != 0 && st.envEnd != st.envStart);
 }
 
 bool readStat(int procFd, qint32 pid, Stat &out) {
@@ -349,6 +366,11 @@ ProcWorkspace::~ProcWorkspace() {
         ::close(m_listFd);
     if (m_procFd >= 0)
         ::close(m_procFd);
+}
+
+bool ProcWorkspace::execFinished(const QByteArray &statLine) {
+    Stat st;
+    return !parseStat(statLine, st) || execDone(st);
 }
 
 std::optional<QString> ProcWorkspace::mainAppId() const {
@@ -633,7 +655,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
             m_young.remove(pid);
             continue;
         }
-        if (which == Recheck::young) {
+        if (which == Recheck::young && !p->settling) {
             const double age = ageOf(*p, now);
             if (age >= youngSeconds) {
                 m_young.remove(pid);
@@ -644,7 +666,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
             p->recheckAt = now + std::max(firstRecheckSeconds, age);
         }
         // Gone (or no longer readable) leaves it as it was; a changed program means it exec'd: read it anew.
-        if (!changedExe(procFd, pid, p->exe).isEmpty()) {
+        if (p->settling || !changedExe(procFd, pid, p->exe).isEmpty()) {
             forget(pid);
             fresh.append(pid);
         }
@@ -757,11 +779,19 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                 // Threads take pids too and show their process's program; only the process itself counts.
                 if (!isProcessLeader(procFd, pid))
                     continue;
-                p.entryId = entry->id;
-                // Judged only for apps, the few processes that matter: most new processes never need it.
-                p.elsewhere = m_desktop.belongingOf(pid, procFd) == DesktopSession::Belonging::elsewhere;
-                if (!p.elsewhere && m_urgentIds.contains(AppAliases::identifierOf(entry->id)))
-                    m_urgentFound = true;
+                if (!execDone(st) && ageOf(p, secondsSinceBoot()) < youngSeconds) {
+                    // Inside its exec the new program already shows, with no environment yet: judged now, it would
+                    // seem to run on no display, and stay elsewhere for good.
+                    p.settling = true;
+                    p.isLauncher = true;
+                    m_young.insert(pid);
+                } else {
+                    p.entryId = entry->id;
+                    // Judged only for apps, the few processes that matter: most new processes never need it.
+                    p.elsewhere = m_desktop.belongingOf(pid, procFd) == DesktopSession::Belonging::elsewhere;
+                    if (!p.elsewhere && m_urgentIds.contains(AppAliases::identifierOf(entry->id)))
+                        m_urgentFound = true;
+                }
             } else {
                 // Between fork and exec, or a launcher that may exec the app in a moment or much later.
                 const auto parent = m_processes.constFind(p.ppid);
@@ -773,7 +803,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                 }
             }
             // A copy on another desktop is no launch to act on: the looks go on for the one that may be ours.
-            if (!p.elsewhere && m_urgentPrograms.contains(p.exe))
+            if (!p.elsewhere && !p.settling && m_urgentPrograms.contains(p.exe))
                 m_urgentFound = true;
         }
         p.listed = m_listing;

@@ -17,18 +17,18 @@
 namespace halvane {
 
 // The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
-// watcher while someone watches: four times a second it reads the last pid the
-// kernel handed out and looks only at the processes created since (listed from /proc at their offset, so threads and
-// pids already gone cost nothing), and at young launchers that may still exec into an app; the launchers of this user
-// are read again every 10 s, to catch older ones that exec'd into an app, and once a minute the whole /proc listing is
-// read, to forget processes that ended, and every process of this user read again, for the rare program that execs an
-// app without being a launcher (apps themselves are followed through their pidfds). The cost of a look is what is new,
-// not what runs: between listings nothing grows with the number of processes. The executables of the urgent
-// applications are watched with inotify: an exec opens the file, and the watcher looks at once. Signals go through
-// pidfds checked against the process start time, so a reused pid is never hit. Only this desktop's processes count:
-// an app process that DesktopSession shows to belong elsewhere (another login of the same user, a remote or virtual
-// desktop, a job on no display) is neither listed, announced nor signalled; it is judged once, when it is found to
-// run an app (again after an exec). Processes with no evidence either way are judged by their user alone.
+// watcher while someone watches: once a second it reads the last pid the kernel handed out and looks only at the
+// processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing), and at
+// young launchers that may still exec into an app; the launchers of this user are read again every 10 s, to catch older
+// ones that exec'd into an app, and once a minute the whole /proc listing is read, to forget processes that ended, and
+// every process of this user read again, for the rare program that execs an app without being a launcher (apps
+// themselves are followed through their pidfds). The cost of a look is what is new, not what runs: between listings
+// nothing grows with the number of processes. The executables of the urgent applications are watched with inotify: an
+// exec opens the file, and the watcher looks at once. Signals go through pidfds checked against the process start time,
+// so a reused pid is never hit. Only this desktop's processes count: an app process that DesktopSession shows to belong
+// elsewhere (another login of the same user, a remote or virtual desktop, a job on no display) is neither listed,
+// announced nor signalled; it is judged once, when it is found to run an app whose exec has finished (again after an
+// exec). Processes with no evidence either way are judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -39,9 +39,7 @@ public:
 
     // The safety net for launches the urgent watches cannot see (a blocked app started through another program);
     // every launch of an urgent app's own program is seen at once, so this only bounds how late the rest are found.
-    // At once a second a blocked app started beside a copy on another display was at times never found; the cause
-    // is not known yet, so the net stays at four looks a second.
-    static constexpr double watchInterval = 0.25;
+    static constexpr double watchInterval = 1.0;
     // The whole listing, which reads every process of this user again.
     static constexpr qint64 fullScanIntervalMs = 60000;
     // The catch-up that reads the launchers of this user again.
@@ -57,6 +55,10 @@ public:
     static constexpr double urgentLookDelays[] = {0.0, 0.002, 0.008, 0.025, 0.08};
     // An open that led to no process holds off the next urgent looks this long (the poll still runs).
     static constexpr qint64 fruitlessHoldOffMs = 1000;
+
+    // Whether the exec of the process with this /proc stat line has finished: inside an exec the new program already
+    // shows, with no environment yet. True where the line does not tell.
+    static bool execFinished(const QByteArray &statLine);
 
     ProcWorkspace(Scheduler &scheduler, QString ownAppId = QStringLiteral("halvane"),
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
@@ -91,6 +93,7 @@ private:
         QString entryId;         // empty: not an application's process
         bool isOwn = false;      // this user's, and readable: it may exec into an app later
         bool isLauncher = false; // a shell or launcher, or a fork that has not exec'd yet: likely to exec
+        bool settling = false;   // runs an app's program but was caught inside its exec: read again at each look
         double recheckAt = 0;    // while young: when to read its program again, in seconds since boot
         bool isMain = false;
         bool elsewhere = false; // runs an app, on another desktop: never listed or signalled
