@@ -5,6 +5,7 @@
 #include "ui/common/floating_window.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/seen_tick.h"
 #include "ui/common/still_picture.h"
 #include "ui/common/symbol_view.h"
 #include "ui/in_dive/in_dive_colors.h"
@@ -123,7 +124,8 @@ FloatingTimerView::FloatingTimerView(DiveManager &engine, Actions actions, QWidg
     buttons->addStretch();
     column->addLayout(buttons);
 
-    connect(&m_engine, &DiveManager::ticked, this, &FloatingTimerView::tick);
+    // Closed, the panel's seconds are seen by no one: it catches up as it shows again.
+    connect(&m_engine, &DiveManager::ticked, new SeenTick(this, [this] { refresh(); }), &SeenTick::tick);
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &FloatingTimerView::refresh);
     refresh();
 }
@@ -148,23 +150,6 @@ void FloatingTimerView::paintEvent(QPaintEvent *event) {
     painter.setClipRegion(event->region());
     painter.fillRect(rect(), Qt::transparent);
     painter.drawPixmap(-pos(), m_material);
-}
-
-void FloatingTimerView::tick() {
-    // Closed, the panel's seconds are seen by no one: it catches up as it shows again.
-    if (!isVisible()) {
-        m_tickMissed = true;
-        return;
-    }
-    refresh();
-}
-
-void FloatingTimerView::showEvent(QShowEvent *event) {
-    if (m_tickMissed) {
-        m_tickMissed = false;
-        refresh();
-    }
-    QWidget::showEvent(event);
 }
 
 void FloatingTimerView::refresh() {

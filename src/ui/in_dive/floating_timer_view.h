@@ -44,11 +44,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void tick();
-
     DiveManager &m_engine;
     Actions m_actions;
     FloatingTimerState m_state;
@@ -60,7 +57,6 @@ private:
     PlainButton *m_tasks;
     ElidedLabel *m_anchor;
     QWidget *m_dots;
-    bool m_tickMissed = false;
     // Inside its floating window the panel draws the window's material itself, from a picture made once per size,
     // so a tick repaints only what changed instead of the whole rounded material.
     bool m_paintsMaterial = false;

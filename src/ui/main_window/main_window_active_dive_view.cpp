@@ -6,6 +6,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/seen_tick.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/wrapping_label.h"
@@ -13,7 +14,6 @@
 #include "ui/main_window/main_window_active_dive_rules.h"
 #include "ui/main_window/main_window_widgets.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -127,7 +127,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     controls->addStretch(1);
     const qreal title2 = theme::pixelSize(theme::TextStyle::title2);
     m_sound = window_parts::symbolButton(MainWindowActiveDiveRules::soundSymbol(false), theme::secondary(this), title2,
-                                 QStringLiteral("Sound"));
+                                         QStringLiteral("Sound"));
     m_sound->setObjectName(QStringLiteral("soundButton"));
     soundSymbol()->setReplaceTransition(true);
     m_soundLabel = new ElidedLabel(QString(), theme::TextStyle::subheadline, m_sound);
@@ -148,7 +148,8 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
         if (m_actions.showTimer)
             m_actions.showTimer();
     });
-    m_tasks = window_parts::symbolButton(QStringLiteral("checklist"), theme::cyan(this), title2, QStringLiteral("Tasks"));
+    m_tasks =
+        window_parts::symbolButton(QStringLiteral("checklist"), theme::cyan(this), title2, QStringLiteral("Tasks"));
     m_tasks->setObjectName(QStringLiteral("taskListButton"));
     connect(m_tasks, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleTaskList)
@@ -166,38 +167,11 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     column->addLayout(controls);
 
     connect(&m_engine, &DiveManager::currentSessionChanged, this, &MainWindowActiveDiveView::refresh);
-    connect(&m_engine, &DiveManager::ticked, this, &MainWindowActiveDiveView::tick);
+    // Closed (the dive goes on without it) or minimised, the window's seconds are seen by no one.
+    connect(&m_engine, &DiveManager::ticked, new SeenTick(this, [this] { refresh(); }), &SeenTick::tick);
     connect(&m_engine, &DiveManager::isAudioPlayingChanged, this, &MainWindowActiveDiveView::refresh);
     connect(&m_engine, &DiveManager::isAudioUnavailableChanged, this, &MainWindowActiveDiveView::refresh);
     refresh();
-}
-
-void MainWindowActiveDiveView::tick() {
-    // Closed (the dive goes on without it) or minimised, the window's seconds are seen by no one.
-    if (!isVisible() || window()->isMinimized()) {
-        m_tickMissed = true;
-        return;
-    }
-    refresh();
-}
-
-void MainWindowActiveDiveView::showEvent(QShowEvent *event) {
-    window()->removeEventFilter(this);
-    if (window() != this)
-        window()->installEventFilter(this);
-    if (m_tickMissed && !window()->isMinimized()) {
-        m_tickMissed = false;
-        refresh();
-    }
-    QWidget::showEvent(event);
-}
-
-bool MainWindowActiveDiveView::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::WindowStateChange && watched == window() && m_tickMissed && !window()->isMinimized()) {
-        m_tickMissed = false;
-        refresh();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 SymbolView *MainWindowActiveDiveView::soundSymbol() const {

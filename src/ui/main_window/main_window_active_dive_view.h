@@ -48,17 +48,9 @@ public:
     // Reads the engine's session afresh (the engine's change announcements call it).
     void refresh();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    // The engine's second: nothing is laid out in a minimised window; it catches up as it comes back.
-    void tick();
-
     DiveManager &m_engine;
     Actions m_actions;
-    bool m_tickMissed = false;
     ScubaTankView *m_tank;
     ElidedLabel *m_title;
     ElidedLabel *m_subtitle;

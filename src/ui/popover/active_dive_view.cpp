@@ -7,6 +7,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/seen_tick.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
@@ -211,27 +212,12 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     controls->addWidget(m_surface);
     column->addLayout(controls);
 
-    connect(&engine, &DiveManager::ticked, this, &ActiveDiveView::tick);
+    // The engine's second: a hidden popover reads nothing; it catches up as it shows.
+    connect(&engine, &DiveManager::ticked, new SeenTick(this, [this] { refresh(); }), &SeenTick::tick);
     connect(&engine, &DiveManager::currentSessionChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioPlayingChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioUnavailableChanged, this, &ActiveDiveView::refresh);
     refresh();
-}
-
-void ActiveDiveView::tick() {
-    if (!isVisible()) {
-        m_tickMissed = true;
-        return;
-    }
-    refresh();
-}
-
-void ActiveDiveView::showEvent(QShowEvent *event) {
-    if (m_tickMissed) {
-        m_tickMissed = false;
-        refresh();
-    }
-    QWidget::showEvent(event);
 }
 
 void ActiveDiveView::refresh() {

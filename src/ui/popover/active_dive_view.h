@@ -51,15 +51,8 @@ public:
     LinearProgressBar *progressBar() const { return m_progress; }
     QWidget *cycleDots() const { return m_dots; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    // The engine's second: a hidden popover reads nothing; it catches up as it shows.
-    void tick();
-
     DiveManager &m_engine;
-    bool m_tickMissed = false;
     Actions m_actions;
     SymbolView *m_headerIcon;
     ElidedLabel *m_title;
