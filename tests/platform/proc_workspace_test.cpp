@@ -4,6 +4,7 @@
 #include "support/desktop_app_sandbox.h"
 #include "support/manual_clock.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -375,6 +376,24 @@ TEST_F(ProcWorkspaceTest, AnAppOnAnotherDisplayOrOnNoneIsNeitherListedNorSignall
         EXPECT_EQ(p->state(), QProcess::Running);
     EXPECT_TRUE(ws.terminate(*findApp(ws, here->processId())));
     ASSERT_TRUE(here->waitForFinished(3000));
+}
+
+// A program started with no environment at all looks, to /proc, like one still inside its exec: it waits while
+// young, and is then judged as any other, never left out for good.
+TEST_F(ProcWorkspaceTest, AnAppStartedWithNoEnvironmentIsJudgedOnceNoLongerYoung) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setLoginSessionSource([](qint32) -> std::optional<quint32> { return 3; }); // every process in our session
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QElapsedTimer age;
+    age.start();
+    QProcess *bare = start(QStringLiteral("/usr/bin/env"), {QStringLiteral("-i"), bin});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 10000));
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, bare->processId());
+    EXPECT_GE(age.elapsed(), qint64(ProcWorkspace::youngSeconds * 1000) - 100);
+    EXPECT_TRUE(findApp(ws, bare->processId()).has_value());
+    ws.endWatchingLaunches();
 }
 
 // Caught inside its exec, a process shows the new program with no environment yet: judged then, an app on this
