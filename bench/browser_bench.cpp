@@ -1,9 +1,11 @@
 // Real headless Chromium and Firefox ESR with the Halvane extension and host: how long from a navigation to a blocked
 // host until the browser asks for the landing page (the 3 s poll alone gives about 2 s median, 3 s p95). Each
 // browser drives itself: the landing page sends its tab on to a new blocked address 300 ms after loading, every
-// other time through a server redirect, and the bench times the start of that navigation (the page's last request
-// before it) to the landing page's request, as the local page server sees them. Any request that reaches the
-// blocked host is counted too: with the browsers' own rules there is none.
+// other time through a server redirect, and the bench times the start of that navigation (the moment the page's
+// script sets the address, on the machine's clock, which the next landing page passes on) to the landing page's
+// request, as the local page server sees it. The time from the page's last request before the navigation is shown
+// too: it adds the return of that request to the page's script, which is the browser's own work. Any request that
+// reaches the blocked host is counted: with the browsers' own rules there is none.
 // Prints median and p95 per browser; exits non-zero when a browser is missing, never connects, its p95 is 300 ms or
 // more, or it asked for a blocked page. HALVANE_BENCH_SAMPLES=1 prints each sample, HALVANE_BENCH_LOG=1 the app's log
 // and every request the page server saw, on one clock.
@@ -19,6 +21,7 @@
 #include "support/real_browsers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -69,10 +72,12 @@ int main(int argc, char **argv) {
     pages.page = [&pages](const LocalPages::Request &request) -> QByteArray {
         if (request.path != QLatin1String("/landing"))
             return "<!doctype html><title>blocked</title>";
-        // On to a new blocked address a moment after landing; the page first tells the server (a synchronous
-        // request), which marks the start of the navigation.
-        return "<!doctype html><title>landing</title><script>setTimeout(function(){var x=new XMLHttpRequest();"
-               "x.open('GET','/go',false);x.send();var n=Date.now();location.href=n%2?'/r'+n:'http://127.0.0.1:" +
+        // On to a new blocked address a moment after landing. The page first tells the server (a synchronous
+        // request), then keeps the moment it sets the address for the landing page that follows to tell.
+        return "<!doctype html><title>landing</title><script>var s=localStorage.getItem('n');if(s){"
+               "localStorage.removeItem('n');var y=new XMLHttpRequest();y.open('GET','/start'+s,false);y.send();}"
+               "setTimeout(function(){var x=new XMLHttpRequest();x.open('GET','/go',false);x.send();"
+               "var n=Date.now();localStorage.setItem('n',String(n));location.href=n%2?'/r'+n:'http://127.0.0.1:" +
                QByteArray::number(pages.port()) + "/b'+n;},300);</script>";
     };
     pages.redirect = [&pages](const LocalPages::Request &request) {
@@ -95,9 +100,14 @@ int main(int argc, char **argv) {
     chrome.activate(50, {QStringLiteral("127.0.0.1")});
     safari.activate(50, {QStringLiteral("127.0.0.1")});
 
-    // Per browser: when its last navigation to a blocked address began, and each such start → landing interval.
+    // Per browser: when its page last asked before a navigation to a blocked address, and each such request →
+    // landing interval; when it last asked for the landing page, on the machine's clock, and each navigation start
+    // → landing interval.
     QHash<QString, qint64> blockedAt;
     QHash<QString, std::vector<double>> samples;
+    const qint64 wallAtZero = QDateTime::currentMSecsSinceEpoch() - pages.clock.elapsed();
+    QHash<QString, qint64> landedAt;
+    QHash<QString, std::vector<double>> fromStart;
     QHash<QString, int> reachedBlocked;
     QObject::connect(&pages, &LocalPages::requested, [&](const LocalPages::Request &r) {
         // After the warm-up: before it the extension may not have connected yet, or not have its rules.
@@ -111,8 +121,15 @@ int main(int argc, char **argv) {
             std::printf("  [%lld] %s %s\n", since.elapsed(), qPrintable(r.browser), qPrintable(r.path));
         if (r.path == QLatin1String("/go")) {
             blockedAt[r.browser] = r.atMs;
-        } else if (r.path == QLatin1String("/landing") && blockedAt.contains(r.browser)) {
-            samples[r.browser].push_back(double(r.atMs - blockedAt.take(r.browser)));
+        } else if (r.path == QLatin1String("/landing")) {
+            landedAt[r.browser] = wallAtZero + r.atMs;
+            if (blockedAt.contains(r.browser))
+                samples[r.browser].push_back(double(r.atMs - blockedAt.take(r.browser)));
+        } else if (r.path.startsWith(QLatin1String("/start")) && landedAt.contains(r.browser)) {
+            bool ok = false;
+            const qint64 began = r.path.mid(6).toLongLong(&ok);
+            if (ok)
+                fromStart[r.browser].push_back(double(landedAt.take(r.browser) - began));
         }
     });
 
@@ -125,33 +142,42 @@ int main(int argc, char **argv) {
         return 1;
     const bool done = QTest::qWaitFor(
         [&] {
-            return samples[QStringLiteral("chromium")].size() >= kSamples + kWarmUp &&
-                   samples[QStringLiteral("firefox")].size() >= kSamples + kWarmUp;
+            for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")})
+                if (samples[browser].size() < kSamples + kWarmUp || fromStart[browser].size() < kSamples + kWarmUp)
+                    return false;
+            return true;
         },
         120000);
     browsers.stopAll();
 
     int failures = done ? 0 : 1;
-    std::printf("navigation to a blocked host (half through a server redirect) -> landing page requested (%d samples "
-                "each)\n",
+    std::printf("start of a navigation to a blocked host (half through a server redirect) -> landing page requested "
+                "(%d samples each)\n",
                 kSamples);
-    for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")}) {
-        std::vector<double> ms = samples.value(browser);
+    // The counted samples: past the warm-up, at most kSamples.
+    const auto counted = [](std::vector<double> ms) {
         ms.erase(ms.begin(), ms.begin() + std::min(kWarmUp, ms.size()));
         if (ms.size() > static_cast<size_t>(kSamples))
             ms.resize(kSamples);
-        if (ms.empty()) {
+        return ms;
+    };
+    for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")}) {
+        const std::vector<double> ms = counted(fromStart.value(browser));
+        const std::vector<double> fromRequest = counted(samples.value(browser));
+        if (ms.empty() || fromRequest.empty()) {
             std::printf("  %-9s no samples (the extension did not connect)\n", qPrintable(browser));
             failures = 1;
             continue;
         }
         if (qEnvironmentVariableIsSet("HALVANE_BENCH_SAMPLES"))
-            for (const double sample : ms)
-                std::printf("    %s %.0f\n", qPrintable(browser), sample);
+            for (size_t i = 0; i < ms.size(); ++i)
+                std::printf("    %s %.0f (from the page's request %.0f)\n", qPrintable(browser), ms[i],
+                            i < fromRequest.size() ? fromRequest[i] : -1.0);
         const double p95 = percentile(ms, 0.95);
-        std::printf("  %-9s median %6.1f ms  p95 %6.1f ms  (target p95 < %.0f ms)%s; blocked pages asked for: %d\n",
+        std::printf("  %-9s median %6.1f ms  p95 %6.1f ms  (target p95 < %.0f ms)%s; from the page's last request "
+                    "before it: median %.1f ms, p95 %.1f ms; blocked pages asked for: %d\n",
                     qPrintable(browser), percentile(ms, 0.5), p95, kTargetP95Ms, p95 < kTargetP95Ms ? "" : "  MISSED",
-                    reachedBlocked.value(browser));
+                    percentile(fromRequest, 0.5), percentile(fromRequest, 0.95), reachedBlocked.value(browser));
         if (p95 >= kTargetP95Ms || reachedBlocked.value(browser) > 0)
             failures = 1;
     }
