@@ -70,14 +70,17 @@ int main(int argc, char **argv) {
     LocalPages pages;
     const QString landing = pages.allowed(QStringLiteral("landing"));
     pages.page = [&pages](const LocalPages::Request &request) -> QByteArray {
-        if (request.path != QLatin1String("/landing"))
+        if (request.path != QLatin1String("/landing") && !request.path.startsWith(QLatin1String("/a")))
             return "<!doctype html><title>blocked</title>";
-        // On to a new blocked address a moment after landing. The page first tells the server (a synchronous
-        // request), then keeps the moment it sets the address for the landing page that follows to tell.
+        // On to a new address a moment after landing: a blocked one, directly or through a server redirect, or
+        // (every third time) an allowed one, the browser's own time for a navigation. The page first tells the
+        // server (a synchronous request), then keeps the moment it sets the address for the landing page that
+        // follows to tell.
         return "<!doctype html><title>landing</title><script>var s=localStorage.getItem('n');if(s){"
                "localStorage.removeItem('n');var y=new XMLHttpRequest();y.open('GET','/start'+s,false);y.send();}"
                "setTimeout(function(){var x=new XMLHttpRequest();x.open('GET','/go',false);x.send();"
-               "var n=Date.now();localStorage.setItem('n',String(n));location.href=n%2?'/r'+n:'http://127.0.0.1:" +
+               "var n=Date.now();localStorage.setItem('n',String(n));"
+               "location.href=n%3==0?'/r'+n:n%3==1?'/a'+n:'http://127.0.0.1:" +
                QByteArray::number(pages.port()) + "/b'+n;},300);</script>";
     };
     pages.redirect = [&pages](const LocalPages::Request &request) {
@@ -108,6 +111,7 @@ int main(int argc, char **argv) {
     const qint64 wallAtZero = QDateTime::currentMSecsSinceEpoch() - pages.clock.elapsed();
     QHash<QString, qint64> landedAt;
     QHash<QString, std::vector<double>> fromStart;
+    QHash<QString, std::vector<double>> allowedFromStart;
     QHash<QString, int> reachedBlocked;
     QObject::connect(&pages, &LocalPages::requested, [&](const LocalPages::Request &r) {
         // After the warm-up: before it the extension may not have connected yet, or not have its rules.
@@ -121,6 +125,12 @@ int main(int argc, char **argv) {
             std::printf("  [%lld] %s %s\n", since.elapsed(), qPrintable(r.browser), qPrintable(r.path));
         if (r.path == QLatin1String("/go")) {
             blockedAt[r.browser] = r.atMs;
+        } else if (r.path.startsWith(QLatin1String("/a"))) {
+            blockedAt.remove(r.browser); // not a visit to steer
+            bool ok = false;
+            const qint64 began = r.path.mid(2).toLongLong(&ok);
+            if (ok)
+                allowedFromStart[r.browser].push_back(double(wallAtZero + r.atMs - began));
         } else if (r.path == QLatin1String("/landing")) {
             landedAt[r.browser] = wallAtZero + r.atMs;
             if (blockedAt.contains(r.browser))
@@ -178,6 +188,11 @@ int main(int argc, char **argv) {
                     "before it: median %.1f ms, p95 %.1f ms; blocked pages asked for: %d\n",
                     qPrintable(browser), percentile(ms, 0.5), p95, kTargetP95Ms, p95 < kTargetP95Ms ? "" : "  MISSED",
                     percentile(fromRequest, 0.5), percentile(fromRequest, 0.95), reachedBlocked.value(browser));
+        // Nothing of ours in its way: what the browser itself takes to start a navigation and ask for the page.
+        if (const std::vector<double> own = counted(allowedFromStart.value(browser)); !own.empty())
+            std::printf("  %-9s an allowed page, from the start of its navigation to its request: median %.1f ms, p95 "
+                        "%.1f ms (%zu samples)\n",
+                        qPrintable(browser), percentile(own, 0.5), percentile(own, 0.95), own.size());
         if (p95 >= kTargetP95Ms || reachedBlocked.value(browser) > 0)
             failures = 1;
     }
