@@ -306,6 +306,20 @@ const gallery::Registrar shots{
          env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
          return approval(env, env.make<MainWindowWorld>(env), false);
      }},
+    // A saved session that blocks only Slack, which Settings has since allowed: nothing blocked, and the note says why.
+    {QStringLiteral("dock_approval_saved_session_always_allowed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.tinyspeck.slackmacgap"));
+         MainWindowAppView *view = env.make<MainWindowWorld>(env).view(env);
+         DiveMode saved = DiveMode::quickDip();
+         saved.id = QUuid::createUuid();
+         saved.name = QStringLiteral("Team-free writing");
+         saved.isCustom = true;
+         saved.blockedAppBundleIDs = {QStringLiteral("com.tinyspeck.slackmacgap")};
+         saved.blockedDomains = {QStringLiteral("reddit.com")};
+         view->flow().loadSavedSession(saved);
+         return view;
+     }},
     {QStringLiteral("dock_approval_sites"),
      [](Environment &env) -> QWidget * {
          WebsiteGroupingStore(env.defaults())

@@ -185,7 +185,8 @@ QWidget *MainWindowAppView::buildScreen(MainWindowFlow::Screen screen) {
         SavedSessionsStore &saved = m_deps.savedSessions;
         auto *view = new CustomSessionView(
             host, CustomSessionView::Dependencies{m_deps.installedApps, m_deps.groupings,
-                                                  [&saved](const DiveMode &mode) { return saved.append(mode); }});
+                                                  [&saved](const DiveMode &mode) { return saved.append(mode); },
+                                                  m_deps.isAlwaysAllowed});
         view->setObjectName(QStringLiteral("customSession"));
         view->appear();
         return view;
@@ -223,7 +224,10 @@ QWidget *MainWindowAppView::buildScreen(MainWindowFlow::Screen screen) {
             // The dive starts with the mode the screen was made with.
             [this, mode] { m_flow->startDive(mode); }, [&groupings] { return groupings.loadCustomGroupings(); });
         view->setObjectName(QStringLiteral("approval"));
+        view->setKeptAllowedNote(flow.keptAllowedNote());
         connect(m_flow.get(), &MainWindowFlow::appsChanged, view, &MainWindowApprovalView::reload);
+        connect(m_flow.get(), &MainWindowFlow::appsChanged, view,
+                [this, view] { view->setKeptAllowedNote(m_flow->keptAllowedNote()); });
         connect(m_flow.get(), &MainWindowFlow::blockedDomainsChanged, view, &MainWindowApprovalView::reload);
         return view;
     }

@@ -274,6 +274,18 @@ TEST(MainWindow, ScreensPersistWhileTheSwitchKeepsThemAndAreBuiltAfreshOnReturn)
     EXPECT_EQ(w.screen<MainWindowSessionSummaryView>()->milestoneTitle(), QStringLiteral("10 Hours of Focus"));
 }
 
+// The window's builder asks the same list as every other screen: Slack, allowed in Settings, shows locked.
+TEST(MainWindow, TheBuilderShowsAnAlwaysAllowedAppLockedAndWillNotBlockIt) {
+    Window w;
+    w.f.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap")};
+    w.click(w.find<PlainButton>("customCard"));
+    auto *builder = w.screen<CustomSessionView>();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->flow().alwaysAllowedAppIDs(), QSet<QString>{"com.tinyspeck.slackmacgap"});
+    builder->flow().toggleBlockedApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+    EXPECT_TRUE(builder->flow().blockedAppIDs().isEmpty());
+}
+
 TEST(MainWindow, FramesFollowTheGateTheSetupAndTheBuilder) {
     Window w({.setupComplete = false});
     EXPECT_EQ(w.view->shownScreen(), Screen::permissions);
