@@ -28,16 +28,16 @@ QList<InstalledApp> sampleApps() {
     return {
         InstalledApp::make("org.mozilla.firefox", "Firefox", "browser"),
         InstalledApp::make("org.gnome.Nautilus", "Files", "productivity"),
-        InstalledApp::make("org.gimp.GIMP", "GIMP", "creative"),
+        InstalledApp::make("org.gimp.GIMP", "GIMP", "design"),
         InstalledApp::make("com.hnc.Discord", "Discord", "communication"),
         InstalledApp::make("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "productivity"),
         InstalledApp::make("com.tinyspeck.slackmacgap", "Slack", "communication"),
         InstalledApp::make("com.spotify.client", "Spotify", "entertainment"),
         InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming"),
         InstalledApp::make("org.telegram.desktop", "Telegram Desktop", "communication"),
-        InstalledApp::make("org.gnome.Terminal", "Terminal", "developer"),
+        InstalledApp::make("org.gnome.Terminal", "Terminal", "coding"),
         InstalledApp::make("org.mozilla.Thunderbird", "Thunderbird", "communication"),
-        InstalledApp::make("com.visualstudio.code", "Visual Studio Code", "developer"),
+        InstalledApp::make("com.visualstudio.code", "Visual Studio Code", "coding"),
     };
 }
 
