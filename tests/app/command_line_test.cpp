@@ -100,8 +100,9 @@ TEST(CommandLine, AnUnknownOptionPrintsTheUsageAndEndsWithTwo) {
         EXPECT_EQ(readBack(err), c.unknown.isEmpty() ? QString()
                                                      : "halvane: unknown option " + c.unknown + "\n\n" +
                                                            CommandLine::usage());
-        if (!c.status)
+        if (!c.status) {
             EXPECT_EQ(CommandLine::request(c.arguments), c.request);
+        }
     }
 }
 

@@ -113,12 +113,16 @@ TEST_F(GnomeShortcutTest, AddReRecordRemoveLeaveTheUsersOwnShortcutsExactlyAsThe
 // An entry is ours only by its command: the user's own shortcut that happens to sit at ".../halvane/" is never read
 // as Halvane's, rewritten or removed; ours goes to the next free path.
 TEST_F(GnomeShortcutTest, TheUsersOwnEntryNamedHalvaneIsNeverTakenOver) {
+    // Written by another program, the list last: once this process has seen the list, it has seen the entry too.
+    GnomeCustomShortcut watcher("GNOME");
     const QString users = QStringLiteral("['%1custom0/', '%1halvane/']").arg(customPath);
-    gsettings({"set", GnomeCustomShortcut::listSchema, GnomeCustomShortcut::listKey, users});
     const QStringList keys{"name", "command", "binding"};
     const QStringList own{"halvane", "notify-send 'Halvane time'", "<Super>h"};
     for (int k = 0; k < 3; ++k)
         gsettings({"set", entry("halvane"), keys[k], own[k]});
+    gsettings({"set", GnomeCustomShortcut::listSchema, GnomeCustomShortcut::listKey, users});
+    // Seen as the user's: ours would go to the next path.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.path() == customPath + "halvane-2/"; }, 5000));
     const auto usersEntry = [&] {
         QStringList values;
         for (const QString &key : keys)
