@@ -104,7 +104,7 @@ struct StoredEntry {
     bool set = false; // any key holds a value of its own
 };
 
-StoredEntry readEntry(GSettingsSchema *schema, const QString &path) {
+StoredEntry readShortcutEntry(GSettingsSchema *schema, const QString &path) {
     GSettings *settings = g_settings_new_full(schema, nullptr, path.toUtf8().constData());
     StoredEntry entry;
     for (const char *key : {"name", "command", "binding"}) {
@@ -184,7 +184,7 @@ QString GnomeCustomShortcut::findPath(bool listedOnly) const {
     const QStringList listed = paths();
     for (int n = 1; n <= maxPaths; ++n) {
         const QString path = numberedPath(m_basePath, n);
-        if (listed.contains(path) && isQuickStartCommand(readEntry(m_entrySchema, path).command))
+        if (listed.contains(path) && isQuickStartCommand(readShortcutEntry(m_entrySchema, path).command))
             return path;
     }
     if (listedOnly)
@@ -194,7 +194,7 @@ QString GnomeCustomShortcut::findPath(bool listedOnly) const {
         const QString path = numberedPath(m_basePath, n);
         if (listed.contains(path))
             continue;
-        const StoredEntry entry = readEntry(m_entrySchema, path);
+        const StoredEntry entry = readShortcutEntry(m_entrySchema, path);
         if (!entry.set || isQuickStartCommand(entry.command))
             return path;
     }
@@ -283,7 +283,7 @@ std::optional<DesktopKeyboardShortcut::Binding> GnomeCustomShortcut::binding() c
     const QString path = findPath(true);
     if (path.isEmpty())
         return std::nullopt;
-    const StoredEntry entry = readEntry(m_entrySchema, path);
+    const StoredEntry entry = readShortcutEntry(m_entrySchema, path);
     return Binding{entry.name, entry.command, chordFrom(entry.binding), keysTextFor(entry.binding)};
 }
 
@@ -330,7 +330,7 @@ bool GnomeCustomShortcut::remove() {
     // Ours is the listed entry with our command, else one left unlisted at the path we use; nothing else is touched.
     QString path = findPath(true);
     const bool listed = !path.isEmpty();
-    if (!listed && isQuickStartCommand(readEntry(m_entrySchema, m_path).command))
+    if (!listed && isQuickStartCommand(readShortcutEntry(m_entrySchema, m_path).command))
         path = m_path;
     if (path.isEmpty())
         return true;
