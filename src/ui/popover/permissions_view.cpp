@@ -68,7 +68,7 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
     lines->setSpacing(4);
     // On Linux the access is Halvane's own connection to the display: nothing is granted in a settings page.
     for (const char *line : {"1. Click 'Enable' above", "2. Halvane checks that it can reach your display",
-                             "3. Still off? Start Halvane from your desktop session"}) {
+                             "3. Still off? Start it in your desktop session"}) {
         auto *label = new ElidedLabel(QString::fromUtf8(line), theme::TextStyle::caption2, this);
         label->setHierarchy(theme::Hierarchy::secondary);
         lines->addWidget(label);
