@@ -183,6 +183,17 @@ const gallery::Registrar shots{
          view->setCurrentIndex(hotKeys);
          return view;
      }},
+    // KDE: the user chose Ctrl+Alt+J in System Settings; the test card names the desktop's keys, and the recorder
+    // says where they are changed.
+    {QStringLiteral("settings_hotkeys_kde_user_keys"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.settingsPlace = QStringLiteral("KDE's System Settings › Shortcuts");
+         f.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+J"));
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
     {QStringLiteral("settings_hotkeys_wayland_no_portal"),
      [](Environment &env) -> QWidget * {
          SettingsFixture &f = fixture(env);

@@ -565,6 +565,8 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     app.startTime = p.startTime;
     app.executablePath = p.exe;
     app.appId = AppAliases::identifierOf(p.entryId);
+    if (*app.appId != p.entryId)
+        app.desktopEntryId = p.entryId;
     const auto *entry = m_index.byId(p.entryId);
     if (entry && !entry->name.isEmpty())
         app.localizedName = entry->name;

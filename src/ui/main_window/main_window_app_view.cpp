@@ -51,6 +51,9 @@ MainWindowAppView::MainWindowAppView(Dependencies dependencies, QWidget *parent)
     m_divider = new Divider(Qt::Horizontal, this);
     column->addWidget(m_header);
     column->addWidget(m_divider);
+    // The layout puts them back at the top whenever it runs: they are moved to the pinned place again.
+    m_header->installEventFilter(this);
+    m_divider->installEventFilter(this);
     m_notice = buildSessionNotice();
     column->addWidget(m_notice);
     connect(&m_deps.auth, &AuthManager::sessionForThisRunNoticeChanged, this, &MainWindowAppView::refreshSessionNotice);
@@ -312,6 +315,30 @@ QSize MainWindowAppView::sizeHint() const {
 
 QSize MainWindowAppView::minimumSizeHint() const {
     return sizeHint();
+}
+
+void MainWindowAppView::pinHeader(int offset) {
+    m_headerOffset = std::max(0, offset);
+    placeHeader();
+}
+
+void MainWindowAppView::placeHeader() {
+    if (m_header->isHidden())
+        return;
+    const QRect header = m_header->geometry();
+    if (header.top() != m_headerOffset)
+        m_header->move(header.left(), m_headerOffset);
+    const QRect divider = m_divider->geometry();
+    if (divider.top() != m_headerOffset + header.height())
+        m_divider->move(divider.left(), m_headerOffset + header.height());
+    m_header->raise();
+    m_divider->raise();
+}
+
+bool MainWindowAppView::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == m_header || watched == m_divider) && event->type() == QEvent::Move && m_headerOffset > 0)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindowAppView::paintEvent(QPaintEvent *) {

@@ -393,6 +393,40 @@ TEST(MainWindow, NoMenuBarNeverTallerThanTheScreenAndStaysWhereTheUserPutIt) {
     EXPECT_EQ(window->userOrigin(), userPlace);
 }
 
+TEST(MainWindow, TheHeaderStaysInViewAsTheContentScrollsAndANewScreenStartsAtItsTop) {
+    Window w;
+    auto *window = new MainWindow(w.view.release());
+    const std::unique_ptr<MainWindow> owner(window);
+    window->setAvailableArea(QRect(0, 24, 1024, 500)); // shorter than the 680-point home screen
+    window->show();
+    w.settle();
+    QScrollBar *bar = window->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    MainWindowHeaderView *header = window->view()->header();
+
+    // Scrolled to the end: Settings and Quit stay at the top of what shows, over the screen.
+    bar->setValue(bar->maximum());
+    w.settle();
+    EXPECT_EQ(header->y(), bar->maximum());
+    EXPECT_EQ(header->mapTo(window->scrollArea()->viewport(), QPoint(0, 0)), QPoint(0, 0));
+    window->view()->updateGeometry(); // a relayout keeps it there
+    w.settle();
+    EXPECT_EQ(header->y(), bar->maximum());
+
+    // Another screen starts at its top, header in place.
+    w.click(window->view()->findChild<PlainButton *>(QStringLiteral("customCard")));
+    ASSERT_EQ(window->view()->shownScreen(), Screen::customSession);
+    w.settle();
+    EXPECT_EQ(bar->value(), 0);
+    auto *builder = qobject_cast<CustomSessionView *>(window->view()->screenWidget());
+    ASSERT_NE(builder, nullptr);
+    w.click(builder->backButton());
+    ASSERT_EQ(window->view()->shownScreen(), Screen::surface);
+    w.settle();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(header->y(), 0);
+}
+
 // Home
 
 TEST(MainWindowHome, RecentCardsClearAndDeleteAndTheBlockHidesWhenEmpty) {

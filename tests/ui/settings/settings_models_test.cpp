@@ -84,6 +84,14 @@ TEST(GeneralSettingsModelTest, TheTaskbarCaptionSaysWhetherATrayHoldsTheProgram)
     EXPECT_EQ(model.showInDockCaption(),
               QStringLiteral("This desktop shows no tray icon, so the main window stays, with its own entry in the "
                              "taskbar, either way. Closing it quits Halvane when no dive is running."));
+    // "Either way": the switch changes nothing here, so it is shown on and cannot be flipped; the choice is kept.
+    f.defaults.setValue("showInDock", false);
+    EXPECT_FALSE(model.showInDockToggleEnabled());
+    EXPECT_TRUE(model.showInDockShownOn());
+    EXPECT_EQ(f.defaults.boolValue("showInDock").value, false);
+    tray.setShown(true);
+    EXPECT_TRUE(model.showInDockToggleEnabled());
+    EXPECT_FALSE(model.showInDockShownOn());
 }
 
 TEST(GeneralSettingsModelTest, LaunchAtLoginShowsWhetherTheEntryIsThere) {
@@ -221,8 +229,10 @@ TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
         EXPECT_EQ(model.desktopNote(), c.note) << c.note.toStdString();
         EXPECT_EQ(model.fallbackCommand().endsWith(" --quick-start"), c.command) << c.note.toStdString();
     }
-    // The test card keeps naming the shortcut the user recorded.
+    // Without a desktop that binds it, the test card names the shortcut the user recorded.
     EXPECT_EQ(model.testText(), QStringLiteral("Press ") + hotKeys.shortcutText());
+    keys.setRoute(Route::desktopBound, "Ctrl+Alt+H");
+    EXPECT_EQ(model.testText(), "Press Ctrl+Alt+H");
     // A switched-off hotkey waits for nothing.
     keys.setRoute(Route::desktopPending);
     model.setIsEnabled(false);
