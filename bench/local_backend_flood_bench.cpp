@@ -9,7 +9,8 @@
 // Then two floods as any local process or web page can make them: 24 and 200 senders, each request on a new
 // connection, wrong passwords for a new unknown e-mail address each time or for one of 8 existing accounts, through
 // the password grant and the provider page's form in turn. The user's correct sign-in is timed on a new connection
-// of its own, first as is and then after one typo of the user's own (goal: p95 under 2 s, none refused).
+// of its own, first as is and then after one typo of the user's own (goal: p95 under 2 s, none refused), after the
+// same sign-ins before the flood starts.
 // Exits non-zero when a sign-in failed.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,11 +20,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,7 +39,7 @@ constexpr int kPipelined = 8;
 constexpr int kSignIns = 40;
 constexpr int kWarmUpMs = 5000;
 constexpr int kExistingAccounts = 8;
-constexpr int kNewConnectionSignIns = 20;
+constexpr int kNewConnectionSignIns = 40;
 const QByteArray kAnonKey = "bench-anon-key";
 
 QByteArray grant(const QString &email, const QString &password) {
@@ -129,11 +133,12 @@ QByteArray formPost(const QString &email, const QString &password) {
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+// Counted on the flood's thread, read on the main one.
 struct NewConnectionCounts {
-    int wrong = 0;   // checked and refused: 400 or 401
-    int limited = 0; // 429
-    int dropped = 0; // closed or refused without an answer
-    int other = 0;
+    std::atomic<int> wrong = 0;   // checked and refused: 400 or 401
+    std::atomic<int> limited = 0; // 429
+    std::atomic<int> dropped = 0; // closed or refused without an answer
+    std::atomic<int> other = 0;
 };
 
 // One hostile sender: one wrong password per new connection, the next connection as soon as the answer is in.
@@ -334,6 +339,8 @@ Latency timedSignIns(quint16 port, int count, const char *name) {
             std::printf("  %s: sign-in %d answered %d\n", name, i + 1, int(-ms));
         } else {
             result.ms.push_back(ms);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_EACH"))
+                std::printf("  %s %d: %.0f ms\n", name, i + 1, ms);
         }
     }
     return result;
@@ -362,17 +369,32 @@ bool runNewConnectionFlood(const QString &program, int senders) {
         return false;
     }
     std::printf("%d senders, a new connection per wrong password, grant and form in turn:\n", senders);
+    // The machine's own pace first: the same sign-ins before the flood starts.
+    printLatency("no flood yet", timedSignIns(backend.port, kNewConnectionSignIns, "no flood"), kNewConnectionSignIns);
+    // The flood runs on a thread of its own, so that its sockets do not hold up the timed sign-ins' own.
     NewConnectionCounts counts;
-    std::vector<std::unique_ptr<NewConnectionSender>> flood;
-    for (int i = 0; i < senders; ++i)
-        flood.push_back(std::make_unique<NewConnectionSender>(backend.port, i, counts));
+    QEventLoop *floodLoop = nullptr;
+    std::latch floodStarted(1);
+    std::unique_ptr<QThread> floodThread(QThread::create([&] {
+        QEventLoop loop;
+        std::vector<std::unique_ptr<NewConnectionSender>> flood;
+        for (int i = 0; i < senders; ++i)
+            flood.push_back(std::make_unique<NewConnectionSender>(backend.port, i, counts));
+        floodLoop = &loop;
+        floodStarted.count_down();
+        loop.exec();
+        for (auto &sender : flood)
+            sender->stop();
+    }));
+    floodThread->start();
+    floodStarted.wait();
     QEventLoop warmUp;
     QTimer::singleShot(kWarmUpMs, &warmUp, &QEventLoop::quit);
     warmUp.exec();
 
     QElapsedTimer floodTime;
     floodTime.start();
-    const NewConnectionCounts before = counts;
+    const int wrongBefore = counts.wrong, limitedBefore = counts.limited, droppedBefore = counts.dropped;
     bool ok = printLatency("correct sign-in", timedSignIns(backend.port, kNewConnectionSignIns, "correct"),
                            kNewConnectionSignIns);
     // One typo of the user's own, then the right password again.
@@ -383,12 +405,12 @@ bool runNewConnectionFlood(const QString &program, int senders) {
                       kNewConnectionSignIns) &&
          ok;
     const double seconds = floodTime.nsecsElapsed() / 1e9;
-    for (auto &sender : flood)
-        sender->stop();
+    QMetaObject::invokeMethod(floodLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    floodThread->wait();
     std::printf("  flood meanwhile: %.0f wrong/s, %.0f refused (429)/s, %.0f dropped or refused at connect/s, %d "
                 "other answers\n",
-                (counts.wrong - before.wrong) / seconds, (counts.limited - before.limited) / seconds,
-                (counts.dropped - before.dropped) / seconds, counts.other);
+                (counts.wrong - wrongBefore) / seconds, (counts.limited - limitedBefore) / seconds,
+                (counts.dropped - droppedBefore) / seconds, counts.other.load());
     return ok;
 }
 

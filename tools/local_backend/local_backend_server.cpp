@@ -360,8 +360,11 @@ void tightenToOwner(const QString &path, QFileDevice::Permissions ownerOnly) {
 LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler),
       m_limiter(m_options.signInLimits, clock),
-      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0 ? m_options.passwordThreads
-                                                                               : QThread::idealThreadCount(),
+      // Half the cores by default: however much hashing a flood asks for, the user's own check and the rest of
+      // the machine keep the other half.
+      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0
+                                                     ? m_options.passwordThreads
+                                                     : std::max(2, QThread::idealThreadCount() / 2),
                                                  m_options.maxWaitingPasswordChecks)) {}
 
 LocalBackendServer::~LocalBackendServer() = default;

@@ -40,7 +40,7 @@ public:
         int idleTimeoutMs = 30000;
         int requestDeadlineMs = 10000;
         qsizetype maxBodyBytes = 1024 * 1024;
-        int passwordThreads = 0; // 0: one per core
+        int passwordThreads = 0; // 0: half the cores, at least two
         // Password checks waiting for a thread; more are answered 429 at once.
         int maxWaitingPasswordChecks = 8;
         SignInLimiter::Limits signInLimits;

@@ -1,6 +1,7 @@
 #include "password_check_gate.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, QObject *paren
       // Most threads stay free for ordinary jobs, so a flood of suspect ones leaves them the machine's time.
       m_suspectThreads(std::max(1, m_threads / 4)) {
     m_pool.setMaxThreadCount(m_threads);
+    m_suspectPool.setMaxThreadCount(m_suspectThreads);
+    m_suspectPool.setThreadPriority(QThread::IdlePriority);
     m_age.start();
 }
 
@@ -31,6 +34,7 @@ PasswordCheckGate::~PasswordCheckGate() {
     m_suspect.clear();
     // Finishing jobs post their answers to this object, which Qt drops once it is gone.
     m_pool.waitForDone();
+    m_suspectPool.waitForDone();
 }
 
 bool PasswordCheckGate::startsNow(Lane lane) const {
@@ -120,7 +124,7 @@ void PasswordCheckGate::pump() {
         ++m_running;
         m_runningSuspect += suspect ? 1 : 0;
         auto done = std::make_shared<std::function<void()>>(std::move(job.done));
-        m_pool.start([this, work = std::move(job.work), done, suspect, lane, submitted] {
+        (suspect ? m_suspectPool : m_pool).start([this, work = std::move(job.work), done, suspect, lane, submitted] {
             work();
             QMetaObject::invokeMethod(
                 this,

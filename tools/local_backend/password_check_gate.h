@@ -14,7 +14,8 @@ namespace halvane {
 // Runs the slow password work (hashing at sign-up, checking at sign-in) on a few threads of its own, so that a
 // flood of it cannot take the whole machine or make an ordinary sign-in wait behind it. A bounded number of jobs
 // waits for a thread; above that a job is refused at once. Suspect jobs (the caller says which) go after the others
-// and take a quarter of the threads at most. Among ordinary jobs a lower rank goes first. When the waiting room is
+// and take a quarter of the threads at most, at the machine's idle priority, so their hashing never slows an ordinary
+// check. Among ordinary jobs a lower rank goes first. When the waiting room is
 // full, an ordinary newcomer takes the place of the latest suspect job, else of the latest ordinary one of a higher
 // rank than its own.
 class PasswordCheckGate : public QObject {
@@ -68,6 +69,7 @@ private:
     qint64 drawTiming(Lane lane);
 
     QThreadPool m_pool;
+    QThreadPool m_suspectPool;
     int m_threads;
     int m_maxWaiting;
     int m_suspectThreads;
