@@ -229,7 +229,7 @@ TEST(AuthManager, TheServersRateLimitIsShownWithItsRetryAfter) {
     Response limited = Response::json(429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
                                                        {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")},
                                                        {QStringLiteral("message"), QStringLiteral("Request rate limit reached")}});
-    limited.headers.append({"Retry-After", "195"});
+    limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("195")));
     BackendFixture f;
     const QString expected =
         AuthManager::rateLimitMessage(QStringLiteral("Request rate limit reached"), 195, f.clock.now());

@@ -65,7 +65,7 @@ AuthView *rateLimited(Environment &env) {
     auto answer = halvane::test::ScriptedHttpServer::Response::json(
         429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
                          {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")}});
-    answer.headers.append({"Retry-After", "195"});
+    answer.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("195")));
     backend.server.enqueue(answer);
     auto *view = new AuthView(backend.auth);
     view->findChild<QAbstractButton *>(QStringLiteral("continueWithEmailButton"))->click();
