@@ -6,6 +6,11 @@
 //                account limit stops it for a while and the password gate alone keeps the sign-in fair.
 // Prints the sign-in's p50/p95/worst over 40 sign-ins per flood (target: p95 under 1 s) and what the flood got,
 // after the same sign-ins with no flood, which show what the machine's own load adds.
+// Then two floods as any local process or web page can make them: 24 and 200 senders, each request on a new
+// connection, wrong passwords for a new unknown e-mail address each time or for one of 8 existing accounts, through
+// the password grant and the provider page's form in turn. The user's correct sign-in is timed on a new connection
+// of its own, first as is and then after one typo of the user's own (goal: p95 under 2 s, none refused), after the
+// same sign-ins before the flood starts.
 // Exits non-zero when a sign-in failed.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,10 +20,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -29,6 +38,8 @@ constexpr int kFloodConnections = 60;
 constexpr int kPipelined = 8;
 constexpr int kSignIns = 40;
 constexpr int kWarmUpMs = 5000;
+constexpr int kExistingAccounts = 8;
+constexpr int kNewConnectionSignIns = 40;
 const QByteArray kAnonKey = "bench-anon-key";
 
 QByteArray grant(const QString &email, const QString &password) {
@@ -112,6 +123,88 @@ private:
     bool m_running = true;
 };
 
+// The provider page's form, as a web page can post it without a key.
+QByteArray formPost(const QString &email, const QString &password) {
+    const QByteArray body = "provider=google&redirect_to=halvane%3A%2F%2Fauth%2Fcallback&code_challenge=" +
+                            QByteArray(43, 'c') + "&code_challenge_method=s256&email=" +
+                            QUrl::toPercentEncoding(email) + "&password=" + QUrl::toPercentEncoding(password);
+    return "POST /auth/v1/authorize HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nOrigin: "
+           "https://page.example\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Counted on the flood's thread, read on the main one.
+struct NewConnectionCounts {
+    std::atomic<int> wrong = 0;   // checked and refused: 400 or 401
+    std::atomic<int> limited = 0; // 429
+    std::atomic<int> dropped = 0; // closed or refused without an answer
+    std::atomic<int> other = 0;
+};
+
+// One hostile sender: one wrong password per new connection, the next connection as soon as the answer is in.
+class NewConnectionSender : public QObject {
+public:
+    NewConnectionSender(quint16 port, int index, NewConnectionCounts &counts)
+        : m_port(port), m_index(index), m_counts(counts) {
+        next();
+    }
+    void stop() {
+        m_running = false;
+        if (m_socket)
+            m_socket->abort();
+    }
+
+private:
+    void next() {
+        if (!m_running)
+            return;
+        if (m_socket)
+            m_socket->deleteLater();
+        m_socket = new QTcpSocket(this);
+        m_buffer.clear();
+        const int n = m_sent++;
+        // Every fourth guess is for an existing account, the rest for an address never used before.
+        const QString email = n % 4 == 3 ? QStringLiteral("member%1@example.org").arg((m_index + n) % kExistingAccounts)
+                                         : QStringLiteral("flood-%1-%2@example.org").arg(m_index).arg(n);
+        const QByteArray request =
+            (m_index + n) % 2 == 0 ? formPost(email, "wrong-guess")
+                                   : grant(email, "wrong-guess").replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n");
+        QTcpSocket *socket = m_socket;
+        connect(socket, &QTcpSocket::connected, this, [socket, request] { socket->write(request); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            m_buffer += socket->readAll();
+            const std::vector<int> statuses = takeAnswers(m_buffer);
+            if (statuses.empty())
+                return;
+            const int status = statuses.front();
+            (status == 400 || status == 401 ? m_counts.wrong : status == 429 ? m_counts.limited : m_counts.other)++;
+            m_answered = true;
+            socket->abort();
+            QTimer::singleShot(0, this, [this] { next(); });
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { lost(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { lost(socket); });
+        m_answered = false;
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+    void lost(QTcpSocket *socket) {
+        if (socket != m_socket || m_answered || !m_running)
+            return;
+        m_answered = true;
+        ++m_counts.dropped;
+        QTimer::singleShot(0, this, [this] { next(); });
+    }
+
+    quint16 m_port;
+    int m_index;
+    NewConnectionCounts &m_counts;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_buffer;
+    int m_sent = 0;
+    bool m_answered = false;
+    bool m_running = true;
+};
+
 // One sign-in on a connection of its own, as the app makes it; milliseconds, or -status when refused.
 double timedSignIn(quint16 port, const QString &email, const QString &password) {
     QElapsedTimer timer;
@@ -129,6 +222,9 @@ double timedSignIn(quint16 port, const QString &email, const QString &password) 
             loop.quit();
         }
     });
+    // Refused or closed before the answer: counted as lost (-1) at once.
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     socket.connectToHost(QHostAddress::LocalHost, port);
     loop.exec();
@@ -229,15 +325,117 @@ bool runFlood(const QString &program, const char *name, Flood kind) {
     return failed == 0;
 }
 
+struct Latency {
+    std::vector<double> ms;
+    int failed = 0;
+};
+
+Latency timedSignIns(quint16 port, int count, const char *name) {
+    Latency result;
+    for (int i = 0; i < count; ++i) {
+        const double ms = timedSignIn(port, "ann@example.org", "ann's password");
+        if (ms < 0) {
+            ++result.failed;
+            std::printf("  %s: sign-in %d answered %d\n", name, i + 1, int(-ms));
+        } else {
+            result.ms.push_back(ms);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_EACH"))
+                std::printf("  %s %d: %.0f ms\n", name, i + 1, ms);
+        }
+    }
+    return result;
+}
+
+bool printLatency(const char *name, Latency latency, int count) {
+    std::sort(latency.ms.begin(), latency.ms.end());
+    const auto at = [&](double q) {
+        return latency.ms.empty() ? 0.0 : latency.ms[std::min(latency.ms.size() - 1, size_t(q * latency.ms.size()))];
+    };
+    const bool ok = latency.failed == 0 && at(0.95) < 2000;
+    std::printf("  %-18s median %6.0f ms  p95 %6.0f ms  worst %6.0f ms  (%d of %d refused or lost)  goal p95 < 2000 "
+                "ms: %s\n",
+                name, at(0.5), at(0.95), latency.ms.empty() ? 0.0 : latency.ms.back(), latency.failed, count,
+                ok ? "ok" : "OVER");
+    return latency.failed == 0;
+}
+
+bool runNewConnectionFlood(const QString &program, int senders) {
+    Backend backend;
+    bool ready = backend.start(program) && signUp(backend.port, "ann@example.org", "ann's password");
+    for (int i = 0; ready && i < kExistingAccounts; ++i)
+        ready = signUp(backend.port, QStringLiteral("member%1@example.org").arg(i), "their password");
+    if (!ready) {
+        std::printf("%d senders: the backend did not start\n", senders);
+        return false;
+    }
+    std::printf("%d senders, a new connection per wrong password, grant and form in turn:\n", senders);
+    // The machine's own pace first: the same sign-ins before the flood starts.
+    printLatency("no flood yet", timedSignIns(backend.port, kNewConnectionSignIns, "no flood"), kNewConnectionSignIns);
+    // The flood runs on a thread of its own, so that its sockets do not hold up the timed sign-ins' own.
+    NewConnectionCounts counts;
+    QEventLoop *floodLoop = nullptr;
+    std::latch floodStarted(1);
+    std::unique_ptr<QThread> floodThread(QThread::create([&] {
+        QEventLoop loop;
+        std::vector<std::unique_ptr<NewConnectionSender>> flood;
+        for (int i = 0; i < senders; ++i)
+            flood.push_back(std::make_unique<NewConnectionSender>(backend.port, i, counts));
+        floodLoop = &loop;
+        floodStarted.count_down();
+        loop.exec();
+        for (auto &sender : flood)
+            sender->stop();
+    }));
+    floodThread->start();
+    floodStarted.wait();
+    QEventLoop warmUp;
+    QTimer::singleShot(kWarmUpMs, &warmUp, &QEventLoop::quit);
+    warmUp.exec();
+
+    QElapsedTimer floodTime;
+    floodTime.start();
+    const int wrongBefore = counts.wrong, limitedBefore = counts.limited, droppedBefore = counts.dropped;
+    bool ok = printLatency("correct sign-in", timedSignIns(backend.port, kNewConnectionSignIns, "correct"),
+                           kNewConnectionSignIns);
+    // One typo of the user's own, then the right password again.
+    const double typo = timedSignIn(backend.port, "ann@example.org", "ann's pasword");
+    if (typo != -400)
+        std::printf("  the typo was answered %d (400 expected)\n", typo < 0 ? int(-typo) : 200);
+    ok = printLatency("after one typo", timedSignIns(backend.port, kNewConnectionSignIns, "after typo"),
+                      kNewConnectionSignIns) &&
+         ok;
+    const double seconds = floodTime.nsecsElapsed() / 1e9;
+    QMetaObject::invokeMethod(floodLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    floodThread->wait();
+    std::printf("  flood meanwhile: %.0f wrong/s, %.0f refused (429)/s, %.0f dropped or refused at connect/s, %d "
+                "other answers\n",
+                (counts.wrong - wrongBefore) / seconds, (counts.limited - limitedBefore) / seconds,
+                (counts.dropped - droppedBefore) / seconds, counts.other.load());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    bool ok = true;
+    // FLOOD_BENCH_PROGRAM: another build of the backend, to compare.
+    const QString program = qEnvironmentVariableIsSet("FLOOD_BENCH_PROGRAM")
+                                ? qEnvironmentVariable("FLOOD_BENCH_PROGRAM")
+                                : QStringLiteral(LOCAL_BACKEND_PROGRAM);
+    // --new-connections: only the floods of new connections.
+    if (app.arguments().contains(QStringLiteral("--new-connections"))) {
+        for (int senders : {24, 200})
+            ok = runNewConnectionFlood(program, senders) && ok;
+        return ok ? 0 : 1;
+    }
     std::printf("Normal sign-in while %d connections flood wrong passwords (%d pipelined each), %d sign-ins:\n",
                 kFloodConnections, kPipelined, kSignIns);
     // The machine's own pace first: the same sign-ins with no flood.
-    bool ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "no flood", Flood::None);
-    ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "one account", Flood::OneAccount) && ok;
-    ok = runFlood(QStringLiteral(LOCAL_BACKEND_PROGRAM), "60 accounts", Flood::ManyAccounts) && ok;
+    ok = runFlood(program, "no flood", Flood::None);
+    ok = runFlood(program, "one account", Flood::OneAccount) && ok;
+    ok = runFlood(program, "60 accounts", Flood::ManyAccounts) && ok;
+    for (int senders : {24, 200})
+        ok = runNewConnectionFlood(program, senders) && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "backend/auth_manager.h"
 
 #include "backend/published.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 
 #include <QJsonArray>
@@ -93,6 +94,34 @@ const QString AuthManager::localResetNotice =
 const QString AuthManager::confirmMailNotice = QStringLiteral("Please check your email to confirm your account.");
 const QString AuthManager::invalidCredentials = QStringLiteral("Invalid login credentials");
 const QString AuthManager::invalidCredentialsHelp = QStringLiteral("Wrong email or password: try again.");
+
+QString AuthManager::rateLimitMessage(const QString &serverText, std::optional<qint64> retryAfterSeconds,
+                                      const QDateTime &now) {
+    const QString what = QStringLiteral("The account server is turning attempts away for now (“%1”).")
+                             .arg(serverText);
+    if (!retryAfterSeconds)
+        return what + QStringLiteral(" Wait a little, then try again.");
+    const qint64 seconds = *retryAfterSeconds;
+    if (seconds <= 0)
+        return what + QStringLiteral(" You can try again now.");
+    if (seconds <= 60)
+        return what + (seconds == 1 ? QStringLiteral(" Try again in 1 second.")
+                                    : QStringLiteral(" Try again in %1 seconds.").arg(seconds));
+    // A clock time stays true while the message is shown; it is rounded up, so trying at it is never too early.
+    QDateTime at = now.toLocalTime().addSecs(seconds);
+    if (at.time().second() != 0 || at.time().msec() != 0)
+        at = at.addSecs(60 - at.time().second()).addMSecs(-at.time().msec());
+    const qint64 minutes = (seconds + 59) / 60;
+    const QString in = minutes < 120 ? QStringLiteral("%1 minutes").arg(minutes)
+                                     : QStringLiteral("%1 hours").arg((minutes + 59) / 60);
+    return what + QStringLiteral(" Try again in %1, at %2.").arg(in, at.toString(QStringLiteral("HH:mm")));
+}
+
+QString AuthManager::failureMessage(const BackendError &error) const {
+    if (error.httpStatus == 429)
+        return rateLimitMessage(error.description, error.retryAfterSeconds, m_client.clock().now());
+    return error.description;
+}
 
 QString AuthManager::resetNotice(const BackendConfig &config) {
     // The local account server has no mail to send: say so, and what is left to do.
@@ -198,7 +227,7 @@ void AuthManager::signUp(const QString &email, const QString &password, Done don
                         if (!self)
                             return;
                         if (!result.ok()) {
-                            self->setErrorMessage(result.error.description);
+                            self->setErrorMessage(self->failureMessage(result.error));
                         } else if (result.value->session) {
                             self->becomeSignedIn(result.value->session->user);
                         } else {
@@ -221,7 +250,7 @@ void AuthManager::signIn(const QString &email, const QString &password, Done don
             } else {
                 // The service's words alone leave the user guessing what to try next.
                 self->setErrorMessage(result.error.description == invalidCredentials ? invalidCredentialsHelp
-                                                                                     : result.error.description);
+                                                                                     : self->failureMessage(result.error));
             }
             self->setLoading(false);
             finish(done);
@@ -235,7 +264,7 @@ void AuthManager::resetPassword(const QString &email, Done done) {
         if (!self)
             return;
         if (!result.ok())
-            self->setErrorMessage(result.error.description);
+            self->setErrorMessage(self->failureMessage(result.error));
         else
             self->setNotice(resetNotice(self->m_client.config()));
         self->setLoading(false);

@@ -73,6 +73,10 @@ public:
     static const QString confirmMailNotice;
     static const QString invalidCredentials;
     static const QString invalidCredentialsHelp;
+    // The message for a refusal over too many attempts (HTTP 429): what happened, with the server's own words as
+    // the cause, and when to try again from its Retry-After (local time, rounded up to the minute).
+    static QString rateLimitMessage(const QString &serverText, std::optional<qint64> retryAfterSeconds,
+                                    const QDateTime &now);
     // A Google sign-in is waiting for the browser to come back (until its callback, its time-out or a cancel).
     bool isAwaitingBrowser() const { return m_browserSignIns > 0; }
     bool showsSessionForThisRunNotice() const { return m_sessionNotice; }
@@ -115,6 +119,8 @@ private:
     void setNotice(const QString &message);
     void becomeSignedIn(const BackendUser &user);
     void refreshSessionNotice();
+    // What the screen shows for a failed operation.
+    QString failureMessage(const BackendError &error) const;
 
     BackendClient &m_client;
     bool m_isAuthenticated = false;

@@ -4,6 +4,7 @@
 #include "platform/secret_store.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -12,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace halvane {
 
@@ -22,7 +25,7 @@ constexpr int refreshMarginSeconds = 60;
 constexpr int maxPendingBrowserSignIns = 8;
 
 BackendError error(const QString &description, const QString &full = {}, int status = 0) {
-    return BackendError{description, full.isEmpty() ? description : full, status, false, {}};
+    return BackendError{description, full.isEmpty() ? description : full, status, false, {}, std::nullopt};
 }
 
 BackendError notConfigured() {
@@ -101,6 +104,8 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
             result.status = status.toInt();
         if (reply->isOpen())
             result.body = reply->readAll();
+        if (reply->hasRawHeader("Retry-After"))
+            result.retryAfterSeconds = parseRetryAfter(reply->rawHeader("Retry-After"), m_clock.now());
         const QNetworkReply::NetworkError code = reply->error();
         // An HTTP error status is an answer, not a transport failure.
         result.transportOk =
@@ -117,6 +122,24 @@ void BackendClient::send(QNetworkRequest request, const QByteArray &body, std::f
             Q_EMIT answered();
         done(std::move(result));
     });
+}
+
+std::optional<qint64> BackendClient::parseRetryAfter(const QByteArray &value, const QDateTime &now) {
+    // A server's word, not a reason to keep the user waiting for days.
+    constexpr qint64 longest = 24 * 3600;
+    const QByteArray text = value.trimmed();
+    if (!text.isEmpty() && text.size() <= 10 &&
+        std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::min(text.toLongLong(), longest);
+    // An HTTP date ends in "GMT", which Qt's RFC 2822 reader wants as an offset.
+    QString date = QString::fromLatin1(text);
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(4) + QLatin1String(" +0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid())
+        return std::nullopt;
+    const qint64 ms = now.msecsTo(at);
+    return std::clamp<qint64>((ms + 999) / 1000, 0, longest);
 }
 
 BackendError BackendClient::errorFrom(const HttpReply &reply, const QString &what) {
@@ -136,6 +159,7 @@ BackendError BackendClient::errorFrom(const HttpReply &reply, const QString &wha
         message = QStringLiteral("The server answered with status %1.").arg(status);
     BackendError e =
         error(message, QStringLiteral("%1: HTTP %2: %3").arg(what, QString::number(status), message), status);
+    e.retryAfterSeconds = reply.retryAfterSeconds;
     for (const char *key : {"code", "error_code"}) {
         const QJsonValue value = body.value(QLatin1String(key));
         if (value.isString() && !value.toString().isEmpty()) {

@@ -45,6 +45,7 @@ struct BackendError {
     int httpStatus = 0;      // 0 when no HTTP answer came
     bool noSession = false;  // nobody is signed in (or no backend is configured)
     QString code;            // the answer's own error code, e.g. "23505" for a row that is already stored
+    std::optional<qint64> retryAfterSeconds; // the answer's Retry-After, in whole seconds from its arrival
 };
 
 template <typename T> struct BackendResult {
@@ -71,6 +72,7 @@ struct HttpReply {
     QString transportErrorFull; // with the error code, for the log
     std::optional<int> status;  // absent when the answer was not HTTP
     QByteArray body;
+    std::optional<qint64> retryAfterSeconds;
 };
 
 // Our client for the backend's REST API (auth, table insert, functions), Supabase-compatible. It keeps the
@@ -90,6 +92,7 @@ public:
     ~BackendClient() override;
 
     const BackendConfig &config() const { return m_config; }
+    const Clock &clock() const { return m_clock; }
     // True once a session was kept in memory only because the secret store has nowhere to keep it.
     bool sessionIsForThisRunOnly() const { return m_sessionForThisRunOnly; }
     bool isConfigured() const { return m_config.isConfigured(); }
@@ -124,6 +127,9 @@ public:
     QNetworkRequest request(const QString &path, const QString &query = {}) const;
     void send(QNetworkRequest request, const QByteArray &body, std::function<void(HttpReply)> done);
 
+    // A Retry-After value (seconds, or an HTTP date) as whole seconds from `now`, rounded up; nothing when it is
+    // neither.
+    static std::optional<qint64> parseRetryAfter(const QByteArray &value, const QDateTime &now);
     // The localised text for a failed answer: the best message in its JSON body, else a generic one.
     static BackendError errorFrom(const HttpReply &reply, const QString &what);
     static std::optional<BackendSession> parseSession(const QJsonObject &object, const QDateTime &now);

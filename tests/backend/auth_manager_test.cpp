@@ -164,7 +164,9 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
         {Response::json(400, errorBody("error_description", "Invalid login credentials")),
          QStringLiteral("Wrong email or password: try again.")},
         {Response::json(422, errorBody("msg", "User already registered")), QStringLiteral("User already registered")},
-        {Response::json(429, errorBody("message", "Too many requests")), QStringLiteral("Too many requests")},
+        {Response::json(429, errorBody("message", "Too many requests")),
+         QStringLiteral("The account server is turning attempts away for now (“Too many requests”). Wait a little, "
+                        "then try again.")},
         {Response::json(400, errorBody("error", "invalid_grant")), QStringLiteral("invalid_grant")},
         {Response::text(502, "<html>Bad gateway</html>"), QStringLiteral("The server answered with status 502.")},
         {Response::json(200, QJsonObject{{QStringLiteral("access_token"), 7}}),
@@ -184,6 +186,64 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
         EXPECT_FALSE(f.auth->isAuthenticated());
         EXPECT_FALSE(f.auth->isLoading());
         EXPECT_FALSE(f.secrets.values().contains(QStringLiteral("session")));
+    }
+}
+
+// A refusal for too many attempts says what happened, keeps the server's words as the cause and tells when to try
+// again: a count of seconds while it is short, else minutes and the clock time (rounded up to the minute).
+TEST(AuthManager, ARateLimitSaysWhatHappenedAndWhenToTryAgain) {
+    const QDateTime now(QDate(2026, 1, 20), QTime(14, 1, 10), Qt::LocalTime);
+    const QString cause =
+        QStringLiteral("The account server is turning attempts away for now (“Request rate limit reached”).");
+    const struct {
+        std::optional<qint64> retryAfter;
+        QString then;
+    } cases[] = {
+        {std::nullopt, QStringLiteral(" Wait a little, then try again.")},
+        {1, QStringLiteral(" Try again in 1 second.")},
+        {60, QStringLiteral(" Try again in 60 seconds.")},
+        {61, QStringLiteral(" Try again in 2 minutes, at 14:03.")},
+        {195, QStringLiteral(" Try again in 4 minutes, at 14:05.")},
+        {230, QStringLiteral(" Try again in 4 minutes, at 14:05.")}, // 14:05:00 exactly
+        {7200, QStringLiteral(" Try again in 2 hours, at 16:02.")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AuthManager::rateLimitMessage(QStringLiteral("Request rate limit reached"), c.retryAfter, now),
+                  cause + c.then)
+            << c.retryAfter.value_or(-1);
+}
+
+TEST(AuthManager, RetryAfterIsReadAsSecondsOrAsADateAndRoundedUp) {
+    const QDateTime now(QDate(2026, 10, 21), QTime(7, 25, 30, 500), Qt::UTC);
+    EXPECT_EQ(BackendClient::parseRetryAfter("195", now), 195);
+    EXPECT_EQ(BackendClient::parseRetryAfter(" 0 ", now), 0);
+    EXPECT_EQ(BackendClient::parseRetryAfter("Wed, 21 Oct 2026 07:28:00 GMT", now), 150);
+    EXPECT_EQ(BackendClient::parseRetryAfter("Wed, 21 Oct 2026 07:00:00 GMT", now), 0); // already past
+    EXPECT_EQ(BackendClient::parseRetryAfter("9999999", now), 24 * 3600);
+    EXPECT_EQ(BackendClient::parseRetryAfter("soon", now), std::nullopt);
+    EXPECT_EQ(BackendClient::parseRetryAfter("-5", now), std::nullopt);
+}
+
+// The local account server's refusal as it comes, through sign-in, sign-up and the reset request alike.
+TEST(AuthManager, TheServersRateLimitIsShownWithItsRetryAfter) {
+    Response limited = Response::json(429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
+                                                       {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")},
+                                                       {QStringLiteral("message"), QStringLiteral("Request rate limit reached")}});
+    limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("195")));
+    BackendFixture f;
+    const QString expected =
+        AuthManager::rateLimitMessage(QStringLiteral("Request rate limit reached"), 195, f.clock.now());
+    const std::function<void(AuthManager::Done)> operations[] = {
+        [&](AuthManager::Done done) { f.auth->signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), done); },
+        [&](AuthManager::Done done) { f.auth->signUp(QStringLiteral("a@b.c"), QStringLiteral("pw1234"), done); },
+        [&](AuthManager::Done done) { f.auth->resetPassword(QStringLiteral("a@b.c"), done); },
+    };
+    for (const auto &operation : operations) {
+        f.server.enqueue(limited);
+        f.run(operation);
+        EXPECT_EQ(f.auth->errorMessage(), expected);
+        EXPECT_FALSE(f.auth->isNotice());
+        EXPECT_FALSE(f.auth->isLoading());
     }
 }
 

@@ -734,6 +734,9 @@ TEST_F(LocalBackendServerTest, AiProxyRecommendsFromTaskAndApps) {
 }
 
 TEST_F(LocalBackendServerTest, SlowAndSilentClientsDoNotDenyService) {
+    server.reset();
+    options.maxConnections = 64;
+    start();
     const quint16 port = server->baseUrl().port();
     std::vector<std::unique_ptr<test::RawClient>> hogs;
     for (int i = 0; i < 64; ++i) {
@@ -987,7 +990,7 @@ TEST(LocalBackendConfigTest, WritesBackendValuesAndKeepsOtherKeys) {
 
 TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverAWindow) {
     server.reset();
-    options.signInLimits = {60, 3, 5};
+    options.signInLimits = {60, 3, 5, 1};
     start();
     signUp("ann@example.org");
     signUp("bob@example.org");
@@ -1003,8 +1006,8 @@ TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverA
     EXPECT_EQ(locked.object(), authErrorBody("over_request_rate_limit", "Request rate limit reached"));
     EXPECT_EQ(readLikeAStandardClient(locked).code, "over_request_rate_limit");
 
-    // Two more failures from this address, for another account, reach the address's limit. (Moving the scheduler
-    // also ends the refused connection's rest.)
+    // Two more failures from this address, for other accounts, reach the address's limit, which here leaves an
+    // account one failure of its own. (Moving the scheduler also ends the refused connection's rest.)
     scheduler.advance(10);
     EXPECT_EQ(signIn("bob@example.org", "wrong12").status, 400);
     EXPECT_EQ(signIn("nobody@example.org", "wrong12").status, 400);
@@ -1034,7 +1037,8 @@ TEST_F(LocalBackendServerTest, FailedSignInsAreLimitedPerEmailAndPerAddressOverA
 }
 
 // Every local client shares 127.0.0.1, so a flood of wrong passwords for other accounts, through the token grant
-// and through the provider page's form, must not lock the user out; the user's own account keeps its limit.
+// and through the provider page's form, must not lock the user out, even after a typo of their own; the user's own
+// account keeps its limit, and while the address is over its limit an account gets three guesses of its own.
 TEST_F(LocalBackendServerTest, OtherAccountsFailuresNeverLockOutAnAccountWithoutFailuresOfItsOwn) {
     server.reset();
     options.signInLimits = {300, 10, 100};
@@ -1079,19 +1083,19 @@ TEST_F(LocalBackendServerTest, OtherAccountsFailuresNeverLockOutAnAccountWithout
     EXPECT_EQ(page.status, 302);
     EXPECT_TRUE(page.headers.value("location").startsWith("halvane://auth/callback?code="));
     EXPECT_FALSE(page.headers.contains("access-control-allow-origin"));
-    // A fresh account gets its guess checked, and after a failure no second one while the flood lasts.
-    EXPECT_EQ(viaGrant("victim100@example.org", "wrong12").status, 400);
+    // A fresh address gets three guesses checked, and no fourth while the flood lasts.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(viaGrant("victim100@example.org", "wrong12").status, 400) << i;
     const Reply again = viaGrant("victim100@example.org", "wrong34");
     EXPECT_EQ(again.status, 429);
     EXPECT_EQ(again.headers.value("retry-after"), "300");
-    // An account whose own failure is within the window is refused, even with its right password.
-    const Reply eve = viaGrant("eve@example.org", "secret1");
-    EXPECT_EQ(eve.status, 429);
-    EXPECT_EQ(eve.headers.value("retry-after"), "300");
+    // One failure of an account's own is a typo: its right password still signs in.
+    EXPECT_EQ(viaGrant("eve@example.org", "secret1").status, 200);
 
-    // Ann's own account still has its limit: her ten failures lock her out, right password or not.
+    // Ann's own account still has its limit: her failures lock her out, right password or not, after three while
+    // the address is over its limit and after ten once it is not.
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(viaGrant("ann@example.org", "wrong12").status, i == 0 ? 400 : 429) << i;
+        EXPECT_EQ(viaGrant("ann@example.org", "wrong12").status, i < 3 ? 400 : 429) << i;
     scheduler.advance(300);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(viaGrant("ann@example.org", "wrong12").status, 400) << i;
@@ -1099,6 +1103,62 @@ TEST_F(LocalBackendServerTest, OtherAccountsFailuresNeverLockOutAnAccountWithout
     EXPECT_EQ(locked.status, 429);
     EXPECT_EQ(locked.headers.value("retry-after"), "300");
     EXPECT_EQ(viaForm("ann@example.org", "secret1").status, 429);
+}
+
+// Any local process or web page can keep many wrong passwords in flight at once, each on a new connection and for
+// an address never used before, through the grant and the form. With one thread and a room of two, such a flood
+// used to fill the gate and turn the user away. Now the user, even after a typo, signs in; made-up addresses are
+// answered as wrong passwords; and an account flooded past its limit is still refused unchecked.
+TEST_F(LocalBackendServerTest, AFloodOfNewConnectionsForOtherAddressesLeavesTheUserSigningIn) {
+    server.reset();
+    passwordIterations = 50000; // each check takes a while, so the flood is still in flight below
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 2;
+    options.signInLimits = {300, 4, 1000};
+    start();
+    signUp("ann@example.org");
+    signUp("eve@example.org");
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret2")).status,
+              400);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12")).status,
+                  400);
+
+    const quint16 port = server->baseUrl().port();
+    const auto form = [&](const QString &email) {
+        QUrlQuery fields;
+        fields.addQueryItem("provider", "google");
+        fields.addQueryItem("redirect_to", "halvane://auth/callback");
+        fields.addQueryItem("code_challenge", challengeOf(verifier));
+        fields.addQueryItem("code_challenge_method", "s256");
+        fields.addQueryItem("email", email);
+        fields.addQueryItem("password", "wrong12");
+        const QByteArray body = fields.toString(QUrl::FullyEncoded).toUtf8();
+        return "POST /auth/v1/authorize HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    std::vector<std::unique_ptr<test::RawClient>> made, flooded;
+    for (int i = 0; i < 12; ++i) {
+        const QString email = QStringLiteral("made-up%1@example.org").arg(i);
+        made.push_back(std::make_unique<test::RawClient>(port));
+        made.back()->write(i % 2 ? form(email)
+                                 : rawPost("/auth/v1/token?grant_type=password", credentials(email, "wrong12")));
+        flooded.push_back(std::make_unique<test::RawClient>(port));
+        flooded.back()->write(i % 2 ? form("eve@example.org")
+                                    : rawPost("/auth/v1/token?grant_type=password",
+                                              credentials("eve@example.org", "secret1")));
+    }
+    const Reply ann = send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    EXPECT_EQ(ann.status, 200);
+
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(made[i]->waitForResponses(1)) << i;
+        EXPECT_EQ(made[i]->responses().first().status, i % 2 ? 401 : 400) << i;
+        ASSERT_TRUE(flooded[i]->waitForResponses(1)) << i;
+        EXPECT_EQ(flooded[i]->responses().first().status, 429) << i;
+        EXPECT_EQ(flooded[i]->responses().first().header("Retry-After"), "300") << i;
+    }
 }
 
 TEST_F(LocalBackendServerTest, ARefusedClientIsNotReadAgainForASecond) {

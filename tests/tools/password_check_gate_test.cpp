@@ -4,30 +4,62 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <vector>
 
 using namespace halvane;
 
 namespace {
 
-// Jobs that run until the test lets them finish.
+using Lane = PasswordCheckGate::Lane;
+
+// Jobs that run until the test lets them finish, each on its own or all at once.
 struct Jobs {
-    std::latch release{1};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<QString> released;
+    bool all = false;
+    std::vector<QString> started; // under the mutex
     std::vector<QString> events;
 
-    void submit(PasswordCheckGate &gate, PasswordCheckGate::Lane lane, const QString &name) {
+    void submit(PasswordCheckGate &gate, Lane lane, const QString &name, int rank = 0) {
         gate.submit(
-            lane, [this] { release.wait(); }, [this, name] { events.push_back(name + " done"); },
-            [this, name] { events.push_back(name + " refused"); });
+            lane, rank,
+            [this, name] {
+                std::unique_lock lock(mutex);
+                started.push_back(name);
+                changed.wait(lock, [&] { return all || released.count(name) > 0; });
+            },
+            [this, name] { events.push_back(name + " done"); }, [this, name] { events.push_back(name + " refused"); });
     }
+    void release(const QString &name) {
+        std::lock_guard lock(mutex);
+        released.insert(name);
+        changed.notify_all();
+    }
+    void releaseAll() {
+        std::lock_guard lock(mutex);
+        all = true;
+        changed.notify_all();
+    }
+    std::vector<QString> startedSoFar() {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+};
+
+// Lets every job finish before the gate waits for its threads, however the test ends.
+struct ReleaseAtEnd {
+    Jobs &jobs;
+    ~ReleaseAtEnd() { jobs.releaseAll(); }
 };
 
 TEST(PasswordCheckGateTest, SuspectJobsKeepToAQuarterOfTheThreadsAndGiveWayWhenTheRoomIsFull) {
     Jobs jobs;
     PasswordCheckGate gate(4, 2);
-    using Lane = PasswordCheckGate::Lane;
+    ReleaseAtEnd end{jobs};
     jobs.submit(gate, Lane::Suspect, "s1");
     jobs.submit(gate, Lane::Suspect, "s2");
     EXPECT_EQ(gate.running(), 1);
@@ -46,9 +78,65 @@ TEST(PasswordCheckGateTest, SuspectJobsKeepToAQuarterOfTheThreadsAndGiveWayWhenT
     EXPECT_EQ(jobs.events.back(), "o6 refused");
     EXPECT_EQ(gate.waiting(), 2);
 
-    jobs.release.count_down();
+    jobs.releaseAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.running() == 0 && gate.waiting() == 0; }, 10000));
     EXPECT_EQ(jobs.events.size(), 9u);
+}
+
+// The suspect job waited longer, yet the freed thread goes to the ordinary sign-in.
+TEST(PasswordCheckGateTest, AFreedThreadTakesAWaitingOrdinaryJobBeforeAWaitingSuspectOne) {
+    Jobs jobs;
+    PasswordCheckGate gate(1, 4);
+    ReleaseAtEnd end{jobs};
+    jobs.submit(gate, Lane::Ordinary, "first");
+    jobs.submit(gate, Lane::Suspect, "suspect");
+    jobs.submit(gate, Lane::Ordinary, "ordinary");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.startedSoFar().size() == 1; }, 10000));
+    EXPECT_EQ(gate.waiting(), 2);
+
+    jobs.release("first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.startedSoFar().size() == 2; }, 10000));
+    EXPECT_EQ(jobs.startedSoFar(), (std::vector<QString>{"first", "ordinary"}));
+    jobs.release("ordinary");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.startedSoFar().size() == 3; }, 10000));
+    EXPECT_EQ(jobs.startedSoFar().back(), "suspect");
+}
+
+// An account with fewer failures goes first, and when the room is full it takes the place of one with more; one
+// with as many as the waiting ones is refused.
+TEST(PasswordCheckGateTest, AmongOrdinaryJobsAFewerFailuresRankGoesFirstAndTakesAWorseOnesPlace) {
+    Jobs jobs;
+    PasswordCheckGate gate(1, 2);
+    ReleaseAtEnd end{jobs};
+    jobs.submit(gate, Lane::Ordinary, "running", 0);
+    jobs.submit(gate, Lane::Ordinary, "two failures", 2);
+    jobs.submit(gate, Lane::Ordinary, "one failure", 1);
+    jobs.submit(gate, Lane::Ordinary, "none", 0);
+    EXPECT_EQ(jobs.events, (std::vector<QString>{"two failures refused"}));
+    jobs.submit(gate, Lane::Ordinary, "another with one", 1);
+    EXPECT_EQ(jobs.events.back(), "another with one refused");
+
+    jobs.releaseAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.running() == 0 && gate.waiting() == 0; }, 10000));
+    EXPECT_EQ(jobs.startedSoFar(), (std::vector<QString>{"running", "none", "one failure"}));
+}
+
+// A job whose outcome is known goes without its work once the lane has a recent time, and takes no thread.
+TEST(PasswordCheckGateTest, ATimedOnlyJobRunsItsWorkOnlyUntilTheLaneHasATime) {
+    PasswordCheckGate gate(1, 0);
+    int worked = 0;
+    int answered = 0;
+    const auto submit = [&] {
+        gate.submitTimedOnly(
+            Lane::Ordinary, 0, [&worked] { ++worked; }, [&answered] { ++answered; }, [] {});
+    };
+    submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }, 10000));
+    EXPECT_EQ(worked, 1);
+    submit();
+    EXPECT_EQ(gate.running(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 10000));
+    EXPECT_EQ(worked, 1);
 }
 
 } // namespace

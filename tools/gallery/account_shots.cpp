@@ -58,6 +58,27 @@ AuthView *signInError(Environment &env) {
     return view;
 }
 
+// The e-mail form after the account server refused for too many attempts: what happened, the server's words and
+// when to try again.
+AuthView *rateLimited(Environment &env) {
+    auto &backend = env.make<RefusingBackend>(env.clock(), env.scheduler());
+    auto answer = halvane::test::ScriptedHttpServer::Response::json(
+        429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
+                         {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")}});
+    answer.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("195")));
+    backend.server.enqueue(answer);
+    auto *view = new AuthView(backend.auth);
+    view->findChild<QAbstractButton *>(QStringLiteral("continueWithEmailButton"))->click();
+    view->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(QStringLiteral("diver@example.org"));
+    view->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(QStringLiteral("correct horse"));
+    view->findChild<QAbstractButton *>(QStringLiteral("submitButton"))->click();
+    QElapsedTimer wait;
+    wait.start();
+    while (!backend.auth.errorMessage() && wait.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view;
+}
+
 // "Forgot password?" answered by the local account server: a notice that no mail went out and what to do.
 AuthView *resetNotice(Environment &env) {
     auto &backend = env.make<RefusingBackend>(env.clock(), env.scheduler());
@@ -88,6 +109,9 @@ const halvane::gallery::Registrar shots{
      {.size = QSize(420, 560)}},
     {QStringLiteral("account_sign_in_error_narrow"),
      [](Environment &env) -> QWidget * { return signInError(env); },
+     {.size = QSize(360, 560)}},
+    {QStringLiteral("account_sign_in_rate_limited"),
+     [](Environment &env) -> QWidget * { return rateLimited(env); },
      {.size = QSize(360, 560)}},
     {QStringLiteral("account_reset_notice_local"),
      [](Environment &env) -> QWidget * { return resetNotice(env); },

@@ -41,6 +41,8 @@ public:
     bool isOpen() const;
     // No whole request of this connection waits for its answer: the connection may be dropped to make room.
     bool isAwaitingRequest() const { return m_slots.empty(); }
+    // Its last answer is out and nothing more is read: it only waits for the client to close.
+    bool isFinishing() const { return m_lingering; }
     // Smaller for a connection that has awaited its next request for longer.
     quint64 awaitingSince() const { return m_awaitingSince; }
     void drop();

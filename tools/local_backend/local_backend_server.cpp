@@ -61,6 +61,9 @@ HttpResponse restError(int status, const QString &code, const QString &message,
                 status);
 }
 
+// Failures of an account's own within the sign-in window that still count as typos rather than guessing.
+constexpr int fewFailures = 3;
+
 // A client refused for load or for its failures is not read again for this long.
 constexpr double refusedClientRest = 1.0;
 
@@ -357,8 +360,11 @@ void tightenToOwner(const QString &path, QFileDevice::Permissions ownerOnly) {
 LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock), m_scheduler(scheduler),
       m_limiter(m_options.signInLimits, clock),
-      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0 ? m_options.passwordThreads
-                                                                               : QThread::idealThreadCount(),
+      // Half the cores by default: however much hashing a flood asks for, the user's own check and the rest of
+      // the machine keep the other half.
+      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0
+                                                     ? m_options.passwordThreads
+                                                     : std::max(2, QThread::idealThreadCount() / 2),
                                                  m_options.maxWaitingPasswordChecks)) {}
 
 LocalBackendServer::~LocalBackendServer() = default;
@@ -648,8 +654,9 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
         return responder.send(userExists());
     const int iterations = m_options.passwordIterations;
     auto hash = std::make_shared<QString>();
+    // After the sign-ins of accounts with few failures: a flood of new accounts does not keep their owners out.
     runPasswordWork(
-        PasswordCheckGate::Lane::Ordinary, responder,
+        PasswordCheckGate::Lane::Ordinary, fewFailures, false, responder,
         [password, iterations, hash] { *hash = PasswordHasher::hash(password, iterations); },
         [this, email, userExists, hash] {
             const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, *hash,
@@ -669,12 +676,15 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
         [] { return tooManyRequests(1); });
 }
 
-void LocalBackendServer::runPasswordWork(PasswordCheckGate::Lane lane, const HttpResponder &responder,
-                                         std::function<void()> work, std::function<HttpResponse()> finish,
-                                         std::function<HttpResponse()> busy) {
-    m_gate->submit(
-        lane, std::move(work), [responder, finish = std::move(finish)] { responder.send(finish()); },
-        [responder, busy = std::move(busy)] { responder.send(busy()); });
+void LocalBackendServer::runPasswordWork(PasswordCheckGate::Lane lane, int rank, bool timedOnly,
+                                         const HttpResponder &responder, std::function<void()> work,
+                                         std::function<HttpResponse()> finish, std::function<HttpResponse()> busy) {
+    auto answer = [responder, finish = std::move(finish)] { responder.send(finish()); };
+    auto refuse = [responder, busy = std::move(busy)] { responder.send(busy()); };
+    if (timedOnly)
+        m_gate->submitTimedOnly(lane, rank, std::move(work), std::move(answer), std::move(refuse));
+    else
+        m_gate->submit(lane, rank, std::move(work), std::move(answer), std::move(refuse));
     // Until this answer is out, nothing more of the client's is read: one connection has one check at a time.
     responder.holdFurtherRequests();
 }
@@ -706,45 +716,57 @@ void LocalBackendServer::checkPassword(const HttpRequest &request, const QString
     const QString address = request.peer.toString();
     const quint64 connection = request.connectionId;
     if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0) {
-        markConnection(connection);
+        markConnection(connection, key);
         return responder.send(limited(wait));
     }
     const auto user = m_store.userByEmail(key);
-    // An unknown address costs the same hashing as a known one, so the time of the answer does not tell which.
-    const QString stored = user ? user->passwordHash : m_unknownUserHash;
     auto matches = std::make_shared<bool>(false);
-    // A person signs in to an account once at a time: more attempts on it at once, attempts on an account that
-    // failed lately, and attempts on a connection that failed or was refused wait behind everyone else's.
+    // A person signs in to one account at a time, and a typo or two is their own. More attempts on an account at
+    // once, attempts on an account with more failures, and attempts on a connection that failed or was refused for
+    // another account (a client going through accounts) wait behind everyone else's. Among the rest, an account
+    // with fewer failures goes first.
     int &inFlight = m_checksInFlight[key];
-    const bool suspect = inFlight > 0 || m_limiter.hasRecentFailures(key) || m_suspectConnections.contains(connection);
+    const int failures = m_limiter.recentFailures(key);
+    const auto marked = m_suspectConnections.constFind(connection);
+    const bool suspect = inFlight > 0 || failures >= fewFailures ||
+                         (marked != m_suspectConnections.cend() && *marked != key);
     const auto lane = suspect ? PasswordCheckGate::Lane::Suspect : PasswordCheckGate::Lane::Ordinary;
     ++inFlight;
     const auto settled = [this, key] {
         if (--m_checksInFlight[key] <= 0)
             m_checksInFlight.remove(key);
     };
+    // An address without an account is refused as late as a wrong password would be, but without the hashing:
+    // a flood of made-up addresses takes no thread from the accounts that exist.
+    const QString stored = user ? user->passwordHash : m_unknownUserHash;
     runPasswordWork(
-        lane, responder, [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
+        lane, failures, !user, responder,
+        [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
         [this, user, key, address, connection, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
             settled();
             if (*matches && user)
                 return right(*user);
             m_limiter.recordFailure(address, key);
-            markConnection(connection);
+            markConnection(connection, key);
             return wrong();
         },
-        [this, connection, limited, settled] {
+        [this, connection, key, limited, settled] {
             settled();
-            markConnection(connection);
+            markConnection(connection, key);
             return limited(1);
         });
 }
 
-void LocalBackendServer::markConnection(quint64 connection) {
+void LocalBackendServer::markConnection(quint64 connection, const QString &email) {
     // Ids of connections long gone are forgotten now and then; a mark is a matter of order, not of access.
     if (m_suspectConnections.size() >= 4096)
         m_suspectConnections.clear();
-    m_suspectConnections.insert(connection);
+    // A connection that failed for two accounts stays marked for going through accounts.
+    const auto it = m_suspectConnections.constFind(connection);
+    if (it == m_suspectConnections.cend())
+        m_suspectConnections.insert(connection, email);
+    else if (*it != email)
+        m_suspectConnections.insert(connection, QString());
 }
 
 void LocalBackendServer::passwordGrant(const HttpRequest &request, const QJsonObject &body,

@@ -35,11 +35,12 @@ public:
         QString dataDir;
         std::optional<QString> anonKey;
         int passwordIterations = PasswordHasher::defaultIterations;
-        int maxConnections = 64;
+        // Room for a crowd of local clients beside the user's own (see the front's cap).
+        int maxConnections = 512;
         int idleTimeoutMs = 30000;
         int requestDeadlineMs = 10000;
         qsizetype maxBodyBytes = 1024 * 1024;
-        int passwordThreads = 0; // 0: one per core
+        int passwordThreads = 0; // 0: half the cores, at least two
         // Password checks waiting for a thread; more are answered 429 at once.
         int maxWaitingPasswordChecks = 8;
         SignInLimiter::Limits signInLimits;
@@ -97,8 +98,10 @@ private:
     QJsonObject startSession(const LocalBackendStore::User &user);
 
     // Password work runs off this thread through the gate; these answer through the responder when it is done.
-    void runPasswordWork(PasswordCheckGate::Lane lane, const HttpResponder &responder, std::function<void()> work,
-                         std::function<HttpResponse()> finish, std::function<HttpResponse()> busy);
+    // `timedOnly`: the outcome does not hang on the work, only the answer's time must not tell so.
+    void runPasswordWork(PasswordCheckGate::Lane lane, int rank, bool timedOnly, const HttpResponder &responder,
+                         std::function<void()> work, std::function<HttpResponse()> finish,
+                         std::function<HttpResponse()> busy);
     void signUp(const HttpRequest &request, const HttpResponder &responder);
     void token(const HttpRequest &request, const HttpResponder &responder);
     void passwordGrant(const HttpRequest &request, const QJsonObject &body, const HttpResponder &responder);
@@ -108,7 +111,7 @@ private:
                        const HttpResponder &responder, std::function<HttpResponse()> wrong,
                        std::function<HttpResponse(const LocalBackendStore::User &)> right,
                        std::function<HttpResponse(qint64)> limited);
-    void markConnection(quint64 connection);
+    void markConnection(quint64 connection, const QString &email);
     HttpResponse refreshGrant(const QJsonObject &body);
     HttpResponse pkceGrant(const QJsonObject &body);
     HttpResponse user(const HttpRequest &request);
@@ -130,7 +133,8 @@ private:
     std::unique_ptr<LocalHttpServer> m_http;
     SignInLimiter m_limiter;
     QHash<QString, int> m_checksInFlight; // per e-mail address
-    QSet<quint64> m_suspectConnections;   // connections with a failed or refused sign-in
+    // Connections with a failed or refused sign-in, with its e-mail address (empty: more than one).
+    QHash<quint64, QString> m_suspectConnections;
     std::unique_ptr<PasswordCheckGate> m_gate;
 };
 

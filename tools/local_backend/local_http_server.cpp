@@ -6,6 +6,12 @@
 
 namespace halvane {
 
+namespace {
+
+constexpr int frontListenBacklog = 1024;
+
+} // namespace
+
 LocalHttpServer::LocalHttpServer(HttpLimits limits, Scheduler &scheduler, HttpConnection::Handler handler,
                                  QObject *parent)
     : QObject(parent), m_limits(limits), m_scheduler(scheduler), m_handler(std::move(handler)) {
@@ -19,6 +25,8 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 quint16 LocalHttpServer::listen(quint16 port) {
+    // A crowd connecting at once waits in the kernel's queue rather than having its connections dropped there.
+    m_server.setListenBacklogSize(frontListenBacklog);
     if (!m_server.listen(QHostAddress::LocalHost, port))
         return 0;
     return m_server.serverPort();
@@ -26,9 +34,13 @@ quint16 LocalHttpServer::listen(quint16 port) {
 
 void LocalHttpServer::accept(qintptr descriptor) {
     if (m_connections.size() >= m_limits.maxConnections) {
+        // A connection whose last answer is out and that only waits for the client to close goes first.
         HttpConnection *oldest = nullptr;
+        const auto before = [](const HttpConnection *a, const HttpConnection *b) {
+            return a->isFinishing() != b->isFinishing() ? a->isFinishing() : a->awaitingSince() < b->awaitingSince();
+        };
         for (HttpConnection *connection : std::as_const(m_connections))
-            if (connection->isAwaitingRequest() && (!oldest || connection->awaitingSince() < oldest->awaitingSince()))
+            if (connection->isAwaitingRequest() && (!oldest || before(connection, oldest)))
                 oldest = connection;
         if (!oldest) {
             ::close(static_cast<int>(descriptor));

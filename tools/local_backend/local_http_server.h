@@ -11,8 +11,9 @@
 namespace halvane {
 
 // The local backend's HTTP/1.1 front on 127.0.0.1. It caps its connections: at the cap a new client takes the place
-// of the connection that has waited longest without sending a whole request, so slow or silent clients cannot
-// lock others out; it is refused only when every connection has a request in service.
+// of a connection that only waits for its client to close, else of the connection that has waited longest without
+// sending a whole request, so slow or silent clients cannot lock others out; it is refused only when every
+// connection has a request in service.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace halvane;
@@ -72,6 +73,19 @@ int main(int argc, char **argv) {
     options.siteUrl = parser.value(siteUrlOption);
     if (parser.isSet(anonKeyOption))
         options.anonKey = parser.value(anonKeyOption);
+
+    // Each connection holds a descriptor: the cap must fit under the open-file limit, raised as far as allowed.
+    constexpr rlim_t spareDescriptors = 64;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = rlim_t(options.maxConnections) + spareDescriptors;
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted)
+            options.maxConnections = std::max(1, int(files.rlim_cur) - int(spareDescriptors));
+    }
 
     SystemClock clock;
     QtScheduler scheduler;

@@ -1,12 +1,32 @@
 #include "password_check_gate.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
 namespace halvane {
+
+namespace {
+
+// A lane's timings older than this no longer stand for what its jobs take.
+constexpr qint64 timingFreshMs = 60000;
+
+int laneIndex(PasswordCheckGate::Lane lane) {
+    return lane == PasswordCheckGate::Lane::Ordinary ? 0 : 1;
+}
+
+} // namespace
 
 PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, QObject *parent)
     : QObject(parent), m_threads(std::max(1, threads)), m_maxWaiting(std::max(0, maxWaiting)),
       // Most threads stay free for ordinary jobs, so a flood of suspect ones leaves them the machine's time.
       m_suspectThreads(std::max(1, m_threads / 4)) {
     m_pool.setMaxThreadCount(m_threads);
+    m_suspectPool.setMaxThreadCount(m_suspectThreads);
+    m_suspectPool.setThreadPriority(QThread::IdlePriority);
+    m_age.start();
 }
 
 PasswordCheckGate::~PasswordCheckGate() {
@@ -14,29 +34,79 @@ PasswordCheckGate::~PasswordCheckGate() {
     m_suspect.clear();
     // Finishing jobs post their answers to this object, which Qt drops once it is gone.
     m_pool.waitForDone();
+    m_suspectPool.waitForDone();
 }
 
-void PasswordCheckGate::submit(Lane lane, std::function<void()> work, std::function<void()> done,
+bool PasswordCheckGate::startsNow(Lane lane) const {
+    if (m_running >= m_threads)
+        return false;
+    return lane == Lane::Ordinary
+               ? m_ordinary.empty()
+               : m_ordinary.empty() && m_suspect.empty() && m_runningSuspect < m_suspectThreads;
+}
+
+bool PasswordCheckGate::isFull(Lane lane, int rank) const {
+    if (startsNow(lane) || waiting() < m_maxWaiting)
+        return false;
+    if (lane == Lane::Suspect)
+        return true;
+    return m_suspect.empty() && (m_ordinary.empty() || m_ordinary.back().rank <= rank);
+}
+
+void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
                                std::function<void()> refused) {
-    Job job{lane, std::move(work), std::move(done), std::move(refused)};
-    const bool startsNow = m_running < m_threads && (lane == Lane::Ordinary ? m_ordinary.empty()
-                                                                            : m_ordinary.empty() && m_suspect.empty() &&
-                                                                                  m_runningSuspect < m_suspectThreads);
-    if (startsNow) {
-        (lane == Lane::Ordinary ? m_ordinary : m_suspect).push_back(std::move(job));
-        pump();
+    Job job{lane, rank, std::move(work), std::move(done), std::move(refused), m_age.elapsed()};
+    if (isFull(lane, rank)) {
+        job.refused();
         return;
     }
-    if (waiting() >= m_maxWaiting) {
-        if (lane == Lane::Suspect || m_suspect.empty()) {
-            job.refused();
-            return;
-        }
-        Job displaced = std::move(m_suspect.back());
-        m_suspect.pop_back();
+    const bool now = startsNow(lane);
+    if (!now && waiting() >= m_maxWaiting) {
+        // Room is made from the back: the latest suspect job, else the latest ordinary one of the highest rank.
+        std::deque<Job> &from = m_suspect.empty() ? m_ordinary : m_suspect;
+        Job displaced = std::move(from.back());
+        from.pop_back();
         displaced.refused();
     }
-    (lane == Lane::Ordinary ? m_ordinary : m_suspect).push_back(std::move(job));
+    if (lane == Lane::Suspect) {
+        m_suspect.push_back(std::move(job));
+    } else {
+        const auto at = std::upper_bound(m_ordinary.begin(), m_ordinary.end(), rank,
+                                         [](int r, const Job &waiting) { return r < waiting.rank; });
+        m_ordinary.insert(at, std::move(job));
+    }
+    if (now)
+        pump();
+}
+
+void PasswordCheckGate::submitTimedOnly(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
+                                        std::function<void()> refused) {
+    const qint64 ms = drawTiming(lane);
+    if (ms < 0)
+        return submit(lane, rank, std::move(work), std::move(done), std::move(refused));
+    if (isFull(lane, rank))
+        return refused();
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, this, std::move(done));
+}
+
+void PasswordCheckGate::noteTiming(Lane lane, qint64 tookMs) {
+    Timings &t = m_timings[laneIndex(lane)];
+    t.recent[t.next] = {tookMs, m_age.elapsed()};
+    t.next = (t.next + 1) % timingsKept;
+    t.count = std::min(t.count + 1, timingsKept);
+}
+
+qint64 PasswordCheckGate::drawTiming(Lane lane) {
+    const Timings &t = m_timings[laneIndex(lane)];
+    const qint64 now = m_age.elapsed();
+    Timing fresh[timingsKept];
+    int count = 0;
+    for (int i = 0; i < t.count; ++i)
+        if (now - t.recent[i].atMs < timingFreshMs)
+            fresh[count++] = t.recent[i];
+    if (count == 0)
+        return -1;
+    return fresh[QRandomGenerator::global()->bounded(count)].tookMs;
 }
 
 void PasswordCheckGate::pump() {
@@ -48,17 +118,20 @@ void PasswordCheckGate::pump() {
             return;
         Job job = std::move(queue->front());
         queue->pop_front();
-        const bool suspect = job.lane == Lane::Suspect;
+        const Lane lane = job.lane;
+        const bool suspect = lane == Lane::Suspect;
+        const qint64 submitted = job.submittedMs;
         ++m_running;
         m_runningSuspect += suspect ? 1 : 0;
         auto done = std::make_shared<std::function<void()>>(std::move(job.done));
-        m_pool.start([this, work = std::move(job.work), done, suspect] {
+        (suspect ? m_suspectPool : m_pool).start([this, work = std::move(job.work), done, suspect, lane, submitted] {
             work();
             QMetaObject::invokeMethod(
                 this,
-                [this, done, suspect] {
+                [this, done, suspect, lane, submitted] {
                     --m_running;
                     m_runningSuspect -= suspect ? 1 : 0;
+                    noteTiming(lane, m_age.elapsed() - submitted);
                     (*done)();
                     pump();
                 },

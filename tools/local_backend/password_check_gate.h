@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,8 +14,10 @@ namespace halvane {
 // Runs the slow password work (hashing at sign-up, checking at sign-in) on a few threads of its own, so that a
 // flood of it cannot take the whole machine or make an ordinary sign-in wait behind it. A bounded number of jobs
 // waits for a thread; above that a job is refused at once. Suspect jobs (the caller says which) go after the others
-// and take a quarter of the threads at most; when the waiting room is full, an ordinary newcomer takes the place of
-// the latest suspect job.
+// and take a quarter of the threads at most, at the machine's idle priority, so their hashing never slows an ordinary
+// check. Among ordinary jobs a lower rank goes first. When the waiting room is
+// full, an ordinary newcomer takes the place of the latest suspect job, else of the latest ordinary one of a higher
+// rank than its own.
 class PasswordCheckGate : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +28,14 @@ public:
 
     // `work` runs on a thread of the gate, then `done` on this object's thread; `refused` runs instead when the job
     // finds no room or loses its place. Exactly one of `done` and `refused` runs (none once the gate is gone).
-    void submit(Lane lane, std::function<void()> work, std::function<void()> done, std::function<void()> refused);
+    void submit(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
+                std::function<void()> refused);
+    // For a job whose outcome is known without its work, where the time of the answer must not tell so: `done`
+    // comes after a time drawn from what the lane's recent jobs took from submission to answer, and the job takes
+    // neither a thread nor a place in the room. It is refused when a job of its lane and rank would be. With no
+    // recent timing of the lane, it runs as an ordinary `submit`, which gives one.
+    void submitTimedOnly(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
+                         std::function<void()> refused);
 
     int running() const { return m_running; }
     int waiting() const { return static_cast<int>(m_ordinary.size() + m_suspect.size()); }
@@ -32,21 +43,42 @@ public:
 private:
     struct Job {
         Lane lane = Lane::Ordinary;
+        int rank = 0;
         std::function<void()> work;
         std::function<void()> done;
         std::function<void()> refused;
+        qint64 submittedMs = 0;
+    };
+    struct Timing {
+        qint64 tookMs = 0;
+        qint64 atMs = 0;
+    };
+    static constexpr int timingsKept = 16;
+    struct Timings {
+        std::array<Timing, timingsKept> recent{};
+        int count = 0;
+        int next = 0;
     };
 
+    bool startsNow(Lane lane) const;
+    // True when a newcomer of this lane and rank would be refused now.
+    bool isFull(Lane lane, int rank) const;
     void pump();
+    void noteTiming(Lane lane, qint64 tookMs);
+    // A recent time of the lane, or -1 when none is recent.
+    qint64 drawTiming(Lane lane);
 
     QThreadPool m_pool;
+    QThreadPool m_suspectPool;
     int m_threads;
     int m_maxWaiting;
     int m_suspectThreads;
     int m_running = 0;
     int m_runningSuspect = 0;
-    std::deque<Job> m_ordinary;
+    std::deque<Job> m_ordinary; // by rank, then in order of arrival
     std::deque<Job> m_suspect;
+    QElapsedTimer m_age;
+    std::array<Timings, 2> m_timings;
 };
 
 } // namespace halvane

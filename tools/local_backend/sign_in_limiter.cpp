@@ -46,15 +46,16 @@ qint64 SignInLimiter::waitFor(QHash<QString, Failures> &table, const QString &ke
 
 qint64 SignInLimiter::retryAfter(const QString &address, const QString &email) {
     const qint64 emailWait = waitFor(m_byEmail, email, m_limits.perEmail);
-    // While the address is over its limit, an account that failed within the window gets no further guess, until
-    // the address is below its limit again or the account's own failures have left the window.
-    const qint64 addressWait =
-        std::min(waitFor(m_byAddress, address, m_limits.perAddress), waitFor(m_byEmail, email, 1));
+    // While the address is over its limit, an account gets fewer guesses of its own, until the address is below its
+    // limit again or enough of the account's own failures have left the window.
+    const qint64 addressWait = std::min(waitFor(m_byAddress, address, m_limits.perAddress),
+                                        waitFor(m_byEmail, email, m_limits.perEmailWhileAddressOver));
     return std::max(emailWait, addressWait);
 }
 
-bool SignInLimiter::hasRecentFailures(const QString &email) {
-    return current(m_byEmail, email) != nullptr;
+int SignInLimiter::recentFailures(const QString &email) {
+    const Failures *failures = current(m_byEmail, email);
+    return failures ? static_cast<int>(failures->size()) : 0;
 }
 
 void SignInLimiter::recordFailure(const QString &address, const QString &email) {

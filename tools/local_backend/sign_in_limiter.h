@@ -11,22 +11,26 @@ class Clock;
 
 // Counts failed sign-ins per client address and per e-mail address over a sliding window. Above an e-mail address's
 // limit its attempts are refused without checking the password, until enough failures have left the window. Every
-// local client shares one address, so the address's limit refuses only attempts on accounts that failed lately
-// themselves: other clients' failures never lock out an account that has none of its own.
+// local client shares one address, so the address's limit only tightens each account's own: while the address is
+// over it, an account with a few failures of its own (a typo or two) is still checked, and other clients' failures
+// never count against it.
 class SignInLimiter {
 public:
     struct Limits {
         int windowSeconds = 300;
         int perEmail = 10;    // 0: no limit
         int perAddress = 100; // 0: no limit
+        // An account's own limit while its address is over the address's limit; 0: the address's limit refuses
+        // nothing.
+        int perEmailWhileAddressOver = 3;
     };
 
     SignInLimiter(Limits limits, const Clock &clock);
 
     // Whole seconds until an attempt for this pair may be checked; 0 when it may be checked now.
     qint64 retryAfter(const QString &address, const QString &email);
-    // The e-mail address had failed sign-ins within the window.
-    bool hasRecentFailures(const QString &email);
+    // The e-mail address's failed sign-ins within the window.
+    int recentFailures(const QString &email);
     void recordFailure(const QString &address, const QString &email);
 
 private:
