@@ -326,8 +326,11 @@ void MainWindowApprovalView::rebuildColumns() {
         if (row && row->focusPolicy() != Qt::NoFocus)
             rows.append(row);
     }
-    if (!rows.isEmpty())
-        rows.at(std::min<qsizetype>(keyboardRow, rows.size() - 1))->setFocus(Qt::TabFocusReason);
+    if (!rows.isEmpty()) {
+        MainWindowAppTableRow *next = rows.at(std::min<qsizetype>(keyboardRow, rows.size() - 1));
+        next->show(); // a new row shows only at the layout's next turn, and a hidden one takes no focus
+        next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void MainWindowApprovalView::refreshHeaders() {

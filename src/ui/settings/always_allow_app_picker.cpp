@@ -141,8 +141,12 @@ void AlwaysAllowAppPicker::rebuildRows() {
             next = add;
     }
     chainTabOrder(stops);
-    if (keyboardRow >= 0)
-        (next ? static_cast<QWidget *>(next) : m_search)->setFocus(Qt::TabFocusReason);
+    if (keyboardRow >= 0) {
+        QWidget *target = next ? static_cast<QWidget *>(next) : m_search;
+        if (next)
+            next->parentWidget()->show(); // a new row shows only at the layout's next turn
+        target->setFocus(Qt::TabFocusReason);
+    }
 }
 
 QStringList AlwaysAllowAppPicker::shownBundleIDs() const {
