@@ -14,9 +14,7 @@ inline void focusByTabWhenShown(QWidget *control) {
     QTimer::singleShot(0, control, [target] {
         if (!target)
             return;
-        target->window()->activateWindow();
-        for (int i = 0; i < 50 && QApplication::activeWindow() != target->window(); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::setActiveWindow(target->window());
         target->setFocus(Qt::TabFocusReason);
         target->update();
     });

@@ -202,7 +202,7 @@ public:
     // "Show Dive", which closes the panel and brings the running dive into view. Cleared when that dive ends.
     bool showsRunningDive() const { return m_showsRunningDive; }
     void showRunningDive();
-    static QString runningDiveNote() { return QStringLiteral("A dive is already running."); }
+    static QString runningDiveNote() { return QStringLiteral("A dive is running."); }
     static QString showDiveTitle() { return QStringLiteral("Show Dive"); }
 
 Q_SIGNALS:

@@ -420,8 +420,9 @@ QWidget *QuickStartView::buildFooter() {
     m_runningNote = new ElidedLabel(QuickStartFlow::runningDiveNote(), theme::TextStyle::caption, footer);
     m_runningNote->setObjectName(QStringLiteral("runningDiveNote"));
     m_runningNote->setColor(theme::orange(this));
+    m_runningNote->setMinimumWidth(m_runningNote->sizeHint().width());
     m_runningNote->hide();
-    row->addWidget(m_runningNote, 1);
+    row->addWidget(m_runningNote);
     row->addStretch(1);
 
     m_dive = new PlainButton(footer);

@@ -208,7 +208,7 @@ TEST(QuickStartView, DiveInDuringARunningDiveSaysSoAndShowsTheDive) {
     EXPECT_EQ(h.f.dismissed, 0);
     auto *note = h.view().findChild<ElidedLabel *>(QStringLiteral("runningDiveNote"));
     EXPECT_TRUE(note->isVisible());
-    EXPECT_EQ(note->text(), QStringLiteral("A dive is already running."));
+    EXPECT_EQ(note->text(), QStringLiteral("A dive is running."));
     EXPECT_EQ(h.view().diveButton()->accessibleName(), QStringLiteral("Show Dive"));
     EXPECT_TRUE(h.view().diveButton()->isEnabled());
     h.view().diveButton()->click();
