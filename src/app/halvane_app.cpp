@@ -376,6 +376,7 @@ void HalvaneApp::start() {
     quickStart.auth = &s.auth;
     quickStart.ownAppId = s.workspace.mainAppId();
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
+    quickStart.showRunningDive = [this] { showMainWindow(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
     QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
     s.quickStartShortcut =
@@ -397,7 +398,13 @@ void HalvaneApp::start() {
                                      showSettings();
                                  },
                                  [this] { quit(); },
-                                 {[&s] { s.floatingTimer->show(); }, [&s] { s.taskList->toggleWindow(s.popover.get()); }},
+                                 {[&s] { s.floatingTimer->show(); },
+                                  [&s] {
+                                      // The popover closes first: while it is open it keeps the keyboard, and the
+                                      // checklist would open without its field taking the typing.
+                                      s.taskList->toggleWindow(s.popover.get());
+                                      s.popover->hide();
+                                  }},
                                  std::move(customSession)};
     s.popover = std::make_unique<PopoverWindow>(new TrayPopoverView(*s.popoverFlow, std::move(context)));
     s.popover->prepare();

@@ -2,6 +2,8 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
+#include "ui/in_dive/focusable_text_field.h"
 
 #include "session/session_task_storage.h"
 #include "support/in_memory_checklist_files.h"
@@ -168,6 +170,29 @@ const gallery::Registrar shots{
                                   "appendix and cut the summary to one page before Friday")),
               task(QStringLiteral("Send it to the board"))});
          return taskWindow(view);
+     },
+     kFloating},
+    // Opened from the popover (or the timer, or the main window): the new-task field has the focus, typing goes in.
+    {QStringLiteral("keyboard_checklist_field_focused"),
+     [](Environment &env) {
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         auto *view = new TaskListWindowView(services(env), {});
+         env.fixture().tasks.setTasks(workList());
+         view->flow().setNewTaskText(QStringLiteral("Proof"));
+         QWidget *window = taskWindow(view);
+         gallery::focusByTabWhenShown(view->newTaskField());
+         return window;
+     },
+     kFloating},
+    // A task reached by the keyboard: Space ticks it, Delete removes it.
+    {QStringLiteral("keyboard_checklist_row_ring"),
+     [](Environment &env) {
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         auto *view = new TaskListWindowView(services(env), {});
+         env.fixture().tasks.setTasks(workList());
+         QWidget *window = taskWindow(view);
+         gallery::focusByTabWhenShown(view->taskRows().at(3)->line());
+         return window;
      },
      kFloating},
     {QStringLiteral("in_dive_tasks_adding_subtask"),

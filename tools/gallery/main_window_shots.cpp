@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "session/always_allowed_apps.h"
 #include "support/setup_flow_fixture.h"
 
@@ -17,6 +18,7 @@
 #include "ui/common/hover_feedback.h"
 #include "ui/common/plain_button.h"
 #include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_app_table_row.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_approval_view.h"
 #include "ui/main_window/main_window_blocked_domains_section.h"
@@ -419,6 +421,31 @@ const gallery::Registrar shots{
          summary.distractionsBlocked = 0;
          summary.currentStreak = 1;
          env.engine().setPendingSessionSummary(summary);
+         return view;
+     }},
+    // By keyboard: an app row of the review and the filled buttons reached by Tab show the kit's focus ring.
+    {QStringLiteral("keyboard_review_row_ring"),
+     [](Environment &env) -> QWidget * {
+         MainWindowAppView *view = approval(env, env.make<MainWindowWorld>(env), false);
+         auto *screen = qobject_cast<MainWindowApprovalView *>(view->screenWidget());
+         gallery::focusByTabWhenShown(screen->findChildren<MainWindowAppTableRow *>().value(1));
+         return view;
+     }},
+    {QStringLiteral("keyboard_review_dive_in_ring"),
+     [](Environment &env) -> QWidget * {
+         MainWindowAppView *view = approval(env, env.make<MainWindowWorld>(env), false);
+         gallery::focusByTabWhenShown(view->screenWidget()->findChild<QWidget *>(QStringLiteral("diveInButton")));
+         return view;
+     }},
+    {QStringLiteral("keyboard_summary_done_ring"),
+     [](Environment &env) -> QWidget * {
+         MainWindowAppView *view = env.make<MainWindowWorld>(env).view(env);
+         SessionSummary summary;
+         summary.duration = 25 * 60;
+         summary.distractionsBlocked = 3;
+         summary.currentStreak = 2;
+         env.engine().setPendingSessionSummary(summary);
+         gallery::focusByTabWhenShown(view->screenWidget()->findChild<QWidget *>(QStringLiteral("doneButton")));
          return view;
      }},
     {QStringLiteral("dock_custom_session"),

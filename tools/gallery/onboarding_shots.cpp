@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "ui/common/document_view.h"
 
 #include "backend/backend_fixture.h"
@@ -15,6 +16,8 @@
 #include "support/fake_global_hotkey.h"
 #include "support/in_memory_automation_checks.h"
 #include "support/in_memory_desktop_keyboard_shortcut.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
@@ -289,6 +292,21 @@ const gallery::Registrar shots{
          return view;
      },
      {.size = windowSize}},
+    // By keyboard: "Continue" reached by Tab shows the kit's focus ring on its fill.
+    {QStringLiteral("keyboard_setup_continue_ring"),
+     [](Environment &env) -> QWidget * {
+         LoginItemsSetupView *view = reviewScreen(env, {.startupApps = false}, QStringLiteral("t"));
+         gallery::focusByTabWhenShown(view->mainButton());
+         return view;
+     },
+     {.size = windowSize}},
+    {QStringLiteral("keyboard_setup_result_row_ring"),
+     [](Environment &env) -> QWidget * {
+         LoginItemsSetupView *view = reviewScreen(env, {.startupApps = false}, QStringLiteral("t"));
+         gallery::focusByTabWhenShown(view->rows().last()->button());
+         return view;
+     },
+     {.size = QSize(420, 900)}},
     {QStringLiteral("onboarding_login_items_search_many"),
      [](Environment &env) -> QWidget * { return reviewScreen(env, {.startupApps = false}, QStringLiteral("t")); },
      {.size = QSize(420, 900)}},

@@ -2,6 +2,7 @@
 // (the capped height scrolls), the saved sessions, the analysis and the embedded approval.
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "session/always_allowed_apps.h"
 
 #include "session/saved_sessions_store.h"
@@ -164,6 +165,25 @@ const halvane::gallery::Registrar shots{
                             .scrollToEnd = true});
      },
      at(580)},
+    // "Dive In" pressed while a dive runs: the panel says so and offers to show that dive.
+    {QStringLiteral("quick_start_dive_running"),
+     [](Environment &env) {
+         env.startDive();
+         return panel(env, {.state = [](QuickStartView &v) {
+                          manual(v);
+                          v.flow().startSession();
+                      }});
+     },
+     at(480)},
+    // By keyboard: the filled "Dive In" reached by Tab shows the kit's focus ring.
+    {QStringLiteral("keyboard_quick_start_dive_in_ring"),
+     [](Environment &env) {
+         return panel(env, {.state = [](QuickStartView &v) {
+                          manual(v);
+                          gallery::focusByTabWhenShown(v.diveButton());
+                      }});
+     },
+     at(480)},
     {QStringLiteral("quick_start_manual_search"),
      [](Environment &env) {
          return panel(env, {.state = [](QuickStartView &v) {

@@ -8,9 +8,13 @@
 //   signout         signs the account out (as the settings window's Account tab does)
 //   focus           prints the object name of the main window's focused control and its place "NAME X Y", or "none"
 //   tasks           prints "X Y W H" of the checklist window, or "none" while it is closed
+//   anyfocus        prints "NAME WINDOW" of the focused control in any window (its object name or class, and the
+//                   window's object name), or "none"
+//   checklist       prints "tasks=N done=M" of the running dive's checklist
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
+#include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/in_dive/task_list_window_controller.h"
@@ -21,6 +25,8 @@
 #include <QMetaEnum>
 #include <QScreen>
 #include <QScrollArea>
+
+#include <algorithm>
 
 using namespace halvane;
 
@@ -96,6 +102,18 @@ int main(int argc, char **argv) {
                                      ? QString::fromLatin1(focused->metaObject()->className())
                                      : focused->objectName();
             walk::answer(QStringLiteral("%1 %2 %3").arg(name).arg(at.x()).arg(at.y()));
+        } else if (verb == QLatin1String("anyfocus")) {
+            const QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return walk::answerNone();
+            const auto nameOf = [](const QWidget *w) {
+                return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+            };
+            walk::answer(QStringLiteral("%1 %2").arg(nameOf(focused), nameOf(focused->window())));
+        } else if (verb == QLatin1String("checklist")) {
+            const QList<TaskItem> tasks = SessionTaskStorage::shared().tasks();
+            const auto done = std::count_if(tasks.cbegin(), tasks.cend(), [](const TaskItem &t) { return t.isCompleted; });
+            walk::answer(QStringLiteral("tasks=%1 done=%2").arg(tasks.size()).arg(done));
         } else if (verb == QLatin1String("tasks")) {
             const QWidget *tasks = TaskListWindowController::shared().window();
             if (!tasks || !tasks->isVisible())

@@ -1,6 +1,5 @@
 #include "ui/common/chip.h"
 
-#include "ui/common/keyboard_press.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 
@@ -203,11 +202,8 @@ void Chip::paintEvent(QPaintEvent *) {
         painter.setBrush(fill);
         painter.drawPolygon(m_shape);
     }
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
-        painter.drawPath(theme::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius));
-    }
+    if (m_ring.isShown(*this))
+        FocusRing::paint(painter, *this, QRectF(rect()), m_radius, m_capsule, fill);
     const qreal cy = height() / 2.0;
     qreal x = m_padH;
     if (!m_leading.isEmpty()) {
@@ -226,18 +222,23 @@ void Chip::paintEvent(QPaintEvent *) {
 }
 
 void Chip::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = isKeyboardFocus(event);
+    m_ring.focusIn(event);
     QAbstractButton::focusInEvent(event);
 }
 
 void Chip::focusOutEvent(QFocusEvent *event) {
-    m_keyboardFocus = false;
+    m_ring.focusOut(event);
     QAbstractButton::focusOutEvent(event);
 }
 
 void Chip::keyPressEvent(QKeyEvent *event) {
-    if (!pressedByReturn(*this, event, m_keyboardFocus))
+    if (!m_ring.keyPress(*this, event))
         QAbstractButton::keyPressEvent(event);
+}
+
+void Chip::keyReleaseEvent(QKeyEvent *event) {
+    if (!m_ring.keyRelease(*this, event))
+        QAbstractButton::keyReleaseEvent(event);
 }
 
 } // namespace halvane

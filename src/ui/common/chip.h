@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/focus_ring.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     // Return and Enter press a focused button, as Space does.
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
@@ -86,7 +88,7 @@ private:
     mutable QStaticText m_static;
     QPolygonF m_shape; // the outline, flattened once per size
     bool m_pressOnTrailing = false;
-    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
+    FocusRing m_ring;
 };
 
 } // namespace halvane

@@ -1,6 +1,6 @@
 #include "ui/common/kit_button.h"
 
-#include "ui/common/keyboard_press.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
@@ -207,11 +207,8 @@ void KitButton::paintEvent(QPaintEvent *) {
             painter.drawPath(shape);
         }
     }
-    if (hasFocus() && m_keyboardFocus && focusPolicy() != Qt::NoFocus) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
-        painter.drawPath(shape);
-    }
+    if (m_ring.isShown(*this))
+        FocusRing::paint(painter, *this, box, radius, m_capsule, fillColor());
 
     QColor ink = contentColor();
     if (m_style == ButtonStyle::plain && (pressed || hovered))
@@ -244,18 +241,27 @@ void KitButton::paintEvent(QPaintEvent *) {
 }
 
 void KitButton::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = isKeyboardFocus(event);
+    m_ring.focusIn(event);
     QAbstractButton::focusInEvent(event);
 }
 
 void KitButton::focusOutEvent(QFocusEvent *event) {
-    m_keyboardFocus = false;
+    m_ring.focusOut(event);
     QAbstractButton::focusOutEvent(event);
 }
 
 void KitButton::keyPressEvent(QKeyEvent *event) {
-    if (!pressedByReturn(*this, event, m_keyboardFocus))
+    if (!m_ring.keyPress(*this, event))
         QAbstractButton::keyPressEvent(event);
+}
+
+void KitButton::keyReleaseEvent(QKeyEvent *event) {
+    if (!m_ring.keyRelease(*this, event))
+        QAbstractButton::keyReleaseEvent(event);
+}
+
+bool KitButton::showsFocusRing() const {
+    return m_ring.isShown(*this);
 }
 
 } // namespace halvane

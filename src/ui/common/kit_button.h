@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/focus_ring.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -45,6 +47,7 @@ public:
     bool isHovered() const;
     QColor fillColor() const;
     QColor contentColor() const;
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,8 +56,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    // Return and Enter press a focused button, as Space does.
+    // Return and Enter press a focused button, as Space does (see FocusRing).
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -73,7 +77,7 @@ private:
     bool m_fullWidth = false;
     QFont::Weight m_weight = QFont::Normal;
     HoverFeedback *m_hover;
-    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
+    FocusRing m_ring;
 };
 
 } // namespace halvane

@@ -1,6 +1,5 @@
 #include "ui/common/plain_button.h"
 
-#include "ui/common/keyboard_press.h"
 #include "ui/common/theme.h"
 
 #include <QFocusEvent>
@@ -54,7 +53,8 @@ void PlainButton::paintEvent(QPaintEvent *) {
     const qreal t = m_hover->progress();
     const QColor fill = theme::mix(m_normal.fill, m_hovered.fill, t);
     const QColor stroke = theme::mix(m_normal.stroke, m_hovered.stroke, t);
-    if (fill.alpha() == 0 && stroke.alpha() == 0 && !(hasFocus() && m_keyboardFocus))
+    const bool ring = m_ring.isShown(*this);
+    if (fill.alpha() == 0 && stroke.alpha() == 0 && !ring)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -68,26 +68,32 @@ void PlainButton::paintEvent(QPaintEvent *) {
     painter.setPen(stroke.alpha() > 0 ? QPen(stroke, m_strokeWidth) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawPolygon(m_shape);
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.7), 2));
-        painter.drawPolygon(m_shape);
-    }
+    if (ring)
+        FocusRing::paint(painter, *this, QRectF(rect()), m_radius, m_capsule, fill);
 }
 
 void PlainButton::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = isKeyboardFocus(event);
+    m_ring.focusIn(event);
     QAbstractButton::focusInEvent(event);
 }
 
 void PlainButton::focusOutEvent(QFocusEvent *event) {
-    m_keyboardFocus = false;
+    m_ring.focusOut(event);
     QAbstractButton::focusOutEvent(event);
 }
 
 void PlainButton::keyPressEvent(QKeyEvent *event) {
-    if (!pressedByReturn(*this, event, m_keyboardFocus))
+    if (!m_ring.keyPress(*this, event))
         QAbstractButton::keyPressEvent(event);
+}
+
+void PlainButton::keyReleaseEvent(QKeyEvent *event) {
+    if (!m_ring.keyRelease(*this, event))
+        QAbstractButton::keyReleaseEvent(event);
+}
+
+bool PlainButton::showsFocusRing() const {
+    return m_ring.isShown(*this);
 }
 
 } // namespace halvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/focus_ring.h"
 #include "ui/common/hover_feedback.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@ public:
 
     HoverFeedback *hover() const { return m_hover; }
     bool isHovered() const { return m_hover->isHovered(); }
+    bool showsFocusRing() const;
 
     struct Look {
         QColor fill = Qt::transparent;
@@ -40,8 +42,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    // Return and Enter press a focused button, as Space does.
+    // Return and Enter press a focused button, as Space does (see FocusRing).
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -53,7 +56,7 @@ private:
     bool m_capsule = false;
     bool m_dimPressed = true;
     QPolygonF m_shape;            // the outline, flattened once per size
-    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
+    FocusRing m_ring;
 };
 
 } // namespace halvane

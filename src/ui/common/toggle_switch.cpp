@@ -80,11 +80,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::mix(off, tint(), t));
     painter.drawPath(theme::capsule(track));
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme::withAlpha(palette().color(QPalette::Highlight), 0.6), 2));
-        painter.drawPath(theme::capsule(track.adjusted(-1.5, -1.5, 1.5, 1.5)));
-    }
+    if (m_ring.isShown(*this))
+        FocusRing::paint(painter, *this, track.adjusted(-2.5, -2.5, 2.5, 2.5), 0, true);
     const qreal margin = 2;
     const qreal knob = track.height() - 2 * margin;
     const qreal x = track.left() + margin + (track.width() - knob - 2 * margin) * t;
@@ -97,13 +94,23 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
 }
 
 void ToggleSwitch::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_ring.focusIn(event);
     QAbstractButton::focusInEvent(event);
 }
 
 void ToggleSwitch::focusOutEvent(QFocusEvent *event) {
-    m_keyboardFocus = false;
+    m_ring.focusOut(event);
     QAbstractButton::focusOutEvent(event);
+}
+
+void ToggleSwitch::keyPressEvent(QKeyEvent *event) {
+    if (!m_ring.keyPress(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void ToggleSwitch::keyReleaseEvent(QKeyEvent *event) {
+    if (!m_ring.keyRelease(*this, event))
+        QAbstractButton::keyReleaseEvent(event);
 }
 
 } // namespace halvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/focus_ring.h"
 #include "ui/common/kit_button.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void checkStateSet() override;
     void nextCheckState() override;
@@ -40,7 +43,7 @@ private:
     QColor m_tint;
     ControlSize m_size = ControlSize::regular;
     qreal m_knob = 0;
-    bool m_keyboardFocus = false; // the focus ring shows only for focus that came from the keyboard
+    FocusRing m_ring;
 };
 
 } // namespace halvane

@@ -9,6 +9,7 @@
 #include "ui/common/grouping_button.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/mode_accent.h"
+#include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
@@ -17,12 +18,14 @@
 #include "ui/common/toggle_switch.h"
 #include "ui/custom_session/app_picker_list.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -368,6 +371,14 @@ void CustomSessionView::showEvent(QShowEvent *event) {
     // The host normally runs the step when it switches to the form; a host that only shows it gets it once.
     if (m_flow->appearanceCount() == 0)
         appear();
+    // Typing goes into "Session Name" as the form opens (one turn later, once its window has taken the keyboard),
+    // unless the user has already moved into the form.
+    QPointer<QWidget> field(m_anchorField);
+    Motion::after(this, 0, [this, field] {
+        QWidget *focused = QApplication::focusWidget();
+        if (field && field->isVisible() && !(focused && isAncestorOf(focused)))
+            field->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool CustomSessionView::eventFilter(QObject *watched, QEvent *event) {

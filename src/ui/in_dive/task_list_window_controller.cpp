@@ -162,6 +162,11 @@ bool TaskListWindowController::eventFilter(QObject *watched, QEvent *event) {
         hideWindow();
         return true;
     }
+    // However the window came to be active (the field was focused before, or the window opened behind a popup that
+    // kept the keyboard), a list that has nothing focused takes typing in its new-task field.
+    if (watched == m_window.get() && event->type() == QEvent::WindowActivate && m_view &&
+        !m_window->focusWidget() && m_view->newTaskRow()->isVisible())
+        m_view->newTaskField()->setFocus(Qt::OtherFocusReason);
     // Escape that no field took (the subtask field takes it to cancel) closes the list.
     if (watched == m_window.get() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -11,6 +11,7 @@
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/in_dive/archived_task_row_view.h"
 #include "ui/in_dive/focusable_text_field.h"
 #include "ui/in_dive/in_dive_colors.h"
@@ -78,7 +79,7 @@ PlainButton *capsuleButton(const QString &symbol, const QString &text, const QCo
     button->setCardLook({theme::withAlpha(color, 0.15), Qt::transparent},
                         {theme::withAlpha(color, 0.25), Qt::transparent}, 0);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(text);
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(4);
@@ -177,10 +178,15 @@ QWidget *TaskListWindowView::buildHeader() {
     m_export = in_dive_controls::symbolButton(QStringLiteral("square.and.arrow.up"), white(0.5), 14);
     m_export->setFixedWidth(24);
     m_exportSymbol = m_export->findChild<SymbolView *>(QStringLiteral("symbol"));
+    m_export->setFocusPolicy(Qt::TabFocus);
+    m_export->setAccessibleName(QStringLiteral("Export"));
+    m_export->setObjectName(QStringLiteral("exportButton"));
     connect(m_export, &QAbstractButton::clicked, this, &TaskListWindowView::showExportMenu);
     first->addWidget(m_export);
 
     m_close = in_dive_controls::symbolButton(QStringLiteral("xmark.circle.fill"), white(0.5), 15);
+    m_close->setFocusPolicy(Qt::TabFocus);
+    m_close->setAccessibleName(QStringLiteral("Close"));
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
@@ -262,7 +268,6 @@ QWidget *TaskListWindowView::buildBottom() {
     m_message->hide();
     column->addWidget(m_message);
     m_showFile = capsuleButton(QStringLiteral("folder"), QStringLiteral("Show in Folder"), accent());
-    m_showFile->setFocusPolicy(Qt::TabFocus);
     m_showFile->hide();
     connect(m_showFile, &QAbstractButton::clicked, this, [this] {
         if (!m_savedPath.isEmpty())
@@ -275,11 +280,16 @@ QWidget *TaskListWindowView::buildBottom() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     m_field = new FocusableTextField(QStringLiteral("Add a task..."));
+    // Reached by Tab too (Tab inside it adds the task; Shift+Tab goes back up to the rows).
+    m_field->setFocusPolicy(Qt::StrongFocus);
+    m_field->setObjectName(QStringLiteral("newTaskField"));
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow.setNewTaskText(text); });
     connect(m_field, &FocusableTextField::submitted, this, [this] { m_flow.addTask(); });
     row->addWidget(m_field, 1);
     m_add = in_dive_controls::symbolButton(QStringLiteral("plus.circle.fill"), white(0.3), 24);
     m_addSymbol = m_add->findChild<SymbolView *>(QStringLiteral("symbol"));
+    m_add->setFocusPolicy(Qt::TabFocus);
+    m_add->setAccessibleName(QStringLiteral("Add"));
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_flow.addTask(); });
     row->addWidget(m_add);
     column->addWidget(m_newTaskRow);
@@ -326,6 +336,18 @@ void TaskListWindowView::sync() {
     syncTabs();
     syncRows();
     syncBottom();
+    chainTabStops();
+}
+
+void TaskListWindowView::chainTabStops() {
+    // Rows are built after the header and the bottom: Tab follows the window from top to bottom instead.
+    QList<QWidget *> stops{m_export, m_close};
+    for (SessionTab *tab : std::as_const(m_tabs))
+        stops << tab;
+    for (TaskRowView *row : taskRows())
+        stops << row->line();
+    stops << m_showFile << m_field << m_add << m_merge << m_back;
+    chainTabOrder(stops);
 }
 
 QString TaskListWindowView::progressBadgeText() const {
@@ -417,6 +439,12 @@ void TaskListWindowView::syncRows() {
             ++index;
         }
     }
+    // A task deleted from the keyboard hands the focus to the row that takes its place (or the new-task field).
+    int keyboardRow = -1;
+    const QList<TaskRowView *> before = taskRows();
+    for (int i = 0; i < before.size(); ++i)
+        if (before.at(i)->showsFocusRing() && !present.contains(before.at(i)->task().id))
+            keyboardRow = i;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (!present.contains(it.key())) {
             m_rowsLayout->removeWidget(it.value());
@@ -426,6 +454,13 @@ void TaskListWindowView::syncRows() {
         } else {
             ++it;
         }
+    }
+    if (keyboardRow >= 0) {
+        const QList<TaskRowView *> after = taskRows();
+        if (!after.isEmpty())
+            after.at(std::min<qsizetype>(keyboardRow, after.size() - 1))->line()->setFocus(Qt::TabFocusReason);
+        else
+            m_field->setFocus(Qt::TabFocusReason);
     }
 
     // Read-only rows are built afresh (folded) whenever another checklist, or another state of it, is shown.

@@ -95,6 +95,7 @@ private:
     void sync();
     void syncTabs();
     void syncRows();
+    void chainTabStops();
     void syncBottom();
     void showExportMenu();
     void retireTabs();

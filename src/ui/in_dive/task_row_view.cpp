@@ -12,6 +12,7 @@
 #include "ui/in_dive/task_row_metrics.h"
 #include "ui/in_dive/wrapped_text.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,6 +46,10 @@ TaskRowView::TaskRowView(TaskListFlow &flow, const TaskItem &task, QWidget *pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_line->setMouseTracking(true);
+    // One Tab stop per task: Space ticks it, Delete removes it, Return edits its title.
+    m_line->setFocusPolicy(Qt::TabFocus);
+    m_line->setObjectName(QStringLiteral("taskLine"));
+    m_line->setAccessibleName(task.title);
     m_line->installEventFilter(this);
     m_line->setFixedHeight(lineHeight(280));
     m_layout->addWidget(m_line);
@@ -58,6 +63,7 @@ void TaskRowView::setTask(const TaskItem &task) {
     if (task == m_task)
         return;
     m_task = task;
+    m_line->setAccessibleName(task.title);
     syncSubtaskArea();
     m_line->setFixedHeight(lineHeight(width() > 0 ? width() : 280));
     updateGeometry();
@@ -153,6 +159,35 @@ void TaskRowView::paintLine(QPainter &p) {
     }
     SymbolImage::paint(p, QRectF(addSubtaskRect()).adjusted(2, 2, -2, -2), QStringLiteral("plus.circle"), white(0.3));
     SymbolImage::paint(p, QRectF(deleteRect()).adjusted(2, 2, -2, -2), QStringLiteral("trash"), white(0.3));
+    if (m_ring.isShown(*m_line))
+        FocusRing::paint(p, *m_line, QRectF(m_line->rect()), 10, false);
+}
+
+bool TaskRowView::showsFocusRing() const {
+    return m_ring.isShown(*m_line);
+}
+
+bool TaskRowView::lineKey(QKeyEvent *event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        pressToggle();
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        pressDelete();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!isEditingTitle()) {
+            beginTitleEditing();
+            m_titleEditor->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TaskRowView::eventFilter(QObject *watched, QEvent *event) {
@@ -170,6 +205,18 @@ bool TaskRowView::eventFilter(QObject *watched, QEvent *event) {
             return true;
         case QEvent::Leave:
             m_line->unsetCursor();
+            break;
+        case QEvent::FocusIn:
+            m_ring.focusIn(static_cast<QFocusEvent *>(event));
+            m_line->update();
+            break;
+        case QEvent::FocusOut:
+            m_ring.focusOut(static_cast<QFocusEvent *>(event));
+            m_line->update();
+            break;
+        case QEvent::KeyPress:
+            if (lineKey(static_cast<QKeyEvent *>(event)))
+                return true;
             break;
         default:
             break;
@@ -277,13 +324,19 @@ void TaskRowView::dropTitleEditor() {
 }
 
 void TaskRowView::commitTitleEditing() {
+    const bool hadFocus = m_titleEditor && m_titleEditor->hasFocus();
     dropTitleEditor();
+    if (hadFocus)
+        m_line->setFocus(Qt::TabFocusReason);
     m_flow.commitTaskTitle(m_task.id, m_editTitleText);
 }
 
 void TaskRowView::cancelTitleEditing() {
     m_editTitleText.clear();
+    const bool hadFocus = m_titleEditor && m_titleEditor->hasFocus();
     dropTitleEditor();
+    if (hadFocus)
+        m_line->setFocus(Qt::TabFocusReason);
 }
 
 void TaskRowView::setNewSubtaskText(const QString &text) {

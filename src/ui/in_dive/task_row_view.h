@@ -1,10 +1,12 @@
 #pragma once
 
 #include "session/task_item.h"
+#include "ui/common/focus_ring.h"
 
 #include <QHash>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -59,6 +61,9 @@ public:
     SubtaskInputField *subtaskInput() const { return m_input; }
     PlainButton *addSubtaskButton() const { return m_addButton; }
     QLineEdit *titleEditor() const { return m_titleEditor; }
+    // The row's Tab stop (its main line) and whether it shows the focus ring.
+    QWidget *line() const { return m_line; }
+    bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,6 +75,7 @@ private:
     qreal titleWidth(int width) const;
     void paintLine(QPainter &painter);
     void lineMouse(QEvent *event);
+    bool lineKey(QKeyEvent *event);
     void syncSubtaskArea();
     void dropTitleEditor();
 
@@ -87,6 +93,7 @@ private:
     QHash<QUuid, SubtaskRowView *> m_subtaskRows;
     SubtaskInputField *m_input = nullptr;
     PlainButton *m_addButton = nullptr;
+    FocusRing m_ring;
 };
 
 } // namespace halvane

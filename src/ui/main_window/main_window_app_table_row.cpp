@@ -1,10 +1,12 @@
 #include "ui/main_window/main_window_app_table_row.h"
 
+#include "ui/common/focus_ring.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -39,6 +41,7 @@ MainWindowAppTableRow::MainWindowAppTableRow(const QString &name, bool isAllowed
     setAccessibleName(name);
     setToolTip(name);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFont(theme::font(theme::TextStyle::caption));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -51,6 +54,8 @@ MainWindowAppTableRow::MainWindowAppTableRow(const QString &name, bool isAllowed
 
 void MainWindowAppTableRow::setLocked(bool locked) {
     m_locked = locked;
+    // A locked row does nothing: no Tab stop.
+    setFocusPolicy(locked ? Qt::NoFocus : Qt::TabFocus);
     setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setToolTip(locked ? m_name + QStringLiteral(" — always allowed: no dive blocks it (Settings › Blocking)") : m_name);
     update();
@@ -65,7 +70,7 @@ bool MainWindowAppTableRow::isHovered() const {
 }
 
 qreal MainWindowAppTableRow::arrowOpacity() const {
-    return m_hover->isHovered() ? 1.0 : 0.0;
+    return m_hover->isHovered() || showsFocusRing() ? 1.0 : 0.0;
 }
 
 QColor MainWindowAppTableRow::hoverFill() const {
@@ -99,9 +104,12 @@ int MainWindowAppTableRow::heightForWidth(int width) const {
 
 void MainWindowAppTableRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const bool hovered = m_hover->isHovered() && !m_locked;
+    // Reached by the keyboard it shows, as under the pointer, where Space sends it.
+    const bool hovered = (m_hover->isHovered() || showsFocusRing()) && !m_locked;
     if (hovered)
         painter.fillRect(rect(), hoverFill());
+    if (showsFocusRing())
+        FocusRing::paint(painter, *this, QRectF(rect()), 4, false);
     const qreal box = arrowBox();
     const QRectF textRect(padH, 0, width() - 2 * padH - gap - box, height());
     painter.setFont(font());
@@ -113,6 +121,30 @@ void MainWindowAppTableRow::paintEvent(QPaintEvent *) {
                            m_locked ? QStringLiteral("lock.fill") : arrowSymbol(),
                            m_locked ? theme::green(this) : theme::tertiary(this));
     }
+}
+
+bool MainWindowAppTableRow::showsFocusRing() const {
+    return m_ring.isShown(*this);
+}
+
+void MainWindowAppTableRow::focusInEvent(QFocusEvent *event) {
+    m_ring.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void MainWindowAppTableRow::focusOutEvent(QFocusEvent *event) {
+    m_ring.focusOut(event);
+    QAbstractButton::focusOutEvent(event);
+}
+
+void MainWindowAppTableRow::keyPressEvent(QKeyEvent *event) {
+    if (!m_ring.keyPress(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void MainWindowAppTableRow::keyReleaseEvent(QKeyEvent *event) {
+    if (!m_ring.keyRelease(*this, event))
+        QAbstractButton::keyReleaseEvent(event);
 }
 
 } // namespace halvane

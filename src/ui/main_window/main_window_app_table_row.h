@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/focus_ring.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -27,6 +29,7 @@ public:
     // The arrow's opacity: 1 under the pointer, 0 otherwise.
     qreal arrowOpacity() const;
     QColor hoverFill() const;
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,12 +38,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QString m_name;
     bool m_isAllowed;
     bool m_locked = false;
     HoverFeedback *m_hover;
+    FocusRing m_ring;
 };
 
 } // namespace halvane

@@ -94,7 +94,8 @@ QWidget *MainWindowAppView::buildSessionNotice() {
 
 void MainWindowAppView::refreshSessionNotice() {
     // Only with the header: not behind the sign-in gate nor over the session builder.
-    m_notice->setVisible(m_deps.auth.showsSessionForThisRunNotice() && m_flow->frame().showsHeader);
+    m_notice->setVisible(m_deps.auth.showsSessionForThisRunNotice() && m_flow->frame().showsHeader &&
+                         m_flow->screen() != MainWindowFlow::Screen::customSession);
     updateGeometry();
 }
 
@@ -191,6 +192,8 @@ QWidget *MainWindowAppView::buildScreen(MainWindowFlow::Screen screen) {
                                                   [&saved](const DiveMode &mode) { return saved.append(mode); },
                                                   m_deps.isAlwaysAllowed});
         view->setObjectName(QStringLiteral("customSession"));
+        // The header stays above the builder: its form gives up that room, so the window keeps its height.
+        view->setPreferredScrollHeight(CustomSessionView::defaultScrollHeight - m_header->sizeHint().height() - 1);
         view->appear();
         return view;
     }

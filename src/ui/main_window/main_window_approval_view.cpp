@@ -280,6 +280,19 @@ QWidget *MainWindowApprovalView::buildColumns() {
 
 void MainWindowApprovalView::rebuildColumns() {
     refreshHeaders();
+    // A row moved by the keyboard leaves its place to the next row of its column, which takes the focus, so
+    // Space can go on down the list.
+    QVBoxLayout *keyboardColumn = nullptr;
+    int keyboardRow = -1;
+    if (auto *focused = qobject_cast<MainWindowAppTableRow *>(QApplication::focusWidget());
+        focused && focused->showsFocusRing()) {
+        for (QVBoxLayout *column : {m_allowedColumn, m_blockedColumn}) {
+            if (const int index = column->indexOf(focused); index >= 0) {
+                keyboardColumn = column;
+                keyboardRow = index;
+            }
+        }
+    }
     const auto fill = [this](QVBoxLayout *column, const QList<InstalledApp> &apps, bool allowed) {
         clearColumn(column);
         if (apps.isEmpty()) {
@@ -312,6 +325,19 @@ void MainWindowApprovalView::rebuildColumns() {
     };
     fill(m_allowedColumn, m_model.filteredAllowedApps(), true);
     fill(m_blockedColumn, m_model.filteredBlockedApps(), false);
+    if (!keyboardColumn)
+        return;
+    QList<MainWindowAppTableRow *> rows;
+    for (int i = 0; i < keyboardColumn->count(); ++i) {
+        auto *row = qobject_cast<MainWindowAppTableRow *>(keyboardColumn->itemAt(i)->widget());
+        if (row && row->focusPolicy() != Qt::NoFocus)
+            rows.append(row);
+    }
+    if (!rows.isEmpty()) {
+        MainWindowAppTableRow *next = rows.at(std::min<qsizetype>(keyboardRow, rows.size() - 1));
+        next->show(); // a new row shows only at the layout's next turn, and a hidden one takes no focus
+        next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void MainWindowApprovalView::refreshHeaders() {

@@ -46,7 +46,8 @@ MainWindowFlow::Frame MainWindowFlow::frameFor(const SwitchInput &in) {
         if (screen == Screen::summary || screen == Screen::activeDive)
             return Frame{windowWidth, contentHeight, true};
     }
-    Frame frame{windowWidth, std::nullopt, !in.showingCustomSession};
+    // The session builder keeps the header (Settings, Quit) like every other screen past the sign-in.
+    Frame frame{windowWidth, std::nullopt, true};
     if (!in.showingCustomSession && setUp)
         frame.height = contentHeight;
     return frame;

@@ -4,7 +4,9 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/progress_spinner.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/onboarding/onboarding_widgets.h"
@@ -184,8 +186,8 @@ QWidget *LoginItemsSetupView::buildLists() {
     m_search = new TextField(QStringLiteral("Search for any app..."), searchRow);
     m_search->setLook(TextField::Look::plain);
     m_search->setObjectName(QStringLiteral("appSearchField"));
-    // The step opens with no field focused.
-    m_search->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches it after the lists; the step itself gives it no focus as it opens.
+    m_search->setFocusPolicy(Qt::StrongFocus);
     m_clear = new KitButton(QString(), ButtonStyle::plain, searchRow);
     m_clear->setSymbol(QStringLiteral("xmark.circle.fill"));
     m_clear->setContentColor(theme::secondary(this));
@@ -243,6 +245,8 @@ LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app) {
         row->setCaption(QStringLiteral("Allowed in Settings"));
     if (!locked)
         connect(row, &LoginItemRow::toggled, this, [this, app] { m_model.toggleSelection(app); });
+    else
+        row->button()->setFocusPolicy(Qt::NoFocus); // nothing to change: no Tab stop
     return row;
 }
 
@@ -281,6 +285,19 @@ void LoginItemsSetupView::rebuildResults() {
     const std::optional<QString> more = m_model.moreResultsLine();
     m_moreResults->setText(more.value_or(QString()));
     m_moreResults->setVisible(more.has_value());
+    chainTabStops();
+}
+
+void LoginItemsSetupView::chainTabStops() {
+    // Rows come and go after the buttons were built: Tab follows the screen from top to bottom instead.
+    QList<QWidget *> stops;
+    for (LoginItemRow *row : std::as_const(m_listRows))
+        stops.append(row->button());
+    stops << m_search << m_clear;
+    for (LoginItemRow *row : std::as_const(m_resultRowWidgets))
+        stops.append(row->button());
+    stops << m_main << m_skip;
+    chainTabOrder(stops);
 }
 
 void LoginItemsSetupView::refreshSelection() {

@@ -56,6 +56,7 @@ private:
     LoginItemRow *makeRow(const InstalledApp &app);
     void rebuildLists();
     void rebuildResults();
+    void chainTabStops();
     void refreshSelection();
     void refreshButtons();
 

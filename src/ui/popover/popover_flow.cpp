@@ -43,13 +43,45 @@ PopoverFlow::PopoverFlow(Dependencies dependencies, QObject *parent)
     connect(&m_deps.permissions, &PermissionsManager::hasAccessibilityPermissionChanged, this,
             &PopoverFlow::requestEvaluation);
     connect(&m_deps.engine, &DiveManager::pendingSessionSummaryChanged, this, &PopoverFlow::requestEvaluation);
-    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, &PopoverFlow::requestEvaluation);
+    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, &PopoverFlow::followCurrentDive);
+    m_diveId = currentDiveId();
     m_screen = chooseScreen({m_deps.permissions.hasAccessibilityPermission(), false,
                              m_deps.engine.pendingSessionSummary().has_value(),
                              m_deps.engine.currentSession().has_value(), false, false, false});
 }
 
 PopoverFlow::~PopoverFlow() = default;
+
+std::optional<QUuid> PopoverFlow::currentDiveId() const {
+    const std::optional<SessionState> &dive = m_deps.engine.currentSession();
+    return dive ? std::optional(dive->id) : std::nullopt;
+}
+
+void PopoverFlow::followCurrentDive() {
+    const std::optional<QUuid> now = currentDiveId();
+    if (now != m_diveId) {
+        m_diveId = now;
+        // A set-up prepared before this dive started (here or elsewhere) or ended belongs to a time that is over:
+        // it must not come back after the dive as a review whose button starts a dive nobody asked for.
+        if (isSetupInProgress())
+            Log::line(QStringLiteral("Popover: the dive changed, the set-up in progress is dropped"));
+        dropSetup();
+        return;
+    }
+    requestEvaluation();
+}
+
+bool PopoverFlow::isSetupInProgress() const {
+    return showingApproval() || isAnalyzing() || selectedMode().has_value() || showingCustomSession();
+}
+
+void PopoverFlow::dropSetup() {
+    Batch batch(*this);
+    ++m_setupGeneration; // an analysis still under way answers into nothing
+    setIsAnalyzing(false);
+    resetState();
+    requestEvaluation();
+}
 
 void PopoverFlow::evaluateScreen() {
     const Screen next =
@@ -113,9 +145,11 @@ void PopoverFlow::startAnalysis() {
     setIsAnalyzing(true);
     const QList<InstalledApp> apps = installedApps();
     QPointer<PopoverFlow> self(this);
-    // The answer is applied whenever it comes, with the task and applications taken now.
-    analyze(task, apps, [self, apps, task](std::optional<AnalysisResult> result) {
-        if (self)
+    const quint64 generation = m_setupGeneration;
+    // The answer is applied whenever it comes, with the task and applications taken now, unless the set-up it was
+    // for has been dropped since.
+    analyze(task, apps, [self, apps, task, generation](std::optional<AnalysisResult> result) {
+        if (self && self->m_setupGeneration == generation)
             self->applyAnalysisResult(result, apps, task);
     });
 }
@@ -164,6 +198,8 @@ void PopoverFlow::startDive(const DiveMode &mode) {
         SetupProposal::historyEntry(task, allowedApps(), blockedApps(), blockedDomains(), mode, engine.clock().now());
     const std::optional<QUuid> runningBefore =
         engine.currentSession() ? std::optional<QUuid>(engine.currentSession()->id) : std::nullopt;
+    // Read before the start: a dive that starts drops the set-up it came from.
+    const std::optional<AnchorChain> chain = pendingAnchorChain();
     engine.startEditedDive(mode, task, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
                            pomodoroConfig());
     const bool started = engine.currentSession() && (!runningBefore || engine.currentSession()->id != *runningBefore);
@@ -171,8 +207,8 @@ void PopoverFlow::startDive(const DiveMode &mode) {
     // A refused start (a dive already runs) keeps that dive's chain and records no dive that never ran.
     if (started) {
         m_deps.history.addEntry(entry);
-        if (pendingAnchorChain())
-            engine.setCurrentAnchorChain(pendingAnchorChain());
+        if (chain)
+            engine.setCurrentAnchorChain(chain);
     }
     resetState();
 }

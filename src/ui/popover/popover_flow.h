@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -118,11 +119,19 @@ Q_SIGNALS:
 
 private:
     void evaluateScreen() override;
+    // A dive that starts or ends (here or elsewhere) drops the set-up in progress: review, analysis, chosen mode,
+    // custom form.
+    void followCurrentDive();
+    std::optional<QUuid> currentDiveId() const;
+    bool isSetupInProgress() const;
+    void dropSetup();
     // The proposal's lists, reasoning and chain; the caller then shows the approval.
     void propose(const SetupProposal &proposal);
 
     Dependencies m_deps;
     Screen m_screen = Screen::surface;
+    std::optional<QUuid> m_diveId;
+    quint64 m_setupGeneration = 0;
 };
 
 } // namespace halvane

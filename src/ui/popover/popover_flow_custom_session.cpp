@@ -44,9 +44,10 @@ void PopoverFlow::analyzeCustomSession(const DiveMode &mode) {
     const QSet<QString> userBlocked(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
     const QStringList userDomains = mode.blockedDomains;
     QPointer<PopoverFlow> self(this);
+    const quint64 generation = m_setupGeneration;
     // Like the standard analysis: applied whenever it answers, with what was captured now.
-    analyze(task, apps, [self, apps, userBlocked, userDomains, task](std::optional<AnalysisResult> result) {
-        if (self)
+    analyze(task, apps, [self, apps, userBlocked, userDomains, task, generation](std::optional<AnalysisResult> result) {
+        if (self && self->m_setupGeneration == generation)
             self->applyCustomSessionResult(result, apps, userBlocked, userDomains, task);
     });
 }

@@ -105,6 +105,31 @@ QuickStartFlow::QuickStartFlow(DiveManager &engine, Services services, std::func
     : QObject(parent), m_engine(engine), m_services(std::move(services)), m_onDismiss(std::move(onDismiss)) {
     if (m_services.auth && !m_services.analyze)
         m_analyzer = new AITaskAnalyzer(*m_services.auth, this);
+    connect(&m_engine, &DiveManager::currentSessionChanged, this, [this] {
+        if (m_showsRunningDive && !m_engine.currentSession()) {
+            m_showsRunningDive = false;
+            emit changed();
+        }
+    });
+}
+
+bool QuickStartFlow::refuseWhileDiving() {
+    if (!m_engine.currentSession())
+        return false;
+    Log::line(QStringLiteral("Quick start: a dive is already running; nothing started"));
+    const bool wasApproval = m_showingApproval;
+    m_showingApproval = false;
+    m_showsRunningDive = true;
+    if (wasApproval)
+        emit showingApprovalChanged();
+    emit changed();
+    return true;
+}
+
+void QuickStartFlow::showRunningDive() {
+    if (m_services.showRunningDive)
+        m_services.showRunningDive();
+    dismiss();
 }
 
 QuickStartFlow::~QuickStartFlow() = default;
@@ -406,7 +431,7 @@ void QuickStartFlow::loadSavedSessions() {
 }
 
 void QuickStartFlow::startSession() {
-    if (!canStart())
+    if (!canStart() || refuseWhileDiving())
         return;
     if (m_useAI)
         startAIAnalysis();
@@ -578,7 +603,8 @@ void QuickStartFlow::startSavedSession(const DiveMode &session) {
 
 void QuickStartFlow::startDive(const DiveMode &mode, const QString &anchor, const QStringList &allowed,
                                const QStringList &blocked, const QStringList &domains) {
-    // A running dive makes the engine refuse with its own line; the panel closes either way.
+    if (refuseWhileDiving())
+        return;
     m_engine.startEditedDive(mode, anchor, allowed, blocked, domains, quickStartPomodoro());
     dismiss();
 }

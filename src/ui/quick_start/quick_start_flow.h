@@ -37,6 +37,7 @@ class QuickStartFlow final : public QObject {
     Q_PROPERTY(bool isGoalFocused READ isGoalFocused WRITE setGoalFocused NOTIFY isGoalFocusedChanged)
     Q_PROPERTY(int panelHeight READ panelHeight NOTIFY changed)
     Q_PROPERTY(bool canStart READ canStart NOTIFY changed)
+    Q_PROPERTY(bool showsRunningDive READ showsRunningDive NOTIFY changed)
 
 public:
     struct QuickBlockGroup {
@@ -70,6 +71,8 @@ public:
         std::optional<QString> ownAppId;
         // The user's own website groupings for the approval screen; nullopt when nothing readable is stored.
         std::function<std::optional<QList<WebsiteGrouping>>()> loadCustomGroupings;
+        // Brings the running dive into view (the main window); absent: the panel only closes.
+        std::function<void()> showRunningDive;
     };
 
     static constexpr int panelWidth = 420;
@@ -195,6 +198,12 @@ public:
     void startSavedSession(const DiveMode &session);
     // The close button and Escape.
     void dismiss();
+    // A start asked for while a dive runs starts nothing: the panel stays, says so, and "Dive In" becomes
+    // "Show Dive", which closes the panel and brings the running dive into view. Cleared when that dive ends.
+    bool showsRunningDive() const { return m_showsRunningDive; }
+    void showRunningDive();
+    static QString runningDiveNote() { return QStringLiteral("A dive is running."); }
+    static QString showDiveTitle() { return QStringLiteral("Show Dive"); }
 
 Q_SIGNALS:
     // After every change of the state, once per operation: derived values (canStart, heights, hints) may differ.
@@ -223,6 +232,8 @@ private:
                    const QStringList &domains);
     DiveMode quickFocusMode(const QStringList &blockedApps, const QStringList &domains) const;
     void setAnalyzing(bool analyzing);
+    // True (and the note shown) when a dive already runs.
+    bool refuseWhileDiving();
     int savedSectionHeight() const;
     QList<InstalledApp> installedAppsNow() const;
 
@@ -255,6 +266,7 @@ private:
     std::optional<DiveMode> m_pendingMode;
     QList<DiveMode> m_savedSessions;
     bool m_showingSavedSessions = true;
+    bool m_showsRunningDive = false;
 };
 
 } // namespace halvane

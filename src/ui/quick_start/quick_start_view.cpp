@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -83,7 +84,10 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     connect(m_flow, &QuickStartFlow::changed, this, &QuickStartView::refresh);
     connect(m_flow, &QuickStartFlow::useAllowListChanged, this, &QuickStartView::refreshListMode);
     connect(m_flow, &QuickStartFlow::blockedGroupingsChanged, this, &QuickStartView::refreshListMode);
-    connect(m_flow, &QuickStartFlow::appSearchTextChanged, this, &QuickStartView::rebuildResults);
+    connect(m_flow, &QuickStartFlow::appSearchTextChanged, this, [this] {
+        rebuildResults();
+        revealResults();
+    });
     connect(m_flow, &QuickStartFlow::availableAppsChanged, this, &QuickStartView::rebuildResults);
     connect(m_flow, &QuickStartFlow::selectedAppsChanged, this, [this] {
         rebuildResults();
@@ -413,6 +417,12 @@ QWidget *QuickStartView::buildFooter() {
     connect(m_advancedToggle, &QAbstractButton::clicked, this,
             [this] { m_flow->setShowAdvancedOptions(!m_flow->showAdvancedOptions()); });
     row->addWidget(m_advancedToggle);
+    m_runningNote = new ElidedLabel(QuickStartFlow::runningDiveNote(), theme::TextStyle::caption, footer);
+    m_runningNote->setObjectName(QStringLiteral("runningDiveNote"));
+    m_runningNote->setColor(theme::orange(this));
+    m_runningNote->setMinimumWidth(m_runningNote->sizeHint().width());
+    m_runningNote->hide();
+    row->addWidget(m_runningNote);
     row->addStretch(1);
 
     m_dive = new PlainButton(footer);
@@ -429,7 +439,12 @@ QWidget *QuickStartView::buildFooter() {
     diveRow->addWidget(m_diveSpinner);
     diveRow->addWidget(m_diveSymbol);
     diveRow->addWidget(m_diveText);
-    connect(m_dive, &QAbstractButton::clicked, m_flow, &QuickStartFlow::startSession);
+    connect(m_dive, &QAbstractButton::clicked, m_flow, [this] {
+        if (m_flow->showsRunningDive())
+            m_flow->showRunningDive();
+        else
+            m_flow->startSession();
+    });
     row->addWidget(m_dive);
     return footer;
 }
@@ -457,7 +472,9 @@ void QuickStartView::refresh() {
     m_selectionHint->setText(hint);
     m_selectionHint->setVisible(!hint.isEmpty());
 
-    m_advancedToggle->setVisible(!flow.useAI());
+    const bool running = flow.showsRunningDive();
+    m_runningNote->setVisible(running);
+    m_advancedToggle->setVisible(!flow.useAI() && !running);
     const bool advanced = flow.showAdvancedOptions();
     m_advancedSymbol->setSymbol(advanced ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3"));
     m_advancedText->setText(advanced ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
@@ -466,7 +483,7 @@ void QuickStartView::refresh() {
         {advanced ? theme::withAlpha(theme::cyan(this), 0.15) : theme::withAlpha(Qt::white, 0.08), Qt::transparent}, 6);
 
     const bool analyzing = flow.isAnalyzing();
-    const bool ready = flow.canStart() && !analyzing;
+    const bool ready = (flow.canStart() || running) && !analyzing;
     QString why;
     if (analyzing)
         why = QStringLiteral("Wait while the task is analysed");
@@ -480,7 +497,11 @@ void QuickStartView::refresh() {
     m_diveSpinner->setVisible(analyzing);
     m_diveSpinner->setRotating(analyzing);
     m_diveSymbol->setVisible(!analyzing);
-    m_diveText->setText(analyzing ? QStringLiteral("Analyzing...") : QStringLiteral("Dive In"));
+    const QString diveTitle = analyzing ? QStringLiteral("Analyzing...")
+                              : running ? QuickStartFlow::showDiveTitle()
+                                        : QStringLiteral("Dive In");
+    m_diveText->setText(diveTitle);
+    m_dive->setAccessibleName(running ? diveTitle : QStringLiteral("Dive In"));
     m_diveText->setMinimumWidth(m_diveText->sizeHint().width());
     const QColor diveFill = ready ? theme::cyan(this) : theme::withAlpha(theme::gray(this), 0.3);
     m_dive->setCardLook({diveFill, Qt::transparent}, 8);
@@ -529,6 +550,8 @@ void QuickStartView::queueMeasure() {
         [this] {
             m_measureQueued = false;
             announceHeight();
+            if (m_revealResultsPending)
+                scrollResultsIntoView();
         },
         Qt::QueuedConnection);
 }
@@ -582,7 +605,28 @@ void QuickStartView::rebuildResults() {
                 this, [this, id] { m_flow->toggleApp(id); }, Qt::QueuedConnection);
         });
         m_resultsLayout->addWidget(row);
+        row->show(); // now, not at the layout's next turn: the results are measured to scroll them into view
     }
+}
+
+void QuickStartView::revealResults() {
+    // The results open below the search field, often below the fold: once the panel has grown and laid them out
+    // (the next measure), they are scrolled into view.
+    m_revealResultsPending = true;
+    queueMeasure();
+}
+
+void QuickStartView::scrollResultsIntoView() {
+    m_revealResultsPending = false;
+    QWidget *content = m_scroll->widget();
+    if (!content || !m_results->isVisible() || !m_search->isVisible())
+        return;
+    // Measured by what the rows ask for: they may not be laid out yet. The bottom of the results comes into view,
+    // then the field's top, so the field itself stays in sight.
+    const int fieldTop = m_search->mapTo(content, QPoint()).y();
+    const int resultsBottom = m_results->mapTo(content, QPoint()).y() + m_results->sizeHint().height();
+    m_scroll->ensureVisible(0, resultsBottom, 0, 12);
+    m_scroll->ensureVisible(0, fieldTop, 0, 8);
 }
 
 QList<AppSearchRow *> QuickStartView::searchRows() const {

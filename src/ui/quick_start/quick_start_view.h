@@ -108,6 +108,8 @@ private:
     void refresh();
     void refreshListMode();
     void rebuildResults();
+    void revealResults();
+    void scrollResultsIntoView();
     void rebuildSelected();
     void showApproval(bool show);
     QColor siteAccent() const;
@@ -149,6 +151,8 @@ private:
     QScrollArea *m_selectedScroll = nullptr;
     QHBoxLayout *m_selectedLayout = nullptr;
     ElidedLabel *m_selectionHint = nullptr;
+    ElidedLabel *m_runningNote = nullptr;
+    bool m_revealResultsPending = false;
     Card *m_advancedCard = nullptr;
     QuickAdvancedOptions *m_advanced = nullptr;
     QWidget *m_footer = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/settings/always_allow_app_picker_model.h"
@@ -43,6 +44,8 @@ AlwaysAllowAppPicker::AlwaysAllowAppPicker(AlwaysAllowAppPickerModel &model, QWi
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own (it shows no focus): Tab goes from the field to the rows' "Add" buttons.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
@@ -55,6 +58,12 @@ AlwaysAllowAppPicker::AlwaysAllowAppPicker(AlwaysAllowAppPickerModel &model, QWi
 
     connect(m_done, &KitButton::clicked, this, &QDialog::accept);
     connect(m_search, &QLineEdit::textEdited, &m_model, &AlwaysAllowAppPickerModel::setSearchText);
+    // Return in the field adds the app the search has narrowed down to, when only one is left to add.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QStringList addable = addableBundleIDs();
+        if (addable.size() == 1)
+            m_model.addApp(addable.first());
+    });
     connect(&m_model, &AlwaysAllowAppPickerModel::searchTextChanged, this, [this] {
         if (m_search->text() != m_model.searchText())
             m_search->setText(m_model.searchText());
@@ -73,7 +82,20 @@ void AlwaysAllowAppPicker::showEvent(QShowEvent *event) {
     Motion::after(this, 0.1, [this] { m_search->setFocus(Qt::OtherFocusReason); });
 }
 
+QStringList AlwaysAllowAppPicker::addableBundleIDs() const {
+    const QSet<QString> allowed = m_model.allowedBundleIDs();
+    QStringList addable;
+    for (const AlwaysAllowAppPickerModel::InstalledAppInfo &app : m_model.filteredApps())
+        if (!allowed.contains(app.appId))
+            addable.append(app.appId);
+    return addable;
+}
+
 void AlwaysAllowAppPicker::rebuildRows() {
+    // An app added from the keyboard hands the focus on to the next "Add" below it.
+    qsizetype keyboardRow = -1;
+    if (auto *focused = qobject_cast<KitButton *>(focusWidget()); focused && focused->showsFocusRing())
+        keyboardRow = m_shown.indexOf(focused->parentWidget() ? focused->parentWidget()->objectName() : QString());
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -110,6 +132,21 @@ void AlwaysAllowAppPicker::rebuildRows() {
         m_shown.append(app.appId);
     }
     m_rows->addStretch(1);
+    QList<QWidget *> stops{m_done, m_search};
+    KitButton *next = nullptr;
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        KitButton *add = addButtonFor(m_shown.at(i));
+        stops.append(add);
+        if (add && !next && keyboardRow >= 0 && i >= keyboardRow)
+            next = add;
+    }
+    chainTabOrder(stops);
+    if (keyboardRow >= 0) {
+        QWidget *target = next ? static_cast<QWidget *>(next) : m_search;
+        if (next)
+            next->parentWidget()->show(); // a new row shows only at the layout's next turn
+        target->setFocus(Qt::TabFocusReason);
+    }
 }
 
 QStringList AlwaysAllowAppPicker::shownBundleIDs() const {

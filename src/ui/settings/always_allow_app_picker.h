@@ -29,6 +29,8 @@ protected:
 
 private:
     void rebuildRows();
+    // The shown apps that are not allowed yet, in order.
+    QStringList addableBundleIDs() const;
 
     AlwaysAllowAppPickerModel &m_model;
     TextField *m_search;

@@ -4,6 +4,7 @@
 #include "ui/common/document_view.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/gif_image_view.h"
 #include "ui/common/grouping_button.h"
 #include "ui/common/hover_feedback.h"
@@ -14,6 +15,8 @@
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 
+#include <QFocusEvent>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -260,4 +263,89 @@ TEST_F(KitWidgets, ReturnAndEnterPressAButtonReachedByTabButNotOneFocusedUnseen)
         QTest::keyClick(b, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(clicked.count(), 2) << "a modified Return is not a press";
     }
+}
+
+namespace {
+
+// How many pixels of `a` and `b` differ clearly (by more than 60 in some channel).
+int clearlyDifferentPixels(const QImage &a, const QImage &b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 60 || std::abs(p.green() - q.green()) > 60 ||
+                std::abs(p.blue() - q.blue()) > 60)
+                ++count;
+        }
+    return count;
+}
+
+QImage picture(QWidget *widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST_F(KitWidgets, EveryKitControlShowsItsRingWhenReachedByTheKeyboardFilledOnesIncluded) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *filled = new KitButton(QStringLiteral("Continue"), ButtonStyle::borderedProminent);
+    filled->setControlSize(ControlSize::large);
+    auto *bordered = new KitButton(QStringLiteral("Done"), ButtonStyle::bordered);
+    auto *card = new PlainButton;
+    card->setCardLook({QColor(70, 212, 211), Qt::transparent}, 8); // a filled row in the accent itself
+    card->setMinimumSize(120, 36);
+    auto *toggle = new ToggleSwitch;
+    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered),
+                       static_cast<QWidget *>(card), static_cast<QWidget *>(toggle)})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered),
+                       static_cast<QWidget *>(card), static_cast<QWidget *>(toggle)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->clearFocus();
+        const QImage plain = picture(w);
+        w->setFocus(Qt::TabFocusReason);
+        EXPECT_GT(clearlyDifferentPixels(plain, picture(w)), 40) << "no ring to be seen";
+    }
+    EXPECT_TRUE(FocusRing::needsInnerRing(QColor(70, 212, 211), QColor(70, 212, 211)));
+    EXPECT_FALSE(FocusRing::needsInnerRing(QColor(70, 212, 211), Qt::transparent));
+}
+
+TEST_F(KitWidgets, SpaceNeverPressesAButtonWhoseRingIsNotShown) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new KitButton(QStringLiteral("Continue"), ButtonStyle::borderedProminent);
+    auto *other = new KitButton(QStringLiteral("Other"));
+    layout->addWidget(button);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+    // Focused by the program (a screen that opened): the first Space shows the ring, the second presses.
+    button->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(button->showsFocusRing());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(button->showsFocusRing());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+
+    // The ring stays with the focus when the window is left and comes back.
+    other->setFocus(Qt::TabFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(button, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(button, &in);
+    EXPECT_TRUE(button->showsFocusRing());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 2);
 }

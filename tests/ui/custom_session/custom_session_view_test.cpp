@@ -100,6 +100,15 @@ TEST_F(CustomSessionViewTest, ShowsTheDefaultsOfAFormOpenedFromThePopover) {
     EXPECT_EQ(v.saveButton()->toolTip(), "Save as a reusable session in your main menu");
 }
 
+TEST_F(CustomSessionViewTest, TheFormOpensWithTypingInSessionName) {
+    CustomSessionView &v = make();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    EXPECT_EQ(QApplication::focusWidget(), v.anchorField());
+    QTest::keyClicks(QApplication::focusWidget(), "Deep Work");
+    EXPECT_EQ(v.anchorField()->text(), "Deep Work");
+}
+
 TEST_F(CustomSessionViewTest, TheOnAppearStepRunsWhenTheHostSwitchesToTheFormNotOnEveryShow) {
     CustomSessionView &v = make("From the main window", 40);
     EXPECT_EQ(v.anchorField()->text(), "From the main window");

@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -448,6 +449,44 @@ TEST_F(InDiveWindowsTest, ChecklistOpensBesideItsWindowReadyForTypingAndEscapeCl
     // Escape with no field focused closes it too.
     QTest::keyClick(taskList->window(), Qt::Key_Escape);
     EXPECT_EQ(taskList->phase(), Phase::hiding);
+}
+
+TEST_F(InDiveWindowsTest, ChecklistOpenedFromThePopoverTakesTypingAndEscape) {
+    f.start(DiveMode::quickDip(), QStringLiteral("Ship it"));
+    f.advance(1);
+    // The tray popover is a popup: it holds the keyboard while open and closes as the checklist opens.
+    QWidget popover(nullptr, Qt::Popup);
+    popover.setGeometry(900, 40, 300, 400);
+    popover.show();
+    QCoreApplication::processEvents();
+    taskList->toggleWindow(&popover);
+    popover.hide();
+    FloatingWindow *window = taskList->window();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QCoreApplication::processEvents();
+    FocusableTextField *field = taskList->view()->newTaskField();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plan"));
+    EXPECT_EQ(taskList->view()->flow().newTaskText(), "Plan");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(taskList->phase(), Phase::hiding);
+
+    // Activated with nothing focused (the field lost its focus while the window was inactive): the field takes it.
+    f.scheduler.advance(1);
+    taskList->toggleWindow();
+    window = taskList->window();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    window->focusWidget() ? window->focusWidget()->clearFocus() : void();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), taskList->view()->newTaskField());
 }
 
 TEST_F(InDiveWindowsTest, ChecklistStaysOpenAfterSurfacingAndShowsTheArchive) {

@@ -10,6 +10,7 @@
 
 #include "support/dive_engine_fixture.h"
 #include "support/in_memory_checklist_files.h"
+#include "support/tab_order.h"
 #include "support/task_items.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ TEST_F(TaskListViewTest, EmptyWindowWithoutADive) {
     EXPECT_FALSE(v.exportButton()->isEnabled());
     EXPECT_FALSE(v.addButton()->isEnabled());
     EXPECT_EQ(v.newTaskField()->placeholderText(), "Add a task...");
-    EXPECT_EQ(v.newTaskField()->focusPolicy(), Qt::ClickFocus) << "the field waits for a click";
+    EXPECT_EQ(v.newTaskField()->focusPolicy(), Qt::StrongFocus) << "a click or Tab reaches the field";
     v.closeButton()->click();
     EXPECT_EQ(closes, 1);
 }
@@ -192,6 +194,54 @@ TEST_F(TaskListViewTest, ALongTitleWrapsWholeInsteadOfStoppingAtTwoLines) {
     ASSERT_GT(lineHeight, 0);
     // Far more than two lines' worth of words: the row grows for every one of them.
     EXPECT_GE(longRow->titleRect().height(), 3 * lineHeight - 2);
+}
+
+TEST_F(TaskListViewTest, EveryTaskCanBeTickedDeletedAndExportedByKeyboardInReadingOrder) {
+    f.tasks.setTasks({task("Pack"), task("Book"), task("Call")});
+    TaskListWindowView &v = open();
+    // From the first control on (Tab in the new-task field adds the task, so the walk ends there).
+    v.exportButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> stops{v.exportButton()};
+    stops += tabStops(&v);
+    expectVisibleStopsInReadingOrder(stops);
+    const QList<TaskRowView *> rows = v.taskRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(stops, (QList<QWidget *>{v.exportButton(), v.closeButton(), rows[0]->line(), rows[1]->line(),
+                                       rows[2]->line(), v.newTaskField()}))
+        << "the add button is a stop once there is something to add";
+
+    // Space ticks the focused task, and the row shows the ring.
+    rows[1]->line()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(rows[1]->showsFocusRing());
+    QTest::keyClick(rows[1]->line(), Qt::Key_Space);
+    EXPECT_TRUE(f.tasks.tasks().at(1).isCompleted);
+    EXPECT_EQ(v.progressBadgeText(), "1/3");
+
+    // Delete removes it; the focus goes to the task that takes its place, so Delete can go on.
+    QTest::keyClick(rows[1]->line(), Qt::Key_Delete);
+    EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Pack", "Call"}));
+    ASSERT_EQ(v.taskRows().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), v.taskRows().at(1)->line());
+
+    // Return edits the title in place; Return again commits and the row has the focus back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NE(v.taskRows().at(1)->titleEditor(), nullptr);
+    v.taskRows().at(1)->titleEditor()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Call home"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f.tasks.tasks().at(1).title, "Call home");
+    EXPECT_EQ(QApplication::focusWidget(), v.taskRows().at(1)->line());
+
+    // The export button opens its menu from the keyboard too.
+    v.exportButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(v.exportButton()->showsFocusRing());
+    QTimer::singleShot(0, [] {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QSignalSpy clicked(v.exportButton(), &QAbstractButton::clicked);
+    QTest::keyClick(v.exportButton(), Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {

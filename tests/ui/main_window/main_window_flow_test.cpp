@@ -103,7 +103,7 @@ TEST(MainWindowFlowSwitch, FramesByGateSetupAndBuilder) {
     EXPECT_EQ(MainWindowFlow::frameFor(setup), (Frame{420, std::nullopt, true}));
     In builder = ready;
     builder.showingCustomSession = true;
-    EXPECT_EQ(MainWindowFlow::frameFor(builder), (Frame{420, std::nullopt, false}));
+    EXPECT_EQ(MainWindowFlow::frameFor(builder), (Frame{420, std::nullopt, true}));
     // A dive let through a gate shows as it does once set up, header and all.
     In diving = signedOut;
     diving.hasCurrentSession = true;
@@ -180,7 +180,7 @@ TEST(MainWindowFlowSwitch, ADiveFromAnotherWindowReplacesSetUpScreensButNotTheBu
 
     f.flow->cancelDiveStart();
     f.flow->openCustomSession();
-    EXPECT_EQ(f.flow->frame(), (MainWindowFlow::Frame{420, std::nullopt, false}));
+    EXPECT_EQ(f.flow->frame(), (MainWindowFlow::Frame{420, std::nullopt, true}));
     f.startDiveElsewhere();
     EXPECT_EQ(f.flow->screen(), Screen::customSession);
     f.surfaceAndComplete();

@@ -302,7 +302,7 @@ TEST(MainWindow, FramesFollowTheGateTheSetupAndTheBuilder) {
 
     w.click(w.find<PlainButton>("customCard"));
     EXPECT_EQ(w.view->shownScreen(), Screen::customSession);
-    EXPECT_FALSE(w.view->showsHeader());
+    EXPECT_TRUE(w.view->showsHeader()) << "the builder keeps Settings and Quit in view";
     EXPECT_EQ(w.view->maximumHeight(), QWIDGETSIZE_MAX);
     auto *builder = w.screen<CustomSessionView>();
     ASSERT_NE(builder, nullptr);

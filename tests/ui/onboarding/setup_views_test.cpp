@@ -4,6 +4,7 @@
 #include "support/fake_global_hotkey.h"
 #include "support/in_memory_desktop_keyboard_shortcut.h"
 #include "support/qt_printers.h"
+#include "support/tab_order.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -256,6 +258,39 @@ TEST(LoginItemsSetupViewTest, RowsToggleAndLockedRowsStay) {
     EXPECT_EQ(view.rows().last()->app().name, QStringLiteral("Calculator"));
     EXPECT_TRUE(view.rows().last()->isSelected());
     EXPECT_EQ(view.searchNote(), QStringLiteral("Type to search all installed apps"));
+}
+
+TEST(LoginItemsSetupViewTest, TabWalksTheRowsTheSearchAndContinueAndSpaceOnContinueMovesOn) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f;
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.signal.Signal", "Signal", "communication"),
+                   app("org.gnome.Calculator", "Calculator")};
+    f.detected = {};
+    LoginItemsSetupView view(f.loginItemDependencies(), {});
+    view.resize(420, 680);
+    view.show();
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    view.searchField()->setText(QStringLiteral("calc"));
+    view.mainButton()->setFocus(Qt::TabFocusReason); // Tab goes round from the last stop to the first
+
+    const QList<QWidget *> stops = tabStops(&view);
+    expectVisibleStopsInReadingOrder(stops);
+    // The locked row changes nothing: no stop. Then the search, its clear button, the result, Continue.
+    ASSERT_EQ(stops.size(), 4) << describe(stops.value(0)).toStdString();
+    EXPECT_EQ(stops[0], view.searchField());
+    EXPECT_EQ(stops[1], view.clearSearchButton());
+    EXPECT_EQ(stops[2], view.rows().last()->button());
+    EXPECT_EQ(stops[3], view.mainButton());
+    EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Continue"));
+
+    // Reached by Tab, Continue shows its ring, and Space does what a click does: with no startup app to choose,
+    // the step moves on (storing the locked apps).
+    view.mainButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(view.mainButton()->showsFocusRing());
+    QSignalSpy completed(&view, &LoginItemsSetupView::completed);
+    QTest::keyClick(view.mainButton(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
 }
 
 TEST(LoginItemsSetupViewTest, AnAppAllowedInSettingsShowsLockedWithWhereItIsAllowed) {

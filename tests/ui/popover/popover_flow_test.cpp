@@ -263,25 +263,32 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     EXPECT_FALSE(flow.aiReasoning());
 }
 
-TEST(PopoverFlow, AnAnalysisLandsWhateverHappenedMeanwhile) {
+TEST(PopoverFlow, ASetUpDoesNotOutliveADiveThatStartedOrEndedMeanwhile) {
+    // A review waiting when a dive starts elsewhere, and an analysis that answers during that dive: after the dive
+    // the popover is back on the mode picker, not on a stale review whose button would start a dive.
     PopoverFixture f;
     f.flow->selectMode(DiveMode::quickDip());
     f.flow->setAnchor(QStringLiteral("Plan the week"));
     f.flow->startAnalysis();
-
-    // A dive started from another window hides the half-done set-up.
     f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere"));
     EXPECT_EQ(f.flow->screen(), Screen::activeDive);
     f.answer(std::nullopt);
-    EXPECT_EQ(f.flow->screen(), Screen::activeDive);
-    EXPECT_TRUE(f.flow->showingApproval());
-
+    EXPECT_FALSE(f.flow->showingApproval()) << "the answer came for a set-up that was dropped";
+    EXPECT_FALSE(f.flow->isAnalyzing());
     f.surfaceAndComplete();
-    EXPECT_EQ(f.flow->screen(), Screen::summary);
     f.flow->dismissSummary();
-    EXPECT_EQ(f.flow->screen(), Screen::approval);
-    EXPECT_EQ(f.flow->anchor(), QStringLiteral("Plan the week"));
-    EXPECT_EQ(f.flow->blockedDomains(), fallbackBlockedDomains());
+    EXPECT_EQ(f.flow->screen(), Screen::surface);
+    EXPECT_EQ(f.flow->anchor(), QString());
+    EXPECT_FALSE(f.flow->selectedMode());
+
+    // A review already showing, then a dive from another window that starts and ends.
+    f.flow->loadSavedSession(savedMode(QStringLiteral("Reading"), {}));
+    ASSERT_EQ(f.flow->screen(), Screen::approval);
+    f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere again"));
+    f.surfaceAndComplete();
+    f.flow->dismissSummary();
+    EXPECT_EQ(f.flow->screen(), Screen::surface);
+    EXPECT_FALSE(f.flow->showingApproval());
 }
 
 TEST(PopoverFlow, ASummaryStaysInFrontOfADiveStartedElsewhere) {

@@ -605,22 +605,43 @@ TEST(QuickStartFlow, AnAnswerArrivingAfterThePanelClosedIsDropped) {
     EXPECT_FALSE(f.session());
 }
 
-TEST(QuickStartFlow, WithADiveRunningEveryStartIsRefusedAndThePanelStillCloses) {
+TEST(QuickStartFlow, WithADiveRunningDiveInSaysSoAndOffersToShowIt) {
     QuickStartFixture f;
     f.dive.start(DiveMode::quickDip(), QStringLiteral("First"));
     const QUuid first = f.session()->id;
-    Flow &flow = f.open();
-    flow.setUseAI(false);
-    flow.setGoal(QStringLiteral("Second"));
-    flow.startSession();
-    EXPECT_TRUE(f.log->contains(QStringLiteral("Already in a dive session")));
+    int shown = 0;
+    QuickStartFlow::Services services = f.make().services();
+    services.showRunningDive = [&shown] { ++shown; };
+    f.flow = std::make_unique<QuickStartFlow>(*f.dive.engine, services, [&f] { ++f.dismissed; });
+    f.flow->handleAppear();
+    f.flow->setUseAI(false);
+    f.flow->setGoal(QStringLiteral("Second"));
+    EXPECT_FALSE(f.flow->showsRunningDive());
+    f.flow->startSession();
     EXPECT_EQ(f.session()->id, first);
     EXPECT_EQ(f.session()->anchor, QStringLiteral("First"));
+    EXPECT_EQ(f.dismissed, 0) << "the panel stays and says why nothing started";
+    EXPECT_TRUE(f.flow->showsRunningDive());
+
+    // A saved session is refused the same way.
+    f.flow->startSavedSession(savedSession("Saved", 25));
+    EXPECT_EQ(f.session()->id, first);
+    EXPECT_EQ(f.dismissed, 0);
+
+    // "Show Dive" brings the dive into view and closes the panel.
+    f.flow->showRunningDive();
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(f.dismissed, 1);
 
-    flow.startSavedSession(savedSession("Saved", 25));
-    EXPECT_EQ(f.session()->id, first);
-    EXPECT_EQ(f.dismissed, 2);
+    // Once that dive is over the note goes, and Dive In starts a dive again.
+    f.dive.engine->surface(true);
+    f.dive.advance(DiveManager::completionDelay + 0.1);
+    EXPECT_FALSE(f.session());
+    EXPECT_FALSE(f.flow->showsRunningDive());
+    f.dive.engine->setPendingSessionSummary(std::nullopt);
+    f.flow->startSession();
+    ASSERT_TRUE(f.session());
+    EXPECT_EQ(f.session()->anchor, QStringLiteral("Second"));
 }
 
 TEST(QuickStartFlow, ASavedSessionStartsUnchangedWithItsNameAsAnchor) {

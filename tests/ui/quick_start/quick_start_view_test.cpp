@@ -176,6 +176,46 @@ TEST(QuickStartPanelWindow, HeaderAndFooterStayWhileTheFormScrollsSoDiveInIsAlwa
     EXPECT_EQ(h.f.dismissed, 1);
 }
 
+TEST(QuickStartPanelWindow, SearchResultsInManualModeAreScrolledIntoView) {
+    Harness h;
+    h.typeGoal(QStringLiteral("Essay"));
+    h.flow().setUseAI(false);
+    h.flow().setShowAdvancedOptions(true); // the form is taller than the panel
+    QApplication::processEvents();
+    h.view().scrollArea()->verticalScrollBar()->setValue(0);
+    h.view().searchField()->setFocus();
+    QTest::keyClicks(h.view().searchField(), QStringLiteral("s"));
+    for (int turn = 0; turn < 5; ++turn) // the panel grows, the rows are laid out, then the scroll
+        QApplication::processEvents();
+    const QList<AppSearchRow *> rows = h.view().searchRows();
+    ASSERT_EQ(rows.size(), 6);
+    QWidget *viewport = h.view().scrollArea()->viewport();
+    const QRect shown = viewport->rect();
+    const QRect last(rows.last()->mapTo(viewport, QPoint()), rows.last()->size());
+    const QRect field(h.view().searchField()->mapTo(viewport, QPoint()), h.view().searchField()->size());
+    EXPECT_TRUE(shown.contains(last)) << "last result at " << last.y() << ".." << last.bottom() << " of "
+                                      << shown.height();
+    EXPECT_TRUE(shown.contains(field));
+}
+
+TEST(QuickStartView, DiveInDuringARunningDiveSaysSoAndShowsTheDive) {
+    Harness h;
+    h.f.dive.start(DiveMode::quickDip(), QStringLiteral("Running"));
+    h.typeGoal(QStringLiteral("Essay"));
+    h.flow().setUseAI(false);
+    EXPECT_FALSE(h.view().findChild<ElidedLabel *>(QStringLiteral("runningDiveNote"))->isVisible());
+    h.view().diveButton()->click();
+    EXPECT_EQ(h.f.dismissed, 0);
+    auto *note = h.view().findChild<ElidedLabel *>(QStringLiteral("runningDiveNote"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("A dive is running."));
+    EXPECT_EQ(h.view().diveButton()->accessibleName(), QStringLiteral("Show Dive"));
+    EXPECT_TRUE(h.view().diveButton()->isEnabled());
+    h.view().diveButton()->click();
+    EXPECT_EQ(h.f.dismissed, 1);
+    EXPECT_EQ(h.f.session()->anchor, QStringLiteral("Running"));
+}
+
 TEST(QuickStartView, CloseButtonAndEscapeDismissWhileTheFormShows) {
     Harness h;
     h.view().closeButton()->click();

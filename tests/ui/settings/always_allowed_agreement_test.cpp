@@ -117,10 +117,12 @@ TEST_F(Agreement, AnAppOfEachListShowsAllowedOnTheReviewAndTheBlockerLeavesItRun
     EXPECT_EQ(names(popover->blockedApps()), QStringList{"Discord"});
 
     // A dive that lists all three (an older recent task, say) still quits only the app the review shows blocked.
+    // (The dive drops the review it did not come from: what it showed is taken first.)
+    const QStringList shownBlocked = names(popover->blockedApps());
     dive.start(DiveMode::quickDip(), QStringLiteral("Write the report"), kNoPomodoro,
                {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("org.gnome.Music"),
                 QStringLiteral("com.hnc.Discord")});
-    EXPECT_EQ(dive.engine->appBlocker().blockedAppNames(), names(popover->blockedApps()));
+    EXPECT_EQ(dive.engine->appBlocker().blockedAppNames(), shownBlocked);
     EXPECT_EQ(dive.engine->appBlocker().blockedAppNames(), QStringList{"Discord"});
 }
 

@@ -3,6 +3,7 @@
 #include "session/underwater_audio.h"
 #include "support/fake_tray_presence.h"
 #include "support/settings_fixture.h"
+#include "support/tab_order.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
@@ -22,6 +23,7 @@
 #include "ui/settings/hot_key_settings_view.h"
 #include "ui/settings/settings_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,51 @@ TEST(SettingsViewTest, PickerSheetAddsAndShowsTheCheckAtOnce) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->searchField()->text(), "");
     EXPECT_EQ(picker->shownBundleIDs().size(), 2);
+}
+
+TEST(SettingsViewTest, ThePickerIsUsedByKeyboardAloneFromItsFirstControl) {
+    ViewFixture f;
+    f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
+    f.settings.addDesktopApp("org.gnome.Calculator", "Calculator");
+    f.settings.addDesktopApp("org.gnome.Maps", "Maps");
+    f.view->show();
+    f.view->blocking()->addAppButton()->click();
+    auto *picker = f.view->window()->findChild<AlwaysAllowAppPicker *>();
+    ASSERT_TRUE(picker);
+    picker->addButtonFor("org.gnome.Maps")->setFocus(Qt::TabFocusReason); // round from the last stop to the first
+    const QList<QWidget *> stops = tabStops(picker);
+    expectVisibleStopsInReadingOrder(stops);
+    ASSERT_EQ(stops.size(), 5) << "Done, the field, three Add buttons; nothing unseen";
+    EXPECT_EQ(stops[0], picker->doneButton());
+    EXPECT_EQ(stops[1], picker->searchField());
+    EXPECT_EQ(stops[2], picker->addButtonFor("org.gnome.Calculator"));
+
+    // Return on a focused "Add" adds that app and hands the focus to the next "Add".
+    picker->addButtonFor("org.gnome.Calculator")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker->addButtonFor("org.gnome.Calculator"), Qt::Key_Return);
+    EXPECT_EQ(f.dive.defaults.stringValue("alwaysAllowedApps").value, "org.gnome.Calculator");
+    EXPECT_EQ(QApplication::focusWidget(), picker->addButtonFor("org.mozilla.firefox"));
+
+    // Return in the field adds the one app the search leaves.
+    picker->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker->searchField(), "maps");
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(picker->addButtonFor("org.gnome.Maps"));
+    EXPECT_TRUE(f.dive.defaults.stringValue("alwaysAllowedApps").value.contains("org.gnome.Maps"));
+}
+
+TEST(SettingsViewTest, EscapeClosesTheSettingsWindow) {
+    ViewFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    f.view->setParent(&window);
+    layout->addWidget(f.view.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    f.view->setParent(nullptr); // the fixture owns it
 }
 
 TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
