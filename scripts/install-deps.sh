@@ -19,11 +19,17 @@ packages=(
   xdg-desktop-portal-kde libkf5globalaccel-bin
   chromium firefox-esr zip
 )
+# One dpkg-query for the whole list (one per package took about 19 s); a package dpkg has never heard of is simply
+# not in its answer.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
   # Some Node.js builds (NodeSource's) carry npm inside their nodejs package and conflict with Debian's npm.
   [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] && SUDO= || SUDO=sudo

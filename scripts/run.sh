@@ -17,7 +17,7 @@ virtual=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then virtual=1; fi
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+bash scripts/build.sh --configure-only
 defined=$(cmake --build "$build_dir" --target help | sed -n 's/^\([^:]*\): .*/\1/p')
 targets=()
 for t in "${run_targets[@]}"; do grep -qxF "$t" <<<"$defined" && targets+=("$t"); done

@@ -23,12 +23,88 @@ QString CommandLine::versionLine() {
     return QStringLiteral("halvane ") + QLatin1String(appVersion) + QLatin1Char('\n');
 }
 
-std::optional<int> CommandLine::answerInformationOptions(const QStringList &arguments, std::FILE *out) {
+namespace {
+
+const QString quickStartOption = QStringLiteral("--quick-start");
+
+// Qt's own options (QGuiApplication, QApplication and the xcb platform), with one or two leading dashes; those that
+// take a value take the next argument unless written "-option=value".
+const QStringList qtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "session", "display", "geometry", "style", "stylesheet", "title", "name", "visual", "qmljsdebugger"};
+const QStringList qtFlags{"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+// How many arguments a Qt option at `at` spans: 0 when it is none.
+int qtOptionSpan(const QStringList &arguments, qsizetype at) {
+    QString option = arguments.at(at);
+    if (!option.startsWith(u'-') || option == u"-" || option == u"--")
+        return 0;
+    option.remove(0, option.startsWith(QStringLiteral("--")) ? 2 : 1);
+    const qsizetype equals = option.indexOf(u'=');
+    const QString name = equals < 0 ? option : option.left(equals);
+    if (qtOptionsWithValue.contains(name))
+        return equals < 0 && at + 1 < arguments.size() ? 2 : 1;
+    return equals < 0 && qtFlags.contains(name) ? 1 : 0;
+}
+
+bool isOwnOption(const QString &argument) {
+    return argument == quickStartOption || argument == u"--help" || argument == u"-h" || argument == u"--version" ||
+           argument == u"-v";
+}
+
+} // namespace
+
+std::optional<QString> CommandLine::unknownOption(const QStringList &arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (const int span = qtOptionSpan(arguments, i)) {
+            i += span - 1;
+            continue;
+        }
+        if (argument.startsWith(u'-') && !isOwnOption(argument))
+            return argument;
+    }
+    return std::nullopt;
+}
+
+CommandLine::Request CommandLine::request(const QStringList &arguments) {
+    Request request;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (const int span = qtOptionSpan(arguments, i)) {
+            i += span - 1;
+            continue;
+        }
+        if (argument == quickStartOption) {
+            request.quickStart = true;
+            continue;
+        }
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            request.urls.append(url);
+    }
+    return request;
+}
+
+std::optional<int> CommandLine::answerInformationOptions(const QStringList &arguments, std::FILE *out,
+                                                         std::FILE *err) {
     const QStringList options = arguments.mid(1);
     const bool help = options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("-h"));
     const bool version = options.contains(QStringLiteral("--version")) || options.contains(QStringLiteral("-v"));
-    if (!help && !version)
-        return std::nullopt;
+    if (!help && !version) {
+        const std::optional<QString> unknown = unknownOption(arguments);
+        if (!unknown)
+            return std::nullopt;
+        // Printed as given, but as one line: a control character in it cannot forge more.
+        QString shown = *unknown;
+        for (QChar &c : shown)
+            if (c.category() == QChar::Other_Control)
+                c = u'?';
+        const QByteArray text = (QStringLiteral("halvane: unknown option %1\n\n").arg(shown) + usage()).toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), err);
+        std::fflush(err);
+        return unknownOptionStatus;
+    }
     const QByteArray text = (help ? usage() : versionLine()).toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out);
     std::fflush(out);

@@ -450,6 +450,17 @@ bool HalvaneApp::keepMainWindowOpen() {
     if (m_services->engine.currentSession()) {
         Log::line(QStringLiteral("🌊 The dive goes on: the main window is minimised and the timer stays"));
         m_mainWindow->showMinimized();
+        // Some window managers ignore the request (weston's for X clients): still on screen a moment later, the
+        // window is hidden instead. Starting `halvane` again brings it back either way.
+        QPointer<QMainWindow> window = m_mainWindow;
+        m_services->scheduler.after(minimiseCheckDelay, [window] {
+            if (!window || !window->isVisible() || !window->isMinimized())
+                return; // shown again meanwhile, or gone
+            if (X11WindowState::isMinimised(window->winId()) != false)
+                return;
+            Log::line(QStringLiteral("🌊 The window manager left the main window on screen: it is hidden instead"));
+            window->hide();
+        });
         return true;
     }
     // Nothing else holds the program: closing its only window quits, as any desktop app does.
@@ -559,9 +570,6 @@ bool HalvaneApp::eventFilter(QObject *watched, QEvent *event) {
         event->ignore();
         return true;
     }
-    // Each time the main window's content comes on screen the taskbar presence is applied again.
-    if (watched == m_mainWindow.data() && event->type() == QEvent::Show)
-        QMetaObject::invokeMethod(&m_services->taskbar, &TaskbarPresence::applyDockVisibility, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -70,6 +70,8 @@ private:
     void applyHome();
     // The main window asked to close; true when it stays.
     bool keepMainWindowOpen();
+    // How long a window manager has to minimise the main window before it is hidden instead.
+    static constexpr double minimiseCheckDelay = 1.0;
 
     struct Services;
     std::unique_ptr<Services> m_services;

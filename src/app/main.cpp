@@ -23,8 +23,28 @@ int main(int argc, char **argv) {
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
-    if (const std::optional<int> status = CommandLine::answerInformationOptions(given, stdout))
+    if (const std::optional<int> status = CommandLine::answerInformationOptions(given, stdout, stderr))
         return *status;
+
+    // URLs handed over by the desktop (a browser sign-in coming back), and the quick start command a user may bind
+    // in the desktop's keyboard settings. A copy that already runs takes them before this one opens any display, so
+    // a launcher that gives no display access (no XAUTHORITY) still reaches it.
+    const CommandLine::Request request = CommandLine::request(given);
+    // Without a private folder for the socket (logged) the program runs alone rather than trust a shared one.
+    auto scheduler = std::make_unique<QtScheduler>();
+    std::unique_ptr<SingleInstance> instance;
+    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
+        instance = std::make_unique<SingleInstance>(*scheduler, *folder);
+        switch (instance->handOver(request.urls, 1000, request.quickStart)) {
+        case SingleInstance::Start::Forwarded:
+            return 0;
+        case SingleInstance::Start::Unavailable:
+            instance.reset();
+            break;
+        case SingleInstance::Start::First:
+            break; // listens once the application exists, the lock held till then
+        }
+    }
 
     // On a Wayland session with XWayland the windows go through X11, where they keep their place and stay on top;
     // the argument list rather than the environment, so programs started from here keep the desktop's own choice.
@@ -49,27 +69,8 @@ int main(int argc, char **argv) {
     // closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // URLs handed over by the desktop (a browser sign-in coming back), and the quick start command a user may bind
-    // in the desktop's keyboard settings.
-    QList<QUrl> urls;
-    bool quickStart = false;
-    for (const QString &argument : QApplication::arguments().mid(1)) {
-        if (argument == QStringLiteral("--quick-start")) {
-            quickStart = true;
-            continue;
-        }
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty())
-            urls.append(url);
-    }
-    // Without a private folder for the socket (logged) the program runs alone rather than trust a shared one.
-    QtScheduler scheduler;
-    std::unique_ptr<SingleInstance> instance;
-    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
-        instance = std::make_unique<SingleInstance>(scheduler, *folder);
-        if (instance->start(urls, 1000, quickStart) == SingleInstance::Start::Forwarded)
-            return 0;
-    }
+    if (instance && instance->listenAfterHandOver() != SingleInstance::Start::First)
+        instance.reset();
 
     // Light or dark follows the desktop's preference while the app runs.
     DesktopAppearance desktopAppearance(QDBusConnection::sessionBus());
@@ -87,8 +88,12 @@ int main(int argc, char **argv) {
         QObject::connect(instance.get(), &SingleInstance::quickStartRequested, &halvane.delegate(),
                          &AppDelegate::handleHotKeyActivated);
     halvane.start();
-    halvane.delegate().openURLs(urls);
-    if (quickStart)
+    halvane.delegate().openURLs(request.urls);
+    if (request.quickStart)
         halvane.delegate().handleHotKeyActivated();
-    return app.exec();
+    const int status = app.exec();
+    // Made before the application, so let go before it goes.
+    instance.reset();
+    scheduler.reset();
+    return status;
 }

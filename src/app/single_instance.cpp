@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace halvane {
 
@@ -30,15 +32,17 @@ SingleInstance::SingleInstance(Scheduler &scheduler, QString folder, QObject *pa
     : SingleInstance(scheduler, std::move(folder), Options{}, parent) {}
 
 SingleInstance::SingleInstance(Scheduler &scheduler, QString folder, Options options, QObject *parent)
-    : QObject(parent), m_scheduler(scheduler), m_folder(std::move(folder)), m_options(options) {
+    : QObject(parent), m_scheduler(scheduler), m_folder(std::move(folder)), m_options(options),
+      m_budget(scheduler, QStringLiteral("messages on the single-instance socket"), options.messagesPerWindow,
+               options.messageWindowSeconds) {
     m_options.maxConnections = std::max(1, m_options.maxConnections);
 }
 
 SingleInstance::~SingleInstance() {
     if (m_sweepTimer)
         m_scheduler.cancel(m_sweepTimer);
-    if (m_windowTask)
-        m_scheduler.cancel(m_windowTask);
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 bool SingleInstance::isPrivateFolder(const QString &path, uid_t uid) {
@@ -105,13 +109,21 @@ QString SingleInstance::lockPath() const {
 const QByteArray SingleInstance::quickStartLine = QByteArrayLiteral("quick-start");
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
+    const Start handed = handOver(urls, timeoutMs, quickStart);
+    return handed == Start::First ? listenAfterHandOver() : handed;
+}
+
+SingleInstance::Start SingleInstance::handOver(const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
+    if (m_lock >= 0)
+        return Start::First;
     const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) {
         Log::line(QStringLiteral("⚠️ Could not open the single-instance lock ") + lockPath() +
                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
         return Start::Unavailable;
     }
-    // Held only for the few milliseconds of check-and-listen; a start that cannot get it in time runs alone.
+    // Held only for check-and-listen (and the opening of the display between them); a start that cannot get it in
+    // time runs alone.
     QElapsedTimer waited;
     waited.start();
     while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -124,23 +136,56 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeout
         QThread::msleep(5);
     }
     bool refused = false;
-    Start result = Start::Unavailable;
-    if (forward(urls, timeoutMs, quickStart, refused))
-        result = Start::Forwarded;
-    else if (!refused && listen())
-        result = Start::First;
-    ::close(lock); // releases the lock
-    return result;
+    if (forward(urls, timeoutMs, quickStart, refused)) {
+        ::close(lock); // releases the lock
+        return Start::Forwarded;
+    }
+    if (refused) {
+        ::close(lock);
+        return Start::Unavailable;
+    }
+    m_lock = lock;
+    return Start::First;
 }
 
+SingleInstance::Start SingleInstance::listenAfterHandOver() {
+    if (m_lock < 0)
+        return Start::Unavailable;
+    const bool listening = listen();
+    ::close(m_lock); // releases the lock
+    m_lock = -1;
+    return listening ? Start::First : Start::Unavailable;
+}
+
+// Plain sockets rather than Qt's: this runs before any Qt application exists.
 bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused) {
     const QString path = socketPath();
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(name.size()) >= sizeof address.sun_path) {
+        Log::line(QStringLiteral("⚠️ The single-instance socket path is too long: ") + Log::printable(path));
+        refused = true;
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A connect or send that cannot finish (a peer that stopped reading) gives up after the time given.
+    const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EAGAIN || error == EINPROGRESS || error == EINTR) {
+            Log::line(QStringLiteral("⚠️ The single-instance socket ") + path +
+                      QStringLiteral(" does not take connections; running without a single-instance socket"));
+            refused = true;
+            return false;
+        }
         // Nobody answers: a socket file left by a crashed instance of ours is removed; anything else is not ours.
         struct stat st {};
-        const QByteArray name = QFile::encodeName(path);
         if (::lstat(name.constData(), &st) == 0) {
             if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
                 Log::line(QStringLiteral("⚠️ ") + path +
@@ -148,17 +193,18 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
                 refused = true;
                 return false;
             }
-            ::unlink(name.constData());
+            if (error == ECONNREFUSED)
+                ::unlink(name.constData());
         }
         return false;
     }
-    const std::optional<PeerCredentials> peer = peerCredentials(socket.socketDescriptor());
+    const std::optional<PeerCredentials> peer = peerCredentials(fd);
     const std::optional<uid_t> uid = peer ? std::optional<uid_t>(peer->uid) : std::nullopt;
     if (uid != m_options.peerUid) {
         Log::line(QStringLiteral("⚠️ The single-instance socket ") + path +
                   QStringLiteral(" is held by another user (") + uidText(uid) +
                   QStringLiteral("); nothing was handed to it"));
-        socket.abort();
+        ::close(fd);
         refused = true;
         return false;
     }
@@ -167,7 +213,7 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
         Log::line(
             QStringLiteral("⚠️ The single-instance socket ") + path +
             QStringLiteral(" is held by Halvane in another login session (pid %1); running on its own").arg(peer->pid));
-        socket.abort();
+        ::close(fd);
         refused = true;
         return false;
     }
@@ -179,11 +225,17 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
     if (quickStart)
         message += quickStartLine + '\n';
     message += '\n'; // an empty line ends the message
-    socket.write(message);
-    socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
+    // What is written stays readable for the running instance after this end closes.
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t n =
+            ::send(fd, message.constData() + sent, static_cast<size_t>(message.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -317,29 +369,6 @@ void SingleInstance::sweep() {
         drop(socket);
         socket->abort();
     }
-}
-
-bool SingleInstance::spend() {
-    if (!m_windowTask) {
-        m_windowSpent = 0;
-        m_windowIgnored = 0;
-        m_windowTask = m_scheduler.after(m_options.messageWindowSeconds, [this] { endWindow(); });
-    }
-    if (m_windowSpent < m_options.messagesPerWindow) {
-        ++m_windowSpent;
-        return true;
-    }
-    if (m_windowIgnored++ == 0)
-        Log::line(QStringLiteral("⚠️ Too many messages on the single-instance socket; ignoring more for %1 s")
-                      .arg(m_options.messageWindowSeconds));
-    return false;
-}
-
-void SingleInstance::endWindow() {
-    m_windowTask = 0;
-    if (m_windowIgnored > 0)
-        Log::line(QStringLiteral("⚠️ Ignored %1 messages on the single-instance socket").arg(m_windowIgnored));
-    m_windowIgnored = 0;
 }
 
 } // namespace halvane

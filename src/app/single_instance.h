@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/desktop_session.h"
+#include "platform/log_budget.h"
 #include "platform/scheduler.h"
 
 #include <QHash>
@@ -76,6 +77,11 @@ public:
     // Under the lock: hands the URLs (and the quick start request) to a running instance of the same user, or starts
     // answering later starts.
     Start start(const QList<QUrl> &urls, int timeoutMs = 2000, bool quickStart = false);
+    // The same in two steps, so that a start hands over before it opens any display: handOver needs no Qt
+    // application; First from it means no instance answered and the lock is held until listenAfterHandOver, which
+    // then answers First or Unavailable.
+    Start handOver(const QList<QUrl> &urls, int timeoutMs = 2000, bool quickStart = false);
+    Start listenAfterHandOver();
     int openConnections() const { return static_cast<int>(m_connections.size()); }
 
 Q_SIGNALS:
@@ -98,9 +104,7 @@ private:
     void receive(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
     void sweep();
-    // True while the window's budget lasts; the first call past it says so once.
-    bool spend();
-    void endWindow();
+    bool spend() { return m_budget.spend(); }
 
     Scheduler &m_scheduler;
     QString m_folder;
@@ -111,9 +115,8 @@ private:
     quint64 m_sweeps = 0;
     quint64 m_arrivals = 0;
     bool m_atLimitLogged = false;
-    Scheduler::TaskId m_windowTask = 0;
-    int m_windowSpent = 0;
-    int m_windowIgnored = 0;
+    LogBudget m_budget;
+    int m_lock = -1; // held from handOver to listenAfterHandOver
 };
 
 } // namespace halvane

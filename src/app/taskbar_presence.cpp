@@ -10,8 +10,10 @@ namespace halvane {
 const QString TaskbarPresence::showInDockKey = QStringLiteral("showInDock");
 const QString TaskbarPresence::mainWindowTitle = QStringLiteral("Halvane");
 
-TaskbarPresence::TaskbarPresence(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {
-    // Applied when the main window comes on screen and on every change of the setting, never at other times.
+TaskbarPresence::TaskbarPresence(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_isRegular(showInDock()) {
+    // Windows are closed only when the setting changes: a main window the user opens (the tray's "Open Halvane")
+    // stays open whatever the setting says.
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == showInDockKey)
             applyDockVisibility();

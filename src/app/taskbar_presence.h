@@ -7,8 +7,8 @@ namespace halvane {
 class UserDefaults;
 
 // Keeps the program's taskbar presence in line with "showInDock": on, a regular application with its main window in
-// the taskbar; off, tray only, and every visible window titled "Halvane" is closed. The program keeps running either
-// way.
+// the taskbar; off, tray only: switching it off closes every visible window titled "Halvane". The program keeps
+// running either way, and a main window opened later (from the tray) stays open.
 class TaskbarPresence final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRegular READ isRegular NOTIFY isRegularChanged)

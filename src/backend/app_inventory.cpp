@@ -47,6 +47,48 @@ const QList<QPair<QString, QStringList>> &categoryKeywords() {
     return table;
 }
 
+// Freedesktop menu categories (main and additional) to our categories. The first row an entry lists decides, so a
+// narrow category comes before a broad one it is often listed with: Steam lists "Network;FileTransfer;Game;", a
+// code editor "TextEditor;Development;IDE;", a settings tool "AudioVideo;Audio;Mixer;Settings;".
+const QList<QPair<QString, QString>> &categoryRows() {
+    static const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("Game"), QStringLiteral("gaming")},
+        {QStringLiteral("Chat"), QStringLiteral("communication")},
+        {QStringLiteral("InstantMessaging"), QStringLiteral("communication")},
+        {QStringLiteral("IRCClient"), QStringLiteral("communication")},
+        {QStringLiteral("VideoConference"), QStringLiteral("communication")},
+        {QStringLiteral("Telephony"), QStringLiteral("communication")},
+        {QStringLiteral("Email"), QStringLiteral("communication")},
+        {QStringLiteral("WebBrowser"), QStringLiteral("browser")},
+        {QStringLiteral("IDE"), QStringLiteral("coding")},
+        {QStringLiteral("Development"), QStringLiteral("coding")},
+        {QStringLiteral("TerminalEmulator"), QStringLiteral("coding")},
+        {QStringLiteral("AudioVideoEditing"), QStringLiteral("design")},
+        {QStringLiteral("Graphics"), QStringLiteral("design")},
+        {QStringLiteral("WordProcessor"), QStringLiteral("writing")},
+        {QStringLiteral("TextEditor"), QStringLiteral("writing")},
+        {QStringLiteral("FileManager"), QStringLiteral("system")},
+        {QStringLiteral("Settings"), QStringLiteral("system")},
+        {QStringLiteral("System"), QStringLiteral("system")},
+        {QStringLiteral("Player"), QStringLiteral("entertainment")},
+        {QStringLiteral("TV"), QStringLiteral("entertainment")},
+        {QStringLiteral("Video"), QStringLiteral("entertainment")},
+        {QStringLiteral("Audio"), QStringLiteral("entertainment")},
+        {QStringLiteral("AudioVideo"), QStringLiteral("entertainment")},
+        {QStringLiteral("Amusement"), QStringLiteral("entertainment")},
+        {QStringLiteral("News"), QStringLiteral("entertainment")},
+        {QStringLiteral("Feed"), QStringLiteral("entertainment")},
+        {QStringLiteral("Office"), QStringLiteral("productivity")},
+        {QStringLiteral("Education"), QStringLiteral("productivity")},
+        {QStringLiteral("Science"), QStringLiteral("productivity")},
+        {QStringLiteral("FileTransfer"), QStringLiteral("productivity")},
+        {QStringLiteral("RemoteAccess"), QStringLiteral("productivity")},
+        {QStringLiteral("Network"), QStringLiteral("communication")},
+        {QStringLiteral("Utility"), QStringLiteral("productivity")},
+    };
+    return rows;
+}
+
 // Ascending by name, case-sensitive, keeping the order of equal names.
 void sortByName(QList<InstalledApp> &apps) {
     std::stable_sort(apps.begin(), apps.end(),
@@ -60,7 +102,38 @@ const QString desktopSuffix = QStringLiteral(".desktop");
 AppInventory::AppInventory(Workspace &workspace, LoginItems &loginItems, QStringList applicationDirs)
     : m_workspace(workspace), m_loginItems(loginItems), m_applicationDirs(std::move(applicationDirs)) {}
 
-QString AppInventory::categorizeApp(const QString &appId, const QString &name) {
+const QList<QPair<QString, QString>> &AppInventory::desktopCategoryTable() {
+    return categoryRows();
+}
+
+QString AppInventory::categoryFromDesktopCategories(const QStringList &desktopCategories) {
+    for (const auto &[desktopCategory, category] : categoryRows()) {
+        if (desktopCategories.contains(desktopCategory, Qt::CaseInsensitive))
+            return category;
+    }
+    return {};
+}
+
+QStringList AppInventory::parseDesktopCategories(const QString &value) {
+    QStringList categories;
+    for (const QString &item : value.split(QLatin1Char(';'))) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            categories.append(trimmed);
+    }
+    return categories;
+}
+
+bool AppInventory::isDistractionCategory(const QString &category) {
+    return category == QLatin1String("communication") || category == QLatin1String("entertainment") ||
+           category == QLatin1String("gaming");
+}
+
+QString AppInventory::categorizeApp(const QString &appId, const QString &name, const QStringList &desktopCategories) {
+    // The desktop entry states what the app is; the keywords only guess.
+    const QString stated = categoryFromDesktopCategories(desktopCategories);
+    if (!stated.isEmpty())
+        return stated;
     const QString lowerName = name.toLower();
     const QString lowerId = appId.toLower();
     for (const auto &[category, keywords] : categoryKeywords()) {
@@ -97,25 +170,9 @@ const QStringList &AppInventory::knownBackgroundUtilities() {
     return ids;
 }
 
-QList<InstalledApp> AppInventory::getRunningApps() {
+QList<AppInventory::Entry> AppInventory::scanEntries() const {
     const std::optional<QString> own = m_workspace.mainAppId();
-    QList<InstalledApp> apps;
-    for (const RunningApp &running : m_workspace.runningApplications()) {
-        if (running.activationPolicy != ActivationPolicy::regular || !running.appId ||
-            !running.localizedName)
-            continue;
-        if (own && *running.appId == *own)
-            continue;
-        apps.append(InstalledApp::make(*running.appId, *running.localizedName,
-                                       categorizeApp(*running.appId, *running.localizedName)));
-    }
-    sortByName(apps);
-    return apps;
-}
-
-QList<InstalledApp> AppInventory::scanInstalledApps() const {
-    const std::optional<QString> own = m_workspace.mainAppId();
-    QList<InstalledApp> apps;
+    QList<Entry> entries;
     QSet<QString> seenFileIds;
     for (const QString &path : m_applicationDirs) {
         const QDir dir(path);
@@ -128,32 +185,77 @@ QList<InstalledApp> AppInventory::scanInstalledApps() const {
             if (seenFileIds.contains(fileName))
                 continue;
             seenFileIds.insert(fileName);
-            const auto entry = DesktopEntryFile::read(dir.filePath(fileName));
-            if (!entry || !entry->isApplication() || entry->isTrue(QStringLiteral("Hidden")) ||
-                entry->isTrue(QStringLiteral("NoDisplay")))
+            const auto file = DesktopEntryFile::read(dir.filePath(fileName));
+            if (!file || !file->isApplication())
                 continue;
-            const QString appId = m_workspace.appIdForDesktopEntry(fileName);
-            if (appId.isEmpty() || (own && appId == *own))
+            Entry entry;
+            entry.appId = m_workspace.appIdForDesktopEntry(fileName);
+            if (entry.appId.isEmpty() || (own && entry.appId == *own))
                 continue;
-            QString name = entry->value(QStringLiteral("Name")).value_or(QString());
-            if (name.isEmpty())
-                name = QString(fileName).remove(desktopSuffix);
-            apps.append(InstalledApp::make(appId, name, categorizeApp(appId, name)));
+            entry.name = file->value(QStringLiteral("Name")).value_or(QString());
+            if (entry.name.isEmpty())
+                entry.name = QString(fileName).remove(desktopSuffix);
+            entry.desktopCategories =
+                parseDesktopCategories(file->value(QStringLiteral("Categories")).value_or(QString()));
+            entry.listed = !file->isTrue(QStringLiteral("Hidden")) && !file->isTrue(QStringLiteral("NoDisplay"));
+            entries.append(entry);
         }
+    }
+    return entries;
+}
+
+QList<InstalledApp> AppInventory::runningApps(const QList<Entry> &entries) {
+    // A running app takes its kind from its desktop entry, listed in menus or not.
+    QHash<QString, QStringList> categoriesById;
+    for (const Entry &entry : entries) {
+        if (!categoriesById.contains(entry.appId) || (categoriesById.value(entry.appId).isEmpty() && entry.listed))
+            categoriesById.insert(entry.appId, entry.desktopCategories);
+    }
+    const std::optional<QString> own = m_workspace.mainAppId();
+    QList<InstalledApp> apps;
+    for (const RunningApp &running : m_workspace.runningApplications()) {
+        if (running.activationPolicy != ActivationPolicy::regular || !running.appId || !running.localizedName)
+            continue;
+        if (own && *running.appId == *own)
+            continue;
+        const QStringList categories = categoriesById.value(*running.appId);
+        apps.append(InstalledApp::make(*running.appId, *running.localizedName,
+                                       categorizeApp(*running.appId, *running.localizedName, categories), categories));
     }
     sortByName(apps);
     return apps;
 }
 
+QList<InstalledApp> AppInventory::installedApps(const QList<Entry> &entries) {
+    QList<InstalledApp> apps;
+    for (const Entry &entry : entries) {
+        if (entry.listed)
+            apps.append(InstalledApp::make(entry.appId, entry.name,
+                                           categorizeApp(entry.appId, entry.name, entry.desktopCategories),
+                                           entry.desktopCategories));
+    }
+    sortByName(apps);
+    return apps;
+}
+
+QList<InstalledApp> AppInventory::getRunningApps() {
+    return runningApps(scanEntries());
+}
+
+QList<InstalledApp> AppInventory::scanInstalledApps() const {
+    return installedApps(scanEntries());
+}
+
 QList<InstalledApp> AppInventory::getInstalledApps() {
+    const QList<Entry> entries = scanEntries();
     QList<QString> order;
     QHash<QString, InstalledApp> byId;
-    for (const InstalledApp &app : getRunningApps()) {
+    for (const InstalledApp &app : runningApps(entries)) {
         if (!byId.contains(app.appId))
             order.append(app.appId);
         byId.insert(app.appId, app);
     }
-    for (const InstalledApp &app : scanInstalledApps()) {
+    for (const InstalledApp &app : installedApps(entries)) {
         if (byId.contains(app.appId))
             continue;
         order.append(app.appId);
@@ -190,7 +292,8 @@ QList<InstalledApp> AppInventory::detectLoginItemApps() {
         }
     }
 
-    const QList<InstalledApp> installed = scanInstalledApps();
+    const QList<Entry> entries = scanEntries();
+    const QList<InstalledApp> installed = installedApps(entries);
     const auto inResult = [&](const QString &id) {
         return std::any_of(result.cbegin(), result.cend(), [&](const InstalledApp &app) { return app.appId == id; });
     };
@@ -199,7 +302,7 @@ QList<InstalledApp> AppInventory::detectLoginItemApps() {
                                       [&](const InstalledApp &a) { return a.appId == utility; });
         if (app == installed.cend() || inResult(utility))
             continue;
-        const QList<InstalledApp> running = getRunningApps();
+        const QList<InstalledApp> running = runningApps(entries);
         if (std::any_of(running.cbegin(), running.cend(), [&](const InstalledApp &r) { return r.appId == utility; }))
             result.append(*app);
     }

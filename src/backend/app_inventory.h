@@ -12,8 +12,9 @@ namespace halvane {
 class Workspace;
 
 // The applications a user can allow or block: the running regular ones and those installed as desktop entries
-// (XDG data dirs and Flatpak exports), each with a category guessed from its name and bundle identifier; and the
-// installed applications that start at login. Stateless: every call reads the system afresh. Main thread only.
+// (XDG data dirs and Flatpak exports), each with its category: what its desktop entry's menu categories say it is,
+// else a guess from its name and bundle identifier; and the installed applications that start at login. Stateless:
+// every call reads the system afresh. Main thread only.
 class AppInventory {
 public:
     AppInventory(Workspace &workspace, LoginItems &loginItems, QStringList applicationDirs = defaultApplicationDirs());
@@ -21,7 +22,17 @@ public:
     static AppInventory *shared() { return s_shared; }
     static void setShared(AppInventory *inventory) { s_shared = inventory; }
 
-    static QString categorizeApp(const QString &appId, const QString &name);
+    // The one place an app's category is decided: the first row of desktopCategoryTable() that the entry's
+    // categories name, else the name-and-id keywords, else "productivity".
+    static QString categorizeApp(const QString &appId, const QString &name, const QStringList &desktopCategories = {});
+    // Freedesktop menu category -> category, most specific first ("Game" before "Utility", "Chat" before "Network").
+    static const QList<QPair<QString, QString>> &desktopCategoryTable();
+    // The category of the first table row the entry lists (compared ignoring case); none when no row matches.
+    static QString categoryFromDesktopCategories(const QStringList &desktopCategories);
+    // A "Categories" value ("Network;FileTransfer;Game;") as its list, empty items dropped.
+    static QStringList parseDesktopCategories(const QString &value);
+    // The kinds of app a dive blocks when no analysis decided: "communication", "entertainment" and "gaming".
+    static bool isDistractionCategory(const QString &category);
     QList<InstalledApp> getRunningApps();
     QList<InstalledApp> scanInstalledApps() const;
     QList<InstalledApp> getInstalledApps();
@@ -35,6 +46,17 @@ public:
     static const QStringList &knownBackgroundUtilities();
 
 private:
+    struct Entry {
+        QString appId;
+        QString name;
+        QStringList desktopCategories;
+        bool listed = false; // shown in menus (not Hidden, not NoDisplay)
+    };
+    // Every application entry of the dirs, the first dir's copy of a file id winning, own app left out.
+    QList<Entry> scanEntries() const;
+    QList<InstalledApp> runningApps(const QList<Entry> &entries);
+    static QList<InstalledApp> installedApps(const QList<Entry> &entries);
+
     Workspace &m_workspace;
     LoginItems &m_loginItems;
     QStringList m_applicationDirs;

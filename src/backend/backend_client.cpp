@@ -548,7 +548,11 @@ void BackendClient::insertAs(const QUuid &user, const QString &table, const QJso
     currentSession(
         [this, user, signOuts, table, row, done = std::move(done)](BackendResult<BackendSession> session) mutable {
             if (!session.ok()) {
-                done(BackendDone::failure(session.error));
+                // A refresh the server turned down ended the session: the row was never sent, and it says nothing
+                // of the row (a sign-in mends it).
+                BackendError error = session.error;
+                error.noSession = error.noSession || !m_session;
+                done(BackendDone::failure(error));
                 return;
             }
             // The session may still be there while a sign-out waits for the server; the row is not sent then.

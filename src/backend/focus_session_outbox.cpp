@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace halvane {
 
 const QString FocusSessionOutbox::userDefaultsKey = QStringLiteral("halvane.pendingFocusSessions");
@@ -21,10 +23,11 @@ bool alreadyStored(const BackendError &error) {
 }
 
 // An answer that says the row will never be taken (malformed, forbidden): trying again cannot help. No answer, a
-// server error, a refused token (a new sign-in mends it) or a request to slow down can.
+// server error, a refused token or a session the server ended (a new sign-in mends both) or a request to slow down
+// can.
 bool refusedForGood(const BackendError &error) {
     const int status = error.httpStatus;
-    return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+    return !error.noSession && status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
 }
 
 } // namespace
@@ -32,13 +35,7 @@ bool refusedForGood(const BackendError &error) {
 FocusSessionOutbox::FocusSessionOutbox(AuthManager &account, UserDefaults &defaults, Scheduler &scheduler,
                                        QObject *parent)
     : QObject(parent), m_account(account), m_defaults(defaults), m_scheduler(scheduler) {
-    // An unreadable outbox is kept aside by the loader, never overwritten unread.
-    const std::optional<QList<Record>> stored = stored::load<QList<Record>>(
-        defaults, userDefaultsKey, [](const QJsonValue &json) { return stored::toList<Record>(json, &decode); });
-    if (stored && !stored->isEmpty()) {
-        m_records = *stored;
-        Log::line(QStringLiteral("📮 %1 focus session(s) wait to be synced").arg(m_records.size()));
-    }
+    load();
     // Signed in at start, after a sign-in, or as another account: that account's records go.
     connect(&account, &AuthManager::isAuthenticatedChanged, this, &FocusSessionOutbox::sendSoon);
     connect(&account, &AuthManager::currentUserChanged, this, &FocusSessionOutbox::sendSoon);
@@ -58,13 +55,102 @@ FocusSessionOutbox::~FocusSessionOutbox() {
     cancelRetry();
 }
 
+FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView text) {
+    StoredList list;
+    // A first pass only checks the syntax and notes where each record's text lies; only the newest are read.
+    QList<QByteArrayView> elements;
+    stored::JsonReader reader(text);
+    if (reader.beginArray()) {
+        while (reader.nextElement()) {
+            reader.peek();
+            const char *start = reader.position();
+            reader.skip();
+            if (!reader.ok())
+                break;
+            elements.append(QByteArrayView(start, reader.position()));
+        }
+    }
+    list.damaged = !reader.finish();
+    qsizetype bytes = 0;
+    qsizetype i = elements.size();
+    while (i > 0 && list.records.size() < maxRecords) {
+        const QByteArrayView element = elements.at(i - 1);
+        if (bytes + element.size() > maxStoredBytes)
+            break;
+        --i;
+        const std::optional<QJsonValue> json = stored::parse(element.toByteArray());
+        const std::optional<Record> record = json ? decode(*json) : std::nullopt;
+        if (!record) {
+            ++list.unreadable;
+            continue;
+        }
+        bytes += element.size();
+        list.records.append(*record);
+    }
+    list.beyondCaps = static_cast<int>(i);
+    std::reverse(list.records.begin(), list.records.end());
+    return list;
+}
+
+void FocusSessionOutbox::load() {
+    const UserDefaults::Lookup<QByteArray> stored = m_defaults.dataValue(userDefaultsKey);
+    if (stored.status == UserDefaults::Status::Missing)
+        return;
+    const StoredList list = readStored(stored.value);
+    if (stored.status == UserDefaults::Status::WrongType || list.damaged) {
+        // Whatever could not be read whole is kept aside, never overwritten unread.
+        const QString asideKey = userDefaultsKey + QStringLiteral(".corrupt");
+        if (stored.status == UserDefaults::Status::Present)
+            m_defaults.setValue(asideKey, stored.value);
+        else if (const std::optional<UserDefaults::Value> value = m_defaults.value(userDefaultsKey))
+            m_defaults.setValue(asideKey, *value);
+        Log::line(QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as \"%1\", %2 "
+                                 "read before the damage are kept")
+                      .arg(asideKey)
+                      .arg(list.records.size()));
+    }
+    if (list.unreadable > 0)
+        Log::line(QStringLiteral("⚠️ %1 stored focus session(s) could not be read and were skipped")
+                      .arg(list.unreadable));
+    if (list.beyondCaps > 0)
+        Log::line(QStringLiteral("⚠️ Too many focus sessions wait to be synced; the oldest %1 were dropped")
+                      .arg(list.beyondCaps));
+    m_records = list.records;
+    if (!m_records.isEmpty())
+        Log::line(QStringLiteral("📮 %1 focus session(s) wait to be synced").arg(m_records.size()));
+    if (list.damaged || list.unreadable > 0 || list.beyondCaps > 0 || stored.status == UserDefaults::Status::WrongType)
+        save();
+}
+
+int FocusSessionOutbox::applyCaps() {
+    qsizetype bytes = 0;
+    qsizetype keep = 0;
+    // The newest first; the newest record itself always stays.
+    for (qsizetype i = m_records.size() - 1; i >= 0 && keep < maxRecords; --i) {
+        const qsizetype size = stored::toBytes(encode(m_records.at(i))).size();
+        if (keep > 0 && bytes + size > maxStoredBytes)
+            break;
+        bytes += size;
+        ++keep;
+    }
+    const int dropped = static_cast<int>(m_records.size() - keep);
+    m_records.remove(0, dropped);
+    return dropped;
+}
+
+int FocusSessionOutbox::pendingCountFor(const QUuid &user) const {
+    return static_cast<int>(
+        std::count_if(m_records.cbegin(), m_records.cend(), [&user](const Record &r) { return r.user_id == user; }));
+}
+
 void FocusSessionOutbox::add(const Record &record) {
     m_records.append(record);
     m_announceFailure = true;
-    if (m_records.size() > maxRecords) {
-        m_records.removeFirst();
+    if (const int dropped = applyCaps(); dropped == 1)
         Log::line(QStringLiteral("⚠️ Too many focus sessions wait to be synced; the oldest one is dropped"));
-    }
+    else if (dropped > 1)
+        Log::line(QStringLiteral("⚠️ Too many focus sessions wait to be synced; the oldest %1 were dropped")
+                      .arg(dropped));
     save();
     Q_EMIT pendingCountChanged();
     sendNow();

@@ -27,8 +27,9 @@ public:
 
     static const QString userDefaultsKey;
     static const QString table;
-    // The oldest records give way beyond this many.
+    // The oldest records give way beyond this many, or beyond this much stored text; at start as when one is added.
     static constexpr int maxRecords = 100;
+    static constexpr qsizetype maxStoredBytes = 4 * 1024 * 1024;
     static constexpr double firstRetrySeconds = 15;
     static constexpr double longestRetrySeconds = 600;
 
@@ -41,12 +42,24 @@ public:
     void sendNow();
 
     int pendingCount() const { return static_cast<int>(m_records.size()); }
+    // The records of `user` that have not reached the backend yet.
+    int pendingCountFor(const QUuid &user) const;
     QList<Record> pending() const { return m_records; }
     bool isWaitingToRetry() const { return m_retryTask != 0; }
 
     // The stored form of a record.
     static QJsonObject encode(const Record &record);
     static std::optional<Record> decode(const QJsonValue &json);
+
+    // The stored list as read at start: its newest records within the caps, oldest first, each read on its own so a
+    // bad one costs only itself. Older records beyond the caps are passed over unread.
+    struct StoredList {
+        QList<Record> records;
+        int unreadable = 0;  // records within the caps that could not be read
+        int beyondCaps = 0;  // older records given way to the caps
+        bool damaged = false; // the text breaks off or is no list: the records before the break are kept
+    };
+    static StoredList readStored(QByteArrayView text);
 
 signals:
     void pendingCountChanged();
@@ -59,6 +72,9 @@ private:
     void scheduleRetry();
     void cancelRetry();
     void save();
+    void load();
+    // Drops the oldest records beyond the caps; how many went.
+    int applyCaps();
     QString backendName() const;
 
     AuthManager &m_account;

@@ -2,19 +2,23 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace halvane {
 
 // An application known to the system, as the inventory lists it and the task analysis sends it. `id` always equals
-// `appId`; lists identify records by it.
+// `appId`; lists identify records by it. `desktopCategories` are the menu categories its desktop entry lists (empty
+// when it has none or none was found); `category` was decided from them first (AppInventory::categorizeApp).
 struct InstalledApp {
     QString id;
     QString name;
     QString appId;
     QString category;
+    QStringList desktopCategories = {};
 
-    static InstalledApp make(const QString &appId, const QString &name, const QString &category) {
-        return InstalledApp{appId, name, appId, category};
+    static InstalledApp make(const QString &appId, const QString &name, const QString &category,
+                             const QStringList &desktopCategories = {}) {
+        return InstalledApp{appId, name, appId, category, desktopCategories};
     }
 
     friend bool operator==(const InstalledApp &, const InstalledApp &) = default;

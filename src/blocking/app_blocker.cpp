@@ -209,7 +209,7 @@ void AppBlocker::blockApp(const RunningApp &app) {
     const QString appId = *app.appId;
     const QString name = app.displayName();
     m_recentlyBlockedPIDs.insert(app.pid);
-    Log::line(QStringLiteral("🚫 Blocking app: %1 (%2)").arg(name, appId));
+    Log::line(QStringLiteral("🚫 Blocking app: %1 (%2)").arg(name, app.entryId()));
     if (!m_blockedAppNames.contains(name)) {
         m_blockedAppNames.append(name);
         Q_EMIT blockedAppNamesChanged();
@@ -217,7 +217,7 @@ void AppBlocker::blockApp(const RunningApp &app) {
     if (onAppBlocked)
         onAppBlocked(name);
 
-    if (!quitPolitely(appId) && !quitByIdOrName(name, appId) && !quitViaAccessibility(app.pid)) {
+    if (!quitPolitely(appId) && !quitByIdOrName(name, appId, app.entryId()) && !quitViaAccessibility(app.pid)) {
         const bool sent = m_workspace.terminate(app);
         Log::line(QStringLiteral("   → terminate() returned: ") + boolText(sent));
     }
@@ -235,10 +235,10 @@ bool AppBlocker::quitPolitely(const QString &appId) {
     return outcome == AppQuitter::Outcome::notRunning;
 }
 
-bool AppBlocker::quitByIdOrName(const QString &name, const QString &appId) {
+bool AppBlocker::quitByIdOrName(const QString &name, const QString &appId, const QString &entryId) {
     const AppQuitter::Outcome byId = m_quitter.quitById(appId);
     if (byId == AppQuitter::Outcome::sent) {
-        Log::line(QStringLiteral("   → Quit command sent via app id ") + appId);
+        Log::line(QStringLiteral("   → Quit command sent via app id ") + entryId);
         return true;
     }
     Log::line(QStringLiteral("   → Quit by app id failed (%1)").arg(AppQuitter::describe(byId)));
@@ -282,7 +282,9 @@ void AppBlocker::finalTerminationCheck(const RunningApp &app, const QString &nam
         m_recentlyBlockedPIDs.remove(app.pid);
         return;
     }
-    Log::line(QStringLiteral("   ❌ Could not terminate %1 - app may be protected by macOS").arg(name));
+    Log::line(QStringLiteral(
+                  "   ❌ Could not terminate %1 - still running after SIGKILL (not this user's, or stuck in the kernel)")
+                  .arg(name));
     const qint32 pid = app.pid;
     later(forgetDelay, [this, pid] { m_recentlyBlockedPIDs.remove(pid); });
 }

@@ -61,7 +61,7 @@ Q_SIGNALS:
 
 private:
     bool quitPolitely(const QString &appId);
-    bool quitByIdOrName(const QString &name, const QString &appId);
+    bool quitByIdOrName(const QString &name, const QString &appId, const QString &entryId);
     bool quitViaAccessibility(qint32 pid);
     void handleAppLaunch(const RunningApp &app);
     void verifyTermination(const RunningApp &app, const QString &name);

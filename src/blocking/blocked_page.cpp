@@ -339,8 +339,32 @@ bool BlockedPage::isForThisServer(const QByteArray &received, quint16 port) {
     return hosts == 1 && matches;
 }
 
+qsizetype BlockedPage::headLength(QByteArrayView received, qsizetype from) {
+    // An empty line: a line end at the very start, or two with at most a carriage return between them.
+    for (qsizetype end = received.indexOf('\n', from); end >= 0; end = received.indexOf('\n', end + 1)) {
+        if (end == 0 || received.at(end - 1) == '\n' || (end == 1 && received.at(0) == '\r') ||
+            (end >= 2 && received.at(end - 1) == '\r' && received.at(end - 2) == '\n'))
+            return end + 1;
+    }
+    return -1;
+}
+
+bool BlockedPage::cannotBeHead(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
 QByteArray BlockedPage::answer(const QByteArray &received, const BlockedPageState &state, quint16 port) {
     if (received.isEmpty())
+        return {};
+    const qsizetype head = headLength(received);
+    if (cannotBeHead(QByteArrayView(received).first(head < 0 ? received.size() : head)))
+        return refusal();
+    if (head < 0)
         return {};
     if (!isForThisServer(received, port))
         return refusal();

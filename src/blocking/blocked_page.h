@@ -30,8 +30,16 @@ public:
     // resolves to loopback (DNS rebinding) names its own host and so never reads the anchor or the counts.
     static bool isForThisServer(const QByteArray &received, quint16 port);
 
-    // What one connection's first read is answered with: the page for a request to this server (method and path
-    // make no difference), the refusal for anything else; nothing received gets no answer (empty result).
+    // The length of the request head in `received` through the empty line that ends it; -1 while it is not whole.
+    // The empty line is looked for from `from` on (bytes before it already looked at).
+    static qsizetype headLength(QByteArrayView received, qsizetype from = 0);
+    // Whether `bytes` hold a byte no request head can have: a control character other than tab and the line ends,
+    // as the first bytes of a TLS hello are.
+    static bool cannotBeHead(QByteArrayView bytes);
+
+    // What a connection's bytes so far are answered with: once the request head is whole, the page for a request to
+    // this server (method and path make no difference) and the refusal for anything else; the refusal at once for
+    // bytes no request head can hold. Nothing (empty) while the head is still coming.
     static QByteArray answer(const QByteArray &received, const BlockedPageState &state, quint16 port);
 };
 

@@ -92,11 +92,23 @@ void BlockedPageServer::handleReceive(QTcpSocket *socket) {
         socket->readAll();
         return;
     }
-    // Sized to what arrived: a fixed 64 KiB buffer per request costs more than building the page.
-    const QByteArray received = socket->read(std::min(kMaxRead, socket->bytesAvailable()));
-    const QByteArray response = BlockedPage::answer(received, m_state, m_port);
-    if (response.isEmpty())
-        return;
+    // Sized to what arrived: a fixed 64 KiB buffer per request costs more than building the page. Only the new
+    // bytes are looked at, so a head that comes a byte at a time costs no more than one that comes whole.
+    QByteArray &request = it->request;
+    const qsizetype before = request.size();
+    request += socket->read(std::min(kMaxRead - before, socket->bytesAvailable()));
+    const qsizetype head = BlockedPage::headLength(request, std::max<qsizetype>(0, before - 2));
+    const qsizetype end = head < 0 ? request.size() : head;
+    QByteArray response;
+    if (BlockedPage::cannotBeHead(QByteArrayView(request).sliced(before, std::max(end, before) - before)))
+        response = BlockedPage::refusal();
+    else if (head >= 0)
+        response = BlockedPage::answer(request.first(head), m_state, m_port);
+    else if (request.size() >= kMaxRead)
+        response = BlockedPage::refusal(); // a head over the limit
+    else
+        return; // the rest of the head is still coming
+    request = QByteArray();
     it->answered = true;
     m_silent.remove(it->arrival);
     socket->write(response);

@@ -14,14 +14,16 @@ class QTcpSocket;
 namespace halvane {
 
 // A small HTTP server on loopback that answers every connection with one page (the blocked page, or the drift page
-// while the user drifts) and closes it; a request naming another host is refused. The page state is written by the
+// while the user drifts) and closes it; a request naming another host is refused. The request head may come in any
+// number of pieces: it is answered once whole, within the read limit and the connection's time. The page state is written by the
 // tab controllers and the dive engine.
 class BlockedPageServer final : public QObject, public SharedInstance<BlockedPageServer> {
     Q_OBJECT
 public:
     struct Options {
         // Connections served at once. At the cap a new one takes the place of the longest-idle connection that
-        // has sent nothing yet; only when every one has sent its request do new ones wait in the listen queue.
+        // has not sent a whole request head yet; only when every one has sent its request do new ones wait in the
+        // listen queue.
         int maxConnections = 256;
         // A connection not answered and closed within this time (to a fifth of it) is dropped, so a silent or
         // non-reading peer never holds a slot for long.
@@ -57,6 +59,7 @@ private:
         quint64 arrivalSweep = 0;
         quint64 arrival = 0; // order of arrival
         bool answered = false;
+        QByteArray request; // what came so far, up to the end of the head
     };
     // One coarse timer for all connections rather than one each: it runs only while connections are open.
     static constexpr int kSweepsPerTimeout = 5;
@@ -64,7 +67,7 @@ private:
     void acceptPending();
     void handleReceive(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
-    // Drops the longest-idle connection that has sent nothing; false when there is none.
+    // Drops the longest-idle connection without a whole request head; false when there is none.
     bool makeRoom();
     void sweep();
 
@@ -78,7 +81,8 @@ private:
     quint64 m_sweeps = 0;
     BlockedPageState m_state;
     QHash<QTcpSocket *, Connection> m_connections;
-    QMap<quint64, QTcpSocket *> m_silent; // connections that have sent nothing, by arrival: the oldest first
+    // Connections that have not sent a whole request head, by arrival: the oldest first.
+    QMap<quint64, QTcpSocket *> m_silent;
     quint64 m_arrivals = 0;
     bool m_makingRoom = false; // logged once while connections stay open
 };

@@ -62,7 +62,7 @@ void PermissionsManager::requestAccessibilityPermission() {
         return;
     }
     const bool trusted = m_accessibility.isProcessTrustedWithPrompt();
-    Log::line(QStringLiteral("🔐 AXIsProcessTrustedWithOptions returned: ") + boolText(trusted));
+    Log::line(QStringLiteral("🔐 Display access check returned: ") + boolText(trusted));
     QPointer<PermissionsManager> self(this);
     m_fallback = m_scheduler.after(settingsFallbackDelay, [self] {
         if (self) {
@@ -76,7 +76,13 @@ void PermissionsManager::requestAccessibilityPermission() {
 void PermissionsManager::openSettingsFallback() {
     if (m_hasAccessibilityPermission)
         return;
-    Log::line(QStringLiteral("🔐 Opening System Settings as fallback..."));
+    if (!canOpenAccessibilitySettings()) {
+        // On Linux no settings page grants it: the display connection is the access.
+        Log::line(QStringLiteral("🔐 Still no access: Halvane cannot reach the display; start it inside your desktop "
+                                 "session"));
+        return;
+    }
+    Log::line(QStringLiteral("🔐 Opening the desktop's access settings as a fallback..."));
     openAccessibilitySettings();
 }
 

@@ -18,6 +18,7 @@ GlobalHotKeyManager::GlobalHotKeyManager(UserDefaults &defaults, Accessibility &
     : QObject(parent), m_defaults(defaults), m_accessibility(accessibility), m_keys(keys), m_scheduler(scheduler) {
     loadConfig();
     connect(&m_keys, &GlobalHotkey::keyPressed, this, &GlobalHotKeyManager::onKeyPressed);
+    connect(&m_keys, &GlobalHotkey::desktopShortcutActivated, this, &GlobalHotKeyManager::onDesktopActivated);
     if (!m_accessibility.isProcessTrusted())
         Log::line(QStringLiteral("⏳ Waiting for accessibility permission before registering hotkeys"));
     else if (m_isEnabled)
@@ -62,6 +63,12 @@ QString GlobalHotKeyManager::displayString() const {
         parts << m_modifier2->symbol();
     parts << m_hotKey.rawValue();
     return parts.join(QStringLiteral(" + "));
+}
+
+QString GlobalHotKeyManager::boundKeysText() const {
+    if (m_keys.route() == GlobalHotkey::Route::desktopBound && !m_keys.desktopTrigger().isEmpty())
+        return Log::printable(m_keys.desktopTrigger());
+    return displayString();
 }
 
 QString GlobalHotKeyManager::shortcutText() const {
@@ -137,6 +144,25 @@ void GlobalHotKeyManager::setHotKey(HotKeyKey key) {
     saveConfig();
 }
 
+void GlobalHotKeyManager::setShortcut(HotKeyModifier modifier1, std::optional<HotKeyModifier> modifier2,
+                                      HotKeyKey key) {
+    const bool changed1 = m_modifier1 != modifier1;
+    const bool changed2 = m_modifier2 != modifier2;
+    const bool changedKey = m_hotKey != key;
+    m_modifier1 = modifier1;
+    m_modifier2 = modifier2;
+    m_hotKey = key;
+    if (changed1)
+        Q_EMIT modifier1Changed();
+    if (changed2)
+        Q_EMIT modifier2Changed();
+    if (changedKey)
+        Q_EMIT hotKeyChanged();
+    if (changed1 || changed2 || changedKey)
+        shortcutChanged();
+    saveConfig();
+}
+
 // A session-wide grab names one combination, so a new shortcut moves the grab; the monitor itself stays.
 void GlobalHotKeyManager::shortcutChanged() {
     Q_EMIT displayStringChanged();
@@ -206,6 +232,18 @@ void GlobalHotKeyManager::onKeyPressed(int qtKey, Qt::KeyboardModifiers modifier
     if (!key)
         return; // outside the 31 keys: never matches
     handleKeyEvent(key->keyCode(), HotKeyModifier::flagsFromQt(modifiers));
+}
+
+// The desktop matched its own keys, which need not be ours: the line names the keys the user pressed.
+void GlobalHotKeyManager::onDesktopActivated() {
+    if (m_recording || !m_eventMonitor)
+        return;
+    Log::line(QStringLiteral("🔥 Hotkey detected: ") + boundKeysText());
+    QPointer<GlobalHotKeyManager> self(this);
+    m_scheduler.after(0, [self] {
+        if (self)
+            self->postActivation();
+    });
 }
 
 void GlobalHotKeyManager::handleKeyEvent(quint16 keyCode, quint64 modifierFlags) {

@@ -55,9 +55,15 @@ public:
     void setModifier1(HotKeyModifier modifier);
     void setModifier2(std::optional<HotKeyModifier> modifier);
     void setHotKey(HotKeyKey key);
+    // A recorded shortcut as one change: the chord in between (new first modifier, old key) is never saved or
+    // grabbed, and the store is written once.
+    void setShortcut(HotKeyModifier modifier1, std::optional<HotKeyModifier> modifier2, HotKeyKey key);
 
     // "⇧ + ⌥ + F"
     QString displayString() const;
+    // The keys the desktop binds for us where it binds the shortcut itself (its own words; the user may have changed
+    // them there), else displayString().
+    QString boundKeysText() const;
     // The same shortcut as the desktop writes it on screen: "Shift+Alt+F" (changes with displayString).
     QString shortcutText() const;
     // The shortcut as the platform grabs it.
@@ -91,6 +97,7 @@ Q_SIGNALS:
 private:
     void loadConfig();
     void onKeyPressed(int qtKey, Qt::KeyboardModifiers modifiers);
+    void onDesktopActivated();
     void shortcutChanged();
     void postActivation();
 

@@ -63,6 +63,9 @@ bool QuickStartShortcut::add() {
 }
 
 QString QuickStartShortcut::keysText() const {
+    const GlobalHotkey &keys = m_hotKeys.keyMonitor();
+    if (keys.route() == GlobalHotkey::Route::desktopBound && !keys.desktopTrigger().isEmpty())
+        return keys.desktopTrigger();
     if (m_binding && m_binding->chord != m_hotKeys.chord())
         return m_binding->keysText;
     return m_hotKeys.shortcutText();

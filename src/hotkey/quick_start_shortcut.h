@@ -48,8 +48,10 @@ public:
     bool add();
     QString command() const { return m_command; }
     QString desktopName() const { return m_desktop.desktopName(); }
-    // The keys a press takes now: the desktop's when it holds ours (the user may have changed them there), else the
-    // recorded shortcut ("Shift+Alt+F").
+    // The one name of the button that calls add(), wherever it shows ("Add to GNOME Shortcuts").
+    QString addButtonTitle() const { return QStringLiteral("Add to %1 Shortcuts").arg(desktopName()); }
+    // The keys a press takes now: the desktop's when it holds ours (the portal's trigger, or GNOME's custom shortcut;
+    // the user may have changed them there), else the recorded shortcut ("Shift+Alt+F").
     QString keysText() const;
 
     // "halvane --quick-start" when that name finds this program on the PATH, else its full path (quoted if needed).

@@ -1,6 +1,7 @@
 #include "platform/browser_bridge.h"
 
 #include "platform/log.h"
+#include "platform/log_budget.h"
 #include "platform/scheduler.h"
 
 #include <QJsonArray>
@@ -58,6 +59,11 @@ BrowserBridge::BrowserBridge(Scheduler *scheduler, QObject *parent) : QObject(pa
         m_ownScheduler = std::make_unique<QtScheduler>();
         m_scheduler = m_ownScheduler.get();
     }
+    m_refusals = std::make_unique<LogBudget>(*m_scheduler, QStringLiteral("refused connections on the browser bridge"));
+}
+
+void BrowserBridge::logRefusal(const QString &line) {
+    m_refusals->log(line);
 }
 
 // The links are children: they go with the bridge, after its connections to them are cut.
@@ -335,7 +341,7 @@ void BrowserBridge::handleHello(Connection &c, const QJsonObject &message) {
     const std::optional<BrowserFamily> family = familyOfCaller(caller);
     const int id = c.profile.connection;
     if (!family) {
-        Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
+        logRefusal(QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
         if (c.link)
             c.link->close();
         drop(id);

@@ -16,6 +16,7 @@ class QJsonObject;
 
 namespace halvane {
 
+class LogBudget;
 class Scheduler;
 
 // The two kinds of browser our extension runs in: Chrome, Chromium, Brave, Vivaldi and Edge share one; Firefox and
@@ -125,6 +126,10 @@ public:
     // The most domains one steering command carries.
     static constexpr int kMaxSteeringDomains = 10000;
 
+    // Logs a refused connection while the refusals' budget lasts (10 per 10 s, then one line with the count), so a
+    // local process that connects again and again cannot flood the log.
+    void logRefusal(const QString &line);
+
 Q_SIGNALS:
     // A profile connected (its family is known) or went away.
     void connectionsChanged();
@@ -181,6 +186,7 @@ private:
 
     std::unique_ptr<Scheduler> m_ownScheduler;
     Scheduler *m_scheduler;
+    std::unique_ptr<LogBudget> m_refusals;
     QHash<int, Connection> m_connections;
     int m_nextConnection = 1;
     qint64 m_nextRequest = 1;

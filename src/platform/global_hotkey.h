@@ -33,9 +33,14 @@ public:
     virtual Route route() const { return Route::grab; }
     // The trigger as the desktop describes it ("Shift+Alt+F"); empty when it reported none.
     virtual QString desktopTrigger() const { return {}; }
+    // Where the user changes the keys when the desktop binds them ("KDE's System Settings › Shortcuts"); empty where
+    // this program grabs the keys itself.
+    virtual QString desktopSettingsPlace() const { return {}; }
 
 Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The desktop saw its trigger for our shortcut (whatever keys it binds now).
+    void desktopShortcutActivated();
     void routeChanged();
 };
 

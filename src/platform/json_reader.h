@@ -44,6 +44,9 @@ public:
 
     // Checks that nothing but white space follows the value read; the reader's verdict on the whole text.
     bool finish();
+    // Where the reader stands in the text: after peek(), the start of the next value; after reading or skipping a
+    // value, its end. With the two, a caller can keep a value's text to read on its own later.
+    const char *position() const { return m_pos; }
 
 private:
     char next(); // the next byte after white space, or 0 at the end

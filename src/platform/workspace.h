@@ -19,6 +19,9 @@ struct RunningApp {
     qint32 pid = 0;
     quint64 startTime = 0;
     std::optional<QString> appId;
+    // The desktop entry it was started from ("slack"), where that differs from appId (an alias the lists use): what
+    // log lines name it by.
+    std::optional<QString> desktopEntryId;
     std::optional<QString> localizedName;
     std::optional<QString> executablePath;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
@@ -30,6 +33,8 @@ struct RunningApp {
 
     // Localized name, or the bundle identifier when there is none.
     QString displayName() const { return localizedName.value_or(appId.value_or(QString())); }
+    // The id this desktop knows it by: its desktop entry's, else appId.
+    QString entryId() const { return desktopEntryId.value_or(appId.value_or(QString())); }
     bool operator==(const RunningApp &) const = default;
 };
 

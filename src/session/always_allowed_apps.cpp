@@ -51,4 +51,14 @@ QString AlwaysAllowedApps::sourceText(Source source) {
     return QString();
 }
 
+QString AlwaysAllowedApps::keptOpenNote(const QStringList &names) {
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return QStringLiteral("%1 is always allowed (Settings › Blocking), so no dive blocks it.").arg(names.first());
+    const QString list =
+        names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    return QStringLiteral("%1 are always allowed (Settings › Blocking), so no dive blocks them.").arg(list);
+}
+
 } // namespace halvane

@@ -30,6 +30,8 @@ public:
     static bool isSourceKey(const QString &key);
     // Where an app's place on the list comes from, as Settings and the review screens say it.
     static QString sourceText(Source source);
+    // Why apps the user chose to block stay open (names as shown, in order); empty for none.
+    static QString keptOpenNote(const QStringList &names);
 };
 
 } // namespace halvane

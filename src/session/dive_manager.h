@@ -88,6 +88,8 @@ public:
     void setFloatingTimer(FloatingTimerPresenter *presenter);
     // The one set, or one that shows nothing; screens use it to bring the timer forward.
     FloatingTimerPresenter &floatingTimer() const { return *m_floatingTimer; }
+    // Dive records on their way to the account; absent without an account manager.
+    FocusSessionOutbox *uploads() const { return m_uploads; }
 
     const std::optional<SessionState> &currentSession() const { return m_currentSession; }
     const QList<DiveMode> &diveModes() const { return m_diveModes; }

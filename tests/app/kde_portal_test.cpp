@@ -1,6 +1,7 @@
 // The hotkey through KDE Plasma 5.27's real portal: Debian's xdg-desktop-portal over xdg-desktop-portal-kde and
 // kglobalaccel, on a private session bus with a private X display and private settings folders.
 #include "app/app_delegate.h"
+#include "blocking/permissions_manager.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/session_type.h"
@@ -10,6 +11,8 @@
 #include "support/log_capture.h"
 #include "support/private_bus.h"
 #include "support/xvfb_server.h"
+#include "ui/settings/hot_key_settings_model.h"
+#include "ui/settings/shortcut_recorder.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -145,7 +148,7 @@ protected:
 
     // One launch of the program: its own bus connection, hotkey service and portal session.
     struct Launch {
-        Launch(QDBusConnection bus, AppDelegate &delegate) : keys(bus) {
+        Launch(QDBusConnection bus, AppDelegate &delegate) : keys(bus, nullptr, "KDE") {
             QObject::connect(&manager, &GlobalHotKeyManager::GlobalHotKeyActivated, &delegate,
                              &AppDelegate::handleHotKeyActivated);
         }
@@ -154,6 +157,7 @@ protected:
         QtScheduler scheduler;
         PortalGlobalHotkey keys;
         GlobalHotKeyManager manager{defaults, accessibility, keys, scheduler};
+        PermissionsManager permissions{accessibility, defaults, scheduler, [] { return nullptr; }};
     };
 
     static bool panelOpens(AppDelegate &delegate) {
@@ -194,6 +198,28 @@ TEST_F(KdePortalTest, TheShortcutGoesWithTheSessionAndTheUsersKeysStayAcrossLaun
         userSetsKeys(ctrl | alt | keyJ);
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.keys.desktopTrigger() == QStringLiteral("Ctrl+Alt+J"); }, 10000))
             << first.keys.desktopTrigger().toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("⌨️ The desktop's shortcut is now: Ctrl+Alt+J")));
+        // The Hotkeys tab's test card and the recorder name the desktop's keys, and where they are changed.
+        HotKeySettingsModel model(first.manager, first.permissions);
+        ShortcutRecorder recorder(first.manager);
+        EXPECT_EQ(model.testText(), QStringLiteral("Press Ctrl+Alt+J"));
+        EXPECT_TRUE(recorder.hintText().endsWith(QStringLiteral("KDE's System Settings › Shortcuts.")))
+            << recorder.hintText().toStdString();
+        // The desktop's keys open the panel, and the log names them.
+        log.clear();
+        ASSERT_TRUE(xvfb.key(QStringLiteral("ctrl+alt+j")));
+        ASSERT_TRUE(panelOpens(delegate));
+        EXPECT_TRUE(log.contains(QStringLiteral("🔥 Hotkey detected: Ctrl+Alt+J")))
+            << log.lines().join(u'\n').toStdString();
+        delegate.toggleQuickStartWindow();
+
+        // Ctrl+Alt+K recorded in Halvane is only offered: KDE keeps the user's keys, and the tab says so.
+        recorder.startCapture();
+        ASSERT_EQ(recorder.handleKeyPress(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier),
+                  ShortcutRecorder::Outcome::saved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.keys.route() == GlobalHotkey::Route::desktopBound; }, 15000));
+        EXPECT_EQ(first.keys.desktopTrigger(), QStringLiteral("Ctrl+Alt+J"));
+        EXPECT_EQ(model.testText(), QStringLiteral("Press Ctrl+Alt+J"));
     } // the program quits: its session closes
 
     // The next launch (a new name on the bus) finds the user's keys kept, and they work.

@@ -47,6 +47,29 @@ public:
 
     bool ok() const { return !xcb_connection_has_error(m_c); }
 
+    // Mapped and on screen (not withdrawn, not unmapped for minimising).
+    bool viewable(quint32 window) {
+        xcb_get_window_attributes_reply_t *reply =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
+        const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return shown;
+    }
+
+    // What a window manager's close button sends the program itself (ICCCM WM_DELETE_WINDOW), for a display that
+    // has no window manager to ask.
+    void sendDelete(quint32 window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        xcb_flush(m_c);
+    }
+
     // An EWMH window manager has announced itself on the root window.
     bool windowManagerRunning() {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
@@ -311,6 +334,43 @@ TEST_F(NoTrayDesktopTest, InADiveCloseMinimisesAndStartingHalvaneAgainBringsTheD
     ASSERT_TRUE(waitForWindow(QStringLiteral("Halvane"), normal).has_value()) << log().toStdString();
     EXPECT_EQ(x.height(*window), 680);
     EXPECT_EQ(m_app->state(), QProcess::Running);
+}
+
+} // namespace
+
+namespace {
+
+// weston's window manager for X clients, like a display with none, ignores a request to minimise: the main window,
+// closed during a dive, is hidden instead of staying in the way, and `halvane` brings it back.
+TEST_F(NoTrayDesktopTest, WhereTheWindowManagerDoesNotMinimiseTheClosedWindowIsHidden) {
+    startApp();
+    const std::optional<quint32> window = waitForWindow(QStringLiteral("Halvane"), normal);
+    ASSERT_TRUE(window.has_value()) << report();
+    settle();
+    ASSERT_EQ(startAgain({"--quick-start"}), 0);
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Quick Focus"), normal).has_value()) << log().toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Write the report"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("✅ Submerged! Focus mode active."))) << log().toStdString();
+
+    // The window manager goes; what is left answers a minimise request with nothing, as weston's does.
+    m_openbox.terminate();
+    ASSERT_TRUE(m_openbox.waitForFinished(5000));
+    settle();
+    X11Peek &x = *m_x;
+    ASSERT_TRUE(x.viewable(*window));
+    x.sendDelete(*window);
+    ASSERT_TRUE(waitForLog(QStringLiteral("🌊 The dive goes on: the main window is minimised and the timer stays")))
+        << log().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("🌊 The window manager left the main window on screen: it is hidden instead")))
+        << log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(*window); }, 5000));
+    EXPECT_EQ(m_app->state(), QProcess::Running);
+
+    // `halvane` again: the main window is back on screen.
+    ASSERT_EQ(startAgain(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(*window); }, 10000)) << log().toStdString();
 }
 
 } // namespace

@@ -140,6 +140,20 @@ TEST(TaskbarPresenceTest, HidingFromTheDockClosesOnlyTheMainWindow) {
     EXPECT_TRUE(taskbar.isRegular());
     EXPECT_FALSE(main.isVisible());
 
+    // Off, with a tray: the main window opened from the tray's "Open Halvane" stays open.
+    defaults.setValue(TaskbarPresence::showInDockKey, false);
+    main.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(main.isVisible());
+    {
+        TaskbarPresence later(defaults); // the next start reads the setting
+        EXPECT_FALSE(later.isRegular());
+        main.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(main.isVisible());
+    }
+    defaults.setValue(TaskbarPresence::showInDockKey, true);
+
     // With no tray the main window is the only way in and stays.
     taskbar.setTrayAvailable(false);
     main.show();

@@ -5,6 +5,7 @@
 #
 # Everything runs in a PID namespace of its own (with a private /tmp and network), so the dive can only ever see,
 # and quit, what this test starts. Exits 77 (skipped) where that cannot be had, or where a login session decides.
+# The programs it runs may themselves live under /tmp (a checkout there): they are copied into the private /tmp.
 # Usage: virtual_desktop_reach_test.sh DIVE-PROBE BLOCKABLE-APP
 set -euo pipefail
 probe=$1
@@ -17,8 +18,17 @@ if [ -z "${HALVANE_REACH_NAMESPACE:-}" ]; then
   export HALVANE_REACH_NAMESPACE=1
   exec unshare --pid --fork --mount-proc --mount --net -- "$0" "$@"
 fi
+# Held open across the mount, which hides whatever lay under /tmp, and copied from there.
+exec 3<"$probe" 4<"$blockable"
 mount -t tmpfs tmpfs /tmp
 mkdir -m 1777 /tmp/.X11-unix
+mkdir -m 700 /tmp/programs
+cat <&3 >/tmp/programs/dive_probe
+cat <&4 >/tmp/programs/blockable_app
+exec 3<&- 4<&-
+chmod 700 /tmp/programs/dive_probe /tmp/programs/blockable_app
+probe=/tmp/programs/dive_probe
+blockable=/tmp/programs/blockable_app
 ip link set lo up 2>/dev/null || true
 
 # With an audit or logind session, that decides and every process here shares it: nothing to show.

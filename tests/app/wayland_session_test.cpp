@@ -157,6 +157,8 @@ public:
     QStringList closed;
     QList<QList<BackendShortcut>> binds;
     QString userTrigger;
+    QString listedTrigger;
+    int lists = 0;
     bool decline = false;
 
 public Q_SLOTS:
@@ -189,7 +191,12 @@ public Q_SLOTS:
     }
 
     uint ListShortcuts(const QDBusObjectPath &, const QDBusObjectPath &, QVariantMap &results) {
+        ++lists;
         results = {};
+        if (!listedTrigger.isEmpty()) // kept from an earlier launch, as a desktop may keep it
+            results = {{QStringLiteral("shortcuts"), QVariant::fromValue(QList<BackendShortcut>{
+                                                         {QStringLiteral("quick-start"),
+                                                          {{QStringLiteral("trigger_description"), listedTrigger}}}})}};
         return 0;
     }
 
@@ -332,7 +339,8 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     backend->activate(backend->sessions.at(0), QStringLiteral("quick-start"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
-    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
+    // Logged as the keys the desktop binds, in its own words.
+    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: Press Shift+Alt+F")));
     delegate.toggleQuickStartWindow(); // closed again
     ASSERT_FALSE(delegate.quickStartWindow());
 
@@ -361,7 +369,7 @@ TEST_F(PortalTest, BindActivateOpensTheQuickStartPanelAndTheRecorderRebinds) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return delegate.quickStartWindow() && delegate.quickStartWindow()->isVisible(); }, 5000));
     EXPECT_EQ(hotkeys.manager.chord(), (KeyChord{Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier}));
-    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: ") + hotkeys.manager.displayString()));
+    EXPECT_TRUE(dive.log.contains(QStringLiteral("🔥 Hotkey detected: Press CTRL+SHIFT+k")));
 
     // Switching the hotkey off closes the session: the desktop keeps nothing for us.
     hotkeys.manager.setIsEnabled(false);
@@ -387,6 +395,34 @@ TEST_F(PortalTest, ACancelledDialogIsNotPutBackUpUntilTheUserAsksAgain) {
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
     EXPECT_EQ(backend->sessions.size(), 2);
     EXPECT_EQ(keys.desktopTrigger(), QStringLiteral("Press ALT+SHIFT+f"));
+}
+
+TEST_F(PortalTest, AShortcutTheDesktopAlreadyListsIsNotBoundAgainAndOpensNoDialog) {
+    startPortal();
+    backend->listedTrigger = QStringLiteral("Ctrl+Alt+J");
+    Hotkeys hotkeys(client);
+    ASSERT_TRUE(waitForRoute(hotkeys.keys, GlobalHotkey::Route::desktopBound));
+    EXPECT_EQ(backend->lists, 1);
+    EXPECT_EQ(backend->binds.size(), 0); // BindShortcuts is the desktop's dialog: never asked
+    EXPECT_EQ(hotkeys.keys.desktopTrigger(), QStringLiteral("Ctrl+Alt+J"));
+    EXPECT_TRUE(log.contains(QStringLiteral("✅ Desktop shortcut bound: Ctrl+Alt+J")));
+    QTest::qWait(300);
+    EXPECT_EQ(backend->binds.size(), 0);
+    EXPECT_EQ(backend->sessions.size(), 1);
+}
+
+TEST_F(PortalTest, TwoGrabsBeforeTheFirstAnswerOpenOneSession) {
+    startPortal();
+    PortalGlobalHotkey keys(client);
+    const KeyChord chord{Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier};
+    ASSERT_TRUE(keys.grab(chord));
+    ASSERT_TRUE(keys.grab(chord)); // the first CreateSession is still out
+    ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
+    QTest::qWait(300); // a second session would have been asked for by now
+    EXPECT_EQ(backend->sessions.size(), 1);
+    EXPECT_EQ(backend->binds.size(), 1);
+    EXPECT_TRUE(backend->closed.isEmpty());
+    EXPECT_EQ(keys.sessionHandle(), backend->sessions.value(0));
 }
 
 // ---- The portal's signals come from the portal ----
@@ -455,7 +491,7 @@ TEST_F(PortalTestBackendTest, OnlyTheSessionsPortalIsHeardAndAClosedSessionIsBou
     if (IsSkipped() || HasFatalFailure())
         return;
     PortalGlobalHotkey keys(client);
-    QSignalSpy presses(&keys, &GlobalHotkey::keyPressed);
+    QSignalSpy presses(&keys, &GlobalHotkey::desktopShortcutActivated);
     ASSERT_TRUE(keys.grab({Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
     ASSERT_TRUE(waitForRoute(keys, GlobalHotkey::Route::desktopBound));
     const QString session = keys.sessionHandle();

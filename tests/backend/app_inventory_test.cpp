@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -12,6 +13,13 @@
 inline void PrintTo(const QString &text, std::ostream *os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+namespace halvane {
+inline void PrintTo(const InstalledApp &app, std::ostream *os) {
+    *os << app.appId.toStdString() << " \"" << app.name.toStdString() << "\" " << app.category.toStdString() << " ["
+        << app.desktopCategories.join(QLatin1Char(';')).toStdString() << "]";
+}
+} // namespace halvane
 
 using namespace halvane;
 using halvane::test::FakeInventoryWorkspace;
@@ -33,6 +41,7 @@ QStringList ids(const QList<InstalledApp> &apps) {
     return out;
 }
 
+// Without desktop categories that map, the keywords decide.
 TEST(AppInventoryCategoryTest, FirstMatchingListDecidesByNameOrIdentifier) {
     struct Case {
         const char *appId;
@@ -41,7 +50,7 @@ TEST(AppInventoryCategoryTest, FirstMatchingListDecidesByNameOrIdentifier) {
     };
     const Case cases[] = {
         {"com.microsoft.Word", "Microsoft Word", "writing"},
-        {"org.example.swordfight", "Sword Fight", "writing"}, // no word boundaries
+        {"org.example.vault", "Password Vault", "writing"}, // no word boundaries
         {"com.apple.TV", "TV", "entertainment"},
         {"org.example.tvguide", "Guide", "entertainment"},
         {"com.microsoft.teams", "Microsoft Teams TV", "communication"}, // earlier list wins
@@ -57,9 +66,88 @@ TEST(AppInventoryCategoryTest, FirstMatchingListDecidesByNameOrIdentifier) {
         {"org.example.notes", "Apple Notes", "writing"},
         {"org.gnome.Evolution", "Evolution Mail", "communication"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name).toStdString(), c.category)
+    for (const Case &c : cases) {
+        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name).toStdString(), c.category) << c.appId << " / " << c.name;
+        // Categories that name no row leave the keywords to decide.
+        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name, {"GTK", "GNOME", "Qt", "X-Vendor-Thing"}).toStdString(),
+                  c.category)
             << c.appId << " / " << c.name;
+    }
+}
+
+// One case per row of the desktop category table, each a real app's entry: the row decides over the keywords
+// (every name here would guess otherwise) and over the broader categories listed beside it.
+TEST(AppInventoryCategoryTest, EachDesktopCategoryRowDecidesBeforeBroaderOnesAndTheKeywords) {
+    struct Case {
+        const char *row;
+        const char *appId;
+        const char *name;
+        const char *categories;
+        const char *category;
+    };
+    const Case cases[] = {
+        {"Game", "com.valvesoftware.Steam", "Steam", "Network;FileTransfer;Game;", "gaming"},
+        {"Chat", "org.example.Notes", "Team Notes Chat", "Utility;Chat;", "communication"},
+        {"InstantMessaging", "org.example.Office", "Office Talk", "Office;InstantMessaging;", "communication"},
+        {"IRCClient", "io.github.Halloy", "Halloy Code", "Utility;IRCClient;", "communication"},
+        {"VideoConference", "org.jitsi.Meet", "Jitsi TV", "AudioVideo;Video;VideoConference;", "communication"},
+        {"Telephony", "org.gnome.Calls", "Calls Music", "AudioVideo;Telephony;", "communication"},
+        {"Email", "org.example.Writer", "Writer Post", "GNOME;GTK;Office;Email;Calendar;", "communication"},
+        {"WebBrowser", "org.example.Notes", "Notes Reader", "Network;WebBrowser;", "browser"},
+        {"IDE", "dev.zed.Zed", "Zed Notes", "Utility;TextEditor;Development;IDE;", "coding"},
+        {"Development", "org.gnome.Builder", "Builder Notes", "GNOME;GTK;Development;TextEditor;", "coding"},
+        {"TerminalEmulator", "org.gnome.Console", "Console Settings", "GNOME;GTK;System;TerminalEmulator;", "coding"},
+        {"AudioVideoEditing", "org.kde.kdenlive", "Kdenlive TV", "Qt;KDE;AudioVideo;Video;AudioVideoEditing;",
+         "design"},
+        {"Graphics", "org.gnome.Evince", "Document Notes", "GNOME;GTK;Office;Viewer;Graphics;2DGraphics;", "design"},
+        {"WordProcessor", "org.example.Draft", "Draft Browser", "Office;WordProcessor;", "writing"},
+        {"TextEditor", "org.gnome.gedit", "Text Settings", "GNOME;GTK;Utility;TextEditor;", "writing"},
+        {"FileManager", "org.gnome.Nautilus", "Files Music", "GNOME;GTK;Utility;Core;FileManager;", "system"},
+        {"Settings", "org.pulseaudio.pavucontrol", "Volume Music", "AudioVideo;Audio;Mixer;GTK;Settings;", "system"},
+        {"System", "org.gnome.SystemMonitor", "Monitor TV", "GNOME;GTK;System;Monitor;Utility;", "system"},
+        {"Player", "org.example.Browser", "Browser Player", "Network;Player;", "entertainment"},
+        {"TV", "io.github.Hypnotix", "Hypnotix Notes", "Network;TV;", "entertainment"},
+        {"Video", "org.example.Tube", "Tube Browser", "Network;Video;", "entertainment"},
+        {"Audio", "de.haeckerfelix.Shortwave", "Shortwave Notes", "GTK;Audio;Network;", "entertainment"},
+        {"AudioVideo", "org.example.Stream", "Stream Notes", "AudioVideo;Utility;", "entertainment"},
+        {"Amusement", "org.example.Fortune", "Fortune Notes", "Utility;Amusement;", "entertainment"},
+        {"News", "org.example.Reader", "Reader Notes", "Network;News;", "entertainment"},
+        {"Feed", "org.gnome.Feeds", "Feeds Notes", "Network;Feed;", "entertainment"},
+        {"Office", "org.libreoffice.Calc", "Calc Messages", "Office;Spreadsheet;Network;", "productivity"},
+        {"Education", "org.example.Lang", "Language Messages", "Education;Languages;Network;", "productivity"},
+        {"Science", "org.example.Plot", "Plot Messages", "Science;Math;Network;", "productivity"},
+        {"FileTransfer", "com.transmissionbt.Transmission", "Transmission TV", "Network;FileTransfer;P2P;",
+         "productivity"},
+        {"RemoteAccess", "org.remmina.Remmina", "Remmina TV", "Network;RemoteAccess;GTK;", "productivity"},
+        {"Network", "org.example.Meeting", "Meeting Settings", "Network;Application;", "communication"},
+        {"Utility", "org.gnome.Notes", "Notes", "GNOME;GTK;Utility;", "productivity"},
+    };
+    QSet<QString> tested;
+    for (const Case &c : cases) {
+        const QStringList categories = AppInventory::parseDesktopCategories(QString::fromUtf8(c.categories));
+        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name, categories).toStdString(), c.category) << c.row;
+        EXPECT_NE(AppInventory::categorizeApp(c.appId, c.name).toStdString(), c.category)
+            << c.row << ": the keywords alone must guess otherwise, or the case shows nothing";
+        tested.insert(QString::fromUtf8(c.row));
+    }
+    QSet<QString> rows;
+    for (const auto &row : AppInventory::desktopCategoryTable())
+        rows.insert(row.first);
+    EXPECT_EQ(tested, rows) << "every row of the table has its case";
+}
+
+TEST(AppInventoryCategoryTest, CategoriesParseAsListedAndMatchInAnyCase) {
+    EXPECT_EQ(AppInventory::parseDesktopCategories(" Network;;Game ;"), (QStringList{"Network", "Game"}));
+    EXPECT_TRUE(AppInventory::parseDesktopCategories("").isEmpty());
+    EXPECT_EQ(AppInventory::categorizeApp("org.example.Sword", "Sword Fight", {"game"}), "gaming");
+    EXPECT_EQ(AppInventory::categoryFromDesktopCategories({"GTK", "X-Game"}), "");
+}
+
+TEST(AppInventoryCategoryTest, DistractingKindsAreTheFallbacksBlockedOnes) {
+    for (const char *category : {"communication", "entertainment", "gaming"})
+        EXPECT_TRUE(AppInventory::isDistractionCategory(category)) << category;
+    for (const char *category : {"coding", "design", "writing", "browser", "system", "productivity", "", "Gaming"})
+        EXPECT_FALSE(AppInventory::isDistractionCategory(category)) << category;
 }
 
 class AppInventoryTest : public testing::Test {
@@ -126,13 +214,36 @@ TEST_F(AppInventoryTest, InstalledAppsComeFromTopLevelApplicationEntries) {
     write(systemDir, "org.example.Broken.desktop", "Name=No group\n");
     write(systemDir, "org.example.Unnamed.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
     app(systemDir, "org.libreoffice.Writer.desktop", "LibreOffice Writer");
+    app(systemDir, "org.example.swordfight.desktop", "Sword Fight", "Categories=Game;ArcadeGame;\n");
 
     const QList<InstalledApp> apps = inventory().scanInstalledApps();
-    EXPECT_EQ(names(apps),
-              (QStringList{"Firefox Web Browser", "LibreOffice Writer", "calculator", "org.example.Unnamed"}));
+    EXPECT_EQ(names(apps), (QStringList{"Firefox Web Browser", "LibreOffice Writer", "Sword Fight", "calculator",
+                                        "org.example.Unnamed"}));
     EXPECT_EQ(apps[0], InstalledApp::make("org.mozilla.firefox", "Firefox Web Browser", "browser"));
     EXPECT_EQ(apps[1].category, "writing");
-    EXPECT_EQ(apps[2].category, "productivity");
+    // A game says so in its entry, whatever its name contains ("word").
+    EXPECT_EQ(apps[2], InstalledApp::make("org.example.swordfight", "Sword Fight", "gaming", {"Game", "ArcadeGame"}));
+    EXPECT_EQ(apps[3].category, "productivity");
+}
+
+TEST_F(AppInventoryTest, RunningAppsTakeTheirKindFromTheirDesktopEntry) {
+    app(systemDir, "com.valvesoftware.Steam.desktop", "Steam", "Categories=Network;FileTransfer;Game;\n");
+    // A running app's entry counts even when menus do not show it.
+    app(systemDir, "org.example.Player.desktop", "Player", "NoDisplay=true\nCategories=AudioVideo;Player;\n");
+    app(systemDir, "org.example.Notes.desktop", "Notes", "Categories=GTK;\n"); // no row: keywords
+    workspace.addRunning("com.valvesoftware.Steam", "Steam");
+    workspace.addRunning("org.example.Player", "Tube Writer");
+    workspace.addRunning("org.example.Notes", "Notes");
+    workspace.addRunning("org.example.Slacker", "Slacker"); // no entry: keywords
+
+    const QList<InstalledApp> apps = inventory().getInstalledApps();
+    EXPECT_EQ(names(apps), (QStringList{"Notes", "Slacker", "Steam", "Tube Writer"}));
+    EXPECT_EQ(apps[0].category, "writing");
+    EXPECT_EQ(apps[1].category, "communication");
+    EXPECT_EQ(apps[2],
+              InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming", {"Network", "FileTransfer", "Game"}));
+    EXPECT_EQ(apps[3].category, "entertainment");
+    EXPECT_EQ(inventory().getRunningApps(), apps);
 }
 
 TEST_F(AppInventoryTest, InventoryListsEachIdentifierOnceAndPrefersTheRunningName) {

@@ -169,6 +169,175 @@ TEST_F(OutboxTest, RecordsGoOnlyAsTheirAccountAndASignOutDropsThem) {
     EXPECT_FALSE(outbox.isWaitingToRetry());
 }
 
+// A refused token (401) or a server error (500) is no verdict on the record: it is kept, and it goes once the session
+// is good again, after the next refresh or the next sign-in.
+TEST(OutboxRetry, A401OrA500KeepsTheRecordAndItGoesAfterTheNextRefreshOrSignIn) {
+    for (const int status : {401, 500}) {
+        for (const bool signIn : {false, true}) {
+            SCOPED_TRACE(testing::Message() << status << (signIn ? " then a sign-in" : " then a refresh"));
+            BackendFixture backend{BackendFixture::withStoredSession(3600)};
+            InMemoryUserDefaults defaults;
+            FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+            const Record dive = record(QStringLiteral("kept"));
+            backend.server.enqueue(Response::json(status, {{"message", "no"}}));
+            outbox.add(dive);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.isWaitingToRetry(); }, 5000));
+            EXPECT_EQ(pendingIds(outbox), QStringList{wireId(dive)});
+            EXPECT_TRUE(defaults.contains(FocusSessionOutbox::userDefaultsKey));
+
+            // The session runs out; the next try must refresh it first.
+            backend.clock.advance(3600);
+            const Response fresh = Response::json(
+                200, sessionJson(QStringLiteral("new-access"), QStringLiteral("new-refresh"), backend.now() + 3600));
+            if (signIn) {
+                // The refresh is refused: the session is gone (the account shows signed out at its next check), and
+                // the record waits for the user to sign in.
+                const int asked = static_cast<int>(backend.server.requests().size());
+                backend.server.enqueue(Response::json(400, {{"error", "invalid_grant"}}));
+                backend.scheduler.advance(FocusSessionOutbox::firstRetrySeconds);
+                ASSERT_TRUE(backend.server.waitForRequests(asked + 1));
+                backend.run([&](auto done) { backend.auth->checkSession(done); });
+                ASSERT_FALSE(backend.auth->isAuthenticated());
+                QTest::qWait(50); // the failed try has reached the outbox
+                EXPECT_EQ(pendingIds(outbox), QStringList{wireId(dive)});
+                EXPECT_FALSE(outbox.isWaitingToRetry());
+                backend.server.enqueue(fresh);
+                backend.server.enqueue(created());
+                backend.run([&](auto done) { backend.auth->signIn("diver@example.org", "correct horse", done); });
+            } else {
+                backend.server.enqueue(fresh);
+                backend.server.enqueue(created());
+                backend.scheduler.advance(FocusSessionOutbox::firstRetrySeconds);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
+            const auto requests = backend.server.requests();
+            ASSERT_GE(requests.size(), 2);
+            EXPECT_EQ(requests.at(requests.size() - 2).query,
+                      signIn ? QStringLiteral("grant_type=password") : QStringLiteral("grant_type=refresh_token"));
+            EXPECT_EQ(insertedIds(backend.server), (QStringList{wireId(dive), wireId(dive)}));
+            EXPECT_FALSE(defaults.contains(FocusSessionOutbox::userDefaultsKey));
+        }
+    }
+}
+
+// While the backend is away the list keeps the newest hundred: the oldest gives way, with the warning.
+TEST_F(OutboxTest, AHundredAndOneRecordsWhileTheBackendIsAwayLeaveTheNewestHundred) {
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler); // every insert answers 500
+    QStringList ids;
+    for (int i = 0; i < FocusSessionOutbox::maxRecords + 1; ++i) {
+        const Record r = record(QStringLiteral("dive %1").arg(i));
+        ids << wireId(r);
+        outbox.add(r);
+    }
+    EXPECT_EQ(pendingIds(outbox), ids.mid(1));
+    EXPECT_EQ(backend.log.lines().count(
+                  QStringLiteral("⚠️ Too many focus sessions wait to be synced; the oldest one is dropped")),
+              1);
+    const QJsonArray stored = stored::parse(defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value)->toArray();
+    ASSERT_EQ(stored.size(), FocusSessionOutbox::maxRecords);
+    EXPECT_EQ(stored.first().toObject().value("id").toString(), stored::fromUuid(QUuid::fromString(ids.at(1))));
+    EXPECT_EQ(stored.last().toObject().value("id").toString(), stored::fromUuid(QUuid::fromString(ids.last())));
+}
+
+// The waits between tries double from 15 s up to 600 s, and start again at 15 s after a success.
+TEST_F(OutboxTest, TheRetryGapsDoubleToTenMinutesAndStartAgainAfterASuccess) {
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler); // unscripted inserts answer 500
+    outbox.add(record(QStringLiteral("one")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.isWaitingToRetry(); }, 5000));
+    // The next try comes exactly `gap` seconds after the last failure, not a second sooner.
+    const auto nextTryAfter = [&](double gap, bool succeeds = false) {
+        const qsizetype tries = insertedIds(backend.server).size();
+        backend.scheduler.advance(gap - 1);
+        QTest::qWait(20);
+        EXPECT_EQ(insertedIds(backend.server).size(), tries) << "tried before " << gap << " s";
+        if (succeeds)
+            backend.server.enqueue(created());
+        backend.scheduler.advance(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return insertedIds(backend.server).size() == tries + 1; }, 5000))
+            << "no try at " << gap << " s";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return succeeds ? outbox.pendingCount() == 0 : outbox.isWaitingToRetry(); }, 5000));
+    };
+    for (const double gap : {15.0, 30.0, 60.0, 120.0, 240.0, 480.0, 600.0, 600.0})
+        nextTryAfter(gap);
+    nextTryAfter(600, true);
+    EXPECT_FALSE(outbox.isWaitingToRetry());
+
+    outbox.add(record(QStringLiteral("two")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.isWaitingToRetry(); }, 5000));
+    nextTryAfter(15);
+    nextTryAfter(30);
+}
+
+// A stored list is read record by record: a bad one is skipped with one line, the good ones are kept and sent, and
+// only the newest within the caps are read at all.
+TEST_F(OutboxTest, ABadStoredRecordCostsOnlyItselfAndTheCapsHoldAtStart) {
+    const Record first = record(QStringLiteral("first"));
+    const Record second = record(QStringLiteral("second"));
+    defaults.setValue(FocusSessionOutbox::userDefaultsKey,
+                      QByteArray("[") + stored::toBytes(FocusSessionOutbox::encode(first)) + R"(,{"id":"x"},"text",7,)" +
+                          stored::toBytes(FocusSessionOutbox::encode(second)) + "]");
+    backend.server.enqueue(created());
+    backend.server.enqueue(created());
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    EXPECT_EQ(pendingIds(outbox), (QStringList{wireId(first), wireId(second)}));
+    EXPECT_EQ(backend.log.lines().filter(QStringLiteral("could not be read")),
+              QStringList{QStringLiteral("⚠️ 3 stored focus session(s) could not be read and were skipped")});
+    EXPECT_FALSE(defaults.contains(FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
+    EXPECT_EQ(insertedIds(backend.server), (QStringList{wireId(first), wireId(second)}));
+}
+
+TEST(OutboxStoredList, OnlyTheNewestWithinTheCapsAreKeptAndADamagedEndKeepsWhatCameBefore) {
+    const auto text = [](const QList<Record> &records, const QByteArray &tail = "]") {
+        QByteArray bytes = "[";
+        for (const Record &r : records)
+            bytes += (bytes.size() > 1 ? "," : "") + stored::toBytes(FocusSessionOutbox::encode(r));
+        return bytes + tail;
+    };
+    QList<Record> many;
+    for (int i = 0; i < 250; ++i)
+        many << record(QStringLiteral("dive %1").arg(i));
+    FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(text(many));
+    EXPECT_EQ(list.records, many.mid(150));
+    EXPECT_EQ(list.beyondCaps, 150);
+    EXPECT_EQ(list.unreadable, 0);
+    EXPECT_FALSE(list.damaged);
+
+    // Bytes: a few records with long anchors fill the budget before the count does.
+    QList<Record> large;
+    for (int i = 0; i < 5; ++i)
+        large << record(QString(FocusSessionOutbox::maxStoredBytes / 4, QChar(u'a' + i)));
+    list = FocusSessionOutbox::readStored(text(large));
+    EXPECT_EQ(list.records, large.mid(2));
+    EXPECT_EQ(list.beyondCaps, 2);
+
+    // A list that breaks off keeps the whole records before the break.
+    list = FocusSessionOutbox::readStored(text(many.mid(0, 2), R"(,{"id":)"));
+    EXPECT_EQ(list.records, many.mid(0, 2));
+    EXPECT_TRUE(list.damaged);
+    for (const QByteArray &notAList : {QByteArray("{}"), QByteArray(""), QByteArray("nul")}) {
+        list = FocusSessionOutbox::readStored(notAList);
+        EXPECT_TRUE(list.records.isEmpty());
+        EXPECT_TRUE(list.damaged) << notAList.toStdString();
+    }
+}
+
+// A stored list that breaks off: the records before the break go, and the whole text is kept aside unread.
+TEST_F(OutboxTest, ADamagedStoredListIsKeptAsideAndTheRecordsBeforeTheBreakKept) {
+    const Record first = record(QStringLiteral("first"));
+    const QByteArray damaged = "[" + stored::toBytes(FocusSessionOutbox::encode(first)) + R"(,{"id":"9A4B)";
+    defaults.setValue(FocusSessionOutbox::userDefaultsKey, damaged);
+    backend.server.enqueue(created());
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    EXPECT_EQ(pendingIds(outbox), QStringList{wireId(first)});
+    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt")).value, damaged);
+    EXPECT_TRUE(backend.log.contains(
+        QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as "
+                       "\"halvane.pendingFocusSessions.corrupt\", 1 read before the damage are kept")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
+}
+
 TEST(FocusSessionOutboxCodec, TheStoredFormFollowsTheStoredRulesAndReadsBack) {
     Record r = record(QString());
     r.id = QUuid::fromString(QStringLiteral("9a4b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d"));

@@ -23,6 +23,8 @@ RunningApp app(qint32 pid, const QString &appId, const QString &name) {
     a.pid = pid;
     a.startTime = 1000 + static_cast<quint64>(pid);
     a.appId = appId;
+    if (appId == slack)
+        a.desktopEntryId = QStringLiteral("slack"); // the Linux Slack's entry, which the lists know by an alias
     a.localizedName = name;
     a.executablePath = QStringLiteral("/usr/lib/%1/%1").arg(name.toLower());
     return a;
@@ -264,7 +266,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          refused,
          Accessibility::errorFailure,
          {Way::politely, Way::byId},
-         {"   → Quit request failed (refused)", "   → Quit command sent via app id com.tinyspeck.slackmacgap"},
+         {"   → Quit request failed (refused)", "   → Quit command sent via app id slack"},
          false},
         {"refused by id, by name works",
          refused,
@@ -313,7 +315,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
             ways << r.way;
         EXPECT_EQ(ways, c.expectedRequests);
         QStringList escalation = log.lines().mid(3); // after the two activation lines and "🚫 Blocking app"
-        EXPECT_EQ(log.lines().value(2), QStringLiteral("🚫 Blocking app: Slack (com.tinyspeck.slackmacgap)"));
+        EXPECT_EQ(log.lines().value(2), QStringLiteral("🚫 Blocking app: Slack (slack)"));
         EXPECT_EQ(escalation, c.expectedLines);
         EXPECT_EQ(ws.terminateCalls.isEmpty(), !c.expectTerminate);
         b.deactivate();
@@ -345,8 +347,10 @@ TEST_F(AppBlockerTest, ChecksAtOneAndOneAndAHalfSecondsAndThirtySecondMemory) {
     EXPECT_EQ(workspace.forceTerminateCalls, QList<qint32>{100});
     log.clear();
     scheduler.advance(0.5);
-    EXPECT_THAT(log.lines(),
-                ElementsAre(QStringLiteral("   ❌ Could not terminate Slack - app may be protected by macOS")));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre(QStringLiteral(
+            "   ❌ Could not terminate Slack - still running after SIGKILL (not this user's, or stuck in the kernel)")));
 
     // Polls at 2 s, 4 s ... 30 s skip it; the memory is dropped at 31.5 s and the 32 s poll starts over.
     log.clear();
@@ -356,7 +360,7 @@ TEST_F(AppBlockerTest, ChecksAtOneAndOneAndAHalfSecondsAndThirtySecondMemory) {
     scheduler.advance(0.001);
     EXPECT_FALSE(blocker.recentlyBlockedPIDs().contains(100));
     scheduler.advance(0.5); // 32 s poll
-    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Slack (com.tinyspeck.slackmacgap)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Slack (slack)")));
     EXPECT_EQ(workspace.terminateCalls.size(), 2);
     EXPECT_EQ(reported.size(), 2);
 }

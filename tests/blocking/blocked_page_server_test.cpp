@@ -108,7 +108,6 @@ TEST_F(PageServer, OnlyRequestsNamingThisServerGetThePage) {
         {"ours twice", "GET / HTTP/1.1\r\nHost: localhost:" + p + "\r\nhost: localhost:" + p + "\r\n\r\n", false},
         {"absolute target", "GET http://attacker.example/ HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", false},
         {"host only in the body", "POST / HTTP/1.1\r\nContent-Length: 22\r\n\r\nHost: 127.0.0.1:" + p + "\r\n", false},
-        {"host line cut short", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +116,68 @@ TEST_F(PageServer, OnlyRequestsNamingThisServerGetThePage) {
         EXPECT_EQ(answer == BlockedPage::refusal(), !c.served);
         EXPECT_EQ(BlockedPage::isForThisServer(c.request, server.port()), c.served);
     }
+}
+
+// A browser's request head may reach the server in several TCP segments, even split inside the Host line: it is
+// answered once whole. A head that never ends gets nothing and is dropped at the connection's time limit.
+TEST_F(PageServer, AHeadInPiecesIsAnsweredOnceWhole) {
+    server.setCurrentAnchor(QStringLiteral("Secret anchor"));
+    const QByteArray request = get();
+    const QByteArray page = BlockedPage::httpResponse(BlockedPage::page(server.state()));
+    const qsizetype inHost = request.indexOf("Host: ") + 3;
+    const struct {
+        const char *what;
+        QList<qsizetype> cuts; // where the head is cut into segments
+    } cases[] = {
+        {"inside the request line", {5}},
+        {"inside the Host line", {inHost}},
+        {"inside the port", {request.indexOf(port()) + 2}},
+        {"between the last two line ends", {request.size() - 2}},
+        {"inside the last line end", {request.size() - 1}},
+        {"in three", {3, inHost, request.size() - 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Client client(server.port());
+        ASSERT_TRUE(client.waitConnected());
+        qsizetype from = 0;
+        for (const qsizetype cut : c.cuts) {
+            client.send(request.mid(from, cut - from));
+            from = cut;
+            // Each piece reaches the server on its own before the next is sent.
+            QTest::qWait(30);
+            EXPECT_TRUE(client.received().isEmpty()) << "answered before the head was whole";
+        }
+        client.send(request.mid(from));
+        ASSERT_TRUE(client.waitClosed());
+        EXPECT_EQ(client.received(), page);
+    }
+
+    // A byte at a time, with a request for another host: still refused, not served.
+    {
+        Client client(server.port());
+        ASSERT_TRUE(client.waitConnected());
+        const QByteArray other = "GET / HTTP/1.1\r\nHost: attacker.example:" + port() + "\r\n\r\n";
+        for (const char byte : other) {
+            client.send(QByteArray(1, byte));
+            QTest::qWait(2);
+        }
+        ASSERT_TRUE(client.waitClosed());
+        EXPECT_EQ(client.received(), BlockedPage::refusal());
+    }
+
+    // A head cut short is never served; the time limit ends it.
+    const QByteArray cutShort = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port();
+    EXPECT_FALSE(BlockedPage::isForThisServer(cutShort, server.port()));
+    Client waiting(server.port());
+    ASSERT_TRUE(waiting.waitConnected());
+    waiting.send(cutShort);
+    QTest::qWait(30);
+    EXPECT_EQ(server.openConnections(), 1);
+    scheduler.advance(10.1);
+    EXPECT_TRUE(waiting.waitClosed());
+    EXPECT_TRUE(waiting.received().isEmpty());
+    EXPECT_TRUE(waitOpen(0));
 }
 
 TEST_F(PageServer, ServesThePageStateAsWrittenEscaped) {
@@ -163,17 +224,11 @@ protected:
 };
 
 TEST_F(CappedPageServer, IdleAndSlowPeersNeverKeepARequestWaiting) {
-    // A slow peer (one byte, then nothing) is answered at once and holds no slot.
-    Client slow(server.port());
-    ASSERT_TRUE(slow.waitConnected());
-    slow.send("G");
-    ASSERT_TRUE(slow.waitClosed());
-    EXPECT_EQ(slow.received(), BlockedPage::refusal()) << "one byte names no host";
-
-    // Silent peers fill the cap; each new one takes the place of the longest idle.
-    ASSERT_TRUE(waitOpen(0));
+    // Silent peers, and slow ones (a byte of a head, then nothing), fill the cap; each new one takes the place of the
+    // longest idle.
     Client first(server.port());
     ASSERT_TRUE(first.waitConnected());
+    first.send("G");
     ASSERT_TRUE(waitOpen(1));
     Client second(server.port());
     ASSERT_TRUE(second.waitConnected());

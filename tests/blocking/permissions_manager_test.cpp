@@ -94,13 +94,13 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
     manager->requestAccessibilityPermission();
     manager->requestAccessibilityPermission(); // a second request replaces the poll
     EXPECT_EQ(accessibility.prompts, 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("🔐 AXIsProcessTrustedWithOptions returned: false")));
+    EXPECT_TRUE(log.contains(QStringLiteral("🔐 Display access check returned: false")));
     EXPECT_EQ(scheduler.pendingCount(), 3); // two fallbacks, one poll
     log.clear();
     scheduler.advance(0.5);
     EXPECT_EQ(accessibility.settingsOpened, 2);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔐 Opening System Settings as fallback..."),
-                                         QStringLiteral("🔐 Opening System Settings as fallback...")));
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔐 Opening the desktop's access settings as a fallback..."),
+                                         QStringLiteral("🔐 Opening the desktop's access settings as a fallback...")));
     log.clear();
     scheduler.advance(0.5);
     EXPECT_THAT(log.lines(),
@@ -121,6 +121,19 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
     EXPECT_TRUE(keys.grabbed.has_value());
     EXPECT_EQ(scheduler.pendingCount(), 0);
     EXPECT_FALSE(manager->hasAutomationPermission());
+}
+
+// Linux has no settings page that grants access: the fallback says what is true there and opens nothing.
+TEST_F(PermissionsTest, WithoutASettingsPageTheFallbackSaysWhatHelpsAndOpensNothing) {
+    accessibility.hasSettings = false;
+    auto manager = make();
+    manager->requestAccessibilityPermission();
+    log.clear();
+    scheduler.advance(0.5);
+    EXPECT_EQ(accessibility.settingsOpened, 0);
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("🔐 Still no access: Halvane cannot reach the display; start it "
+                                                   "inside your desktop session"));
+    EXPECT_FALSE(log.anyContains(QStringLiteral("System Settings")));
 }
 
 // Where trust can never arrive (no X11 session) the poll goes on for ever: it reports its first answer and then

@@ -229,6 +229,45 @@ TEST_F(HotKeyTest, RecordingSavesThreeTimesAndMovesTheGrab) {
     EXPECT_EQ(reloaded.displayString(), QStringLiteral("⌘ + K"));
 }
 
+TEST_F(HotKeyTest, ARecordedShortcutIsSavedAndGrabbedOnceAsFinished) {
+    auto manager = make();
+    log.clear();
+    const int grabsBefore = keys.grabCalls;
+    QSignalSpy shown(manager.get(), &GlobalHotKeyManager::displayStringChanged);
+    manager->setShortcut(HotKeyModifier::control, HotKeyModifier::option, HotKeyKey::k);
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: ⌃ + ⌥ + K")));
+    EXPECT_EQ(keys.grabCalls, grabsBefore + 1); // never the chord in between (⌃ + ⌥ + F)
+    ASSERT_TRUE(keys.grabbed.has_value());
+    EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier}));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::modifier1Key).value, QStringLiteral("⌃ Control"));
+    EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::modifier2Key).value, QStringLiteral("⌥ Option"));
+    EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, QStringLiteral("K"));
+}
+
+TEST_F(HotKeyTest, APressOfTheDesktopsKeysIsLoggedAsTheDesktopBindsThem) {
+    auto manager = make();
+    QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+    // The user changed the keys in the desktop's settings; ours are still ⇧ + ⌥ + F.
+    keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+J"));
+    log.clear();
+    keys.desktopPress();
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 1);
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("🔥 Hotkey detected: Ctrl+Alt+J"));
+    // A desktop that reports no trigger: our own chord is all there is to name.
+    keys.setRoute(GlobalHotkey::Route::desktopBound);
+    log.clear();
+    keys.desktopPress();
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F"));
+    // While recording, a press belongs to the recorder.
+    manager->setRecording(true);
+    keys.desktopPress();
+    manager->setRecording(false);
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 2);
+}
+
 TEST_F(HotKeyTest, RecordingReleasesTheGrabAndMatchesNothingUntilItEnds) {
     auto manager = make();
     QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);

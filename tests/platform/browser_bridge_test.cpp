@@ -139,6 +139,33 @@ TEST_F(BridgeLimits, AFirstMessageThatIsNotOurHelloIsRefused) {
     }
 }
 
+// A local process that connects again and again, each time with something other than our hello: every connection is
+// refused, but the log gets ten lines per ten seconds and then one with the count.
+TEST_F(BridgeLimits, RefusalsAreLoggedTenPerTenSecondsThenCounted) {
+    const auto refuse = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            FakeBrowserExtension *link = silent();
+            link->sendRaw(R"({"event":"changed"})");
+            ASSERT_TRUE(link->closedByApp);
+        }
+    };
+    const QString tooMany =
+        QStringLiteral("⚠️ Too many refused connections on the browser bridge; ignoring more for 10 s");
+    refuse(3000);
+    EXPECT_EQ(log.lines(), QList<QString>(10, kNotOurs) << tooMany);
+    EXPECT_EQ(bridge.connectionCount(), 0);
+
+    log.clear();
+    scheduler.advance(10);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("⚠️ Ignored 2990 refused connections on the browser bridge")});
+    // A new window has its budget again, and a browser of ours still gets in.
+    log.clear();
+    refuse(1);
+    EXPECT_EQ(log.lines(), QStringList{kNotOurs});
+    browser();
+    EXPECT_TRUE(bridge.isConnected(BrowserFamily::chromium));
+}
+
 TEST_F(BridgeLimits, AStateOverTheTabLimitIsDroppedAndThePreviousStateKept) {
     FakeBrowserExtension *link = browser({{1, tabs(BrowserBridge::kMaxTabsPerProfile - 1)}, {2, tabs(1, 50000)}});
     EXPECT_EQ(storedTabs().size(), BrowserBridge::kMaxTabsPerProfile - 1) << "exactly the limit is taken";

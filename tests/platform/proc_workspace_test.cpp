@@ -55,6 +55,7 @@ TEST_F(ProcWorkspaceTest, NamesProcessesByTheirDesktopEntries) {
     const auto app = findApp(ws, slack->processId());
     ASSERT_TRUE(app.has_value());
     EXPECT_EQ(app->appId, QStringLiteral("com.tinyspeck.slackmacgap")); // through the alias table
+    EXPECT_EQ(app->entryId(), QStringLiteral("slack"));                 // what log lines name it by
     EXPECT_EQ(app->localizedName, QStringLiteral("Slack"));
     EXPECT_EQ(app->executablePath, QFileInfo(slackBin).canonicalFilePath());
     EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);

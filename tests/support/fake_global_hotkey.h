@@ -28,16 +28,20 @@ public:
     void removeLocalMonitor() override { localInstalled = false; }
 
     void press(int key, Qt::KeyboardModifiers modifiers) { Q_EMIT keyPressed(key, modifiers); }
+    // The desktop saw its own trigger for our shortcut.
+    void desktopPress() { Q_EMIT desktopShortcutActivated(); }
 
     // Stands for a desktop that owns global shortcuts (Wayland's portal) and what it answered.
     Route route() const override { return m_route; }
     QString desktopTrigger() const override { return m_trigger; }
+    QString desktopSettingsPlace() const override { return settingsPlace; }
     void setRoute(Route route, const QString &trigger = {}) {
         m_route = route;
         m_trigger = trigger;
         Q_EMIT routeChanged();
     }
 
+    QString settingsPlace;
     bool grabSucceeds = true;
     std::optional<KeyChord> grabbed;
     bool localInstalled = false;

@@ -28,16 +28,16 @@ QList<InstalledApp> sampleApps() {
     return {
         InstalledApp::make("org.mozilla.firefox", "Firefox", "browser"),
         InstalledApp::make("org.gnome.Nautilus", "Files", "productivity"),
-        InstalledApp::make("org.gimp.GIMP", "GIMP", "creative"),
+        InstalledApp::make("org.gimp.GIMP", "GIMP", "design"),
         InstalledApp::make("com.hnc.Discord", "Discord", "communication"),
         InstalledApp::make("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "productivity"),
         InstalledApp::make("com.tinyspeck.slackmacgap", "Slack", "communication"),
         InstalledApp::make("com.spotify.client", "Spotify", "entertainment"),
-        InstalledApp::make("com.valvesoftware.Steam", "Steam", "entertainment"),
+        InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming"),
         InstalledApp::make("org.telegram.desktop", "Telegram Desktop", "communication"),
-        InstalledApp::make("org.gnome.Terminal", "Terminal", "developer"),
+        InstalledApp::make("org.gnome.Terminal", "Terminal", "coding"),
         InstalledApp::make("org.mozilla.Thunderbird", "Thunderbird", "communication"),
-        InstalledApp::make("com.visualstudio.code", "Visual Studio Code", "developer"),
+        InstalledApp::make("com.visualstudio.code", "Visual Studio Code", "coding"),
     };
 }
 
@@ -228,6 +228,21 @@ const halvane::gallery::Registrar shots{
          CustomSessionFlow &flow = view->flow();
          flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
          flow.toggleBlockedApp(QStringLiteral("com.spotify.client"));
+         flow.toggleAppPicker();
+         flow.setSearchText(QStringLiteral("s"));
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    // Slack was chosen, then allowed in Settings: its chip is locked green with a note, its row locked in the picker.
+    {QStringLiteral("custom_session_always_allowed_kept"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Write the quarterly report"));
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+         flow.toggleBlockedApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.tinyspeck.slackmacgap"));
+         view->appear();
          flow.toggleAppPicker();
          flow.setSearchText(QStringLiteral("s"));
          scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });

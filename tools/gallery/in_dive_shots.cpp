@@ -158,6 +158,18 @@ const gallery::Registrar shots{
          return taskWindow(view);
      },
      kFloating},
+    // A title longer than two lines wraps whole: nothing of it is cut.
+    {QStringLiteral("in_dive_tasks_long_title"),
+     [](Environment &env) {
+         env.startDive(DiveMode::quickDip(), QStringLiteral("Write the quarterly report"));
+         auto *view = new TaskListWindowView(services(env), {});
+         env.fixture().tasks.setTasks(
+             {task(QStringLiteral("Check every figure of the quarterly report twice, redraw the charts, rewrite the "
+                                  "appendix and cut the summary to one page before Friday")),
+              task(QStringLiteral("Send it to the board"))});
+         return taskWindow(view);
+     },
+     kFloating},
     {QStringLiteral("in_dive_tasks_adding_subtask"),
      [](Environment &env) {
          env.startDive(DiveMode::quickDip(), QStringLiteral("Plan the trip"));

@@ -18,6 +18,12 @@ const halvane::gallery::LargeTextRegistrar largeText{
     "settings_blocking",
     "quick_start_manual_default",
     "onboarding_terms_document",
+    "in_dive_tasks_long_title",
+    "settings_hotkeys_kde_user_keys",
+    "settings_general_no_tray",
+    "onboarding_steps_gnome_shortcut_offered",
+    "popover_permissions",
+    "settings_hotkeys_gate",
 };
 
 } // namespace

@@ -16,12 +16,14 @@
 #include "support/signed_in_account.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/plain_button.h"
+#include "ui/main_window/main_window.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_approval_view.h"
 #include "ui/main_window/main_window_blocked_domains_section.h"
 #include "ui/main_window/main_window_dive_mode_card.h"
 #include "ui/main_window/main_window_recent_task_card.h"
 #include "ui/main_window/main_window_saved_session_card.h"
+#include "ui/main_window/main_window_scroll_area.h"
 #include "ui/main_window/main_window_surface_view.h"
 
 #include <QAbstractButton>
@@ -31,6 +33,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace halvane;
@@ -229,6 +232,23 @@ const gallery::Registrar shots{
      }},
     {QStringLiteral("dock_setup_placeholder"),
      [](Environment &env) -> QWidget * { return env.make<MainWindowWorld>(env, true, false).view(env); }},
+    // A screen shorter than the home screen, scrolled to its end: Settings and Quit stay at the top.
+    {QStringLiteral("dock_home_scrolled_header_stays"),
+     [](Environment &env) -> QWidget * {
+         auto &world = env.make<MainWindowWorld>(env);
+         world.fillHistory();
+         world.addSavedSessions();
+         MainWindowAppView *view = world.view(env);
+         view->setQuitAction([] {});
+         auto *window = new MainWindow(view);
+         window->setAvailableArea(QRect(0, 0, 1024, 480));
+         QTimer::singleShot(50, window, [window] {
+             QScrollBar *bar = window->scrollArea()->verticalScrollBar();
+             bar->setValue(bar->maximum());
+         });
+         return window;
+     },
+     {.settleMs = 300}},
     {QStringLiteral("dock_home_empty"),
      [](Environment &env) -> QWidget * { return env.make<MainWindowWorld>(env).view(env); }},
     {QStringLiteral("dock_home_full"),
@@ -305,6 +325,20 @@ const gallery::Registrar shots{
                                  QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
          env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.spotify.client"));
          return approval(env, env.make<MainWindowWorld>(env), false);
+     }},
+    // A saved session that blocks only Slack, which Settings has since allowed: nothing blocked, and the note says why.
+    {QStringLiteral("dock_approval_saved_session_always_allowed"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.tinyspeck.slackmacgap"));
+         MainWindowAppView *view = env.make<MainWindowWorld>(env).view(env);
+         DiveMode saved = DiveMode::quickDip();
+         saved.id = QUuid::createUuid();
+         saved.name = QStringLiteral("Team-free writing");
+         saved.isCustom = true;
+         saved.blockedAppBundleIDs = {QStringLiteral("com.tinyspeck.slackmacgap")};
+         saved.blockedDomains = {QStringLiteral("reddit.com")};
+         view->flow().loadSavedSession(saved);
+         return view;
      }},
     {QStringLiteral("dock_approval_sites"),
      [](Environment &env) -> QWidget * {

@@ -1,5 +1,6 @@
 // The settings window: every tab and the states of its rules.
 
+#include "backend/focus_session_outbox.h"
 #include "gallery.h"
 #include "gallery_environment.h"
 
@@ -182,6 +183,17 @@ const gallery::Registrar shots{
          view->setCurrentIndex(hotKeys);
          return view;
      }},
+    // KDE: the user chose Ctrl+Alt+J in System Settings; the test card names the desktop's keys, and the recorder
+    // says where they are changed.
+    {QStringLiteral("settings_hotkeys_kde_user_keys"),
+     [](Environment &env) -> QWidget * {
+         SettingsFixture &f = fixture(env);
+         f.keys.settingsPlace = QStringLiteral("KDE's System Settings › Shortcuts");
+         f.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+J"));
+         auto *view = new SettingsView(f.context());
+         view->setCurrentIndex(hotKeys);
+         return view;
+     }},
     {QStringLiteral("settings_hotkeys_wayland_no_portal"),
      [](Environment &env) -> QWidget * {
          SettingsFixture &f = fixture(env);
@@ -306,6 +318,30 @@ const gallery::Registrar shots{
          // The confirmation is a window of its own over the settings window, which the environment keeps.
          SettingsView *view = window(env, account, {.signedIn = true});
          env.make<std::unique_ptr<SettingsView>>(view);
+         view->account()->signOutButton()->click();
+         return view->account()->signOutAlert();
+     }},
+    {QStringLiteral("settings_account_sign_out_alert_unsynced"),
+     [](Environment &env) -> QWidget * {
+         // Three dives still wait for the backend: the confirmation says they will not be sent.
+         SettingsFixture &f = fixture(env, {.signedIn = true});
+         if (!f.auth->currentUser())
+             return nullptr;
+         auto &uploads = env.make<FocusSessionOutbox>(*f.auth, f.dive.defaults, f.dive.scheduler);
+         for (int i = 0; i < 3; ++i) {
+             AuthManager::FocusSessionRecord record;
+             record.id = QUuid::createUuid();
+             record.user_id = f.auth->currentUser()->id;
+             record.ended_at = QDateTime(QDate(2026, 3, 10), QTime(9 + i, 0), Qt::UTC);
+             record.started_at = record.ended_at.addSecs(-1500);
+             record.duration_seconds = 1500;
+             uploads.add(record);
+         }
+         SettingsContext context = f.context();
+         context.uploads = &uploads;
+         auto *view = new SettingsView(context);
+         env.make<std::unique_ptr<SettingsView>>(view);
+         view->setCurrentIndex(account);
          view->account()->signOutButton()->click();
          return view->account()->signOutAlert();
      }},

@@ -80,15 +80,16 @@ void BrowserBridgeServer::accept() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         const std::optional<PeerCredentials> peer = peerCredentials(socket->socketDescriptor());
         if (!peer || peer->uid != ::geteuid()) {
-            Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection from another user"));
+            m_bridge.logRefusal(QStringLiteral("⚠️ Browser bridge: refused a connection from another user"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         // A browser of this user's other login would have its tabs steered by this desktop's dive.
         if (peer->pid > 0 && m_desktop.belongingOf(peer->pid) == DesktopSession::Belonging::elsewhere) {
-            Log::line(QStringLiteral("⚠️ Browser bridge: refused a connection from another login session (pid %1)")
-                          .arg(peer->pid));
+            m_bridge.logRefusal(
+                QStringLiteral("⚠️ Browser bridge: refused a connection from another login session (pid %1)")
+                    .arg(peer->pid));
             socket->abort();
             socket->deleteLater();
             continue;

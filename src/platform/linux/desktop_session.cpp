@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,7 +113,15 @@ DesktopSession::Displays DesktopSession::displaysFrom(const QByteArray &display,
             socket = QString::fromLocal8Bit(runtimeDir) + u'/' + socket;
         out.wayland = socket.startsWith(u'/') ? QDir::cleanPath(socket) : socket;
     }
+    if (!runtimeDir.isEmpty())
+        out.runtimeDir = QDir::cleanPath(QString::fromLocal8Bit(runtimeDir));
     return out;
+}
+
+QString DesktopSession::Displays::runtimeFolder() const {
+    if (wayland.startsWith(u'/'))
+        return wayland.left(std::max<qsizetype>(1, wayland.lastIndexOf(u'/')));
+    return runtimeDir.startsWith(u'/') ? runtimeDir : QString();
 }
 
 DesktopSession::Displays DesktopSession::displaysInEnviron(const QByteArray &environ) {
@@ -130,7 +139,8 @@ DesktopSession::Displays DesktopSession::displaysInEnviron(const QByteArray &env
 
 std::optional<DesktopSession::Displays> DesktopSession::readDisplays(int procFd, qint32 pid) {
     const QByteArray environ = readSessionFile(procFd, pid, "environ", maxEnvironBytes);
-    if (environ.isNull())
+    // Empty, it tells nothing: a program started with no environment at all shows the same as one inside its exec.
+    if (environ.isEmpty())
         return std::nullopt;
     return displaysInEnviron(environ);
 }
@@ -147,7 +157,12 @@ std::optional<DesktopSession::Belonging> DesktopSession::compareDisplays(const D
     // Started on no display at all: a job beside some desktop, not a program on ours.
     if (theirs.isEmpty())
         return Belonging::elsewhere;
-    return std::nullopt; // only a kind of display we do not have: cannot tell
+    // Only Wayland on one side, only X on the other: a login's sockets live in its own runtime folder.
+    const QString ourFolder = ours.runtimeFolder();
+    const QString theirFolder = theirs.runtimeFolder();
+    if (!ourFolder.isEmpty() && !theirFolder.isEmpty())
+        return ourFolder == theirFolder ? Belonging::same : Belonging::elsewhere;
+    return std::nullopt; // cannot tell
 }
 
 DesktopSession::Belonging DesktopSession::judge(const Evidence &theirs) const {

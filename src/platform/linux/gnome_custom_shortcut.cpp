@@ -3,6 +3,7 @@
 #include "platform/linux/xkb_key_name.h"
 #include "platform/log.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <vector>
@@ -91,6 +92,34 @@ GSettingsSchema *lookUp(GSettingsSchemaSource *source, const QString &id, const 
     return schema;
 }
 
+// "…/halvane/", then "…/halvane-2/" and on.
+QString numberedPath(const QString &base, int n) {
+    return n == 1 ? base : base.chopped(1) + QStringLiteral("-%1/").arg(n);
+}
+
+struct StoredEntry {
+    QString name;
+    QString command;
+    QString binding;
+    bool set = false; // any key holds a value of its own
+};
+
+StoredEntry readShortcutEntry(GSettingsSchema *schema, const QString &path) {
+    GSettings *settings = g_settings_new_full(schema, nullptr, path.toUtf8().constData());
+    StoredEntry entry;
+    for (const char *key : {"name", "command", "binding"}) {
+        if (GVariant *value = g_settings_get_user_value(settings, key)) {
+            entry.set = true;
+            g_variant_unref(value);
+        }
+    }
+    entry.name = fromUtf8AndFree(g_settings_get_string(settings, "name"));
+    entry.command = fromUtf8AndFree(g_settings_get_string(settings, "command"));
+    entry.binding = fromUtf8AndFree(g_settings_get_string(settings, "binding"));
+    g_object_unref(settings);
+    return entry;
+}
+
 } // namespace
 
 const QString GnomeCustomShortcut::listSchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
@@ -101,7 +130,7 @@ const QString GnomeCustomShortcut::defaultPath =
     QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/halvane/");
 
 GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QString path, QObject *parent)
-    : DesktopKeyboardShortcut(parent), m_path(std::move(path)) {
+    : DesktopKeyboardShortcut(parent), m_basePath(std::move(path)), m_path(m_basePath) {
     if (!isGnome(currentDesktop))
         return;
     // A desktop without GNOME's settings daemon lacks the schemas; opening settings of a missing schema would abort.
@@ -109,12 +138,14 @@ GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QStri
     GSettingsSchema *list = lookUp(source, listSchema, "custom-keybindings");
     GSettingsSchema *entry = lookUp(source, entrySchema, "binding");
     // A settings path: absolute, ending in a slash, no empty part.
-    const bool pathValid = m_path.startsWith(u'/') && m_path.endsWith(u'/') && !m_path.contains(QStringLiteral("//"));
+    const bool pathValid = m_basePath.startsWith(u'/') && m_basePath.endsWith(u'/') && m_basePath.size() > 1 &&
+                           !m_basePath.contains(QStringLiteral("//"));
     if (list && entry && pathValid) {
         m_list = g_settings_new_full(list, nullptr, nullptr);
-        m_entry = g_settings_new_full(entry, nullptr, m_path.toUtf8().constData());
+        m_entrySchema = g_settings_schema_ref(entry);
         g_signal_connect(m_list, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
-        g_signal_connect(m_entry, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
+        const QString ours = findPath(true);
+        usePath(ours.isEmpty() ? findPath(false) : ours);
     } else {
         Log::line(
             QStringLiteral("⚠️ GNOME's keyboard shortcut settings are not installed: the hotkey cannot be added "
@@ -133,6 +164,53 @@ GnomeCustomShortcut::~GnomeCustomShortcut() {
         g_signal_handlers_disconnect_by_data(settings, this);
         g_object_unref(settings);
     }
+    if (m_entrySchema)
+        g_settings_schema_unref(m_entrySchema);
+}
+
+bool GnomeCustomShortcut::isQuickStartCommand(const QString &command) {
+    const QString option = QStringLiteral(" --quick-start");
+    const QString trimmed = command.trimmed();
+    if (!trimmed.endsWith(option))
+        return false;
+    QString program = trimmed.chopped(option.size()).trimmed();
+    // As quickStartCommand quotes a path with blanks or quotes in it.
+    if (program.size() >= 2 && program.startsWith(u'\'') && program.endsWith(u'\''))
+        program = program.mid(1, program.size() - 2).replace(QStringLiteral("'\\''"), QStringLiteral("'"));
+    return QFileInfo(program).fileName() == QLatin1String("halvane");
+}
+
+QString GnomeCustomShortcut::findPath(bool listedOnly) const {
+    const QStringList listed = paths();
+    for (int n = 1; n <= maxPaths; ++n) {
+        const QString path = numberedPath(m_basePath, n);
+        if (listed.contains(path) && isQuickStartCommand(readShortcutEntry(m_entrySchema, path).command))
+            return path;
+    }
+    if (listedOnly)
+        return {};
+    // Not listed: free when nothing is stored there, or when what is stored is ours (left behind).
+    for (int n = 1; n <= maxPaths; ++n) {
+        const QString path = numberedPath(m_basePath, n);
+        if (listed.contains(path))
+            continue;
+        const StoredEntry entry = readShortcutEntry(m_entrySchema, path);
+        if (!entry.set || isQuickStartCommand(entry.command))
+            return path;
+    }
+    return {};
+}
+
+void GnomeCustomShortcut::usePath(const QString &path) {
+    if (path.isEmpty() || (m_entry && path == m_path))
+        return;
+    if (m_entry) {
+        g_signal_handlers_disconnect_by_data(m_entry, this);
+        g_object_unref(m_entry);
+    }
+    m_path = path;
+    m_entry = g_settings_new_full(m_entrySchema, nullptr, m_path.toUtf8().constData());
+    g_signal_connect(m_entry, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
 }
 
 bool GnomeCustomShortcut::isGnome(const QByteArray &currentDesktop) {
@@ -200,12 +278,13 @@ QStringList GnomeCustomShortcut::paths() const {
 }
 
 std::optional<DesktopKeyboardShortcut::Binding> GnomeCustomShortcut::binding() const {
-    if (!isAvailable() || !paths().contains(m_path))
+    if (!isAvailable())
         return std::nullopt;
-    const QString accelerator = fromUtf8AndFree(g_settings_get_string(m_entry, "binding"));
-    return Binding{fromUtf8AndFree(g_settings_get_string(m_entry, "name")),
-                   fromUtf8AndFree(g_settings_get_string(m_entry, "command")), chordFrom(accelerator),
-                   keysTextFor(accelerator)};
+    const QString path = findPath(true);
+    if (path.isEmpty())
+        return std::nullopt;
+    const StoredEntry entry = readShortcutEntry(m_entrySchema, path);
+    return Binding{entry.name, entry.command, chordFrom(entry.binding), keysTextFor(entry.binding)};
 }
 
 bool GnomeCustomShortcut::set(const QString &name, const QString &command, const KeyChord &chord) {
@@ -216,7 +295,20 @@ bool GnomeCustomShortcut::set(const QString &name, const QString &command, const
         Log::line(QStringLiteral("⚠️ GNOME has no name for this shortcut's key"));
         return false;
     }
+    if (!isQuickStartCommand(command)) {
+        // It would not be known as ours again, and so could neither be changed nor removed.
+        Log::line(QStringLiteral("⚠️ Only Halvane's quick start goes into GNOME's keyboard shortcuts"));
+        return false;
+    }
+    QString path = findPath(true);
+    if (path.isEmpty())
+        path = findPath(false);
+    if (path.isEmpty()) {
+        Log::line(QStringLiteral("⚠️ GNOME's keyboard shortcuts have no free place for Halvane's"));
+        return false;
+    }
     m_writing = true;
+    usePath(path);
     // The entry first, so the settings daemon never sees our path in the list without its command.
     bool written = g_settings_set_string(m_entry, "name", name.toUtf8().constData()) &&
                    g_settings_set_string(m_entry, "command", command.toUtf8().constData()) &&
@@ -235,12 +327,19 @@ bool GnomeCustomShortcut::set(const QString &name, const QString &command, const
 bool GnomeCustomShortcut::remove() {
     if (!isAvailable())
         return false;
+    // Ours is the listed entry with our command, else one left unlisted at the path we use; nothing else is touched.
+    QString path = findPath(true);
+    const bool listed = !path.isEmpty();
+    if (!listed && isQuickStartCommand(readShortcutEntry(m_entrySchema, m_path).command))
+        path = m_path;
+    if (path.isEmpty())
+        return true;
     m_writing = true;
-    const QStringList list = paths();
+    usePath(path);
     bool written = true;
-    if (list.contains(m_path)) {
-        QStringList others = list;
-        others.removeAll(m_path);
+    if (listed) {
+        QStringList others = paths();
+        others.removeAll(path);
         written = setStrv(m_list, listKey, others);
     }
     // Nothing of ours stays behind under our path.
@@ -254,10 +353,16 @@ bool GnomeCustomShortcut::remove() {
     return written;
 }
 
-void GnomeCustomShortcut::onSettingsChanged(_GSettings *, const char *, void *self) {
+void GnomeCustomShortcut::onSettingsChanged(_GSettings *settings, const char *, void *self) {
     auto *shortcut = static_cast<GnomeCustomShortcut *>(self);
-    if (!shortcut->m_writing)
-        Q_EMIT shortcut->changed();
+    if (shortcut->m_writing)
+        return;
+    // The list changed elsewhere: ours may be at another path now, or the one we watched taken by the user.
+    if (settings == shortcut->m_list) {
+        const QString ours = shortcut->findPath(true);
+        shortcut->usePath(ours.isEmpty() ? shortcut->findPath(false) : ours);
+    }
+    Q_EMIT shortcut->changed();
 }
 
 } // namespace halvane

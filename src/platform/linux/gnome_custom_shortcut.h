@@ -5,13 +5,16 @@
 #include <QByteArray>
 
 struct _GSettings;
+struct _GSettingsSchema;
 
 namespace halvane {
 
 // GNOME's custom keyboard shortcuts, kept by GNOME's settings daemon in GSettings: the list
 // `org.gnome.settings-daemon.plugins.media-keys custom-keybindings` names a path per shortcut, and each path holds
-// the relocatable schema `…media-keys.custom-keybinding` (name, command, binding). Ours lives at a path of its own,
-// which is appended to the list and taken out of it again; no other path or entry is ever written.
+// the relocatable schema `…media-keys.custom-keybinding` (name, command, binding). Ours lives at a path of its own
+// (`…/halvane/`, or `…/halvane-2/` and on when the user holds that one), which is appended to the list and taken out
+// of it again. Only an entry whose command is Halvane's quick start is ours: any other entry, under whatever name,
+// is the user's and is never changed or removed.
 //
 // Offered on GNOME only, and only when the schemas are installed (they come with GNOME's settings daemon).
 class GnomeCustomShortcut final : public DesktopKeyboardShortcut {
@@ -22,7 +25,11 @@ public:
     static const QString listKey;
     static const QString defaultPath;
 
+    // Paths tried after `defaultPath`, as "…/halvane-2/" and on.
+    static constexpr int maxPaths = 100;
+
     // `currentDesktop` as XDG_CURRENT_DESKTOP gives it ("ubuntu:GNOME"); the settings are only opened on GNOME.
+    // `path` is the first path tried for ours.
     explicit GnomeCustomShortcut(const QByteArray &currentDesktop, QString path = defaultPath,
                                  QObject *parent = nullptr);
     ~GnomeCustomShortcut() override;
@@ -33,7 +40,11 @@ public:
     bool set(const QString &name, const QString &command, const KeyChord &chord) override;
     bool remove() override;
 
+    // Where ours is, or would be written next.
     QString path() const { return m_path; }
+
+    // Whether `command` is one Halvane writes: its quick start option after a program named halvane.
+    static bool isQuickStartCommand(const QString &command);
 
     static bool isGnome(const QByteArray &currentDesktop);
     // The chord as GNOME writes a binding ("<Shift><Alt>f"); empty for a key it has no name for here.
@@ -46,8 +57,15 @@ public:
 private:
     static void onSettingsChanged(_GSettings *settings, const char *key, void *self);
     QStringList paths() const;
+    // The listed path holding our entry, else an unlisted one of ours or one nobody uses, in the order tried;
+    // empty when every path tried is someone else's.
+    QString findPath(bool listedOnly) const;
+    // Watches `path` for changes from now on.
+    void usePath(const QString &path);
 
+    QString m_basePath;
     QString m_path;
+    _GSettingsSchema *m_entrySchema = nullptr;
     _GSettings *m_list = nullptr;
     _GSettings *m_entry = nullptr;
     bool m_writing = false;

@@ -162,7 +162,8 @@ const QString PortalGlobalHotkey::shortcutId = QStringLiteral("quick-start");
 const QString PortalGlobalHotkey::shortcutDescription = QStringLiteral("Open the Halvane quick start panel");
 const QString PortalGlobalHotkey::sessionToken = QStringLiteral("halvane");
 
-PortalGlobalHotkey::PortalGlobalHotkey(QDBusConnection bus, QObject *parent) : GlobalHotkey(parent), m_bus(bus) {
+PortalGlobalHotkey::PortalGlobalHotkey(QDBusConnection bus, QObject *parent, const QByteArray &currentDesktop)
+    : GlobalHotkey(parent), m_bus(bus), m_settingsPlace(settingsPlaceFor(currentDesktop)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     if (m_bus.isConnected()) {
@@ -179,6 +180,15 @@ PortalGlobalHotkey::~PortalGlobalHotkey() {
     removeLocalMonitor();
     if (!m_session.isEmpty())
         closeSession();
+}
+
+QString PortalGlobalHotkey::settingsPlaceFor(const QByteArray &currentDesktop) {
+    const QList<QByteArray> names = currentDesktop.toLower().split(':');
+    if (names.contains("kde"))
+        return QStringLiteral("KDE's System Settings › Shortcuts");
+    if (names.contains("gnome"))
+        return QStringLiteral("GNOME's Settings › Keyboard › Keyboard Shortcuts");
+    return QStringLiteral("your desktop's keyboard settings");
 }
 
 QString PortalGlobalHotkey::triggerFor(const KeyChord &chord) {
@@ -431,8 +441,8 @@ void PortalGlobalHotkey::onActivated(const QDBusMessage &message) {
         return;
     if (sessionPath(args.at(0)) != m_session || args.at(1).toString() != shortcutId)
         return;
-    // The desktop owns the trigger, which the user may have changed: report the press as the chord we stand for.
-    Q_EMIT keyPressed(m_wanted->key, m_wanted->modifiers);
+    // The desktop owns the trigger, which the user may have changed there: whatever its keys, this is our shortcut.
+    Q_EMIT desktopShortcutActivated();
 }
 
 void PortalGlobalHotkey::onShortcutsChanged(const QDBusMessage &message) {
@@ -441,8 +451,13 @@ void PortalGlobalHotkey::onShortcutsChanged(const QDBusMessage &message) {
         sessionPath(args.at(0)) != m_session)
         return;
     for (const PortalShortcut &shortcut : shortcutsIn(args.at(1))) {
-        if (shortcut.id == shortcutId)
-            setRoute(Route::desktopBound, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+        if (shortcut.id != shortcutId)
+            continue;
+        const QString trigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+        if (m_route != Route::desktopBound || trigger != m_trigger)
+            Log::line(QStringLiteral("⌨️ The desktop's shortcut is now: ") +
+                      Log::printable(trigger.isEmpty() ? QStringLiteral("(no trigger reported)") : trigger));
+        setRoute(Route::desktopBound, trigger);
     }
 }
 

@@ -36,7 +36,9 @@ public:
     // The session handle token, the same at every launch.
     static const QString sessionToken;
 
-    explicit PortalGlobalHotkey(QDBusConnection bus, QObject *parent = nullptr);
+    // `currentDesktop` as XDG_CURRENT_DESKTOP gives it ("KDE"), to say where the keys are changed.
+    explicit PortalGlobalHotkey(QDBusConnection bus, QObject *parent = nullptr,
+                                const QByteArray &currentDesktop = qgetenv("XDG_CURRENT_DESKTOP"));
     ~PortalGlobalHotkey() override;
 
     // Asks the portal to bind `chord` (false only without a portal); presses arrive once it is bound. A chord the
@@ -49,6 +51,8 @@ public:
 
     Route route() const override { return m_route; }
     QString desktopTrigger() const override { return m_trigger; }
+    QString desktopSettingsPlace() const override { return m_settingsPlace; }
+    static QString settingsPlaceFor(const QByteArray &currentDesktop);
     // The open session's object path; empty without one.
     QString sessionHandle() const { return m_session; }
     // The unique bus name of the portal that made the open session; empty without one.
@@ -89,6 +93,7 @@ private:
     void becomeUnavailable(const QString &why);
 
     QDBusConnection m_bus;
+    QString m_settingsPlace;
     std::optional<KeyChord> m_wanted;
     std::optional<KeyChord> m_bound; // the chord the open session was bound with (or is being bound with)
     QString m_session;

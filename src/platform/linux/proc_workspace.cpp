@@ -174,7 +174,6 @@ QString changedExe(int procFd, qint32 pid, const QString &known) {
 }
 
 struct Stat {
-    QString comm;
     char state = 0;
     qint32 ppid = 0;
     quint64 startTime = 0;
@@ -186,13 +185,12 @@ struct Stat {
 };
 
 // Fields of /proc/<pid>/stat; the command name may hold spaces and parentheses, so parse after the last ')'. Read for
-// every new process: no allocation beyond the name.
+// every new process: no allocation.
 bool parseStat(const QByteArray &raw, Stat &out) {
     const qsizetype open = raw.indexOf('(');
     const qsizetype close = raw.lastIndexOf(')');
     if (open < 0 || close < open || close + 2 >= raw.size())
         return false;
-    out.comm = QString::fromUtf8(raw.constData() + open + 1, close - open - 1);
     // Fields from the state on, 0-based: 0 state, 1 ppid, ..., 19 start time, ..., 47 and 48 the environment.
     const char *at = raw.constData() + close + 2;
     const char *const end = raw.constData() + raw.size();
@@ -542,9 +540,10 @@ const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, 
         }
         return nullptr;
     }
-    for (const QString &name : {exeName, p.comm})
-        if (const auto *e = name.isEmpty() ? nullptr : m_index.byProgramName(name))
-            return e;
+    // By the program's name, never by the command name: a process sets that itself, and any program may call itself
+    // "slack".
+    if (const auto *e = m_index.byProgramName(exeName))
+        return e;
     // Sandboxed apps (Flatpak, Snap) show paths of their own file system; the scope systemd runs them in names them.
     if (p.exe.startsWith(QLatin1String("/app/")) || p.exe.startsWith(QLatin1String("/snap/")) ||
         exeName == QLatin1String("bwrap")) {
@@ -566,6 +565,8 @@ RunningApp ProcWorkspace::appFor(qint32 pid, const Process &p) const {
     app.startTime = p.startTime;
     app.executablePath = p.exe;
     app.appId = AppAliases::identifierOf(p.entryId);
+    if (*app.appId != p.entryId)
+        app.desktopEntryId = p.entryId;
     const auto *entry = m_index.byId(p.entryId);
     if (entry && !entry->name.isEmpty())
         app.localizedName = entry->name;
@@ -769,7 +770,6 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (read == StatRead::read && st.state != 'Z') {
             p.startTime = st.startTime;
             p.ppid = st.ppid;
-            p.comm = st.comm;
             p.exe = readExe(procFd, pid);
         }
         // Other users' processes (and ones that cannot be read) are remembered as such and never read again.

@@ -16,7 +16,8 @@
 
 namespace halvane {
 
-// The running applications of this user from /proc, named by their desktop entries. Launches are found by a light
+// The running applications of this user from /proc, named by their desktop entries through the program each runs
+// (never the command name, which a process sets itself). Launches are found by a light
 // watcher while someone watches: once a second it reads the last pid the kernel handed out and looks only at the
 // processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing), and at
 // young launchers that may still exec into an app; the launchers of this user are read again every 10 s, to catch older
@@ -89,7 +90,6 @@ private:
         quint64 startTime = 0;
         qint32 ppid = 0;
         QString exe;
-        QString comm;
         QString entryId;         // empty: not an application's process
         bool isOwn = false;      // this user's, and readable: it may exec into an app later
         bool isLauncher = false; // a shell or launcher, or a fork that has not exec'd yet: likely to exec

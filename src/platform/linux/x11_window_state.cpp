@@ -57,6 +57,29 @@ bool X11WindowState::compositorRunning(xcb_connection_t *connection, int screen)
     return owned;
 }
 
+std::optional<bool> X11WindowState::isMinimised(quintptr windowId) {
+    xcb_connection_t *connection = appConnection();
+    if (!connection || windowId == 0)
+        return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(windowId);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable)
+        return true;
+    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 2), nullptr);
+    constexpr quint32 iconicState = 3;
+    const bool iconic = reply && xcb_get_property_value_length(reply) >= 4 &&
+                        *static_cast<const quint32 *>(xcb_get_property_value(reply)) == iconicState;
+    free(reply);
+    return iconic;
+}
+
 void X11WindowState::setOnAllDesktops(quintptr windowId) {
     xcb_connection_t *connection = appConnection();
     if (!connection || windowId == 0)

@@ -21,6 +21,10 @@ public:
     // prevention lets through: for a window the user summoned with a global hotkey, whose key press Qt never saw, so
     // Qt's own request carries an old user time. Does nothing off X11.
     static void activate(quintptr windowId);
+    // Whether the window is minimised as the window manager sees it (ICCCM WM_STATE iconic, or not mapped): false for
+    // a window still on screen, as when the window manager ignored a request to minimise it (weston's, or none at
+    // all). None off X11, where nothing tells.
+    static std::optional<bool> isMinimised(quintptr windowId);
     // Whether a compositing manager runs (the `_NET_WM_CM_S<screen>` selection has an owner), so translucent windows
     // blend. False off X11.
     static bool compositorRunning();

@@ -1,5 +1,7 @@
 #include "ui/common/dive_setup_state.h"
 
+#include "session/always_allowed_apps.h"
+
 #include <algorithm>
 
 namespace halvane {
@@ -56,6 +58,28 @@ void DiveSetupState::setAlwaysAllowedRule(std::function<bool(const QString &)> r
 
 bool DiveSetupState::isAlwaysAllowed(const QString &appId) const {
     return m_isAlwaysAllowed && m_isAlwaysAllowed(appId);
+}
+
+QString DiveSetupState::keptAllowedNote() const {
+    QStringList names;
+    for (const InstalledApp &app : m_keptAllowedApps)
+        names.append(app.name);
+    return AlwaysAllowedApps::keptOpenNote(names);
+}
+
+void DiveSetupState::proposeApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {
+    QList<InstalledApp> kept;
+    for (const InstalledApp &app : blocked)
+        if (isAlwaysAllowed(app.appId))
+            kept.append(app);
+    const bool keptChanged = kept != m_keptAllowedApps;
+    m_keptAllowedApps = std::move(kept);
+    const QList<InstalledApp> allowedBefore = m_allowedApps;
+    const QList<InstalledApp> blockedBefore = m_blockedApps;
+    setApps(std::move(allowed), std::move(blocked));
+    // setApps is silent when the lists stayed the same; the note changed all the same.
+    if (keptChanged && allowedBefore == m_allowedApps && blockedBefore == m_blockedApps)
+        Q_EMIT appsChanged();
 }
 
 void DiveSetupState::setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked) {

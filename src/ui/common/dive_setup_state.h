@@ -62,6 +62,10 @@ public:
     // The apps no dive blocks (AlwaysAllowedApps): the lists never hold one as blocked, whoever sets them.
     void setAlwaysAllowedRule(std::function<bool(const QString &appId)> rule);
     bool isAlwaysAllowed(const QString &appId) const;
+    // The apps the last proposal (the user's custom or saved session, a recent task) named as blocked that are
+    // always allowed: the lists show them allowed, and keptAllowedNote() says why, so no choice vanishes unsaid.
+    const QList<InstalledApp> &keptAllowedApps() const { return m_keptAllowedApps; }
+    QString keptAllowedNote() const;
 
     // Holds the switch while a handler changes several values; the last one to end evaluates it once.
     class Batch {
@@ -104,6 +108,8 @@ protected:
     void setShowingCustomSession(bool showing);
     // Both lists with one change signal.
     void setApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked);
+    // A new proposal's lists: as setApps, and the always-allowed apps it names as blocked are kept for the note.
+    void proposeApps(QList<InstalledApp> allowed, QList<InstalledApp> blocked);
 
 private:
     void evaluateNow();
@@ -124,6 +130,7 @@ private:
     bool m_showingCustomSession = false;
     bool m_isAnchorFocused = false;
     std::function<bool(const QString &)> m_isAlwaysAllowed;
+    QList<InstalledApp> m_keptAllowedApps;
 };
 
 } // namespace halvane

@@ -127,7 +127,17 @@ DocumentView::DocumentView(const QString &text, QWidget *parent) : QWidget(paren
 
 QSize DocumentView::sizeHint() const {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    return theme::scaledWithin({pageWidth, pageHeight}, screen ? screen->availableGeometry().size() : QSize());
+    return sizeWithin(screen ? screen->availableGeometry().size() : QSize());
+}
+
+QSize DocumentView::sizeWithin(const QSize &available) {
+    const QSize page = theme::scaled(QSize(pageWidth, pageHeight));
+    if (!available.isValid())
+        return page;
+    // The window manager's title bar and borders come on top: the whole frame stays on the screen, and the text
+    // scrolls inside.
+    const QSize room(available.width() - 2 * frameAllowance, available.height() - titleBarAllowance - frameAllowance);
+    return {std::max(1, std::min(page.width(), room.width())), std::max(1, std::min(page.height(), room.height()))};
 }
 
 void DocumentView::paintEvent(QPaintEvent *) {

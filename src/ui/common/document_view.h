@@ -27,6 +27,11 @@ public:
 
     QString title() const { return m_title; }
     QSize sizeHint() const override;
+    // The window's size on a screen with `available` free: the page at the text scale, with room left for the
+    // window manager's frame.
+    static QSize sizeWithin(const QSize &available);
+    static constexpr int titleBarAllowance = 40;
+    static constexpr int frameAllowance = 4;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

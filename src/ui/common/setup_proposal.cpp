@@ -1,5 +1,7 @@
 #include "ui/common/setup_proposal.h"
 
+#include "backend/app_inventory.h"
+
 #include <QPointer>
 #include <QUuid>
 
@@ -178,7 +180,7 @@ QStringList SetupProposal::unitedInOrder(const QStringList &first, const QString
 }
 
 bool SetupProposal::isFallbackBlocked(const InstalledApp &app) {
-    return app.category == QLatin1String("communication") || app.category == QLatin1String("entertainment");
+    return AppInventory::isDistractionCategory(app.category);
 }
 
 QStringList SetupProposal::appIds(const QList<InstalledApp> &apps) {

@@ -64,7 +64,7 @@ struct SetupProposal {
     static QStringList resultDomains(const AnalysisResult &result);
     // `first` in its order, then what `more` adds, each entry once.
     static QStringList unitedInOrder(const QStringList &first, const QStringList &more);
-    // The fallback blocks applications of these two categories.
+    // The fallback blocks the kinds of app that distract (AppInventory::isDistractionCategory).
     static bool isFallbackBlocked(const InstalledApp &app);
     static QStringList appIds(const QList<InstalledApp> &apps);
 

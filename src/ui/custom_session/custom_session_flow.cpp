@@ -114,6 +114,9 @@ void CustomSessionFlow::appear() {
         Q_EMIT installedAppsChanged();
     }
     loadCustomGroupings();
+    // Settings may have allowed a chosen app since the form last showed: the chips and the note follow.
+    if (!m_blockedAppIDs.isEmpty())
+        Q_EMIT blockedAppsChanged();
     if (m_appearances == 0) {
         if (!m_host.initialAnchor.isEmpty())
             setAnchor(m_host.initialAnchor);
@@ -222,10 +225,26 @@ void CustomSessionFlow::toggleBlockedApp(const QString &appId) {
 QList<InstalledApp> CustomSessionFlow::blockedInstalledApps() const {
     QList<InstalledApp> apps;
     for (const InstalledApp &app : m_installedApps) {
-        if (m_blockedAppIDs.contains(app.appId))
+        if (m_blockedAppIDs.contains(app.appId) && !isAlwaysAllowed(app.appId))
             apps.append(app);
     }
     return apps;
+}
+
+QList<InstalledApp> CustomSessionFlow::keptAllowedApps() const {
+    QList<InstalledApp> apps;
+    for (const InstalledApp &app : m_installedApps) {
+        if (m_blockedAppIDs.contains(app.appId) && isAlwaysAllowed(app.appId))
+            apps.append(app);
+    }
+    return apps;
+}
+
+QString CustomSessionFlow::keptAllowedNote() const {
+    QStringList names;
+    for (const InstalledApp &app : keptAllowedApps())
+        names.append(app.name);
+    return AlwaysAllowedApps::keptOpenNote(names);
 }
 
 QList<InstalledApp> CustomSessionFlow::filteredInstalledApps() const {

@@ -136,8 +136,13 @@ public:
     void toggleAppPicker();
     void removeBlockedApp(const QString &appId);
     void toggleBlockedApp(const QString &appId);
-    // The chosen applications that are installed, in inventory order.
+    // The chosen applications that are installed and a dive may block, in inventory order.
     QList<InstalledApp> blockedInstalledApps() const;
+    // The chosen applications that are installed but always allowed now (Settings allowed them after they were
+    // chosen): shown locked as allowed beside keptAllowedNote(); the choice stays until the user removes it.
+    QList<InstalledApp> keptAllowedApps() const;
+    // Why the kept apps are not blocked; empty when there are none.
+    QString keptAllowedNote() const;
     // The picker's rows: every application, or those whose name contains the search text ignoring case.
     QList<InstalledApp> filteredInstalledApps() const;
     // "No apps blocked" shows only with nothing chosen and the picker closed.

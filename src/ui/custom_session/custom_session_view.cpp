@@ -557,6 +557,9 @@ QWidget *CustomSessionView::buildBlockedApps() {
 
     m_appChipArea = chipArea(m_appChipFlow);
     layout->addWidget(m_appChipArea);
+    m_keptNote = wrappingText(QString(), TextStyle::caption2, theme::Hierarchy::secondary);
+    m_keptNote->setObjectName(QStringLiteral("keptAllowedNote"));
+    layout->addWidget(m_keptNote);
 
     m_picker = new Card(QColor(), 6);
     m_picker->setObjectName(QStringLiteral("appPicker"));
@@ -897,7 +900,21 @@ void CustomSessionView::refreshApps() {
         connect(chip, &Chip::trailingClicked, this, [this, appId] { m_flow->removeBlockedApp(appId); });
         m_appChipFlow->addWidget(chip);
     }
+    // A choice Settings has since allowed: locked as allowed, as the review rows show it; its cross drops the choice.
+    for (const InstalledApp &app : m_flow->keptAllowedApps()) {
+        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::green(this));
+        chip->setProperty("bundleID", app.appId);
+        chip->setProperty("alwaysAllowed", true);
+        chip->setLeadingSymbol(QStringLiteral("lock.fill"), 7);
+        chip->setToolTip(app.name + QStringLiteral(" — always allowed: no dive blocks it (Settings › Blocking)"));
+        const QString appId = app.appId;
+        connect(chip, &Chip::trailingClicked, this, [this, appId] { m_flow->removeBlockedApp(appId); });
+        m_appChipFlow->addWidget(chip);
+    }
     m_appChipArea->setVisible(!m_flow->blockedAppIDs().isEmpty());
+    const QString note = m_flow->keptAllowedNote();
+    m_keptNote->setText(note);
+    m_keptNote->setVisible(!note.isEmpty());
 
     m_picker->setVisible(open);
     if (m_searchField->text() != m_flow->searchText())

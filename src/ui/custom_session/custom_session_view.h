@@ -69,6 +69,8 @@ public:
     Chip *appPickerButton() const { return m_pickerButton; }
     ElidedLabel *noAppsLabel() const { return m_noApps; }
     QList<Chip *> appChips() const;
+    // Says why chosen apps that are always allowed are not blocked; hidden when there are none.
+    QLabel *keptAllowedNote() const { return m_keptNote; }
     Card *appPicker() const { return m_picker; }
     TextField *appSearchField() const { return m_searchField; }
     AppPickerList *appPickerList() const { return m_pickerList; }
@@ -164,6 +166,7 @@ private:
     ElidedLabel *m_noApps = nullptr;
     QWidget *m_appChipArea = nullptr;
     FlowLayout *m_appChipFlow = nullptr;
+    QLabel *m_keptNote = nullptr;
     Card *m_picker = nullptr;
     TextField *m_searchField = nullptr;
     QScrollArea *m_pickerScroll = nullptr;

@@ -56,7 +56,7 @@ qreal ArchivedTaskRowView::subtaskTitleWidth(int width) const {
 }
 
 int ArchivedTaskRowView::lineHeight(int width) const {
-    const qreal text = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 2).height();
+    const qreal text = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 0).height();
     return qCeil(std::max<qreal>(text, iconSize)) + 2 * padY;
 }
 
@@ -102,7 +102,7 @@ void ArchivedTaskRowView::paintEvent(QPaintEvent *) {
                        task_row::archivedStatusSymbol(m_task), completed ? done(0.7) : white(0.3));
     const qreal left = iconLeft + iconSize + spacing;
     p.setFont(titleFont());
-    const WrappedText title = WrappedText::layout(m_task.title, titleFont(), titleWidth(width()), 2);
+    const WrappedText title = WrappedText::layout(m_task.title, titleFont(), titleWidth(width()), 0);
     title.paint(p, QPointF(left, (line - title.height()) / 2), titleWidth(width()), white(completed ? 0.4 : 0.8),
                 completed, white(0.3));
 

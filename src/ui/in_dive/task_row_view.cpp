@@ -77,7 +77,7 @@ int TaskRowView::lineHeight(int width) const {
     if (isEditingTitle())
         column = m_titleEditor->sizeHint().height();
     else
-        column = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 2).height();
+        column = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 0).height();
     if (task_row::showsCaption(m_task))
         column += 2 + QFontMetricsF(captionFont()).height();
     return qCeil(std::max<qreal>(column, theme::scaled(toggleSize))) + 2 * padY;
@@ -139,7 +139,7 @@ void TaskRowView::paintLine(QPainter &p) {
         top = m_titleEditor->geometry().bottom() + 1;
     } else {
         p.setFont(titleFont());
-        const WrappedText text = WrappedText::layout(m_task.title, titleFont(), title.width(), 2);
+        const WrappedText text = WrappedText::layout(m_task.title, titleFont(), title.width(), 0);
         const qreal y = (m_line->height() - text.height() - captionHeight) / 2;
         text.paint(p, QPointF(title.left(), y), title.width(), white(m_task.isCompleted ? 0.4 : 1.0),
                    m_task.isCompleted, white(0.3));

@@ -26,6 +26,10 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     // The frame of every screen comes from the content; the user does not resize the window.
     view->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
+    // Settings and Quit stay in reach however far the content scrolls.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, view, &MainWindowAppView::pinHeader);
+    // A new screen starts at its top, whatever the last one was scrolled to.
+    connect(view, &MainWindowAppView::screenShown, this, [this] { m_scroll->verticalScrollBar()->setValue(0); });
     fit();
 }
 

@@ -51,6 +51,9 @@ MainWindowAppView::MainWindowAppView(Dependencies dependencies, QWidget *parent)
     m_divider = new Divider(Qt::Horizontal, this);
     column->addWidget(m_header);
     column->addWidget(m_divider);
+    // The layout puts them back at the top whenever it runs: they are moved to the pinned place again.
+    m_header->installEventFilter(this);
+    m_divider->installEventFilter(this);
     m_notice = buildSessionNotice();
     column->addWidget(m_notice);
     connect(&m_deps.auth, &AuthManager::sessionForThisRunNoticeChanged, this, &MainWindowAppView::refreshSessionNotice);
@@ -185,7 +188,8 @@ QWidget *MainWindowAppView::buildScreen(MainWindowFlow::Screen screen) {
         SavedSessionsStore &saved = m_deps.savedSessions;
         auto *view = new CustomSessionView(
             host, CustomSessionView::Dependencies{m_deps.installedApps, m_deps.groupings,
-                                                  [&saved](const DiveMode &mode) { return saved.append(mode); }});
+                                                  [&saved](const DiveMode &mode) { return saved.append(mode); },
+                                                  m_deps.isAlwaysAllowed});
         view->setObjectName(QStringLiteral("customSession"));
         view->appear();
         return view;
@@ -223,7 +227,10 @@ QWidget *MainWindowAppView::buildScreen(MainWindowFlow::Screen screen) {
             // The dive starts with the mode the screen was made with.
             [this, mode] { m_flow->startDive(mode); }, [&groupings] { return groupings.loadCustomGroupings(); });
         view->setObjectName(QStringLiteral("approval"));
+        view->setKeptAllowedNote(flow.keptAllowedNote());
         connect(m_flow.get(), &MainWindowFlow::appsChanged, view, &MainWindowApprovalView::reload);
+        connect(m_flow.get(), &MainWindowFlow::appsChanged, view,
+                [this, view] { view->setKeptAllowedNote(m_flow->keptAllowedNote()); });
         connect(m_flow.get(), &MainWindowFlow::blockedDomainsChanged, view, &MainWindowApprovalView::reload);
         return view;
     }
@@ -308,6 +315,30 @@ QSize MainWindowAppView::sizeHint() const {
 
 QSize MainWindowAppView::minimumSizeHint() const {
     return sizeHint();
+}
+
+void MainWindowAppView::pinHeader(int offset) {
+    m_headerOffset = std::max(0, offset);
+    placeHeader();
+}
+
+void MainWindowAppView::placeHeader() {
+    if (m_header->isHidden())
+        return;
+    const QRect header = m_header->geometry();
+    if (header.top() != m_headerOffset)
+        m_header->move(header.left(), m_headerOffset);
+    const QRect divider = m_divider->geometry();
+    if (divider.top() != m_headerOffset + header.height())
+        m_divider->move(divider.left(), m_headerOffset + header.height());
+    m_header->raise();
+    m_divider->raise();
+}
+
+bool MainWindowAppView::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == m_header || watched == m_divider) && event->type() == QEvent::Move && m_headerOffset > 0)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindowAppView::paintEvent(QPaintEvent *) {

@@ -71,14 +71,21 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The window's content is scrolled down by `offset`: the header (Settings, Quit) and its divider stay at the top
+    // of what shows, over the screen.
+    void pinHeader(int offset);
+    int headerOffset() const { return m_headerOffset; }
+
 Q_SIGNALS:
     // A new screen was built and put on show.
     void screenShown(halvane::MainWindowFlow::Screen screen);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeHeader();
     QWidget *buildSessionNotice();
     QWidget *buildSignInFooter();
     void refreshSessionNotice();
@@ -99,6 +106,7 @@ private:
     QPointer<QWidget> m_signInFooter;
     std::function<void()> m_quitAction;
     MainWindowFlow::Screen m_shown = MainWindowFlow::Screen::signIn;
+    int m_headerOffset = 0;
 };
 
 } // namespace halvane

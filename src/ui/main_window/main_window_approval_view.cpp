@@ -150,6 +150,13 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
         pill->addWidget(m_reasoningText, 1);
         taskBlock->addWidget(m_reasoning, 0, Qt::AlignHCenter);
     }
+    m_keptNote = new WrappingLabel(QString(), theme::TextStyle::caption2);
+    m_keptNote->setObjectName(QStringLiteral("keptAllowedNote"));
+    m_keptNote->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
+    m_keptNote->setHierarchy(theme::Hierarchy::secondary);
+    m_keptNote->setAlignment(Qt::AlignHCenter);
+    m_keptNote->hide();
+    taskBlock->addWidget(m_keptNote);
     column->addLayout(padded(taskBlock));
 
     // 3. Search
@@ -324,6 +331,15 @@ void MainWindowApprovalView::showEvent(QShowEvent *event) {
 
 QString MainWindowApprovalView::taskText() const {
     return m_task->text();
+}
+
+void MainWindowApprovalView::setKeptAllowedNote(const QString &note) {
+    m_keptNote->setText(note);
+    m_keptNote->setVisible(!note.isEmpty());
+}
+
+QString MainWindowApprovalView::keptAllowedNote() const {
+    return m_keptNote->isHidden() ? QString() : m_keptNote->text();
 }
 
 std::optional<QString> MainWindowApprovalView::reasoningText() const {

@@ -51,6 +51,9 @@ public:
     // Absent without reasoning.
     std::optional<QString> reasoningText() const;
     SymbolView *sparkles() const { return m_sparkles; }
+    // Why chosen apps show allowed (they are always allowed), under the reasoning; empty hides it.
+    void setKeptAllowedNote(const QString &note);
+    QString keptAllowedNote() const;
     QString allowedHeader() const;
     QString blockedHeader() const;
     // The names each column shows, top to bottom, or its one placeholder text.
@@ -78,6 +81,7 @@ private:
     WrappingLabel *m_task = nullptr;
     QWidget *m_reasoning = nullptr;
     WrappingLabel *m_reasoningText = nullptr;
+    WrappingLabel *m_keptNote = nullptr;
     SymbolView *m_sparkles = nullptr;
     TextField *m_search = nullptr;
     QAction *m_clearSearch = nullptr;

@@ -134,7 +134,7 @@ void MainWindowFlow::engineSessionChanged() {
 
 void MainWindowFlow::propose(SetupProposal proposal) {
     Batch batch(*this);
-    setApps(std::move(proposal.allowedApps), std::move(proposal.blockedApps));
+    proposeApps(std::move(proposal.allowedApps), std::move(proposal.blockedApps));
     setBlockedDomains(proposal.blockedDomains);
     setAiReasoning(std::move(proposal.aiReasoning));
     setPendingAnchorChain(std::move(proposal.anchorChain));

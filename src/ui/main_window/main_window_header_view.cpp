@@ -6,6 +6,7 @@
 #include "ui/common/theme.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -54,6 +55,11 @@ MainWindowHeaderView::MainWindowHeaderView(std::function<void()> openSettings, Q
         if (m_quitAction)
             m_quitAction();
     });
+}
+
+void MainWindowHeaderView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::materialFill(theme::Material::window, theme::appearanceOf(this), false));
 }
 
 void MainWindowHeaderView::setQuitAction(std::function<void()> quit) {

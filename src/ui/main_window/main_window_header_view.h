@@ -20,6 +20,10 @@ public:
     // Empty: no quit button.
     void setQuitAction(std::function<void()> quit);
 
+protected:
+    // Opaque: while the window's content scrolls, the header stays at the top over it.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     KitButton *m_gear;
     KitButton *m_quit;

@@ -19,6 +19,7 @@ QColor LoginItemRow::categoryColor(const QString &category, const QWidget *widge
     static const QHash<QString, theme::SystemColor> colors = {
         {QStringLiteral("communication"), theme::SystemColor::blue},
         {QStringLiteral("entertainment"), theme::SystemColor::purple},
+        {QStringLiteral("gaming"), theme::SystemColor::red},
         {QStringLiteral("coding"), theme::SystemColor::orange},
         {QStringLiteral("design"), theme::SystemColor::pink},
         {QStringLiteral("writing"), theme::SystemColor::teal},

@@ -25,6 +25,7 @@ QString LoginItemsSetupModel::categoryIcon(const QString &category) {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("communication"), QStringLiteral("bubble.left.and.bubble.right")},
         {QStringLiteral("entertainment"), QStringLiteral("play.circle")},
+        {QStringLiteral("gaming"), QStringLiteral("gamecontroller.fill")},
         {QStringLiteral("coding"), QStringLiteral("chevron.left.forwardslash.chevron.right")},
         {QStringLiteral("design"), QStringLiteral("paintbrush")},
         {QStringLiteral("writing"), QStringLiteral("doc.text")},

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -117,10 +119,16 @@ void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
         next->setObjectName(QStringLiteral("setupSignIn"));
         break;
     }
+    const bool replaced = m_current != nullptr;
     m_current = next;
     m_layout->addWidget(next);
     next->show();
     clipSignIn();
+    // A new setup screen starts at its top, wherever the window's content was scrolled to.
+    if (replaced)
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(up))
+                area->verticalScrollBar()->setValue(0);
 }
 
 } // namespace halvane

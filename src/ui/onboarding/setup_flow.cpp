@@ -204,7 +204,7 @@ std::optional<SetupFlow::ShortcutRow> SetupFlow::shortcutRow() const {
         return ShortcutRow{QStringLiteral("To open the quick start panel from anywhere with %1, add it to %2's "
                                           "keyboard shortcuts.")
                                .arg(shortcut->keysText(), desktop),
-                           Action::addShortcut, QStringLiteral("Add Shortcut"), false};
+                           Action::addShortcut, shortcut->addButtonTitle(), false};
     return ShortcutRow{QStringLiteral("This desktop does not let apps set a global shortcut. To open the quick start "
                                       "panel from anywhere, bind this command in your desktop's keyboard settings: ") +
                            shortcut->command(),

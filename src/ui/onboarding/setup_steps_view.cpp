@@ -144,7 +144,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
                 clipboard->setText(m_flow.quickStartCommand());
     });
 
-    m_systemSettings = new KitButton(QStringLiteral("Open System Settings"), ButtonStyle::plain, this);
+    m_systemSettings = new KitButton(QStringLiteral("Open Desktop Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
     m_systemSettings->setContentColor(theme::tertiary(this));
     m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));

@@ -197,6 +197,11 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     reasoning->addWidget(why, 1);
     m_reasoning->setVisible(flow.aiReasoning().has_value());
     task->addWidget(m_reasoning);
+    m_keptNote = new WrappingLabel(QString(), theme::TextStyle::caption2, m_taskBlock);
+    m_keptNote->setObjectName(QStringLiteral("keptAllowedNote"));
+    m_keptNote->setHierarchy(theme::Hierarchy::secondary);
+    m_keptNote->setAlignment(Qt::AlignHCenter);
+    task->addWidget(m_keptNote);
     column->addWidget(m_taskBlock);
 
     // 4. Column headings.
@@ -271,7 +276,14 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     rebuildColumns();
     rebuildDomains();
     applySearchState();
+    const auto refreshKeptNote = [this] {
+        const QString note = m_flow.keptAllowedNote();
+        m_keptNote->setText(note);
+        m_keptNote->setVisible(!note.isEmpty());
+    };
+    refreshKeptNote();
     connect(&flow, &PopoverFlow::appsChanged, this, &EditableApprovalView::rebuildColumns);
+    connect(&flow, &PopoverFlow::appsChanged, this, refreshKeptNote);
     connect(&flow, &PopoverFlow::blockedDomainsChanged, this, [this] {
         if (m_domains)
             m_domains->reload();
@@ -362,6 +374,10 @@ QString EditableApprovalView::blockedEmptyText() const {
 
 QString EditableApprovalView::taskText() const {
     return m_task->text();
+}
+
+QString EditableApprovalView::keptAllowedNote() const {
+    return m_keptNote->isHidden() ? QString() : m_keptNote->text();
 }
 
 bool EditableApprovalView::reasoningShown() const {

@@ -42,6 +42,8 @@ public:
     AppColumnView *blockedView() const { return m_blockedList; }
     QString taskText() const;
     bool reasoningShown() const;
+    // Why chosen apps show allowed (they are always allowed); empty while hidden.
+    QString keptAllowedNote() const;
     QStringList infoTexts() const;
     EditableBlockedDomainsSection *domainsSection() const { return m_domains; }
     KitButton *diveButton() const { return m_dive; }
@@ -65,6 +67,7 @@ private:
     QWidget *m_taskBlock;
     WrappingLabel *m_task;
     QWidget *m_reasoning;
+    WrappingLabel *m_keptNote;
     ElidedLabel *m_allowedHeading;
     ElidedLabel *m_blockedHeading;
     AppColumnView *m_allowedList;

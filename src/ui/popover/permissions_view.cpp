@@ -66,8 +66,9 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
     steps->addWidget(how, 0, Qt::AlignHCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    for (const char *line : {"1. Click 'Enable' above", "2. Click the '+' button in System Settings",
-                             "3. Find and add Halvane", "4. Toggle Halvane ON"}) {
+    // On Linux the access is Halvane's own connection to the display: nothing is granted in a settings page.
+    for (const char *line : {"1. Click 'Enable' above", "2. Halvane checks that it can reach your display",
+                             "3. Still off? Start it in your desktop session"}) {
         auto *label = new ElidedLabel(QString::fromUtf8(line), theme::TextStyle::caption2, this);
         label->setHierarchy(theme::Hierarchy::secondary);
         lines->addWidget(label);

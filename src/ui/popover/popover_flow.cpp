@@ -150,8 +150,7 @@ void PopoverFlow::loadSavedSession(const DiveMode &mode) {
 
 void PopoverFlow::propose(const SetupProposal &proposal) {
     Batch batch(*this);
-    setAllowedApps(proposal.allowedApps);
-    setBlockedApps(proposal.blockedApps);
+    proposeApps(proposal.allowedApps, proposal.blockedApps);
     setBlockedDomains(proposal.blockedDomains);
     setAiReasoning(proposal.aiReasoning);
     setPendingAnchorChain(proposal.anchorChain);

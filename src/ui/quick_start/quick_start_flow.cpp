@@ -1,5 +1,7 @@
 #include "ui/quick_start/quick_start_flow.h"
 
+#include "ui/common/setup_proposal.h"
+
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/log.h"
 #include "session/always_allowed_apps_storage.h"
@@ -529,7 +531,7 @@ void QuickStartFlow::applyAnalysisResult(const std::optional<AnalysisResult> &re
             allowedSet.insert(id);
     } else {
         for (const InstalledApp &app : installedApps)
-            if (app.category != QLatin1String("communication") && app.category != QLatin1String("entertainment"))
+            if (!SetupProposal::isFallbackBlocked(app))
                 allowedSet.insert(app.appId);
     }
     m_aiAllowedApps.clear();

@@ -1,6 +1,7 @@
 #include "ui/settings/account_settings_model.h"
 
 #include "backend/auth_manager.h"
+#include "backend/focus_session_outbox.h"
 
 #include <QPointer>
 
@@ -33,6 +34,23 @@ bool AccountSettingsModel::showsSignedIn() const {
 QString AccountSettingsModel::emailText() const {
     const auto user = m_auth.currentUser();
     return user && user->email ? *user->email : noEmail;
+}
+
+int AccountSettingsModel::unsyncedDives() const {
+    const auto user = m_auth.currentUser();
+    return m_outbox && user ? m_outbox->pendingCountFor(user->id) : 0;
+}
+
+QString AccountSettingsModel::unsyncedNote(int dives) {
+    return dives == 1 ? QStringLiteral("1 dive has not reached your account yet. It will not be sent once you sign out.")
+                      : QStringLiteral("%1 dives have not reached your account yet. They will not be sent once you "
+                                       "sign out.")
+                            .arg(dives);
+}
+
+QString AccountSettingsModel::alertText() const {
+    const int dives = unsyncedDives();
+    return dives > 0 ? alertMessage + QStringLiteral("\n\n") + unsyncedNote(dives) : alertMessage;
 }
 
 void AccountSettingsModel::setShowSignOutAlert(bool shown) {

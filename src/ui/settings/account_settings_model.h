@@ -6,6 +6,7 @@
 namespace halvane {
 
 class AuthManager;
+class FocusSessionOutbox;
 
 // The Account tab without pixels: which content shows, the identity texts, the sign-out confirmation and what a
 // failed sign-out left in the account manager.
@@ -22,6 +23,14 @@ public:
     static const QString alertMessage;
 
     explicit AccountSettingsModel(AuthManager &auth, QObject *parent = nullptr);
+
+    // Where the signed-in account's dives wait to be sent; the confirmation counts them.
+    void setOutbox(FocusSessionOutbox *outbox) { m_outbox = outbox; }
+    // The signed-in account's dives that have not reached it yet: a sign-out drops them.
+    int unsyncedDives() const;
+    // The confirmation's message: the fixed text, and what a sign-out now would drop when anything would.
+    QString alertText() const;
+    static QString unsyncedNote(int dives);
 
     AuthManager &auth() const { return m_auth; }
     // Signed-in content only with both the flag and a user record.
@@ -47,6 +56,7 @@ private:
     void setSignOutError(const QString &text);
 
     AuthManager &m_auth;
+    FocusSessionOutbox *m_outbox = nullptr;
     bool m_showSignOutAlert = false;
     QString m_signOutError;
 };

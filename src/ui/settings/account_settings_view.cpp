@@ -238,7 +238,7 @@ void AccountSettingsView::showAlert(bool shown) {
                                   AccountSettingsModel::alertTitle, QMessageBox::NoButton, window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(AccountSettingsModel::alertMessage);
+    alert->setInformativeText(m_model.alertText());
     alert->setWindowModality(Qt::WindowModal);
     QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton *signOut = alert->addButton(AccountSettingsModel::signOutTitle, QMessageBox::DestructiveRole);

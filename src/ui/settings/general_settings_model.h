@@ -38,6 +38,10 @@ public:
     bool trayShown() const;
     // The caption under "Show main window in taskbar": what the switch does on this desktop.
     QString showInDockCaption() const;
+    // Without a tray the main window stays whatever the switch says: it is shown on and disabled, and the stored
+    // choice waits for a desktop with a tray.
+    bool showInDockToggleEnabled() const { return trayShown(); }
+    bool showInDockShownOn() const { return showInDock() || !trayShown(); }
 
     // Brings the first-run setup back: clears the setup-completed flag (and its stored value) and the automation
     // flag; accessibility trust is left alone.

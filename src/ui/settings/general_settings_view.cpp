@@ -1,5 +1,6 @@
 #include "ui/settings/general_settings_view.h"
 
+#include "ui/common/disabled_reason.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -54,7 +55,9 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
 
 void GeneralSettingsView::refresh() {
     m_launchAtLogin->setChecked(m_model.launchAtLogin());
-    m_showInDock->setChecked(m_model.showInDock());
+    m_showInDock->setChecked(m_model.showInDockShownOn());
+    setEnabledOrSayWhy(m_showInDock, m_model.showInDockToggleEnabled(),
+                       QStringLiteral("No tray icon on this desktop: the main window always stays"));
     m_showLoadingAnimation->setChecked(m_model.showLoadingAnimation());
     m_showInDockCaption->setText(m_model.showInDockCaption());
 }

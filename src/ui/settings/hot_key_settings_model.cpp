@@ -162,7 +162,7 @@ bool HotKeySettingsModel::canAddShortcut() const {
 }
 
 QString HotKeySettingsModel::addShortcutTitle() const {
-    return QStringLiteral("Add to %1 Shortcuts").arg(m_shortcut->desktopName());
+    return m_shortcut->addButtonTitle();
 }
 
 void HotKeySettingsModel::addShortcut() {

@@ -59,16 +59,17 @@ QWidget *HotKeySettingsView::buildGate() {
     title->setSpacing(theme::standardSpacing);
     title->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::orange(this), 15, stack));
     title->addWidget(
-        new ElidedLabel(QStringLiteral("Accessibility Permission Required"), theme::TextStyle::headline, stack), 1);
+        new ElidedLabel(QStringLiteral("Halvane Cannot Reach Your Display"), theme::TextStyle::headline, stack), 1);
     stackLayout->addLayout(title);
     auto *explanation =
-        new QLabel(QStringLiteral("Hotkey settings require accessibility permission to be enabled first."), stack);
+        new QLabel(QStringLiteral("The hotkey needs Halvane's connection to your desktop's display. Start Halvane "
+                                  "from your desktop session, then check again."),
+                   stack);
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
     theme::setTextStyle(explanation, theme::TextStyle::body, theme::Hierarchy::secondary);
     stackLayout->addWidget(explanation);
-    m_enableAccessibility =
-        new KitButton(QStringLiteral("Enable Accessibility"), ButtonStyle::borderedProminent, stack);
+    m_enableAccessibility = new KitButton(QStringLiteral("Check Again"), ButtonStyle::borderedProminent, stack);
     stackLayout->addWidget(m_enableAccessibility, 0, Qt::AlignLeft);
     section->addRow(stack);
     connect(m_enableAccessibility, &KitButton::clicked, &m_model, &HotKeySettingsModel::requestAccessibility);

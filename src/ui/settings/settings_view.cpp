@@ -1,5 +1,6 @@
 #include "ui/settings/settings_view.h"
 
+#include "session/dive_manager.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
@@ -82,6 +83,7 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     m_blockingModel->setBrowserExtension(context.browserExtension);
     m_blockingModel->setSetupStore(context.alwaysAllowed);
     m_accountModel = std::make_unique<AccountSettingsModel>(context.auth);
+    m_accountModel->setOutbox(context.uploads ? context.uploads : context.engine.uploads());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,7 @@ class GeneralSettingsView;
 class GlobalHotKeyManager;
 class HotKeySettingsModel;
 class HotKeySettingsView;
+class FocusSessionOutbox;
 class LaunchAtLogin;
 class BrowserExtensionStatus;
 class PermissionsManager;
@@ -58,6 +59,8 @@ struct SettingsContext {
     QuickStartShortcut *quickStartShortcut = nullptr;
     // The apps chosen in the first-run setup, which the Blocking tab shows and edits too.
     AlwaysAllowedAppsStorage *alwaysAllowed = nullptr;
+    // Where dives wait to reach the account, for what a sign-out would drop; absent: the dive engine's.
+    FocusSessionOutbox *uploads = nullptr;
 };
 
 // The settings window's content: six tabs (General, Hotkeys, Audio, Blocking, Account, About) under a bar of

@@ -8,6 +8,9 @@ namespace halvane {
 const QString ShortcutRecorder::capturingFieldText = QStringLiteral("Press shortcut...");
 const QString ShortcutRecorder::capturingHint = QStringLiteral("Press your desired key combination...");
 const QString ShortcutRecorder::idleHint = QStringLiteral("Click to change shortcut");
+const QString ShortcutRecorder::desktopDecidesHint =
+    QStringLiteral("Your desktop decides the keys: a shortcut recorded here is only offered to it. Change the keys in "
+                   "%1.");
 const QString ShortcutRecorder::shiftOnlyRefusal =
     QStringLiteral("Add Control, Alt or Super: with Shift alone the shortcut would take a capital letter away from "
                    "every application.");
@@ -42,7 +45,14 @@ QString ShortcutRecorder::fieldText() const {
 QString ShortcutRecorder::hintText() const {
     if (!m_refusal.isEmpty())
         return m_refusal;
-    return m_isCapturing ? capturingHint : idleHint;
+    if (m_isCapturing)
+        return capturingHint;
+    const GlobalHotkey &keys = m_hotKeys.keyMonitor();
+    const bool desktopBinds =
+        keys.route() == GlobalHotkey::Route::desktopPending || keys.route() == GlobalHotkey::Route::desktopBound;
+    if (desktopBinds && !keys.desktopSettingsPlace().isEmpty())
+        return desktopDecidesHint.arg(keys.desktopSettingsPlace());
+    return idleHint;
 }
 
 void ShortcutRecorder::setRefusal(const QString &text) {
@@ -125,9 +135,7 @@ ShortcutRecorder::Outcome ShortcutRecorder::handleKeyPress(int qtKey, Qt::Keyboa
         return Outcome::refusedModifiers;
     }
     setRefusal(QString());
-    m_hotKeys.setModifier1(shortcut->modifier1);
-    m_hotKeys.setModifier2(shortcut->modifier2);
-    m_hotKeys.setHotKey(shortcut->key);
+    m_hotKeys.setShortcut(shortcut->modifier1, shortcut->modifier2, shortcut->key);
     Log::line(QStringLiteral("✅ Hotkey saved: ") + m_hotKeys.displayString());
     stopCapture();
     return Outcome::saved;

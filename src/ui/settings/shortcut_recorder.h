@@ -37,6 +37,8 @@ public:
     static const QString capturingFieldText;
     static const QString capturingHint;
     static const QString idleHint;
+    // Where the desktop binds the keys itself (the portal), in place of idleHint; %1 names where they are changed.
+    static const QString desktopDecidesHint;
     static const QString shiftOnlyRefusal;
     // The four modifier-flag bits the recorder looks at.
     static constexpr quint64 modifierMask = 0x1E0000;

@@ -110,6 +110,84 @@ TEST_F(GnomeShortcutTest, AddReRecordRemoveLeaveTheUsersOwnShortcutsExactlyAsThe
     EXPECT_EQ(log.lines(), QStringList());
 }
 
+// An entry is ours only by its command: the user's own shortcut that happens to sit at ".../halvane/" is never read
+// as Halvane's, rewritten or removed; ours goes to the next free path.
+TEST_F(GnomeShortcutTest, TheUsersOwnEntryNamedHalvaneIsNeverTakenOver) {
+    // Written by another program, the list last: once this process has seen the list, it has seen the entry too.
+    GnomeCustomShortcut watcher("GNOME");
+    const QString users = QStringLiteral("['%1custom0/', '%1halvane/']").arg(customPath);
+    const QStringList keys{"name", "command", "binding"};
+    const QStringList own{"halvane", "notify-send 'Halvane time'", "<Super>h"};
+    for (int k = 0; k < 3; ++k)
+        gsettings({"set", entry("halvane"), keys[k], own[k]});
+    gsettings({"set", GnomeCustomShortcut::listSchema, GnomeCustomShortcut::listKey, users});
+    // Seen as the user's: ours would go to the next path.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.path() == customPath + "halvane-2/"; }, 5000));
+    const auto usersEntry = [&] {
+        QStringList values;
+        for (const QString &key : keys)
+            values << get("halvane", key);
+        return values;
+    };
+    const QStringList before = usersEntry();
+
+    LogCapture log;
+    GnomeCustomShortcut gnome("GNOME");
+    ASSERT_TRUE(gnome.isAvailable());
+    EXPECT_EQ(gnome.binding(), std::nullopt) << "the user's entry is not reported as ours";
+
+    ASSERT_TRUE(gnome.set("Halvane Quick Start", "'/opt/my apps/halvane' --quick-start", {Qt::Key_F, Qt::AltModifier}));
+    EXPECT_EQ(list(), QStringLiteral("['%1custom0/', '%1halvane/', '%1halvane-2/']").arg(customPath));
+    EXPECT_EQ(usersEntry(), before);
+    EXPECT_EQ(get("halvane-2", "command"), "\"'/opt/my apps/halvane' --quick-start\"");
+    EXPECT_EQ(gnome.path(), customPath + "halvane-2/");
+    ASSERT_TRUE(gnome.binding().has_value());
+    EXPECT_EQ(gnome.binding()->keysText, QStringLiteral("Alt+F"));
+
+    // Recorded anew: ours is found again (by a fresh reader too) and changed in place.
+    GnomeCustomShortcut later("GNOME");
+    ASSERT_TRUE(later.set("Halvane Quick Start", "halvane --quick-start", {Qt::Key_K, Qt::AltModifier}));
+    EXPECT_EQ(list(), QStringLiteral("['%1custom0/', '%1halvane/', '%1halvane-2/']").arg(customPath));
+    EXPECT_EQ(get("halvane-2", "binding"), "'<Alt>k'");
+    EXPECT_EQ(usersEntry(), before);
+
+    // Turned off: only ours goes; a second removal finds nothing of ours and touches nothing.
+    ASSERT_TRUE(later.remove());
+    EXPECT_EQ(list(), users);
+    EXPECT_EQ(usersEntry(), before);
+    ASSERT_TRUE(later.remove());
+    EXPECT_EQ(list(), users);
+    EXPECT_EQ(usersEntry(), before);
+    EXPECT_EQ(later.binding(), std::nullopt);
+
+    // A command that is not our quick start is never written.
+    EXPECT_FALSE(gnome.set("Halvane Quick Start", "notify-send hi", {Qt::Key_F, Qt::AltModifier}));
+    EXPECT_EQ(list(), users);
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Only Halvane's quick start goes into GNOME's keyboard shortcuts"});
+
+    // The user's entry left the list (and so GNOME's use): still theirs, never written while it holds values.
+    QSignalSpy seen(&gnome, &DesktopKeyboardShortcut::changed);
+    gsettings({"set", GnomeCustomShortcut::listSchema, GnomeCustomShortcut::listKey,
+               QStringLiteral("['%1custom0/']").arg(customPath)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    GnomeCustomShortcut third("GNOME");
+    ASSERT_TRUE(third.set("Halvane Quick Start", "halvane --quick-start", {Qt::Key_F, Qt::AltModifier}));
+    EXPECT_EQ(list(), QStringLiteral("['%1custom0/', '%1halvane-2/']").arg(customPath));
+    EXPECT_EQ(usersEntry(), before);
+    ASSERT_TRUE(third.remove());
+    for (const QString &key : keys)
+        gsettings({"reset", entry("halvane"), key});
+}
+
+TEST(GnomeQuickStartCommand, OnlyAProgramNamedHalvaneWithTheQuickStartOptionIsOurs) {
+    for (const char *ours : {"halvane --quick-start", "/usr/bin/halvane --quick-start",
+                             "'/opt/my apps/halvane' --quick-start", "'/opt/it'\\''s/halvane' --quick-start"})
+        EXPECT_TRUE(GnomeCustomShortcut::isQuickStartCommand(QString::fromUtf8(ours))) << ours;
+    for (const char *theirs : {"halvane", "notify-send halvane", "myhalvane --quick-start", "halvane --quick-start-x",
+                               "/usr/bin/halvane-other --quick-start", ""})
+        EXPECT_FALSE(GnomeCustomShortcut::isQuickStartCommand(QString::fromUtf8(theirs))) << theirs;
+}
+
 TEST_F(GnomeShortcutTest, OffGnomeNothingIsOpenedOrWritten) {
     const QString listed = list();
     GnomeCustomShortcut kde("KDE");

@@ -209,6 +209,19 @@ TEST_F(KitWidgets, ADocumentWindowClosesWithEscapeAndCtrlW) {
     }
 }
 
+TEST_F(KitWidgets, ADocumentWindowFitsTheScreenWithItsFrameAtLargeText) {
+    QFont large = QGuiApplication::font();
+    large.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body) * 2)); // text twice as large
+    theme::followDesktopFont(large);
+    const QSize size = DocumentView::sizeWithin(QSize(1280, 800));
+    QFont normal = large;
+    normal.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body)));
+    theme::followDesktopFont(normal);
+    EXPECT_EQ(size.width(), 960); // the page grown with the text, as wide as there is room
+    EXPECT_EQ(size.height() + DocumentView::titleBarAllowance + DocumentView::frameAllowance, 800);
+    EXPECT_EQ(DocumentView::sizeWithin(QSize(1280, 800)), QSize(480, 560)); // as drawn at the usual text size
+}
+
 TEST_F(KitWidgets, ADisabledControlSaysWhyAndGetsItsOwnTooltipBack) {
     KitButton button(QStringLiteral("Save"), ButtonStyle::bordered);
     button.setToolTip(QStringLiteral("Save as a reusable session"));

@@ -198,6 +198,44 @@ TEST(CustomSessionFlow, AnAlwaysAllowedAppShowsAllowedAndCannotBeChosen) {
     EXPECT_EQ(flow->buildMode().blockedAppBundleIDs, QStringList{"org.gnome.Terminal"});
 }
 
+// Slack chosen, then allowed in Settings while the form stays: it shows locked as allowed with a note, is never
+// counted as blocked, and the choice stays (in the built mode too) until the user removes it.
+TEST(CustomSessionFlow, AChoiceSettingsAllowedSinceStaysShownLockedWithANote) {
+    CustomSessionFixture fx;
+    auto flow = fx.makeFlow();
+    flow->toggleBlockedApp("com.tinyspeck.slackmacgap");
+    flow->toggleBlockedApp("com.hnc.Discord");
+    EXPECT_TRUE(flow->keptAllowedApps().isEmpty());
+    EXPECT_EQ(flow->keptAllowedNote(), "");
+
+    fx.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.spotify.client")};
+    QSignalSpy changes(flow.get(), &CustomSessionFlow::blockedAppsChanged);
+    flow->appear();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(ids(flow->blockedInstalledApps()), QStringList{"com.hnc.Discord"});
+    EXPECT_EQ(ids(flow->keptAllowedApps()), QStringList{"com.tinyspeck.slackmacgap"});
+    EXPECT_EQ(flow->keptAllowedNote(), "Slack is always allowed (Settings › Blocking), so no dive blocks it.");
+    EXPECT_EQ(flow->buildMode().blockedAppBundleIDs, (QStringList{"com.hnc.Discord", "com.tinyspeck.slackmacgap"}));
+
+    // The locked row takes no click; its chip's cross drops the choice.
+    flow->toggleBlockedApp("com.spotify.client");
+    EXPECT_EQ(flow->blockedAppIDs(), (QSet<QString>{"com.hnc.Discord", "com.tinyspeck.slackmacgap"}));
+    flow->removeBlockedApp("com.tinyspeck.slackmacgap");
+    EXPECT_TRUE(flow->keptAllowedApps().isEmpty());
+    EXPECT_EQ(flow->keptAllowedNote(), "");
+
+    // Only kept ones: nothing blocked, yet the chips and the note show, never "No apps blocked".
+    flow->removeBlockedApp("com.hnc.Discord");
+    fx.alwaysAllowed.clear();
+    flow->toggleBlockedApp("com.tinyspeck.slackmacgap");
+    flow->toggleBlockedApp("com.spotify.client");
+    fx.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.spotify.client")};
+    EXPECT_TRUE(flow->blockedInstalledApps().isEmpty());
+    EXPECT_FALSE(flow->showsNoAppsText());
+    EXPECT_EQ(flow->keptAllowedNote(),
+              "Slack and Spotify are always allowed (Settings › Blocking), so no dive blocks them.");
+}
+
 TEST(CustomSessionFlow, ChosenAppsShowInInventoryOrderAndTheSearchIgnoresCase) {
     CustomSessionFixture fx;
     auto flow = fx.makeFlow();

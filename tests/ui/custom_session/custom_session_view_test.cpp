@@ -225,6 +225,30 @@ TEST_F(CustomSessionViewTest, AnAlwaysAllowedRowTakesNoClick) {
     EXPECT_TRUE(v.appChips().isEmpty());
 }
 
+TEST_F(CustomSessionViewTest, AChoiceSettingsAllowedSinceShowsAsALockedChipWithANote) {
+    CustomSessionView &v = make();
+    v.flow().toggleBlockedApp("com.tinyspeck.slackmacgap");
+    v.flow().toggleBlockedApp("org.gnome.Terminal");
+    settle();
+    EXPECT_FALSE(v.keptAllowedNote()->isVisible());
+
+    fx.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap")};
+    v.appear();
+    settle();
+    const QList<Chip *> chips = v.appChips();
+    ASSERT_EQ(texts(chips), (QStringList{"Terminal", "Slack"}));
+    EXPECT_FALSE(chips[0]->property("alwaysAllowed").toBool());
+    EXPECT_TRUE(chips[1]->property("alwaysAllowed").toBool());
+    EXPECT_EQ(chips[1]->contentColor(), theme::green(chips[1]));
+    EXPECT_TRUE(v.keptAllowedNote()->isVisible());
+    EXPECT_EQ(v.keptAllowedNote()->text(), "Slack is always allowed (Settings › Blocking), so no dive blocks it.");
+
+    clickTrailing(chips[1]);
+    settle();
+    EXPECT_EQ(texts(v.appChips()), QStringList{"Terminal"});
+    EXPECT_FALSE(v.keptAllowedNote()->isVisible());
+}
+
 TEST_F(CustomSessionViewTest, GroupingButtonsFollowTheBlockedDomains) {
     CustomSessionView &v = make();
     const QList<GroupingButton *> buttons = v.groupingButtons();

@@ -16,6 +16,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,21 @@ TEST_F(TaskListViewTest, RowsToggleEditAndAddSubtasks) {
     row->pressDelete();
     EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Book the train"}));
     EXPECT_EQ(v.taskRows().size(), 1);
+}
+
+TEST_F(TaskListViewTest, ALongTitleWrapsWholeInsteadOfStoppingAtTwoLines) {
+    const QString longTitle = QStringLiteral("Write the quarterly report for the board with every figure checked "
+                                             "twice, the charts redrawn, the appendix rewritten and the summary "
+                                             "shortened to one page before Friday's meeting");
+    f.tasks.setTasks({task("Pack"), task(longTitle)});
+    TaskListWindowView &v = open();
+    QApplication::processEvents();
+    const TaskRowView *shortRow = v.taskRows().at(0);
+    const TaskRowView *longRow = v.taskRows().at(1);
+    const int lineHeight = shortRow->titleRect().height();
+    ASSERT_GT(lineHeight, 0);
+    // Far more than two lines' worth of words: the row grows for every one of them.
+    EXPECT_GE(longRow->titleRect().height(), 3 * lineHeight - 2);
 }
 
 TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {

@@ -345,6 +345,9 @@ TEST(MainWindowFlowCustom, AnAnalysisOnlyAddsToTheUsersBlocksAndNeverBlocksAnAlw
                            QStringLiteral("com.tinyspeck.slackmacgap")}));
     EXPECT_EQ(f.flow->blockedDomains(), (QStringList{QStringLiteral("reddit.com"), QStringLiteral("x.com")}));
     EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Custom session enhanced with AI: Code only"));
+    // The user's choice of Slack is named, not dropped unsaid; Music was never the user's choice.
+    EXPECT_EQ(f.flow->keptAllowedNote(),
+              QStringLiteral("Slack is always allowed (Settings › Blocking), so no dive blocks it."));
     EXPECT_TRUE(f.log().contains(QStringLiteral("🔗 Custom session anchor chain created with 4 steps")));
 }
 

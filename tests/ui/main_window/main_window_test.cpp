@@ -274,6 +274,18 @@ TEST(MainWindow, ScreensPersistWhileTheSwitchKeepsThemAndAreBuiltAfreshOnReturn)
     EXPECT_EQ(w.screen<MainWindowSessionSummaryView>()->milestoneTitle(), QStringLiteral("10 Hours of Focus"));
 }
 
+// The window's builder asks the same list as every other screen: Slack, allowed in Settings, shows locked.
+TEST(MainWindow, TheBuilderShowsAnAlwaysAllowedAppLockedAndWillNotBlockIt) {
+    Window w;
+    w.f.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap")};
+    w.click(w.find<PlainButton>("customCard"));
+    auto *builder = w.screen<CustomSessionView>();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->flow().alwaysAllowedAppIDs(), QSet<QString>{"com.tinyspeck.slackmacgap"});
+    builder->flow().toggleBlockedApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+    EXPECT_TRUE(builder->flow().blockedAppIDs().isEmpty());
+}
+
 TEST(MainWindow, FramesFollowTheGateTheSetupAndTheBuilder) {
     Window w({.setupComplete = false});
     EXPECT_EQ(w.view->shownScreen(), Screen::permissions);
@@ -379,6 +391,40 @@ TEST(MainWindow, NoMenuBarNeverTallerThanTheScreenAndStaysWhereTheUserPutIt) {
     EXPECT_EQ(window->pos().x(), userPlace.x());
     EXPECT_EQ(window->frameGeometry().bottom(), available.bottom());
     EXPECT_EQ(window->userOrigin(), userPlace);
+}
+
+TEST(MainWindow, TheHeaderStaysInViewAsTheContentScrollsAndANewScreenStartsAtItsTop) {
+    Window w;
+    auto *window = new MainWindow(w.view.release());
+    const std::unique_ptr<MainWindow> owner(window);
+    window->setAvailableArea(QRect(0, 24, 1024, 500)); // shorter than the 680-point home screen
+    window->show();
+    w.settle();
+    QScrollBar *bar = window->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    MainWindowHeaderView *header = window->view()->header();
+
+    // Scrolled to the end: Settings and Quit stay at the top of what shows, over the screen.
+    bar->setValue(bar->maximum());
+    w.settle();
+    EXPECT_EQ(header->y(), bar->maximum());
+    EXPECT_EQ(header->mapTo(window->scrollArea()->viewport(), QPoint(0, 0)), QPoint(0, 0));
+    window->view()->updateGeometry(); // a relayout keeps it there
+    w.settle();
+    EXPECT_EQ(header->y(), bar->maximum());
+
+    // Another screen starts at its top, header in place.
+    w.click(window->view()->findChild<PlainButton *>(QStringLiteral("customCard")));
+    ASSERT_EQ(window->view()->shownScreen(), Screen::customSession);
+    w.settle();
+    EXPECT_EQ(bar->value(), 0);
+    auto *builder = qobject_cast<CustomSessionView *>(window->view()->screenWidget());
+    ASSERT_NE(builder, nullptr);
+    w.click(builder->backButton());
+    ASSERT_EQ(window->view()->shownScreen(), Screen::surface);
+    w.settle();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(header->y(), 0);
 }
 
 // Home

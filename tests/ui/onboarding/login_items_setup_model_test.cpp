@@ -267,6 +267,7 @@ TEST(LoginItemsCategoryTest, IconsAndTitlesPerCategory) {
     } cases[] = {
         {"communication", "bubble.left.and.bubble.right", "Communication"},
         {"entertainment", "play.circle", "Entertainment"},
+        {"gaming", "gamecontroller.fill", "Gaming"},
         {"coding", "chevron.left.forwardslash.chevron.right", "Coding"},
         {"design", "paintbrush", "Design"},
         {"writing", "doc.text", "Writing"},

@@ -160,6 +160,7 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
     EXPECT_EQ(view.shortcutText(), "To open the quick start panel from anywhere with Shift+Alt+F, add it to GNOME's "
                                    "keyboard shortcuts.");
     EXPECT_EQ(gnome.sets, 0);
+    EXPECT_EQ(view.shortcutButton()->text(), "Add to GNOME Shortcuts"); // the Hotkeys tab's name for it, too
     click(view.shortcutButton());
     ASSERT_TRUE(gnome.stored.has_value());
     EXPECT_EQ(gnome.stored->command, "halvane --quick-start");

@@ -339,6 +339,9 @@ TEST(PopoverFlow, AlwaysAllowedAppsAreNeverShownBlocked) {
                            QStringLiteral("org.gnome.Music")}));
     EXPECT_EQ(appIds(f.flow->blockedApps()),
               (QStringList{QStringLiteral("org.gnome.Notes"), QStringLiteral("com.tinyspeck.slackmacgap")}));
+    // The task had blocked them: the review says why they are not blocked now.
+    EXPECT_EQ(f.flow->keptAllowedNote(),
+              QStringLiteral("Discord and Music are always allowed (Settings › Blocking), so no dive blocks them."));
     // The user moves Discord across: it stays allowed.
     QList<InstalledApp> blocked = f.flow->blockedApps();
     blocked.append(app("com.hnc.Discord", "Discord", "communication"));
@@ -349,6 +352,11 @@ TEST(PopoverFlow, AlwaysAllowedAppsAreNeverShownBlocked) {
     // A saved session that blocks it shows it allowed too.
     f.flow->loadSavedSession(savedMode(QStringLiteral("Writing"), {QStringLiteral("com.hnc.Discord")}));
     EXPECT_TRUE(f.flow->blockedApps().isEmpty());
+    // Not "Blocked (0)" without a word: the one app the session blocked is named, and why it stays open.
+    EXPECT_EQ(f.flow->keptAllowedNote(),
+              QStringLiteral("Discord is always allowed (Settings › Blocking), so no dive blocks it."));
+    f.flow->loadSavedSession(savedMode(QStringLiteral("Other"), {QStringLiteral("org.gnome.Notes")}));
+    EXPECT_EQ(f.flow->keptAllowedNote(), QString());
 }
 
 TEST(PopoverFlow, ASavedSessionFillsTheApprovalFromItsOwnLists) {

@@ -1,4 +1,5 @@
 #include "backend/backend_fixture.h"
+#include "backend/focus_session_outbox.h"
 #include "blocking/permissions_manager.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "hotkey/quick_start_shortcut.h"
@@ -8,6 +9,7 @@
 #include "support/fake_global_hotkey.h"
 #include "support/fake_tray_presence.h"
 #include "support/in_memory_desktop_keyboard_shortcut.h"
+#include "support/in_memory_user_defaults.h"
 #include "ui/settings/account_settings_model.h"
 #include "ui/settings/audio_settings_model.h"
 #include "ui/settings/general_settings_model.h"
@@ -82,6 +84,14 @@ TEST(GeneralSettingsModelTest, TheTaskbarCaptionSaysWhetherATrayHoldsTheProgram)
     EXPECT_EQ(model.showInDockCaption(),
               QStringLiteral("This desktop shows no tray icon, so the main window stays, with its own entry in the "
                              "taskbar, either way. Closing it quits Halvane when no dive is running."));
+    // "Either way": the switch changes nothing here, so it is shown on and cannot be flipped; the choice is kept.
+    f.defaults.setValue("showInDock", false);
+    EXPECT_FALSE(model.showInDockToggleEnabled());
+    EXPECT_TRUE(model.showInDockShownOn());
+    EXPECT_EQ(f.defaults.boolValue("showInDock").value, false);
+    tray.setShown(true);
+    EXPECT_TRUE(model.showInDockToggleEnabled());
+    EXPECT_FALSE(model.showInDockShownOn());
 }
 
 TEST(GeneralSettingsModelTest, LaunchAtLoginShowsWhetherTheEntryIsThere) {
@@ -219,8 +229,10 @@ TEST(HotKeySettingsModelTest, WhereTheDesktopOwnsShortcutsItSaysWhatItDid) {
         EXPECT_EQ(model.desktopNote(), c.note) << c.note.toStdString();
         EXPECT_EQ(model.fallbackCommand().endsWith(" --quick-start"), c.command) << c.note.toStdString();
     }
-    // The test card keeps naming the shortcut the user recorded.
+    // Without a desktop that binds it, the test card names the shortcut the user recorded.
     EXPECT_EQ(model.testText(), QStringLiteral("Press ") + hotKeys.shortcutText());
+    keys.setRoute(Route::desktopBound, "Ctrl+Alt+H");
+    EXPECT_EQ(model.testText(), "Press Ctrl+Alt+H");
     // A switched-off hotkey waits for nothing.
     keys.setRoute(Route::desktopPending);
     model.setIsEnabled(false);
@@ -386,6 +398,39 @@ TEST(AccountSettingsModelTest, CancelKeepsTheUserAndConfirmSignsOut) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.showsSignedIn(); }, 8000));
     EXPECT_GE(shows.size(), 1);
     EXPECT_EQ(model.signOutError(), "");
+}
+
+// A sign-out drops the account's dives that have not reached it: the confirmation says how many, and only then.
+TEST(AccountSettingsModelTest, TheConfirmationCountsTheAccountsDivesNotYetSent) {
+    BackendFixture f(BackendFixture::withStoredSession(3600)); // every insert fails: the records stay
+    InMemoryUserDefaults defaults;
+    AccountSettingsModel model(*f.auth);
+    EXPECT_EQ(model.alertText(), AccountSettingsModel::alertMessage);
+    FocusSessionOutbox outbox(*f.auth, defaults, f.scheduler);
+    model.setOutbox(&outbox);
+    const auto dive = [&](const QString &user) {
+        AuthManager::FocusSessionRecord record;
+        record.id = QUuid::createUuid();
+        record.user_id = QUuid::fromString(user);
+        record.ended_at = QDateTime(QDate(2026, 3, 10), QTime(9, 25), Qt::UTC);
+        record.started_at = record.ended_at.addSecs(-1500);
+        outbox.add(record);
+    };
+    EXPECT_EQ(model.alertText(), AccountSettingsModel::alertMessage);
+
+    dive(QStringLiteral("0b6e2f1a-93c4-4d7e-8a2b-5c1d9e7f3a40")); // another account's: not this sign-out's
+    EXPECT_EQ(model.unsyncedDives(), 0);
+    EXPECT_EQ(model.alertText(), AccountSettingsModel::alertMessage);
+    dive(userId);
+    EXPECT_EQ(model.unsyncedDives(), 1);
+    EXPECT_EQ(model.alertText(), AccountSettingsModel::alertMessage +
+                                     "\n\n1 dive has not reached your account yet. It will not be sent once you "
+                                     "sign out.");
+    dive(userId);
+    dive(userId);
+    EXPECT_EQ(model.alertText(), AccountSettingsModel::alertMessage +
+                                     "\n\n3 dives have not reached your account yet. They will not be sent once "
+                                     "you sign out.");
 }
 
 TEST(AccountSettingsModelTest, AFailedSignOutLeavesTheAccountManagersMessage) {

@@ -1,6 +1,7 @@
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/app_version.h"
 #include "session/underwater_audio.h"
+#include "support/fake_tray_presence.h"
 #include "support/settings_fixture.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
@@ -125,6 +126,24 @@ TEST(SettingsViewTest, GeneralSwitchesWriteAtOnceAndFollowChangesElsewhere) {
     EXPECT_FALSE(f.settings.permissions->hasCompletedAppSetup());
     EXPECT_FALSE(f.settings.permissions->hasAutomationPermission());
     EXPECT_EQ(f.dive.defaults.boolValue("hasCompletedAppSetup").value, false);
+}
+
+TEST(SettingsViewTest, WithoutATrayTheTaskbarSwitchIsOnAndDisabledAndWritesNothing) {
+    Motion::ImmediateScope immediate;
+    DiveEngineFixture dive;
+    SettingsFixture settings(dive);
+    FakeTrayPresence tray(false);
+    SettingsContext context = settings.context();
+    context.tray = &tray;
+    SettingsView view(context);
+    dive.defaults.setValue("showInDock", false);
+    ToggleSwitch *toggle = view.general()->showInDockToggle();
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(toggle->isChecked()); // the main window stays either way
+    EXPECT_EQ(toggle->toolTip(), "No tray icon on this desktop: the main window always stays");
+    tray.setShown(true); // a tray host starts: the choice counts again
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 TEST(SettingsViewTest, AudioRowFollowsTheSwitchAndTheSliderDrivesTheEngine) {
@@ -297,12 +316,18 @@ TEST(SettingsViewTest, HotkeyTabShowsTheDesktopsAnswerAndCopiesTheCommand) {
     EXPECT_FALSE(tab->desktopNote()->isVisible()); // this program grabs the keys itself
     EXPECT_FALSE(tab->commandRow()->isVisible());
 
+    // The keys the desktop binds (the user changed them there): the test card names them, not the recorded ones.
+    f.settings.keys.settingsPlace = QStringLiteral("KDE's System Settings › Shortcuts");
     f.settings.keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+H"));
     EXPECT_TRUE(tab->desktopNote()->isVisible());
     EXPECT_EQ(tab->desktopNote()->text(), "Your desktop's shortcut: Ctrl+Alt+H");
+    EXPECT_EQ(tab->testText(), "Press Ctrl+Alt+H");
+    EXPECT_TRUE(tab->hintText().endsWith("Change the keys in KDE's System Settings › Shortcuts."));
     EXPECT_FALSE(tab->commandRow()->isVisible());
 
     f.settings.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
+    EXPECT_EQ(tab->testText(), "Press Shift+Alt+F");
+    EXPECT_EQ(tab->hintText(), "Click to change shortcut");
     ASSERT_TRUE(tab->commandRow()->isVisible());
     EXPECT_TRUE(tab->commandText().endsWith(" --quick-start"));
     QGuiApplication::clipboard()->clear();

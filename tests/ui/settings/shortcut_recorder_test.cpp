@@ -122,7 +122,8 @@ TEST(ShortcutRecorderTest, TheCurrentShortcutIsRecordedNotTriggeredAndTheNewOneW
     EXPECT_EQ(f.hotKeys->displayString(), "⌃ + ⇧ + F");
     ASSERT_TRUE(f.keys.grabbed);
     EXPECT_EQ(*f.keys.grabbed, (KeyChord{Qt::Key_F, control | shift}));
-    EXPECT_EQ(f.log.lines().filter("💾 Hotkey config saved:").size(), 3);
+    // Saved once, as finished: no chord in between ("⌃ + ⌥ + F") reaches the store or the log.
+    EXPECT_EQ(f.log.lines().filter("💾 Hotkey config saved:"), QStringList{"💾 Hotkey config saved: ⌃ + ⇧ + F"});
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::modifier1Key).value, "⌃ Control");
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::modifier2Key).value, "⇧ Shift");
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, "F");
@@ -141,3 +142,29 @@ TEST(ShortcutRecorderTest, ClosingTheWindowMidRecordingGivesTheGrabBack) {
 }
 
 } // namespace
+
+TEST(ShortcutRecorderTest, WhereTheDesktopBindsTheKeysTheRecorderSaysItDecidesAndWhere) {
+    RecorderFixture f;
+    f.keys.settingsPlace = QStringLiteral("KDE's System Settings › Shortcuts");
+    const QString decides = QStringLiteral("Your desktop decides the keys: a shortcut recorded here is only offered "
+                                           "to it. Change the keys in KDE's System Settings › Shortcuts.");
+    using Route = GlobalHotkey::Route;
+    struct Case {
+        Route route;
+        QString hint;
+    };
+    const Case cases[] = {
+        {Route::grab, "Click to change shortcut"},
+        {Route::desktopPending, decides},
+        {Route::desktopBound, decides},
+        {Route::desktopDeclined, "Click to change shortcut"},
+        {Route::desktopUnavailable, "Click to change shortcut"},
+    };
+    for (const Case &c : cases) {
+        f.keys.setRoute(c.route, QStringLiteral("Ctrl+Alt+J"));
+        EXPECT_EQ(f.recorder->hintText(), c.hint) << int(c.route);
+    }
+    f.keys.setRoute(Route::desktopBound, QStringLiteral("Ctrl+Alt+J"));
+    f.recorder->startCapture();
+    EXPECT_EQ(f.recorder->hintText(), "Press your desired key combination...");
+}
