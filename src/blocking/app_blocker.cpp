@@ -151,8 +151,7 @@ void AppBlocker::checkRunningApps() {
 
 bool AppBlocker::isOwnProcess(const RunningApp &app) const {
     const auto own = m_workspace.mainAppId();
-    return app.pid == m_workspace.currentProcessId() || app.isProtected ||
-           (own && app.appId && *own == *app.appId);
+    return app.pid == m_workspace.currentProcessId() || app.isProtected || (own && app.appId && *own == *app.appId);
 }
 
 bool AppBlocker::shouldBlock(const RunningApp &app) const {
@@ -255,12 +254,12 @@ bool AppBlocker::quitByIdOrName(const QString &name, const QString &appId, const
 }
 
 bool AppBlocker::quitViaAccessibility(qint32 pid) {
-    const qint32 result = m_accessibility.terminateApplication(pid);
-    if (result == Accessibility::success) {
+    const Accessibility::CloseOutcome result = m_accessibility.terminateApplication(pid);
+    if (result == Accessibility::CloseOutcome::asked) {
         Log::line(QStringLiteral("   → Quit by closing its windows"));
         return true;
     }
-    Log::line(QStringLiteral("   → Closing its windows failed: %1").arg(result));
+    Log::line(QStringLiteral("   → Closing its windows failed: %1").arg(Accessibility::describe(result)));
     return false;
 }
 

@@ -235,7 +235,7 @@ TEST_F(AppBlockerTest, EmptyListStillActivatesAndPolls) {
 struct EscalationCase {
     const char *name;
     Outcome politely, byId, byName;
-    qint32 accessibilityResult;
+    Accessibility::CloseOutcome accessibilityResult;
     QList<Way> expectedRequests;
     QStringList expectedLines;
     bool expectTerminate;
@@ -248,7 +248,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          sent,
          refused,
          refused,
-         Accessibility::errorFailure,
+         Accessibility::CloseOutcome::failed,
          {Way::politely},
          {"   → Quit request sent"},
          false},
@@ -256,7 +256,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          gone,
          refused,
          refused,
-         Accessibility::errorFailure,
+         Accessibility::CloseOutcome::failed,
          {Way::politely},
          {"   → Quit request failed (not running)"},
          false},
@@ -264,7 +264,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          refused,
          sent,
          refused,
-         Accessibility::errorFailure,
+         Accessibility::CloseOutcome::failed,
          {Way::politely, Way::byId},
          {"   → Quit request failed (refused)", "   → Quit command sent via app id slack"},
          false},
@@ -272,7 +272,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          refused,
          refused,
          sent,
-         Accessibility::errorFailure,
+         Accessibility::CloseOutcome::failed,
          {Way::politely, Way::byId, Way::byName},
          {"   → Quit request failed (refused)", "   → Quit by app id failed (refused)",
           "   → Quit command sent to Slack"},
@@ -281,7 +281,7 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          refused,
          gone,
          sent,
-         Accessibility::success,
+         Accessibility::CloseOutcome::asked,
          {Way::politely, Way::byId},
          {"   → Quit request failed (refused)", "   → Quit by app id failed (not running)",
           "   → Quit by closing its windows"},
@@ -290,10 +290,10 @@ TEST_F(AppBlockerTest, EscalationStopsAtTheFirstSuccess) {
          refused,
          refused,
          gone,
-         Accessibility::errorAPIDisabled,
+         Accessibility::CloseOutcome::noDisplay,
          {Way::politely, Way::byId, Way::byName},
          {"   → Quit request failed (refused)", "   → Quit by app id failed (refused)",
-          "   → Quit by name also failed (not running)", "   → Closing its windows failed: -25211",
+          "   → Quit by name also failed (not running)", "   → Closing its windows failed: no display",
           "   → terminate() returned: true"},
          true},
     };

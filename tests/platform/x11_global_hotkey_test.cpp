@@ -127,12 +127,12 @@ TEST_F(X11Test, AccessibilityTrustAndCloseRequest) {
     X11Accessibility accessibility(server.display());
     EXPECT_TRUE(accessibility.isProcessTrusted());
     // Without a window manager there is nobody to ask to close windows.
-    EXPECT_EQ(accessibility.terminateApplication(12345), Accessibility::errorCannotComplete);
+    EXPECT_EQ(accessibility.terminateApplication(12345), Accessibility::CloseOutcome::noWindowList);
     EXPECT_FALSE(accessibility.openTrustSettings());
 
     X11Accessibility nowhere(QByteArray(":999"));
     EXPECT_FALSE(nowhere.isProcessTrusted());
-    EXPECT_EQ(nowhere.terminateApplication(12345), Accessibility::errorAPIDisabled);
+    EXPECT_EQ(nowhere.terminateApplication(12345), Accessibility::CloseOutcome::noDisplay);
 }
 
 TEST_F(X11Test, HotkeyServiceAnnouncesThePressOfTheRecordedShortcut) {

@@ -16,7 +16,7 @@ public:
         ++prompts;
         return trusted;
     }
-    qint32 terminateApplication(qint32 pid) override {
+    CloseOutcome terminateApplication(qint32 pid) override {
         terminated.append(pid);
         return terminateResult;
     }
@@ -28,7 +28,7 @@ public:
 
     bool trusted = false;
     bool hasSettings = true;
-    qint32 terminateResult = errorCannotComplete;
+    CloseOutcome terminateResult = CloseOutcome::noWindowList;
     int trustChecks = 0;
     int prompts = 0;
     int settingsOpened = 0;

@@ -46,22 +46,22 @@ bool X11Accessibility::isProcessTrusted() {
     return connection() != nullptr;
 }
 
-qint32 X11Accessibility::terminateApplication(qint32 pid) {
+Accessibility::CloseOutcome X11Accessibility::terminateApplication(qint32 pid) {
     xcb_connection_t *c = connection();
     if (!c)
-        return errorAPIDisabled;
+        return CloseOutcome::noDisplay;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
     const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
     const xcb_atom_t closeWindow = atom(c, "_NET_CLOSE_WINDOW");
     if (clientList == XCB_ATOM_NONE || wmPid == XCB_ATOM_NONE || closeWindow == XCB_ATOM_NONE)
-        return errorCannotComplete;
+        return CloseOutcome::noWindowList;
 
     xcb_get_property_reply_t *list =
         xcb_get_property_reply(c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
     if (!list || list->format != 32) {
         std::free(list);
-        return errorCannotComplete; // no EWMH window manager to ask
+        return CloseOutcome::noWindowList;
     }
     const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(list));
     const int count = xcb_get_property_value_length(list) / 4;
@@ -87,7 +87,7 @@ qint32 X11Accessibility::terminateApplication(qint32 pid) {
     }
     std::free(list);
     xcb_flush(c);
-    return asked > 0 ? success : errorInvalidElement;
+    return asked > 0 ? CloseOutcome::asked : CloseOutcome::noWindow;
 }
 
 } // namespace halvane

@@ -22,7 +22,7 @@ public:
 
     bool isProcessTrusted() override;
     bool isProcessTrustedWithPrompt() override { return isProcessTrusted(); }
-    qint32 terminateApplication(qint32 pid) override;
+    CloseOutcome terminateApplication(qint32 pid) override;
     // There is no settings page that grants key grabs on X11.
     bool openTrustSettings() override { return false; }
     // Trust comes from owning the processes: there is no settings page for it.

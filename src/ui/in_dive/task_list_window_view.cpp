@@ -19,11 +19,13 @@
 #include "ui/in_dive/session_tab.h"
 #include "ui/in_dive/task_row_view.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -248,6 +250,17 @@ QWidget *TaskListWindowView::buildList() {
     m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
     empty->addWidget(m_emptySubtitle);
     m_rowsLayout->addWidget(m_empty);
+    auto box = [](QVBoxLayout *&layout) {
+        auto *widget = new QWidget;
+        layout = new QVBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        return widget;
+    };
+    m_currentBox = box(m_currentLayout);
+    m_rowsLayout->addWidget(m_currentBox);
+    m_archivedBox = box(m_archivedLayout);
+    m_rowsLayout->addWidget(m_archivedBox);
     m_rowsLayout->addStretch();
     m_list->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on
@@ -408,6 +421,46 @@ void TaskListWindowView::syncTabs() {
     retireTabs();
 }
 
+namespace {
+
+// A big checklist is built over several turns of the event loop so that no turn stalls it: each turn builds at least
+// taskRowsAtOnce rows (a short list appears whole at once) and then goes on only while it is within its time budget.
+constexpr int taskRowsAtOnce = 40;
+constexpr qint64 taskRowBudgetMs = 25;
+
+bool taskRowsOverBudget(int built, const QElapsedTimer &turn) {
+    return built >= taskRowsAtOnce && turn.elapsed() >= taskRowBudgetMs;
+}
+
+// Showing or hiding a widget lays its parent out again at once: with a thousand rows, one by one, that is a thousand
+// passes over a thousand rows. While rows come and go, their box is laid out once, afterwards.
+class LayoutPause {
+public:
+    explicit LayoutPause(QLayout *layout) : m_layout(layout) { m_layout->setEnabled(false); }
+    ~LayoutPause() {
+        m_layout->setEnabled(true);
+        m_layout->invalidate();
+    }
+    LayoutPause(const LayoutPause &) = delete;
+    LayoutPause &operator=(const LayoutPause &) = delete;
+
+private:
+    QLayout *m_layout;
+};
+
+template <typename Row> void dropTaskRows(QVBoxLayout *layout, const QList<Row *> &rows) {
+    if (rows.isEmpty())
+        return;
+    const LayoutPause pause(layout);
+    for (Row *row : rows) {
+        layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+} // namespace
+
 void TaskListWindowView::syncRows() {
     const QList<TaskItem> tasks = m_flow.displayedTasks();
     const bool editable = m_flow.isCurrentSelected();
@@ -416,78 +469,117 @@ void TaskListWindowView::syncRows() {
     m_emptyTitle->setText(empty.title);
     m_emptySubtitle->setText(empty.subtitle);
     m_empty->setVisible(tasks.isEmpty());
+    m_currentBox->setVisible(editable);
+    m_archivedBox->setVisible(!editable);
 
-    // Editable rows are kept by task id, so a row keeps its fields open while the store changes around it.
-    QSet<QUuid> present;
-    if (editable) {
-        int index = 0;
-        for (const TaskItem &task : tasks) {
-            present.insert(task.id);
-            TaskRowView *row = m_rows.value(task.id);
-            if (!row) {
-                row = new TaskRowView(m_flow, task);
-                m_rows.insert(task.id, row);
-                if (m_revealNewRows)
-                    reveal(row);
-            } else {
-                row->setTask(task);
-            }
-            if (m_rowsLayout->indexOf(row) != index + 1) {
-                m_rowsLayout->removeWidget(row);
-                m_rowsLayout->insertWidget(index + 1, row);
-            }
-            ++index;
-        }
+    const bool more = editable ? syncCurrentRows(tasks) : syncArchivedRows(tasks);
+    if (editable && !m_archived.isEmpty()) {
+        dropTaskRows(m_archivedLayout, m_archived);
+        m_archived.clear();
+        m_archivedFor.reset();
+        m_archivedTasks.clear();
     }
+    if (more && !m_moreRowsQueued) {
+        m_moreRowsQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreRowsQueued = false;
+            syncRows();
+        });
+    }
+}
+
+bool TaskListWindowView::syncCurrentRows(const QList<TaskItem> &tasks) {
+    // Rows are kept by task id, so a row keeps its fields open while the store changes around it. Only a single new
+    // task (one just typed) grows into place: a merged or restored list appears at once.
+    qsizetype fresh = 0;
+    for (const TaskItem &task : tasks)
+        fresh += m_rows.contains(task.id) ? 0 : 1;
+    const bool revealFresh = m_revealNewRows && fresh == 1;
     // A task deleted from the keyboard hands the focus to the row that takes its place (or the new-task field).
     int keyboardRow = -1;
+    TaskRowView *focused = nullptr;
     const QList<TaskRowView *> before = taskRows();
-    for (int i = 0; i < before.size(); ++i)
-        if (before.at(i)->showsFocusRing() && !present.contains(before.at(i)->task().id))
+    for (int i = 0; i < before.size() && !focused; ++i)
+        if (before.at(i)->showsFocusRing()) {
             keyboardRow = i;
+            focused = before.at(i);
+        }
+
+    const LayoutPause pause(m_currentLayout);
+    QElapsedTimer turn;
+    turn.start();
+    QSet<QUuid> present;
+    present.reserve(tasks.size());
+    int placed = 0;
+    int built = 0;
+    bool more = false;
+    for (const TaskItem &task : tasks) {
+        present.insert(task.id);
+        TaskRowView *row = m_rows.value(task.id);
+        if (!row) {
+            if (more || taskRowsOverBudget(built, turn)) {
+                more = true; // built on a later turn, in its place
+                continue;
+            }
+            row = new TaskRowView(m_flow, task);
+            m_rows.insert(task.id, row);
+            ++built;
+            if (revealFresh)
+                reveal(row);
+        } else {
+            row->setTask(task);
+        }
+        QLayoutItem *there = m_currentLayout->itemAt(placed);
+        if (!there || there->widget() != row) {
+            m_currentLayout->removeWidget(row);
+            m_currentLayout->insertWidget(placed, row);
+            row->show();
+        }
+        ++placed;
+    }
+    QList<TaskRowView *> gone;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (!present.contains(it.key())) {
-            m_rowsLayout->removeWidget(it.value());
-            it.value()->hide();
-            it.value()->deleteLater();
+            gone << it.value();
             it = m_rows.erase(it);
         } else {
             ++it;
         }
     }
-    if (keyboardRow >= 0) {
+    const bool focusGoes = focused && gone.contains(focused);
+    dropTaskRows(m_currentLayout, gone);
+    if (focusGoes) {
         const QList<TaskRowView *> after = taskRows();
         if (!after.isEmpty())
             after.at(std::min<qsizetype>(keyboardRow, after.size() - 1))->line()->setFocus(Qt::TabFocusReason);
         else
             m_field->setFocus(Qt::TabFocusReason);
     }
+    return more;
+}
 
+bool TaskListWindowView::syncArchivedRows(const QList<TaskItem> &tasks) {
     // Read-only rows are built afresh (folded) whenever another checklist, or another state of it, is shown.
-    const std::optional<QUuid> shown = editable ? std::nullopt
-                                       : m_flow.selectedSession().has_value()
-                                           ? std::optional(m_flow.selectedSession()->id)
-                                           : std::optional(QUuid());
-    if (editable || shown != m_archivedFor || tasks != m_archivedTasks) {
-        for (ArchivedTaskRowView *row : std::as_const(m_archived)) {
-            m_rowsLayout->removeWidget(row);
-            row->hide();
-            row->deleteLater();
-        }
+    const std::optional<QUuid> shown =
+        m_flow.selectedSession().has_value() ? std::optional(m_flow.selectedSession()->id) : std::optional(QUuid());
+    if (shown != m_archivedFor || tasks != m_archivedTasks) {
+        dropTaskRows(m_archivedLayout, m_archived);
         m_archived.clear();
-        m_archivedFor.reset();
-        m_archivedTasks.clear();
-        if (!editable) {
-            int index = 1;
-            for (const TaskItem &task : tasks) {
-                auto *row = new ArchivedTaskRowView(task);
-                m_rowsLayout->insertWidget(index++, row);
-                m_archived << row;
-            }
-            m_archivedFor = shown;
-            m_archivedTasks = tasks;
-        }
+        m_archivedFor = shown;
+        m_archivedTasks = tasks;
     }
+    const LayoutPause pause(m_archivedLayout);
+    QElapsedTimer turn;
+    turn.start();
+    for (int built = 0; m_archived.size() < tasks.size(); ++built) {
+        if (taskRowsOverBudget(built, turn))
+            return true;
+        auto *row = new ArchivedTaskRowView(tasks.at(m_archived.size()));
+        m_archivedLayout->addWidget(row);
+        row->show();
+        m_archived << row;
+    }
+    return false;
 }
 
 void TaskListWindowView::reveal(QWidget *row) {
@@ -527,8 +619,10 @@ QList<SessionTab *> TaskListWindowView::tabs() const {
 
 QList<TaskRowView *> TaskListWindowView::taskRows() const {
     QList<TaskRowView *> rows;
-    for (int i = 0; i < m_rowsLayout->count(); ++i)
-        if (auto *row = qobject_cast<TaskRowView *>(m_rowsLayout->itemAt(i)->widget()))
+    if (!m_currentBox->isVisibleTo(this))
+        return rows;
+    for (int i = 0; i < m_currentLayout->count(); ++i)
+        if (auto *row = qobject_cast<TaskRowView *>(m_currentLayout->itemAt(i)->widget()))
             rows << row;
     return rows;
 }

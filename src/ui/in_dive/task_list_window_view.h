@@ -96,6 +96,9 @@ private:
     void syncTabs();
     void syncRows();
     void chainTabStops();
+    // Each returns whether rows are still to be built.
+    bool syncCurrentRows(const QList<TaskItem> &tasks);
+    bool syncArchivedRows(const QList<TaskItem> &tasks);
     void syncBottom();
     void showExportMenu();
     void retireTabs();
@@ -126,8 +129,15 @@ private:
 
     QScrollArea *m_list = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    // The current checklist's rows and an archived one's rows live in boxes of their own, so that looking at an
+    // archived checklist hides the current rows instead of tearing them down.
+    QWidget *m_currentBox = nullptr;
+    QVBoxLayout *m_currentLayout = nullptr;
+    QWidget *m_archivedBox = nullptr;
+    QVBoxLayout *m_archivedLayout = nullptr;
     QHash<QUuid, TaskRowView *> m_rows;
     QList<ArchivedTaskRowView *> m_archived;
+    bool m_moreRowsQueued = false;
     std::optional<QUuid> m_archivedFor;
     QList<TaskItem> m_archivedTasks;
     QWidget *m_empty = nullptr;

@@ -1,12 +1,43 @@
 #include "ui/in_dive/wrapped_text.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace halvane {
 
+namespace {
+
+// Layouts asked for again and again (every row's height, at every pass of a big checklist's layout) are shaped once.
+// Rows ask from the GUI thread only.
+constexpr int wrappedTextsKept = 8192;
+
+struct WrappedTextKey {
+    QString text;
+    QFont font;
+    qreal width;
+    int maxLines;
+    bool operator==(const WrappedTextKey &) const = default;
+};
+
+size_t qHash(const WrappedTextKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines);
+}
+
+} // namespace
+
 WrappedText WrappedText::layout(const QString &text, const QFont &font, qreal width, int maxLines) {
+    static QCache<WrappedTextKey, WrappedText> kept(wrappedTextsKept);
+    const WrappedTextKey key{text, font, width, maxLines};
+    if (const WrappedText *known = kept.object(key))
+        return *known;
+    WrappedText result = shape(text, font, width, maxLines);
+    kept.insert(key, new WrappedText(result));
+    return result;
+}
+
+WrappedText WrappedText::shape(const QString &text, const QFont &font, qreal width, int maxLines) {
     WrappedText result;
     const QFontMetricsF metrics(font);
     result.lineHeight = metrics.height();

@@ -20,6 +20,9 @@ struct WrappedText {
     // Draws the lines from `topLeft`; a struck-through text gets a line through each in `strikeColor`.
     void paint(QPainter &painter, const QPointF &topLeft, qreal width, const QColor &color, bool strikeOut,
                const QColor &strikeColor) const;
+
+private:
+    static WrappedText shape(const QString &text, const QFont &font, qreal width, int maxLines);
 };
 
 } // namespace halvane

@@ -273,6 +273,36 @@ TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {
     EXPECT_TRUE(v.newTaskRow()->isVisible());
 }
 
+TEST_F(TaskListViewTest, ABigChecklistIsBuiltOverSeveralTurnsInOrderAndOutlivesALookAtTheArchive) {
+    const QUuid a = archive(QStringLiteral("Taxes"), {task("Receipts"), task("Forms")});
+    TaskListWindowView &v = open();
+    QList<TaskItem> many;
+    for (int i = 0; i < 300; ++i) {
+        many << task(QStringLiteral("Task %1").arg(i));
+        many.last().id = QUuid::createUuid();
+    }
+    f.tasks.setTasks(many);
+    EXPECT_GE(v.taskRows().size(), 40) << "a screenful is there at once";
+    for (int turn = 0; turn < 1000 && v.taskRows().size() < many.size(); ++turn)
+        QCoreApplication::processEvents();
+    const QList<TaskRowView *> rows = v.taskRows();
+    ASSERT_EQ(rows.size(), many.size());
+    QList<TaskItem> shown;
+    for (const TaskRowView *row : rows)
+        shown << row->task();
+    EXPECT_EQ(titles(shown), titles(many));
+
+    // A row being edited stays as it is while the user looks at an archived checklist.
+    rows.at(7)->beginTitleEditing();
+    v.flow().selectTab(a);
+    EXPECT_TRUE(v.taskRows().isEmpty());
+    EXPECT_EQ(v.archivedRows().size(), 2);
+    v.flow().selectTab(std::nullopt);
+    ASSERT_EQ(v.taskRows().size(), many.size());
+    EXPECT_EQ(v.taskRows().at(7), rows.at(7));
+    EXPECT_TRUE(v.taskRows().at(7)->isEditingTitle());
+}
+
 TEST_F(TaskListViewTest, TabDropsMergeOnlyFromOwnTabs) {
     const QUuid a = archive(QStringLiteral("A"), {task("a1")});
     const QUuid b = archive(QStringLiteral("B"), {task("b1")});
