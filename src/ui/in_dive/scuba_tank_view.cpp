@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace halvane {
 
@@ -185,6 +186,7 @@ void ScubaTankView::setValues(double progress, const QString &timeText, bool isO
     updateBubbles();
     // A tick repaints what moved: the time, and the needle and liquid only when they visibly changed.
     if (stillKey() != m_stillKey || isOnBreak != breakBefore) {
+        m_pendingRepaint = QRegion();
         update();
         return;
     }
@@ -193,7 +195,11 @@ void ScubaTankView::setValues(double progress, const QString &timeText, bool isO
         changed += mapped(needleArea());
     if (bubblesShown() != bubblesBefore)
         changed += bubblesArea();
-    update(changed);
+    if (m_bubbleLoop->isRunning()) {
+        m_pendingRepaint += changed;
+        return;
+    }
+    update(changed + std::exchange(m_pendingRepaint, QRegion()));
 }
 
 QColor ScubaTankView::levelColor() const {
@@ -242,6 +248,8 @@ void ScubaTankView::updateBubbles() {
         m_bubbleLoop->start();
     else
         m_bubbleLoop->stop();
+    if (!m_pendingRepaint.isEmpty())
+        update(std::exchange(m_pendingRepaint, QRegion()));
 }
 
 void ScubaTankView::setBubbleFramesPerSecond(int framesPerSecond) {
@@ -273,6 +281,8 @@ void ScubaTankView::moveBubbles(qreal seconds) {
     m_bubbleFrame = frame;
     m_bubble = m_bubbleTable[static_cast<size_t>(frame)];
     m_bubbleLoop->update(bubblesArea());
+    for (const QRect &changed : std::exchange(m_pendingRepaint, QRegion()))
+        m_bubbleLoop->update(changed);
 }
 
 qreal ScubaTankView::scale() const {

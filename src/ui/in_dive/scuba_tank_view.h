@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -99,6 +100,9 @@ private:
     int m_bubbleFrame = 0;
     // Each frame's rise of the three bubbles, worked out once: a frame only looks its place up.
     std::vector<std::array<qreal, 3>> m_bubbleTable;
+    // What a tick changed while the bubbles rise: painted with their next frame, a tenth of a second later at most,
+    // instead of on a wake-up of its own.
+    QRegion m_pendingRepaint;
     MotionLoop *m_bubbleLoop;
     // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
     QPixmap m_still;
