@@ -1,7 +1,9 @@
 // The real application through a dive, measured from the outside as a user's machine pays for it: the `halvane`
 // program on a virtual desktop, a dive started through the quick start command (`halvane --quick-start`, a goal
 // typed, Return) with its blocker on, the windows arranged as a person does (xdotool: minimise, Alt+F4, the timer's
-// own close button), and beside it a floor program measured over the same seconds. scripts/dive_cost_bench.sh sets
+// own close button, a click on the tray icon for the popover), and beside it a floor program measured over the same
+// seconds. Goals are ratios to the floor where the floor is the measure (absolute figures differ threefold between
+// machines and with the load), and the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh sets
 // the stage (its own PID namespace, so the blocker sees and can quit only the stand-ins; the background processes;
 // the signed-in account) and runs this.
 #include "dive_cost_real_app.h"
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -114,8 +117,9 @@ struct Sample {
 
 struct Row {
     QString name;
-    double cpuGoal;
-    double wakeupGoal; // < 0: none
+    double cpuGoal;        // % of a core; < 0: none
+    double wakeupGoal;     // per second; < 0: none
+    double floorRatioGoal; // the app's CPU over the floor's in the same seconds; < 0: none
     bool measured = true;
     std::vector<Sample> samples{};
 };
@@ -289,6 +293,39 @@ public:
         return waitUntil([this] { return !isViewable(m_main); }, 5000) ||
                fail(QStringLiteral("the main window did not close"));
     }
+    // A click on the tray icon opens the popover, on its running-dive screen.
+    bool openPopover() {
+        QString icon;
+        const auto findIcon = [&] {
+            const QString found = run({QStringLiteral("xdotool"), QStringLiteral("search"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                       QStringLiteral("halvane")});
+            for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QRect g = geometryOf(window);
+                if (g.width() <= 48 && g.height() <= 48 && g.top() < 40) {
+                    icon = window;
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!waitUntil(findIcon, 10000))
+            return fail(QStringLiteral("no tray icon"));
+        const QRect g = geometryOf(icon);
+        xdotool({QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.center().y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("700")});
+        const auto shown = [&] {
+            const QString found = run({QStringLiteral("xdotool"), QStringLiteral("search"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                       QStringLiteral("^Halvane$")});
+            for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (window != m_main && geometryOf(window).width() == 300)
+                    return true;
+            return false;
+        };
+        return waitUntil(shown, 5000) || fail(QStringLiteral("the popover did not open"));
+    }
     // The timer's own close button, at its top right.
     bool closeTimer() {
         const QRect g = geometryOf(m_timer);
@@ -350,10 +387,11 @@ int runRealAppDiveCost(const QStringList &args) {
     waitUntil([] { return !visibleWindow(QStringLiteral("^Floor$")).isEmpty(); }, 10000);
 
     std::vector<Row> rows{
-        {QStringLiteral("main window and timer"), 2.0, -1},
-        {QStringLiteral("main window minimised and timer"), 1.0, -1},
-        {QStringLiteral("floating timer only"), 1.0, -1},
-        {QStringLiteral("no window open"), 0.1, 5},
+        {QStringLiteral("main window and timer"), 2.0, -1, -1},
+        {QStringLiteral("main window minimised and timer"), 1.0, -1, -1},
+        {QStringLiteral("floating timer only"), -1, -1, 3.0},
+        {QStringLiteral("no window open"), -1, 1.0, 0.5},
+        {QStringLiteral("popover open"), -1, -1, -1},
     };
     for (Row &row : rows)
         row.measured = !o.only.isValid() || o.only.pattern().isEmpty() || o.only.match(row.name).hasMatch();
@@ -387,6 +425,7 @@ int runRealAppDiveCost(const QStringList &args) {
             [&] { return round.minimiseMain(); },
             [&] { return round.closeMain(); },
             [&] { return round.closeTimer(); },
+            [&] { return round.openPopover(); },
         };
         for (size_t r = 0; ok && r < rows.size(); ++r) {
             ok = arrange[r]();
@@ -463,20 +502,32 @@ int runRealAppDiveCost(const QStringList &args) {
             wakeRatio.push_back(s.floorWakeups > 0 ? s.wakeups / s.floorWakeups : 0);
             x.push_back(s.xExtra);
         }
-        const Range c = rangeOf(cpu), w = rangeOf(wake), xr = rangeOf(x);
-        bool rowMet = c.median < row.cpuGoal && (row.wakeupGoal < 0 || w.median < row.wakeupGoal);
-        QString goal = QStringLiteral("<%1 %").arg(row.cpuGoal);
+        const Range c = rangeOf(cpu), w = rangeOf(wake), xr = rangeOf(x), ratio = rangeOf(cpuRatio);
+        bool rowMet = (row.cpuGoal < 0 || c.median < row.cpuGoal) &&
+                      (row.wakeupGoal < 0 || w.median <= row.wakeupGoal) &&
+                      (row.floorRatioGoal < 0 || ratio.median <= row.floorRatioGoal);
+        QStringList goals;
+        if (row.cpuGoal >= 0)
+            goals << QStringLiteral("<%1 %").arg(row.cpuGoal);
+        if (row.floorRatioGoal >= 0)
+            goals << QStringLiteral("≤ %1× floor").arg(row.floorRatioGoal);
         if (row.wakeupGoal >= 0)
-            goal += QStringLiteral(", <%1/s").arg(row.wakeupGoal);
+            goals << QStringLiteral("≤ %1/s").arg(row.wakeupGoal);
+        QString goal = goals.join(QStringLiteral(", "));
         // Minimised, the main window must cost nothing: the row is the timer alone, within the noise.
         if (row.name == QStringLiteral("main window minimised and timer") && timerOnly >= 0) {
             rowMet = rowMet && c.median <= timerOnly + 0.1;
             goal += QStringLiteral(", ≈ timer only");
         }
+        // The popover during a dive costs no more than the floating timer.
+        if (row.name == QStringLiteral("popover open") && timerOnly >= 0) {
+            rowMet = rowMet && c.median <= timerOnly;
+            goal = QStringLiteral("≤ timer only, %1 %").arg(timerOnly, 0, 'f', 2);
+        }
         met = met && rowMet;
         columns({row.name, shown(c, 2), shown(w, 1),
                  QStringLiteral("%1 / %2")
-                     .arg(rangeOf(cpuRatio).median, 0, 'f', 1)
+                     .arg(ratio.median, 0, 'f', 2)
                      .arg(rangeOf(wakeRatio).median, 0, 'f', 1),
                  o.xServer ? QStringLiteral("+") + shown(xr, 2) : QStringLiteral("not measured"),
                  QStringLiteral("%1 (goal %2)").arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"), goal)});
@@ -487,10 +538,11 @@ int runRealAppDiveCost(const QStringList &args) {
                 "with the floor shown, subtracted: %s %%)\n",
                 xIdles.empty() ? "not measured" : qPrintable(shown(rangeOf(xIdles), 2)));
     // What the windows add to the timers that run through any dive: each row less the no-window row of its round.
-    const Row &none = rows.back();
+    const Row &none = *std::find_if(rows.cbegin(), rows.cend(),
+                                    [](const Row &r) { return r.name == QStringLiteral("no window open"); });
     QStringList above;
-    for (size_t r = 0; r + 1 < rows.size(); ++r) {
-        if (rows[r].samples.empty() || rows[r].samples.size() != none.samples.size())
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (&rows[r] == &none || rows[r].samples.empty() || rows[r].samples.size() != none.samples.size())
             continue;
         std::vector<double> extra;
         for (size_t i = 0; i < none.samples.size(); ++i)

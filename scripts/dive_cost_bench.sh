@@ -3,8 +3,9 @@
 # desktop (Xvfb and openbox; --compositor adds xcompmgr), signed in against the local backend, a dive started through
 # `halvane --quick-start` with its blocker on, among --background N ordinary sleeping processes of the user (300
 # unless given), and beside it a floor program (a QLabel updated once a second) measured over the same seconds. Each
-# row: no window open, the floating timer only, the main window and the timer, the main window minimised and the
-# timer; the X server's extra cost too. See bench/dive_cost_real_app.cpp.
+# row: the main window and the timer, the main window minimised and the timer, the floating timer only, no window
+# open, the popover open from the tray icon (a tray host runs); the X server's extra cost too, and each row's CPU as a
+# ratio to the floor's beside its goal. See bench/dive_cost_real_app.cpp.
 #
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
 # blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.
@@ -67,7 +68,7 @@ logs=$(realpath -m "${HALVANE_BENCH_LOGS:-$build/dive_cost_bench}")
 rm -rf "$logs"
 mkdir -p "$logs"
 desktop_folders bin
-desktop_start "$display" "${compositor[@]}"
+desktop_start "$display" --tray "${compositor[@]}"
 xserver=${pids[0]}
 
 # A user who went through the setup once (their browser has the extension) and starts dives from the quick start

@@ -10,6 +10,7 @@
 #include "ui/common/theme.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -65,6 +66,9 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
     theme::installApplicationLook();
+    // Qt's painting hands large fills to the global pool's threads, which end after 30 s idle and are made anew by
+    // the next window shown: kept, they sleep at no cost instead of being created and torn down through a dive.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // The tray (or, without one, a running dive) keeps the program alive with no window open; without a tray,
     // closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(false);

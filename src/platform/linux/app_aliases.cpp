@@ -1,6 +1,7 @@
 #include "platform/linux/app_aliases.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 namespace halvane {
 
@@ -60,7 +61,17 @@ const QHash<QString, QString> &aliases() {
 } // namespace
 
 std::optional<QString> AppAliases::appIdFor(const QString &desktopId) {
-    const auto it = aliases().constFind(desktopId.toLower());
+    // Asked for every running app at every look: an ASCII id (all of the table's) is lowered into a buffer on the
+    // stack, not a new string; any other goes through the full Unicode lowering.
+    QVarLengthArray<QChar, 128> lowered(desktopId.size());
+    bool ascii = true;
+    for (qsizetype i = 0; ascii && i < desktopId.size(); ++i) {
+        const char16_t c = desktopId.at(i).unicode();
+        ascii = c < 0x80;
+        lowered[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    const auto it = aliases().constFind(ascii ? QString::fromRawData(lowered.constData(), lowered.size())
+                                              : desktopId.toLower());
     if (it == aliases().cend())
         return std::nullopt;
     return *it;

@@ -595,6 +595,10 @@ void ProcWorkspace::update(bool announce, Recheck which) {
         refresh(announce, which);
         return;
     }
+    // No pid handed out since the last look and no young launcher to read again: a look that finds nothing new
+    // does nothing more.
+    if (last == m_lastPid && which == Recheck::young && m_young.isEmpty())
+        return;
     QList<qint32> fresh;
     for (qint32 pid = m_lastPid + 1; pid <= last; ++pid) {
         // Handed out again since the last look: whatever we remember under this pid has gone.

@@ -1,6 +1,7 @@
 #include "ui/common/floating_window.h"
 
 #include "platform/linux/x11_window_state.h"
+#include "ui/common/still_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,15 +81,32 @@ void FloatingWindow::mousePressEvent(QMouseEvent *event) {
 }
 
 void FloatingWindow::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    const theme::Appearance appearance = theme::appearanceOf(this);
-    if (!m_translucent) {
-        // Outside the mask nothing shows; inside, the opaque fill (the material's near-opaque form).
-        theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, false);
-        return;
+    // Opaque, Qt fills the window with its background before painting: the picture holds that fill under the
+    // material (outside the mask nothing shows; inside, the material's near-opaque form). Translucent, Qt clears the
+    // window first and the picture's corners stay see-through. Either way the picture's pixels are the ones painting
+    // the material here would give, and a repaint copies only the area it needs.
+    const PictureKey key{size(),
+                         devicePixelRatioF(),
+                         theme::appearanceOf(this),
+                         m_radius,
+                         m_translucent,
+                         m_translucent ? QBrush() : palette().brush(QPalette::Window)};
+    if (m_picture.isNull() || key != m_pictureKey) {
+        m_pictureKey = key;
+        m_picture = still_picture::render(key.size, key.ratio, [this, &key](QPainter &painter) {
+            if (!key.translucent) {
+                painter.save();
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(QRectF(QPointF(0, 0), QSizeF(key.size)), key.background);
+                painter.restore();
+            }
+            theme::paintMaterial(painter, QRectF(QPointF(0, 0), QSizeF(key.size)), m_material, key.appearance,
+                                 key.radius, key.translucent);
+        });
     }
-    // Qt clears a translucent window before painting; the corners stay see-through.
-    theme::paintMaterial(painter, QRectF(rect()), m_material, appearance, m_radius, true);
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, m_picture);
 }
 
 } // namespace halvane

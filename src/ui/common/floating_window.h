@@ -2,6 +2,8 @@
 
 #include "ui/common/theme.h"
 
+#include <QBrush>
+#include <QPixmap>
 #include <QWidget>
 
 namespace halvane {
@@ -44,11 +46,26 @@ protected:
 private:
     void updateMask();
 
+    // What the material's picture was drawn for: it is drawn again only when one of these changes.
+    struct PictureKey {
+        QSize size;
+        qreal ratio = 0;
+        theme::Appearance appearance = theme::Appearance::light;
+        qreal radius = 0;
+        bool translucent = false;
+        QBrush background;
+        bool operator==(const PictureKey &) const = default;
+    };
+
     theme::Material m_material;
     qreal m_radius;
     Kind m_kind;
     bool m_translucent = false;
     bool m_movable = false;
+    // The material, drawn once per size and look: a frame of an animation inside the window repaints its own small
+    // area, and the rounded material under it is copied, not drawn again.
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
 };
 
 } // namespace halvane

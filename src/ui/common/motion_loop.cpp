@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace halvane {
 
@@ -50,6 +51,18 @@ public:
     }
     int runningCount() const { return static_cast<int>(m_running.size()); }
 
+    // Whether frames are being delivered now: their repaints are gathered until all of them have run.
+    bool isFiring() const { return m_firing; }
+    void gather(QWidget *owner, const QRect &area) {
+        QWidget *window = owner->window();
+        auto it = std::find_if(m_dirty.begin(), m_dirty.end(), [window](const auto &d) { return d.first == window; });
+        const QRect inWindow(owner->mapTo(window, area.topLeft()), area.size());
+        if (it == m_dirty.end())
+            m_dirty.append({window, QRegion(inWindow)});
+        else
+            it->second += inWindow;
+    }
+
 private:
     MotionClock() {
         m_epoch.start();
@@ -85,6 +98,7 @@ private:
         // A timer that fires a little early still serves its slot.
         const qint64 slot = slotAt(nowMs() + 2);
         const QList<MotionLoop *> due = m_running;
+        m_firing = true;
         for (MotionLoop *loop : due) {
             if (!m_running.contains(loop) || loop->m_nextSlot > slot)
                 continue; // stopped by an earlier frame, or not its slot
@@ -92,6 +106,12 @@ private:
             const double seconds = std::max(0.0, (msOf(slot) - static_cast<double>(loop->m_startedMs)) / 1000.0);
             loop->m_frame(seconds);
         }
+        m_firing = false;
+        // Painted and sent to the display within this wake-up.
+        const QList<std::pair<QPointer<QWidget>, QRegion>> dirty = std::exchange(m_dirty, {});
+        for (const auto &[window, region] : dirty)
+            if (window)
+                window->repaint(region);
         schedule();
     }
 
@@ -99,6 +119,8 @@ private:
     QTimer m_timer;
     QList<MotionLoop *> m_active;
     QList<MotionLoop *> m_running;
+    bool m_firing = false;
+    QList<std::pair<QPointer<QWidget>, QRegion>> m_dirty;
 };
 
 MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame)
@@ -111,6 +133,15 @@ MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void
 
 MotionLoop::~MotionLoop() {
     MotionClock::instance().dismiss(this);
+}
+
+void MotionLoop::update(const QRect &area) {
+    const QRect shown = area.isEmpty() ? m_owner->rect() : area & m_owner->rect();
+    if (!MotionClock::instance().isFiring() || !m_owner->isVisible()) {
+        m_owner->update(shown);
+        return;
+    }
+    MotionClock::instance().gather(m_owner, shown);
 }
 
 qreal MotionLoop::framesPerSecond() const {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -29,6 +30,10 @@ public:
     // Frames arrive: active and its widget on screen.
     bool isRunning() const { return m_running; }
     qreal framesPerSecond() const;
+    // Repaints `area` of the owner (all of it when empty) for this frame. Inside a frame the areas of every loop due
+    // at that moment are painted together, one pass per window, as the frame ends: a repaint left to the event queue
+    // would wake the program a second time for each frame. Outside a frame it is the owner's update().
+    void update(const QRect &area = QRect());
 
     // Whether `widget` can be seen now: shown, its window mapped, not minimised and not entirely covered. A window
     // drawn off screen on purpose (Qt::WA_DontShowOnScreen, for pictures) counts as seen while shown.

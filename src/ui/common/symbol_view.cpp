@@ -202,7 +202,7 @@ void SymbolView::updateLoops() {
     if (rotate && !m_rotateLoop) {
         m_rotateLoop = new MotionLoop(this, rotateFramesPerSecond, [this](qreal seconds) {
             m_rotation = 360.0 * std::fmod(seconds / rotateTurnSeconds, 1.0);
-            update();
+            m_rotateLoop->update();
         });
     }
     if (m_rotateLoop && rotate != m_rotateLoop->isActive()) {
@@ -217,7 +217,7 @@ void SymbolView::updateLoops() {
     if (breathe && !m_breatheLoop) {
         m_breatheLoop = new MotionLoop(this, breatheFramesPerSecond, [this](qreal seconds) {
             m_breathPhase = std::fmod(seconds / breatheSeconds, 1.0);
-            update();
+            m_breatheLoop->update();
         });
     }
     if (m_breatheLoop && breathe != m_breatheLoop->isActive()) {

@@ -145,14 +145,15 @@ void FloatingTimerView::paintEvent(QPaintEvent *event) {
                                  window->cornerRadius(), m_materialTranslucent);
         });
     }
+    // The picture covers the window, see-through corners included: copied as it is over the area to repaint (the
+    // painter starts clipped to it).
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setClipRegion(event->region());
-    painter.fillRect(rect(), Qt::transparent);
     painter.drawPixmap(-pos(), m_material);
 }
 
 void FloatingTimerView::refresh() {
+    const auto dotsBefore = m_state.cycleDots;
     m_state = FloatingTimerState::from(m_engine.currentSession(), m_engine.clock().now());
     const QColor accentColor = m_state.accentMode ? modeAccentColor(*m_state.accentMode, this) : theme::cyan(this);
     m_tank->setValues(m_state.oxygenLevel, m_state.timeText, m_state.isOnBreak, accentColor);
@@ -160,8 +161,11 @@ void FloatingTimerView::refresh() {
     m_anchor->setVisible(m_state.hasSession);
     m_anchor->setText(m_state.anchor);
     m_dots->setVisible(!m_state.cycleDots.isEmpty());
-    m_dots->updateGeometry();
-    m_dots->update();
+    // Most ticks leave the dots as they were: neither laid out nor drawn again then.
+    if (m_state.cycleDots != dotsBefore) {
+        m_dots->updateGeometry();
+        m_dots->update();
+    }
 
     // An abyss dive cannot be ended early: the button stays, dimmed and disabled.
     m_surface->setEnabled(m_state.canSurface);

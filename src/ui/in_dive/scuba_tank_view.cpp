@@ -9,8 +9,10 @@
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace halvane {
 
@@ -81,17 +83,75 @@ QLinearGradient leadingToTrailing(const QRectF &frame) {
     return QLinearGradient(QPointF(0, 0), QPointF(frame.width(), 0));
 }
 
+} // namespace
+
+// One line of text centred in a rectangle, drawn with the very pixels of QPainter::drawText(rect, Qt::AlignCenter,
+// text), but shaped only when its text or font changes, not at every drawing: the halo draws it five times a tick.
+class CentredLine {
+public:
+    void draw(QPainter &p, const QRectF &rect, const QString &text) {
+        const QFont font(p.font(), p.device());
+        if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
+            layOut(text, font, p.layoutDirection());
+        // As drawText places a single line: centred on its advance and on its ascent and descent, and clipped to the
+        // rectangle only when it reaches past it.
+        const qreal top = rect.y() + (rect.height() - m_height) / 2;
+        const QRectF bounds(rect.x() + (rect.width() - m_width) / 2, top, m_width, m_height);
+        const bool clip = !rect.contains(bounds);
+        if (clip) {
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+        }
+        m_layout->lineAt(0).draw(&p, QPointF(rect.x() + (rect.width() - m_advance) / 2, top));
+        if (clip)
+            p.restore();
+    }
+
+private:
+    void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction) {
+        m_text = text;
+        m_font = font;
+        m_direction = direction;
+        m_layout = std::make_unique<QTextLayout>(text, font);
+        m_layout->setCacheEnabled(true);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(direction);
+        m_layout->setTextOption(option);
+        m_layout->beginLayout();
+        QTextLine line = m_layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        m_layout->endLayout();
+        m_height = line.isValid() ? line.ascent() + line.descent() : 0;
+        m_width = line.isValid() ? line.naturalTextWidth() : 0;
+        m_advance = line.isValid() ? line.horizontalAdvance() : 0;
+    }
+
+    std::unique_ptr<QTextLayout> m_layout;
+    QString m_text;
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    qreal m_height = 0;
+    qreal m_width = 0;
+    qreal m_advance = 0;
+};
+
+namespace {
+
 // Text with a soft dark halo in place of a blurred shadow.
-void haloText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, const QColor &shadow,
-              qreal radius) {
+void haloText(QPainter &p, CentredLine &line, const QRectF &rect, const QString &text, const QColor &color,
+              const QColor &shadow, qreal radius) {
     QColor ring = shadow;
     ring.setAlphaF(shadow.alphaF() / 2.5);
     p.setPen(ring);
     for (const QPointF d :
          {QPointF(-radius / 2, 0), QPointF(radius / 2, 0), QPointF(0, -radius / 2), QPointF(0, radius / 2)})
-        p.drawText(rect.translated(d), Qt::AlignCenter, text);
+        line.draw(p, rect.translated(d), text);
     p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, text);
+    line.draw(p, rect, text);
 }
 
 } // namespace
@@ -100,12 +160,18 @@ ScubaTankView::ScubaTankView(QWidget *parent)
     : QWidget(parent), m_accent(theme::cyan(this)), m_framesPerSecond(g_bubbleFramesPerSecond),
       m_firstRepeatingFrame(firstRepeatingFrame(m_framesPerSecond)),
       m_framesPerCycle(framesPerCycle(m_framesPerSecond)),
-      m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })) {
+      m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })),
+      m_timeLine(std::make_unique<CentredLine>()), m_breakLine(std::make_unique<CentredLine>()) {
     setAttribute(Qt::WA_TranslucentBackground);
+    m_bubbleTable.reserve(static_cast<size_t>(m_firstRepeatingFrame + m_framesPerCycle));
+    for (int frame = 0; frame < m_firstRepeatingFrame + m_framesPerCycle; ++frame)
+        m_bubbleTable.push_back(bubblesAtFrame(frame));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
+
+ScubaTankView::~ScubaTankView() = default;
 
 void ScubaTankView::setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor) {
     if (progress == m_progress && timeText == m_timeText && isOnBreak == m_isOnBreak && accentColor == m_accent)
@@ -120,6 +186,7 @@ void ScubaTankView::setValues(double progress, const QString &timeText, bool isO
     updateBubbles();
     // A tick repaints what moved: the time, and the needle and liquid only when they visibly changed.
     if (stillKey() != m_stillKey || isOnBreak != breakBefore) {
+        m_pendingRepaint = QRegion();
         update();
         return;
     }
@@ -128,7 +195,11 @@ void ScubaTankView::setValues(double progress, const QString &timeText, bool isO
         changed += mapped(needleArea());
     if (bubblesShown() != bubblesBefore)
         changed += bubblesArea();
-    update(changed);
+    if (m_bubbleLoop->isRunning()) {
+        m_pendingRepaint += changed;
+        return;
+    }
+    update(changed + std::exchange(m_pendingRepaint, QRegion()));
 }
 
 QColor ScubaTankView::levelColor() const {
@@ -177,6 +248,8 @@ void ScubaTankView::updateBubbles() {
         m_bubbleLoop->start();
     else
         m_bubbleLoop->stop();
+    if (!m_pendingRepaint.isEmpty())
+        update(std::exchange(m_pendingRepaint, QRegion()));
 }
 
 void ScubaTankView::setBubbleFramesPerSecond(int framesPerSecond) {
@@ -206,8 +279,10 @@ void ScubaTankView::moveBubbles(qreal seconds) {
     if (frame == m_bubbleFrame)
         return;
     m_bubbleFrame = frame;
-    m_bubble = bubblesAtFrame(frame);
-    update(bubblesArea());
+    m_bubble = m_bubbleTable[static_cast<size_t>(frame)];
+    m_bubbleLoop->update(bubblesArea());
+    for (const QRect &changed : std::exchange(m_pendingRepaint, QRegion()))
+        m_bubbleLoop->update(changed);
 }
 
 qreal ScubaTankView::scale() const {
@@ -315,7 +390,7 @@ void ScubaTankView::paintNeedle(QPainter &p) const {
     p.restore();
 }
 
-void ScubaTankView::paintTime(QPainter &p) const {
+void ScubaTankView::paintTime(QPainter &p) {
     // Time, and "BREAK" under it through a break.
     static const QFont mono = [] {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -328,11 +403,11 @@ void ScubaTankView::paintTime(QPainter &p) const {
     const qreal stackHeight = timeHeight + (m_isOnBreak ? 1 + breakHeight : 0);
     const QRectF stack = framed({70, stackHeight}, {0, 8});
     p.setFont(mono);
-    haloText(p, QRectF(stack.left(), stack.top(), 70, timeHeight), m_timeText, white(1), black(0.8), 2);
+    haloText(p, *m_timeLine, QRectF(stack.left(), stack.top(), 70, timeHeight), m_timeText, white(1), black(0.8), 2);
     if (m_isOnBreak) {
         p.setFont(theme::systemFont(6, QFont::Bold));
-        haloText(p, QRectF(stack.left(), stack.top() + timeHeight + 1, 70, breakHeight), QStringLiteral("BREAK"),
-                 white(0.9), black(0.5), 1);
+        haloText(p, *m_breakLine, QRectF(stack.left(), stack.top() + timeHeight + 1, 70, breakHeight),
+                 QStringLiteral("BREAK"), white(0.9), black(0.5), 1);
     }
 }
 

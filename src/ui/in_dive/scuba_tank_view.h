@@ -2,14 +2,17 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace halvane {
 
 class MotionLoop;
+class CentredLine;
 
 // The oxygen tank: a bottle whose liquid sinks as the dive's time runs out, a gauge, the time, a breathing tube with
 // its mouthpiece and rising bubbles. Drawn at 70 by 100 points and scaled to its size (the main window shows it
@@ -20,6 +23,7 @@ class ScubaTankView final : public QWidget {
 
 public:
     explicit ScubaTankView(QWidget *parent = nullptr);
+    ~ScubaTankView() override;
 
     static constexpr QSize tankSize{70, 100};
     static constexpr QSize naturalSize{90, 106};
@@ -76,7 +80,7 @@ private:
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
     void paintNeedle(QPainter &p) const;
-    void paintTime(QPainter &p) const;
+    void paintTime(QPainter &p);
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
@@ -94,6 +98,11 @@ private:
     int m_framesPerCycle;
     // Frames since the rise began, folded into the cycle that repeats.
     int m_bubbleFrame = 0;
+    // Each frame's rise of the three bubbles, worked out once: a frame only looks its place up.
+    std::vector<std::array<qreal, 3>> m_bubbleTable;
+    // What a tick changed while the bubbles rise: painted with their next frame, a tenth of a second later at most,
+    // instead of on a wake-up of its own.
+    QRegion m_pendingRepaint;
     MotionLoop *m_bubbleLoop;
     // Everything but the needle, the time and the bubbles: tube, bottle, liquid, highlight, valve, mouthpiece, dial.
     QPixmap m_still;
@@ -102,6 +111,9 @@ private:
     StillKey m_stillKey;
     // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
     std::vector<QPixmap> m_bubbleFrames;
+    // The time and "BREAK", each laid out once per change of its text and drawn five times for its halo.
+    std::unique_ptr<CentredLine> m_timeLine;
+    std::unique_ptr<CentredLine> m_breakLine;
 };
 
 } // namespace halvane

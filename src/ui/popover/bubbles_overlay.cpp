@@ -13,9 +13,10 @@ namespace halvane {
 
 namespace {
 const MotionCurve riseCurve = MotionCurve::easeOut(1.0);
-// Bubbles of 2 to 4 points rising 15 to 31 points in 1 to 2 seconds, easing out: 20 frames a second keep a step near
-// a point for most of the rise.
-constexpr qreal framesPerSecond = 20;
+// Bubbles of 2 to 4 points rising 15 to 31 points in 1 to 2 seconds, easing out, at the floating timer's 10 frames a
+// second: each frame wakes the program and the X server, and at 20 the open popover cost twice what the timer does.
+// The anchor's breathing runs at 10 too, so both fall on the same wake-ups.
+constexpr qreal framesPerSecond = 10;
 } // namespace
 
 BubblesOverlay::BubblesOverlay(QWidget *parent)
@@ -56,7 +57,7 @@ void BubblesOverlay::advance(qreal seconds) {
             draw(bubble);
         }
     }
-    update();
+    m_loop->update();
 }
 
 void BubblesOverlay::showEvent(QShowEvent *event) {

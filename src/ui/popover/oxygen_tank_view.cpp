@@ -51,7 +51,7 @@ OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool is
         const qreal half = t <= 1 ? t : 2 - t;
         m_pulsePhase = 0.5 + 0.5 * MotionCurve::easeInOut(pulseHalfSeconds).valueAt(half);
         if (pictureKey() != m_pictureKey)
-            m_canvas->update();
+            m_pulseLoop->update();
     });
     // 20 by 40, bottom-centred in the 50-high stack and moved 5 up.
     m_bubbles = new BubblesOverlay(m_canvas);

@@ -17,6 +17,7 @@
 
 #include <QFocusEvent>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -169,6 +170,27 @@ TEST_F(KitWidgets, FloatingWindowIsAFramelessToolAboveOthersAndShapedWithoutACom
 
     FloatingWindow popup(theme::Material::popover, 12, FloatingWindow::Kind::popup);
     EXPECT_EQ(popup.windowFlags() & Qt::WindowType_Mask, Qt::Popup);
+}
+
+// The material is drawn once into a picture that repaints copy: the window still shows the very pixels that painting
+// the material straight onto it gives, opaque (over the window's background) and translucent, and after a resize.
+TEST_F(KitWidgets, FloatingWindowShowsItsMaterialAsPaintingItDirectlyWould) {
+    for (const bool translucent : {false, true}) {
+        FloatingWindow window(theme::Material::popover, 12);
+        window.setTranslucent(translucent);
+        for (const QSize size : {QSize(300, 420), QSize(280, 200)}) {
+            window.resize(size);
+            const QImage shown = window.grab().toImage();
+            QImage expected(shown.size(), shown.format());
+            expected.fill(translucent ? QColor(Qt::transparent) : window.palette().color(QPalette::Window));
+            QPainter painter(&expected);
+            theme::paintMaterial(painter, QRectF(QPointF(0, 0), QSizeF(size)), window.material(),
+                                 theme::appearanceOf(&window), window.cornerRadius(), translucent);
+            painter.end();
+            EXPECT_EQ(shown, expected) << (translucent ? "translucent " : "opaque ") << size.width() << "x"
+                                       << size.height();
+        }
+    }
 }
 
 TEST_F(KitWidgets, ChipBodyAndTrailingCrossAreSeparateButtons) {
