@@ -70,7 +70,7 @@ TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlocked
                     QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
                     QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
     EXPECT_THAT(chromium.commands,
-                ElementsAre("steer news.test,video.test,video.test " + kLanding, "refresh", "close 111,112,113",
+                ElementsAre("steer news.test,video.test " + kLanding, "refresh", "close 111,112,113",
                             "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
     const QList<QStringList> after = chromium.urls();

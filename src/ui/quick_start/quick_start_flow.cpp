@@ -240,7 +240,8 @@ void QuickStartFlow::setNewDomain(const QString &text) {
 void QuickStartFlow::addDomain() {
     // The bare host, as the blocker matches it: a typed scheme or path would never match a tab.
     const QString domain = typed::domain(m_newDomain);
-    if (domain.isEmpty() || m_blockedDomains.contains(domain))
+    // A public suffix ("com") would block every site under it: it stays in the field, not in the list.
+    if (domain.isEmpty() || m_blockedDomains.contains(domain) || !typed::siteRefusal(domain).isEmpty())
         return;
     m_blockedDomains.append(domain);
     m_newDomain.clear();
