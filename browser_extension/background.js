@@ -165,6 +165,20 @@ function visitGoesThrough(tabId, from, to, at) {
   return visit.id;
 }
 
+// A visit the browser's rules sent to the landing page at a time: the latest one through the address that had begun
+// by then and has not landed yet, else a new one, whose start, if it is told later, is this visit's.
+function visitLanded(tabId, url, at) {
+  const list = visits.get(tabId) || [];
+  const visit = list.findLast((v) => !v.landed && v.urls.has(url) && !(at < v.since));
+  if (visit) {
+    visit.landed = true;
+    return visit.id;
+  }
+  const id = startVisit(tabId, url, at);
+  visits.get(tabId).at(-1).landed = true;
+  return id;
+}
+
 // What the app asked the browser to keep away during a dive: requests for these sites (and their subdomains) in a
 // tab's own frame never leave the browser and the tab goes to the landing page instead. A site means itself however
 // it is written, as the app reads it: a leading "*.", "." or "www." and a trailing dot name the same site, on an
@@ -429,8 +443,14 @@ function changed() {
 }
 
 // One address of one tab; `steered` says the browser itself is already taking the tab to the landing page, so the
-// app only counts the visit.
+// app only counts the visit. A steered visit is told once: the app keeps only each tab's latest visit, so a late
+// second word of an earlier one would count it again.
 function report(tabId, url, visit, steered) {
+  if (steered) {
+    const known = (visits.get(tabId) || []).find((v) => v.id === visit);
+    if (known && known.toldSteered) return;
+    if (known) known.toldSteered = true;
+  }
   const tab = { id: tabId, url: shortUrl(url), visit };
   post(steered ? { event: "url", tab, steered: true } : { event: "url", tab });
 }
@@ -455,8 +475,15 @@ if (api.webRequest && api.webRequest.onBeforeRedirect) {
   api.webRequest.onBeforeRedirect.addListener(
     (details) => {
       if (details.tabId < 0 || !details.redirectUrl) return;
-      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) return;
       const at = details.timeStamp ?? Date.now();
+      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) {
+        // The browser's own rules took the visit to the landing page. A busy browser may never tell that
+        // navigation's start (Firefox drops some), so the visit is told from here too: the same visit when its
+        // start was told, else one of its own.
+        if (steeredHost(details.url) !== null)
+          report(details.tabId, details.url, visitLanded(details.tabId, details.url, at), true);
+        return;
+      }
       const visit = visitGoesThrough(details.tabId, details.url, details.redirectUrl, at);
       report(details.tabId, details.redirectUrl, visit, steers(details.redirectUrl, at));
     },

@@ -333,6 +333,37 @@ const tests = {
     ]);
   },
 
+  async "a visit the browser's rules take to the landing page is told once, even when its start never is"() {
+    const w = worker();
+    const port = w.ports[0];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "http://127.0.0.1:4000/?from=halvane" });
+    await settle();
+    port.sent.length = 0;
+    const landed = (url, timeStamp) =>
+      w.api.webRequest.onBeforeRedirect.fire({ tabId: 3, url, redirectUrl: "http://127.0.0.1:4000/?from=halvane", timeStamp });
+    const nav = (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url, timeStamp });
+    // Told at its start, then at the redirect: one report.
+    nav("https://video.test/a", 2000);
+    landed("https://video.test/a", 2010);
+    // Never told at its start: the redirect tells it, and a start told late is the same visit, not told again.
+    landed("https://video.test/a", 2100);
+    nav("https://video.test/a", 2090);
+    // A next visit to the same address whose redirect is all we hear of it.
+    landed("https://video.test/a", 2200);
+    // The landing page itself, an address no rule takes, tells nothing.
+    landed("https://docs.test/", 2300);
+    const reports = plain(port.sent.filter((m) => m.event === "url"));
+    assert.deepEqual(
+      reports.map((m) => [m.tab.url, m.steered]),
+      [
+        ["https://video.test/a", true],
+        ["https://video.test/a", true],
+        ["https://video.test/a", true],
+      ]
+    );
+    assert.equal(new Set(reports.map((m) => m.tab.visit)).size, 3);
+  },
+
   async "a stale port's late disconnect leaves the live connection and the rules alone"() {
     const w = worker();
     const first = w.ports[0];
