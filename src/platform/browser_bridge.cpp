@@ -149,7 +149,8 @@ bool BrowserBridge::isConnected(BrowserFamily family) const {
 }
 
 bool BrowserBridge::steeringAnswered(BrowserFamily family) const {
-    return isConnected(family) && std::none_of(m_connections.cbegin(), m_connections.cend(), [family](const Connection &c) {
+    return isConnected(family) &&
+           std::none_of(m_connections.cbegin(), m_connections.cend(), [family](const Connection &c) {
                return c.family == family &&
                       std::any_of(c.pending.cbegin(), c.pending.cend(),
                                   [](const QString &command) { return command == QLatin1String("steer"); });

@@ -143,10 +143,18 @@ TEST(HostMatchingRule, AStoredPublicSuffixStaysOutOfTheRulesAndIsLoggedOnceByNam
 }
 
 TEST(HostMatchingRule, SiteKeyDropsWhatNamesTheSameSite) {
-    for (const auto &[text, key] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"www.x.com", "x.com"}, {".x.com", "x.com"}, {"*.x.com", "x.com"}, {"x.com.", "x.com"},
-             {"x.com..", "x.com"}, {"*.www.x.com.", "x.com"}, {"www.www.x.com", "www.x.com"}, {"WWW.x.com", "WWW.x.com"},
-             {"www.", ""}, {"*.", ""}, {"", ""}})
+    for (const auto &[text, key] :
+         std::initializer_list<std::pair<const char *, const char *>>{{"www.x.com", "x.com"},
+                                                                      {".x.com", "x.com"},
+                                                                      {"*.x.com", "x.com"},
+                                                                      {"x.com.", "x.com"},
+                                                                      {"x.com..", "x.com"},
+                                                                      {"*.www.x.com.", "x.com"},
+                                                                      {"www.www.x.com", "www.x.com"},
+                                                                      {"WWW.x.com", "WWW.x.com"},
+                                                                      {"www.", ""},
+                                                                      {"*.", ""},
+                                                                      {"", ""}})
         EXPECT_EQ(BlockedHostMatcher::siteKey(QString::fromUtf8(text)), QString::fromUtf8(key)) << text;
 }
 

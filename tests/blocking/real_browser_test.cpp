@@ -330,24 +330,31 @@ TEST(RealBrowsers, FirefoxSteersEveryWindowAndProfileCountsEachVisitOnceAndNothi
 // blocked page that is asked for. The pages ask it for their next address, which it hands out once, when the test
 // releases it: one visit at a time, each counted before the next.
 const QStringList kWrittenSites{
-    QStringLiteral("www.reddit.com"),   QStringLiteral("www.youtube.com"),  QStringLiteral("www.facebook.com"),
-    QStringLiteral("www.instagram.com"), QStringLiteral("www.twitch.tv"),   QStringLiteral("www.x.com"),
-    QStringLiteral("www.tiktok.com"),   QStringLiteral("www.netflix.com"),  QStringLiteral("www.linkedin.com"),
-    QStringLiteral("www.pinterest.com"), QStringLiteral("www.tumblr.com"),  QStringLiteral("www.imgur.com"),
+    QStringLiteral("www.reddit.com"),       QStringLiteral("www.youtube.com"), QStringLiteral("www.facebook.com"),
+    QStringLiteral("www.instagram.com"),    QStringLiteral("www.twitch.tv"),   QStringLiteral("www.x.com"),
+    QStringLiteral("www.tiktok.com"),       QStringLiteral("www.netflix.com"), QStringLiteral("www.linkedin.com"),
+    QStringLiteral("www.pinterest.com"),    QStringLiteral("www.tumblr.com"),  QStringLiteral("www.imgur.com"),
     QStringLiteral("news.ycombinator.com"), QStringLiteral("youtube.com.")};
 
 void blockEveryWayASiteIsWritten(BrowserFamily family) {
     RealBrowserDive f;
     const QString port = QString::number(f.pages.port());
-    const QStringList visits{
-        QStringLiteral("http://www.reddit.com/"),      QStringLiteral("http://reddit.com/r/all"),
-        QStringLiteral("http://www.youtube.com/watch"), QStringLiteral("http://www.facebook.com/"),
-        QStringLiteral("http://instagram.com/"),        QStringLiteral("http://www.twitch.tv/"),
-        QStringLiteral("http://x.com/home"),            QStringLiteral("http://www.tiktok.com/"),
-        QStringLiteral("http://netflix.com/"),          QStringLiteral("http://www.linkedin.com/feed"),
-        QStringLiteral("http://pinterest.com/"),        QStringLiteral("http://old.www.tumblr.com/"),
-        QStringLiteral("http://imgur.com/"),            QStringLiteral("http://news.ycombinator.com/"),
-        QStringLiteral("http://youtube.com./"),         QStringLiteral("http://youtube.com.:") + port + u'/'};
+    const QStringList visits{QStringLiteral("http://www.reddit.com/"),
+                             QStringLiteral("http://reddit.com/r/all"),
+                             QStringLiteral("http://www.youtube.com/watch"),
+                             QStringLiteral("http://www.facebook.com/"),
+                             QStringLiteral("http://instagram.com/"),
+                             QStringLiteral("http://www.twitch.tv/"),
+                             QStringLiteral("http://x.com/home"),
+                             QStringLiteral("http://www.tiktok.com/"),
+                             QStringLiteral("http://netflix.com/"),
+                             QStringLiteral("http://www.linkedin.com/feed"),
+                             QStringLiteral("http://pinterest.com/"),
+                             QStringLiteral("http://old.www.tumblr.com/"),
+                             QStringLiteral("http://imgur.com/"),
+                             QStringLiteral("http://news.ycombinator.com/"),
+                             QStringLiteral("http://youtube.com./"),
+                             QStringLiteral("http://youtube.com.:") + port + u'/'};
     const QString unrelated = QStringLiteral("http://unrelated-shop.com/ok");
     const QStringList walk = visits + QStringList{unrelated};
     qsizetype released = 0;
@@ -444,17 +451,16 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
     EXPECT_EQ(unrelatedLoads(), 1);
     f.bridge.refresh(family);
     EXPECT_TRUE(QTest::qWaitFor([&] { return urls().contains(unrelated); }, 10000)) << urls().join(u' ').toStdString();
-    BrowserTabController &controller = chromium
-                                           ? static_cast<BrowserTabController &>(f.engine->chromiumTabController())
-                                           : static_cast<BrowserTabController &>(f.engine->firefoxTabController());
+    BrowserTabController &controller = chromium ? static_cast<BrowserTabController &>(f.engine->chromiumTabController())
+                                                : static_cast<BrowserTabController &>(f.engine->firefoxTabController());
     QStringList sites = controller.blockedSites();
     sites.sort();
-    EXPECT_EQ(sites, (QStringList{QStringLiteral("facebook.com"), QStringLiteral("imgur.com"),
-                                  QStringLiteral("instagram.com"), QStringLiteral("linkedin.com"),
-                                  QStringLiteral("netflix.com"), QStringLiteral("news.ycombinator.com"),
-                                  QStringLiteral("old.www.tumblr.com"), QStringLiteral("pinterest.com"),
-                                  QStringLiteral("reddit.com"), QStringLiteral("tiktok.com"),
-                                  QStringLiteral("twitch.tv"), QStringLiteral("x.com"), QStringLiteral("youtube.com")}))
+    EXPECT_EQ(sites,
+              (QStringList{QStringLiteral("facebook.com"), QStringLiteral("imgur.com"), QStringLiteral("instagram.com"),
+                           QStringLiteral("linkedin.com"), QStringLiteral("netflix.com"),
+                           QStringLiteral("news.ycombinator.com"), QStringLiteral("old.www.tumblr.com"),
+                           QStringLiteral("pinterest.com"), QStringLiteral("reddit.com"), QStringLiteral("tiktok.com"),
+                           QStringLiteral("twitch.tv"), QStringLiteral("x.com"), QStringLiteral("youtube.com")}))
         << sites.join(u' ').toStdString();
     EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();

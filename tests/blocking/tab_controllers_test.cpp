@@ -69,9 +69,8 @@ TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlocked
                     QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
                     QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
                     QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
-    EXPECT_THAT(chromium.commands,
-                ElementsAre("steer news.test,video.test " + kLanding, "refresh", "close 111,112,113",
-                            "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
+    EXPECT_THAT(chromium.commands, ElementsAre("steer news.test,video.test " + kLanding, "refresh", "close 111,112,113",
+                                               "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
     const QList<QStringList> after = chromium.urls();
     ASSERT_EQ(after.size(), 2);
@@ -305,8 +304,9 @@ TEST_F(TabControllers, AFrontWindowAtExactlyTheLimitClosesNothingAndLogsNothing)
     chrome.activate(3, {});
     safari.activate(3, {});
     scheduler.advance(BrowserTabController::kPollSeconds);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🌐 ChromiumController activated. Tab limit: 3, Blocking 0 domains"),
-                                         QStringLiteral("🌐 FirefoxController activated. Blocking 0 domains")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("🌐 ChromiumController activated. Tab limit: 3, Blocking 0 domains"),
+                            QStringLiteral("🌐 FirefoxController activated. Blocking 0 domains")));
     EXPECT_EQ(chromium.commands.filter(QStringLiteral("close")), QStringList{});
     EXPECT_EQ(firefox.commands.filter(QStringLiteral("close")), QStringList{});
     EXPECT_EQ(chrome.currentTabCount(), 3);

@@ -154,14 +154,14 @@ bool RealBrowsers::startChromium(const QString &firstUrl, int blankTabs) {
         manifest.write(NativeHostManifests::manifest(BrowserFamily::chromium, m_paths.hostProgram)) < 0)
         return false;
     manifest.close();
-    QStringList args{
-        QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-background-networking"),
-        // Test pages open their second window themselves.
-        QStringLiteral("--disable-popup-blocking"), QStringLiteral("--user-data-dir=") + profile,
-        QStringLiteral("--remote-debugging-port=0"),
-        // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
-        QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions};
+    QStringList args{QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+                     QStringLiteral("--disable-background-networking"),
+                     // Test pages open their second window themselves.
+                     QStringLiteral("--disable-popup-blocking"), QStringLiteral("--user-data-dir=") + profile,
+                     QStringLiteral("--remote-debugging-port=0"),
+                     // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
+                     QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions};
     if (m_proxyPort)
         // Loopback addresses never go through the proxy.
         args << QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(m_proxyPort)

@@ -263,7 +263,9 @@ const halvane::gallery::Registrar shots{
          CustomSessionFlow &flow = view->flow();
          flow.setNewDomain(QStringLiteral("co.uk"));
          flow.addDomain();
-         scrollLater(view, [](QScrollArea *scroll) { scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()); });
+         scrollLater(view, [](QScrollArea *scroll) {
+             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         });
          return view;
      },
      {.width = 300}},

@@ -13,9 +13,9 @@
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
-#include "ui/common/wrapping_label.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/custom_session/app_picker_list.h"
 
 #include <QCoreApplication>

@@ -233,6 +233,7 @@ void QuickStartFlow::setNewDomain(const QString &text) {
     if (text == m_newDomain)
         return;
     m_newDomain = text;
+    m_domainRefusal.clear();
     emit newDomainChanged();
     emit changed();
 }
@@ -240,8 +241,13 @@ void QuickStartFlow::setNewDomain(const QString &text) {
 void QuickStartFlow::addDomain() {
     // The bare host, as the blocker matches it: a typed scheme or path would never match a tab.
     const QString domain = typed::domain(m_newDomain);
-    // A public suffix ("com") would block every site under it: it stays in the field, not in the list.
-    if (domain.isEmpty() || m_blockedDomains.contains(domain) || !typed::siteRefusal(domain).isEmpty())
+    // A public suffix ("com") would block every site under it: it stays in the field, with the reason.
+    if (const QString refusal = typed::siteRefusal(domain); !refusal.isEmpty()) {
+        m_domainRefusal = refusal;
+        emit newDomainChanged();
+        return;
+    }
+    if (domain.isEmpty() || m_blockedDomains.contains(domain))
         return;
     m_blockedDomains.append(domain);
     m_newDomain.clear();

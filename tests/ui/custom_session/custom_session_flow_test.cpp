@@ -410,7 +410,8 @@ TEST(CustomSessionFlow, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsAdded
     CustomSessionFixture fx;
     auto flow = fx.makeFlow();
     const QStringList before = flow->blockedDomains();
-    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral("https://co.uk/"), QStringLiteral("www.github.io")}) {
+    for (const QString &suffix :
+         {QStringLiteral("com"), QStringLiteral("https://co.uk/"), QStringLiteral("www.github.io")}) {
         SCOPED_TRACE(suffix.toStdString());
         flow->setNewDomain(suffix);
         EXPECT_FALSE(flow->addDomain());
@@ -431,8 +432,9 @@ TEST(CustomSessionFlow, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsAdded
     flow->setNewGroupingDomains(QStringLiteral("reddit.com\n*.com"));
     EXPECT_FALSE(flow->createCustomGrouping());
     EXPECT_TRUE(flow->customGroupings().isEmpty());
-    EXPECT_EQ(flow->groupingRefusal(),
-              QStringLiteral("\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."));
+    EXPECT_EQ(
+        flow->groupingRefusal(),
+        QStringLiteral("\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."));
     EXPECT_EQ(flow->newGroupingDomains(), QStringLiteral("reddit.com\n*.com"));
     flow->setNewGroupingDomains(QStringLiteral("reddit.com\n*.news.example"));
     EXPECT_EQ(flow->groupingRefusal(), QString());
