@@ -238,12 +238,14 @@ function escapeRegex(text) {
 // Session rules of the browser's own request filter, in both families: the browser applies them itself, before a
 // request leaves, without waiting on this worker (which may be busy, or suspended by the browser) for each one. Sites
 // go in domain lists only, which match a site and its subdomains, never a pattern that a browser may find too
-// large. Each site is listed with a trailing dot too: Firefox reads "youtube.com." as a host of its own.
+// large. Each name is listed with a trailing dot too: Firefox reads "youtube.com." as a host of its own.
 function sitePairs(sites, firstId) {
   const result = [];
   for (let i = 0; i < sites.length; i += SITES_PER_RULE) {
     const part = sites.slice(i, i + SITES_PER_RULE);
-    const condition = { requestDomains: part.flatMap((d) => [d, d + "."]), resourceTypes: ["main_frame"] };
+    // An address (127.0.0.1) has no such second spelling, and Firefox refuses one.
+    const spellings = (d) => (/^[0-9.]+$/.test(d) ? [d] : [d, d + "."]);
+    const condition = { requestDomains: part.flatMap(spellings), resourceTypes: ["main_frame"] };
     const id = firstId + 2 * (i / SITES_PER_RULE);
     result.push({ id, priority: 1, action: { type: "redirect", redirect: { url: steering.landing } }, condition });
     // A page loaded where no tab shows it (Firefox renders the new-tab page's top sites so in the background) has no

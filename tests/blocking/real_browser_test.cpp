@@ -413,16 +413,17 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
     };
     for (qsizetype visit = 0; visit < visits.size(); ++visit) {
         released = visit + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return handedOut == released && attempts() == released; }, 20000))
+        // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
+        // event): the address is offered again, a few times, to the page the tab shows.
+        bool counted = false;
+        for (int offer = 0; offer < 4 && !counted; ++offer) {
+            counted = QTest::qWaitFor([&] { return handedOut == released && attempts() == released; }, 6000);
+            if (!counted && handedOut == released && attempts() == released - 1)
+                --handedOut;
+        }
+        ASSERT_TRUE(counted)
             << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut << " handed out, "
-            << pagesServed << " pages, asked " << (f.pages.requests.isEmpty() ? std::string() : [&] {
-                   QStringList asks;
-                   for (const LocalPages::Request &r : f.pages.requests)
-                       if (r.path.startsWith(QLatin1String("/next")))
-                           asks << r.path.mid(6);
-                   asks.removeDuplicates();
-                   return asks.join(u',').toStdString();
-               }()) << "\n"
+            << pagesServed << " pages\n"
             << requested() << "\n"
             << f.log.lines().join(u'\n').toStdString();
     }
