@@ -421,11 +421,10 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
             if (!counted && handedOut == released && attempts() == released - 1)
                 --handedOut;
         }
-        ASSERT_TRUE(counted)
-            << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut << " handed out, "
-            << pagesServed << " pages\n"
-            << requested() << "\n"
-            << f.log.lines().join(u'\n').toStdString();
+        ASSERT_TRUE(counted) << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut
+                             << " handed out, " << pagesServed << " pages\n"
+                             << requested() << "\n"
+                             << f.log.lines().join(u'\n').toStdString();
     }
     released = walk.size();
     const auto unrelatedLoads = [&] {

@@ -279,6 +279,13 @@ const tests = {
       "netflix.com", "linkedin.com", "pinterest.com", "tumblr.com", "imgur.com", "news.ycombinator.com",
     ]);
     assert.deepEqual(w.warnings, []);
+    // An address has no trailing-dot twin (Firefox refuses one).
+    port.onMessage.fire({ id: 2, cmd: "steer", domains: ["127.0.0.1", "x.test"], landing: "http://localhost:4000/" });
+    await settle();
+    assert.deepEqual(w.installed().find((r) => r.id === 2).condition.requestDomains, ["127.0.0.1", "x.test", "x.test."]);
+    port.onMessage.fire({ id: 3, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    port.sent.length = 0;
 
     // A trailing-dot host is the site: steered by the rules, and one visit however often it is told.
     w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 7, url: "http://youtube.com.:8080/", timeStamp: 2000 });
