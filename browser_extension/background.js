@@ -165,12 +165,52 @@ function visitGoesThrough(tabId, from, to, at) {
   return visit.id;
 }
 
-// What the app asked the browser to keep away during a dive: requests for these domains (and their subdomains) in
-// a tab's own frame never leave the browser and the tab goes to the landing page instead. A visit's first address
-// is judged the same way the app judges it: "www." dropped, the domain itself or a subdomain of it.
+// A visit the browser's rules sent to the landing page at a time: the latest one through the address that had begun
+// by then and has not landed yet, else a new one, whose start, if it is told later, is this visit's.
+function visitLanded(tabId, url, at) {
+  const list = visits.get(tabId) || [];
+  const visit = list.findLast((v) => !v.landed && v.urls.has(url) && !(at < v.since));
+  if (visit) {
+    visit.landed = true;
+    return visit.id;
+  }
+  const id = startVisit(tabId, url, at);
+  visits.get(tabId).at(-1).landed = true;
+  return id;
+}
+
+// What the app asked the browser to keep away during a dive: requests for these sites (and their subdomains) in a
+// tab's own frame never leave the browser and the tab goes to the landing page instead. A site means itself however
+// it is written, as the app reads it: a leading "*.", "." or "www." and a trailing dot name the same site, on an
+// entry and on a visited host alike.
 let steering = { domains: new Set(), landing: "", landingPrefix: "", since: 0 };
-const RULE_IDS = [1, 2, 3, 4, 5];
 const MAX_DOMAINS = 10000;
+// Sites per rule pair. The browser's own matching takes a domain list of any length, but a smaller rule is cheaper
+// to refuse alone, should a browser ever refuse one.
+const SITES_PER_RULE = 500;
+const LANDING_RULE = 1;
+// Every id a rule set of ours may hold: the landing page's rule, then one redirect and one block rule per part.
+const RULE_IDS = Array.from({ length: 1 + 2 * Math.ceil(MAX_DOMAINS / SITES_PER_RULE) }, (_, i) => i + 1);
+let installedIds = [];
+let installing = Promise.resolve();
+const warned = new Set();
+
+function warnOnce(name, why) {
+  if (warned.has(name)) return;
+  warned.add(name);
+  console.warn(`Halvane: "${name}" cannot be blocked by the browser: ${why}`);
+}
+
+function siteKey(name) {
+  let key = name;
+  for (;;) {
+    if (key.startsWith("*.")) key = key.slice(2);
+    else if (key.startsWith(".")) key = key.slice(1);
+    else break;
+  }
+  if (key.startsWith("www.")) key = key.slice(4);
+  return key.replace(/\.+$/, "");
+}
 
 function steeredHost(url) {
   if (!steering.domains.size || typeof url !== "string") return null;
@@ -179,11 +219,10 @@ function steeredHost(url) {
   try {
     const parsed = new URL(url);
     if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return null;
-    host = parsed.hostname;
+    host = siteKey(parsed.hostname);
   } catch (e) {
     return null;
   }
-  if (host.startsWith("www.")) host = host.slice(4);
   for (let d = host; ; ) {
     if (steering.domains.has(d)) return host;
     const dot = d.indexOf(".");
@@ -197,50 +236,117 @@ function escapeRegex(text) {
 }
 
 // Session rules of the browser's own request filter, in both families: the browser applies them itself, before a
-// request leaves, without waiting on this worker (which may be busy, or suspended by the browser) for each one. A
-// domain that begins with "www." covers only its subdomains (the app drops that prefix from a tab's host before it
-// compares), which a pattern says exactly.
-function rules() {
-  const conditions = [];
-  const plain = [...steering.domains].filter((d) => !d.startsWith("www."));
-  if (plain.length) conditions.push({ id: 1, condition: { requestDomains: plain, resourceTypes: ["main_frame"] } });
-  const prefixed = [...steering.domains].filter((d) => d.startsWith("www."));
-  if (prefixed.length)
-    conditions.push({
-      id: 2,
-      condition: {
-        regexFilter: "^https?://[^/?#]*\\.(" + prefixed.map(escapeRegex).join("|") + ")(:[0-9]+)?([/?#]|$)",
-        resourceTypes: ["main_frame"],
-      },
-    });
+// request leaves, without waiting on this worker (which may be busy, or suspended by the browser) for each one. Sites
+// go in domain lists only, which match a site and its subdomains, never a pattern that a browser may find too
+// large. Each name is listed with a trailing dot too: Firefox reads "youtube.com." as a host of its own.
+function sitePairs(sites, firstId) {
   const result = [];
-  for (const { id, condition } of conditions) {
+  for (let i = 0; i < sites.length; i += SITES_PER_RULE) {
+    const part = sites.slice(i, i + SITES_PER_RULE);
+    // An address (127.0.0.1) has no such second spelling, and Firefox refuses one.
+    const spellings = (d) => (/^[0-9.]+$/.test(d) ? [d] : [d, d + "."]);
+    const condition = { requestDomains: part.flatMap(spellings), resourceTypes: ["main_frame"] };
+    const id = firstId + 2 * (i / SITES_PER_RULE);
     result.push({ id, priority: 1, action: { type: "redirect", redirect: { url: steering.landing } }, condition });
     // A page loaded where no tab shows it (Firefox renders the new-tab page's top sites so in the background) has no
     // tab to send on and no visit to count: it is not loaded at all. At one priority a block wins over a redirect.
-    result.push({ id: id + 3, priority: 1, action: { type: "block" }, condition: { ...condition, tabIds: [-1] } });
+    result.push({ id: id + 1, priority: 1, action: { type: "block" }, condition: { ...condition, tabIds: [-1] } });
   }
-  if (result.length && steering.landingPrefix)
-    result.push({
-      id: 3,
-      priority: 2,
-      action: { type: "allow" },
-      condition: { regexFilter: "^" + escapeRegex(steering.landingPrefix), resourceTypes: ["main_frame"] },
-    });
   return result;
 }
 
+// The landing page is never steered, even where its own host is blocked: a plain prefix where the address allows
+// one, else a pattern the browser must first say it takes.
+async function landingRule() {
+  const prefix = steering.landingPrefix;
+  if (!prefix) return null;
+  const rule = { id: LANDING_RULE, priority: 2, action: { type: "allow" } };
+  if (!/[*^|]/.test(prefix)) return { ...rule, condition: { urlFilter: "|" + prefix, resourceTypes: ["main_frame"] } };
+  const regexFilter = "^" + escapeRegex(prefix);
+  const dnr = api.declarativeNetRequest;
+  if (dnr.isRegexSupported) {
+    try {
+      const answer = await dnr.isRegexSupported({ regex: regexFilter });
+      if (answer && answer.isSupported === false) {
+        warnOnce(prefix, "the landing page's address is too complex for the browser's rules");
+        return null;
+      }
+    } catch (e) {
+      // An older browser without the check: offered as it is.
+    }
+  }
+  return { ...rule, condition: { regexFilter, resourceTypes: ["main_frame"] } };
+}
+
+// Installs the whole set in one call, so no request slips through between the old rules and the new. Should the
+// browser refuse it all the same, each part goes in on its own, halved down to the one site it will not take, which
+// is left out and named once: no site ever takes the others' rules with it.
+async function installRules(sites) {
+  const dnr = api.declarativeNetRequest;
+  const limit = dnr.MAX_NUMBER_OF_SESSION_RULES || 5000;
+  const landing = sites.length ? await landingRule() : null;
+  let pairs = sitePairs(sites, LANDING_RULE + 1);
+  if (pairs.length + 1 > limit) {
+    const kept = Math.floor((limit - 1) / 2) * SITES_PER_RULE;
+    for (const d of sites.slice(kept)) warnOnce(d, "more sites than the browser takes rules for");
+    pairs = sitePairs(sites.slice(0, kept), LANDING_RULE + 1);
+  }
+  const rules = landing ? [landing, ...pairs] : pairs;
+  const removeRuleIds = [...new Set([...RULE_IDS, ...installedIds])];
+  try {
+    await dnr.updateSessionRules({ removeRuleIds, addRules: rules });
+    installedIds = rules.map((r) => r.id);
+    return;
+  } catch (e) {
+    console.warn("Halvane: the browser refused the blocking rules, adding them part by part: " + e);
+  }
+  installedIds = [];
+  await dnr.updateSessionRules({ removeRuleIds, addRules: [] }).catch(() => {});
+  let nextId = RULE_IDS.length + 1;
+  const add = async (addRules) => {
+    try {
+      await dnr.updateSessionRules({ removeRuleIds: [], addRules });
+      installedIds.push(...addRules.map((r) => r.id));
+      return true;
+    } catch (e) {
+      return false;
+    }
+  };
+  if (landing && !(await add([landing]))) warnOnce(steering.landingPrefix, "the browser refused the landing page's rule");
+  const addPart = async (part) => {
+    const pair = sitePairs(part, nextId);
+    nextId += 2;
+    if (await add(pair)) return;
+    if (part.length === 1) {
+      warnOnce(part[0], "the browser refused its rule");
+      return;
+    }
+    const half = Math.ceil(part.length / 2);
+    await addPart(part.slice(0, half));
+    await addPart(part.slice(half));
+  };
+  for (let i = 0; i < sites.length; i += SITES_PER_RULE) await addPart(sites.slice(i, i + SITES_PER_RULE));
+}
+
 async function setSteering(domains, landing) {
+  const sites = [];
+  for (const d of domains) {
+    const key = siteKey(d);
+    if (key && !sites.includes(key)) sites.push(key);
+  }
   steering = {
-    domains: new Set(domains),
+    domains: new Set(sites),
     landing,
     landingPrefix: landing.split("?")[0],
     since: Infinity,
   };
   const taken = steering;
-  // One call replaces the old rules with the new ones at once: no request slips through between them.
-  if (api.declarativeNetRequest)
-    await api.declarativeNetRequest.updateSessionRules({ removeRuleIds: RULE_IDS, addRules: rules() });
+  // One install at a time, in the order asked: two at once would each clear only what it knew of.
+  if (api.declarativeNetRequest) {
+    const done = installing.then(() => installRules(sites));
+    installing = done.catch(() => {});
+    await done;
+  }
   if (steering === taken) steering.since = Date.now();
 }
 
@@ -250,8 +356,12 @@ function steers(url, at) {
   return steeredHost(url) !== null && at >= steering.since;
 }
 
+// A name the browser's domain lists take: lower-case letters, digits, hyphens and dots (punycode for other
+// scripts), each label 1 to 63 long. "*." and "." in front, and dots behind, are how users write a site.
 function isDomain(value) {
-  return typeof value === "string" && value.length > 0 && value.length <= 253 && /^[a-z0-9.-]+$/.test(value);
+  if (typeof value !== "string" || value.length === 0 || value.length > 253) return false;
+  const key = siteKey(value);
+  return key.length > 0 && key.split(".").every((label) => /^[a-z0-9-]{1,63}$/.test(label));
 }
 
 async function state() {
@@ -306,7 +416,9 @@ async function run(command) {
         !(command.domains.length === 0 || isWebUrl(command.landing))
       )
         throw new Error("bad steer");
-      // Names a browser can never show (upper case, other scripts) match no tab, so they need no rule.
+      // Names a browser can never show (upper case, other scripts) match no tab, so they need no rule; each is
+      // named once.
+      for (const d of command.domains) if (!isDomain(d)) warnOnce(String(d).slice(0, 300), "not a domain name");
       await setSteering(command.domains.filter(isDomain), command.domains.length ? command.landing : "");
       return {};
     case "close":
@@ -333,8 +445,14 @@ function changed() {
 }
 
 // One address of one tab; `steered` says the browser itself is already taking the tab to the landing page, so the
-// app only counts the visit.
+// app only counts the visit. A steered visit is told once: the app keeps only each tab's latest visit, so a late
+// second word of an earlier one would count it again.
 function report(tabId, url, visit, steered) {
+  if (steered) {
+    const known = (visits.get(tabId) || []).find((v) => v.id === visit);
+    if (known && known.toldSteered) return;
+    if (known) known.toldSteered = true;
+  }
   const tab = { id: tabId, url: shortUrl(url), visit };
   post(steered ? { event: "url", tab, steered: true } : { event: "url", tab });
 }
@@ -359,8 +477,15 @@ if (api.webRequest && api.webRequest.onBeforeRedirect) {
   api.webRequest.onBeforeRedirect.addListener(
     (details) => {
       if (details.tabId < 0 || !details.redirectUrl) return;
-      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) return;
       const at = details.timeStamp ?? Date.now();
+      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) {
+        // The browser's own rules took the visit to the landing page. A busy browser may never tell that
+        // navigation's start (Firefox drops some), so the visit is told from here too: the same visit when its
+        // start was told, else one of its own.
+        if (steeredHost(details.url) !== null)
+          report(details.tabId, details.url, visitLanded(details.tabId, details.url, at), true);
+        return;
+      }
       const visit = visitGoesThrough(details.tabId, details.url, details.redirectUrl, at);
       report(details.tabId, details.redirectUrl, visit, steers(details.redirectUrl, at));
     },

@@ -1,6 +1,8 @@
 // Arbitrary URL texts, domains and landing pages: the host is read without failing, and the blocking decision
-// agrees with the rule written out plainly (exact host or a dot-separated suffix, landing prefix exempt).
+// agrees with the rule written out plainly (the site an entry names, exactly or as a dot-separated suffix of the
+// host; a public suffix blocks nothing; the landing prefix is exempt).
 #include "blocking/blocked_host_matcher.h"
+#include "session/public_suffix.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,15 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     const std::optional<QString> host = BlockedHostMatcher::hostForMatching(url);
     if (!host)
         return 0;
-    if (host->isEmpty())
+    if (host->isEmpty() || host->endsWith(QLatin1Char('.')))
         std::abort();
 
     const BlockedHostMatcher matcher(domains, landing);
     const QString prefix = BlockedHostMatcher::landingPrefix(landing);
     bool expected = false;
     if (prefix.isEmpty() || !url.startsWith(prefix)) {
-        for (const QString &d : domains)
+        for (const QString &entry : domains) {
+            const QString d = BlockedHostMatcher::siteKey(entry);
+            if (d.isEmpty() || public_suffix::contains(d))
+                continue;
             expected = expected || *host == d || host->endsWith(QLatin1Char('.') + d);
+        }
     }
     if (matcher.isBlockedHost(url, *host) != expected)
         std::abort();

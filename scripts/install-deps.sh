@@ -11,7 +11,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
   xvfb xauth openbox trayer imagemagick xdotool x11-utils desktop-file-utils xclip xcompmgr
   librsvg2-bin
-  libical-dev
+  libical-dev libpsl-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils
   appstream dpkg-dev
   nodejs npm

@@ -1,11 +1,51 @@
 #include "blocking/blocked_host_matcher.h"
 
+#include "platform/log.h"
+#include "session/public_suffix.h"
+
 #include <QUrl>
 
 namespace halvane {
 
 BlockedHostMatcher::BlockedHostMatcher(const QStringList &blockedDomains, const QString &landingPageURL)
-    : m_domains(blockedDomains.cbegin(), blockedDomains.cend()), m_landingPrefix(landingPrefix(landingPageURL)) {}
+    : m_landingPrefix(landingPrefix(landingPageURL)) {
+    // Entries found stored that name a public suffix stay stored but block nothing; each is told once per run.
+    static QSet<QString> told;
+    for (const QString &entry : blockedDomains) {
+        const QString site = siteKey(entry);
+        if (site.isEmpty() || m_domains.contains(site))
+            continue;
+        if (public_suffix::contains(site)) {
+            if (!told.contains(entry)) {
+                told.insert(entry);
+                Log::line(QStringLiteral("⚠️ Not blocking \"%1\": it is a public suffix that many sites share")
+                              .arg(Log::printable(entry)));
+            }
+            continue;
+        }
+        m_domains.insert(site);
+        m_sites.append(site);
+    }
+}
+
+QString BlockedHostMatcher::siteKey(const QString &hostOrEntry) {
+    const QStringView text(hostOrEntry);
+    qsizetype begin = 0;
+    for (;;) {
+        if (text.mid(begin).startsWith(QLatin1String("*.")))
+            begin += 2;
+        else if (text.mid(begin).startsWith(QLatin1Char('.')))
+            begin += 1;
+        else
+            break;
+    }
+    if (text.mid(begin).startsWith(QLatin1String("www.")))
+        begin += 4;
+    qsizetype end = text.size();
+    while (end > begin && text.at(end - 1) == QLatin1Char('.'))
+        --end;
+    return hostOrEntry.mid(begin, end - begin);
+}
 
 QString BlockedHostMatcher::landingPrefix(const QString &landingPageURL) {
     const qsizetype question = landingPageURL.indexOf(QLatin1Char('?'));
@@ -44,8 +84,7 @@ std::optional<QString> BlockedHostMatcher::hostForMatching(const QString &urlTex
     if (host.isEmpty() || (lower != url.host(QUrl::FullyDecoded) && lower != url.host(QUrl::FullyEncoded)))
         host = url.host();
 
-    if (host.startsWith(QLatin1String("www.")))
-        host.remove(0, 4);
+    host = siteKey(host);
     if (host.isEmpty())
         return std::nullopt;
     return host;

@@ -38,7 +38,8 @@ bool BrowserTabController::beginActivation(int tabLimit, const QStringList &bloc
     Q_EMIT blockedSitesChanged(m_blockedSites);
     m_isActive = true;
     Q_EMIT isActiveChanged(true);
-    m_tabs.setSteering(blockedDomains, m_landingPageURL);
+    // The browsers' own rules take the sites as the app matches them: a public suffix never reaches them.
+    m_tabs.setSteering(m_matcher.sites(), m_landingPageURL);
     return true;
 }
 

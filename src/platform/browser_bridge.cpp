@@ -154,6 +154,15 @@ bool BrowserBridge::isConnected(BrowserFamily family) const {
                        [family](const Connection &c) { return c.family == family; });
 }
 
+bool BrowserBridge::steeringAnswered(BrowserFamily family) const {
+    return isConnected(family) &&
+           std::none_of(m_connections.cbegin(), m_connections.cend(), [family](const Connection &c) {
+               return c.family == family &&
+                      std::any_of(c.pending.cbegin(), c.pending.cend(),
+                                  [](const QString &command) { return command == QLatin1String("steer"); });
+           });
+}
+
 QList<const BrowserBridge::Profile *> BrowserBridge::profiles(BrowserFamily family) const {
     QList<const Profile *> list;
     for (const Connection &c : m_connections)

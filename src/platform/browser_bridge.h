@@ -108,6 +108,9 @@ public:
     void addLink(BrowserLink *link);
 
     bool isConnected(BrowserFamily family) const;
+    // Whether the family is connected and every profile of it has answered its last steering command: the
+    // browser's own rules are in place.
+    bool steeringAnswered(BrowserFamily family) const;
     // The family's profiles that have told their state, the most recently focused first.
     QList<const Profile *> profiles(BrowserFamily family) const;
     // Every link held, those still waiting for their hello included.

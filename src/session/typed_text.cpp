@@ -1,5 +1,7 @@
 #include "session/typed_text.h"
 
+#include "session/public_suffix.h"
+
 namespace halvane::typed {
 
 namespace {
@@ -37,9 +39,27 @@ QString domain(const QString &text) {
     } else if (const qsizetype port = host.indexOf(QLatin1Char(':')); port >= 0) {
         host.truncate(port);
     }
+    // ".example.com" and "*.example.com" are written to mean the site with its subdomains, which is what an entry
+    // already means.
+    for (;;) {
+        if (host.startsWith(QLatin1String("*.")))
+            host.remove(0, 2);
+        else if (host.startsWith(QLatin1Char('.')))
+            host.remove(0, 1);
+        else
+            break;
+    }
     while (host.endsWith(QLatin1Char('.')))
         host.chop(1);
     return host;
+}
+
+QString siteRefusal(const QString &domain) {
+    const QString site = domain.startsWith(QLatin1String("www.")) ? domain.mid(4) : domain;
+    if (!public_suffix::contains(site))
+        return {};
+    return QStringLiteral("\u201C%1\u201D is an ending many sites share, not one site. Add a site such as example.%1.")
+        .arg(site);
 }
 
 } // namespace halvane::typed

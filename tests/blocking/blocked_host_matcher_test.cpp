@@ -1,4 +1,5 @@
 #include "blocking/blocked_host_matcher.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://notexample.com/", "notexample.com", false},
         MatchCase{"https://example.com.evil.io/", "example.com.evil.io", false},
         MatchCase{"https://site.net/", "site.net", false},
-        // A blocked "www." domain never catches exactly that host (the tab loses its prefix), only subdomains.
-        MatchCase{"https://www.blocked.org/", "blocked.org", false},
+        // A blocked "www." entry means the site: the host itself, with or without "www.", and its subdomains.
+        MatchCase{"https://www.blocked.org/", "blocked.org", true},
+        MatchCase{"https://blocked.org/", "blocked.org", true},
         MatchCase{"https://a.www.blocked.org/", "a.www.blocked.org", true},
-        // Case-sensitive throughout: an upper-case prefix stays, an upper-case domain is not covered.
+        // A trailing dot names the same host.
+        MatchCase{"http://example.com.:8080/", "example.com", true},
+        MatchCase{"https://www.blocked.org./x", "blocked.org", true},
+        // Case-sensitive throughout: an upper-case prefix stays (a subdomain still), an upper-case domain is not
+        // covered.
         MatchCase{"https://WWW.example.com/", "WWW.example.com", true},
-        MatchCase{"https://Www.blocked.org/", "Www.blocked.org", false},
+        MatchCase{"https://Www.blocked.org/", "Www.blocked.org", true},
+        MatchCase{"https://Www.site.net/", "Www.site.net", false},
         MatchCase{"https://EXAMPLE.COM/", "EXAMPLE.COM", false},
         // Punycode hosts stay as written, never turned into Unicode: a blocked punycode domain catches its own tabs.
         MatchCase{"https://xn--bcher-kva.de/", "xn--bcher-kva.de", true},
@@ -68,6 +75,88 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"not a url", std::nullopt, false}, MatchCase{"", std::nullopt, false},
         MatchCase{"https://www./", std::nullopt, false}, MatchCase{"chrome://newtab/", "newtab", false},
         MatchCase{"http://[::1]:8080/x", "::1", false}));
+
+// Every way a user writes a site, against the hosts a browser shows.
+struct EntryCase {
+    const char *entry;
+    const char *host;
+    bool blocked;
+};
+
+std::ostream &operator<<(std::ostream &os, const EntryCase &c) {
+    return os << c.entry << " / " << c.host;
+}
+
+class EntryMatching : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryMatching, AnEntryMeansTheSiteHoweverItIsWritten) {
+    const EntryCase &c = GetParam();
+    const BlockedHostMatcher matcher({QString::fromUtf8(c.entry)}, QString());
+    const QString url = QStringLiteral("https://%1/page").arg(QString::fromUtf8(c.host));
+    const std::optional<QString> host = BlockedHostMatcher::hostForMatching(url);
+    ASSERT_TRUE(host.has_value());
+    EXPECT_EQ(matcher.isBlockedHost(url, *host), c.blocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryMatching,
+    ::testing::Values(
+        // Plain: the site and its subdomains, never a look-alike.
+        EntryCase{"reddit.com", "reddit.com", true}, EntryCase{"reddit.com", "www.reddit.com", true},
+        EntryCase{"reddit.com", "old.reddit.com", true}, EntryCase{"reddit.com", "notreddit.com", false},
+        EntryCase{"reddit.com", "reddit.com.evil.io", false}, EntryCase{"reddit.com", "reddit.co", false},
+        // "www.": the same site.
+        EntryCase{"www.reddit.com", "reddit.com", true}, EntryCase{"www.reddit.com", "www.reddit.com", true},
+        EntryCase{"www.reddit.com", "old.reddit.com", true}, EntryCase{"www.reddit.com", "old.www.reddit.com", true},
+        EntryCase{"www.reddit.com", "notreddit.com", false}, EntryCase{"www.reddit.com", "wwwreddit.com", false},
+        // "." and "*.": the same site.
+        EntryCase{".reddit.com", "reddit.com", true}, EntryCase{".reddit.com", "np.reddit.com", true},
+        EntryCase{"*.reddit.com", "reddit.com", true}, EntryCase{"*.reddit.com", "www.reddit.com", true},
+        EntryCase{"*.reddit.com", "notreddit.com", false}, EntryCase{"*.www.reddit.com", "reddit.com", true},
+        // A trailing dot, on the entry or on the visited host.
+        EntryCase{"youtube.com.", "youtube.com", true}, EntryCase{"youtube.com", "youtube.com.", true},
+        EntryCase{"youtube.com", "www.youtube.com.", true}, EntryCase{"youtube.com.", "m.youtube.com.", true},
+        EntryCase{"youtube.com", "notyoutube.com.", false},
+        // A subdomain entry covers only itself and below.
+        EntryCase{"news.ycombinator.com", "news.ycombinator.com", true},
+        EntryCase{"news.ycombinator.com", "ycombinator.com", false},
+        EntryCase{"www.news.ycombinator.com", "news.ycombinator.com", true},
+        // A public suffix blocks nothing, however it is written.
+        EntryCase{"com", "example.com", false}, EntryCase{"com", "com", false}, EntryCase{"*.com", "reddit.com", false},
+        EntryCase{"www.com", "example.com", false}, EntryCase{"co.uk", "bbc.co.uk", false},
+        EntryCase{"github.io", "someone.github.io", false}, EntryCase{"com.", "example.com", false},
+        // Just under a public suffix is a site.
+        EntryCase{"bbc.co.uk", "www.bbc.co.uk", true}, EntryCase{"someone.github.io", "someone.github.io", true}));
+
+TEST(HostMatchingRule, AStoredPublicSuffixStaysOutOfTheRulesAndIsLoggedOnceByName) {
+    test::LogCapture log;
+    const BlockedHostMatcher first({QStringLiteral("www.reddit.com"), QStringLiteral("blogspot.com"),
+                                    QStringLiteral(".reddit.com"), QStringLiteral("youtube.com."),
+                                    QStringLiteral("*.")},
+                                   QString());
+    EXPECT_EQ(first.sites(), (QStringList{QStringLiteral("reddit.com"), QStringLiteral("youtube.com")}))
+        << "each site once, in order, the suffix left out";
+    const BlockedHostMatcher again({QStringLiteral("blogspot.com")}, QString());
+    EXPECT_TRUE(again.sites().isEmpty());
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                               "⚠️ Not blocking \"blogspot.com\": it is a public suffix that many sites share")});
+}
+
+TEST(HostMatchingRule, SiteKeyDropsWhatNamesTheSameSite) {
+    for (const auto &[text, key] :
+         std::initializer_list<std::pair<const char *, const char *>>{{"www.x.com", "x.com"},
+                                                                      {".x.com", "x.com"},
+                                                                      {"*.x.com", "x.com"},
+                                                                      {"x.com.", "x.com"},
+                                                                      {"x.com..", "x.com"},
+                                                                      {"*.www.x.com.", "x.com"},
+                                                                      {"www.www.x.com", "www.x.com"},
+                                                                      {"WWW.x.com", "WWW.x.com"},
+                                                                      {"www.", ""},
+                                                                      {"*.", ""},
+                                                                      {"", ""}})
+        EXPECT_EQ(BlockedHostMatcher::siteKey(QString::fromUtf8(text)), QString::fromUtf8(key)) << text;
+}
 
 TEST(HostMatchingRule, NoDomainsBlockNothing) {
     const BlockedHostMatcher matcher({}, QStringLiteral("https://example.com/"));

@@ -1,3 +1,4 @@
+#include "blocking/blocked_host_matcher.h"
 #include "blocking/blocked_page_server.h"
 #include "blocking/chromium_tab_controller.h"
 #include "blocking/firefox_tab_controller.h"
@@ -18,6 +19,8 @@
 #include "support/log_capture.h"
 #include "support/real_browsers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,6 +322,160 @@ TEST(RealBrowsers, FirefoxSteersEveryWindowAndProfileCountsEachVisitOnceAndNothi
     if (!RealBrowsers::available())
         GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
     steerEveryWindowAndProfile(BrowserFamily::firefox);
+}
+
+// Every way a user writes a site, in one family. A dive blocks fourteen sites as users and saved groupings write
+// them; one tab then visits each site, with and without "www.", with a trailing dot and with a port, and last an
+// unrelated .com site. The test's page server is the browser's proxy, so every name reaches it and it sees any
+// blocked page that is asked for. The pages ask it for their next address, which it hands out once, when the test
+// releases it: one visit at a time, each counted before the next.
+const QStringList kWrittenSites{
+    QStringLiteral("www.reddit.com"),       QStringLiteral("www.youtube.com"), QStringLiteral("www.facebook.com"),
+    QStringLiteral("www.instagram.com"),    QStringLiteral("www.twitch.tv"),   QStringLiteral("www.x.com"),
+    QStringLiteral("www.tiktok.com"),       QStringLiteral("www.netflix.com"), QStringLiteral("www.linkedin.com"),
+    QStringLiteral("www.pinterest.com"),    QStringLiteral("www.tumblr.com"),  QStringLiteral("www.imgur.com"),
+    QStringLiteral("news.ycombinator.com"), QStringLiteral("youtube.com.")};
+
+void blockEveryWayASiteIsWritten(BrowserFamily family) {
+    RealBrowserDive f;
+    const QString port = QString::number(f.pages.port());
+    const QStringList visits{QStringLiteral("http://www.reddit.com/"),
+                             QStringLiteral("http://reddit.com/r/all"),
+                             QStringLiteral("http://www.youtube.com/watch"),
+                             QStringLiteral("http://www.facebook.com/"),
+                             QStringLiteral("http://instagram.com/"),
+                             QStringLiteral("http://www.twitch.tv/"),
+                             QStringLiteral("http://x.com/home"),
+                             QStringLiteral("http://www.tiktok.com/"),
+                             QStringLiteral("http://netflix.com/"),
+                             QStringLiteral("http://www.linkedin.com/feed"),
+                             QStringLiteral("http://pinterest.com/"),
+                             QStringLiteral("http://old.www.tumblr.com/"),
+                             QStringLiteral("http://imgur.com/"),
+                             QStringLiteral("http://news.ycombinator.com/"),
+                             QStringLiteral("http://youtube.com./"),
+                             QStringLiteral("http://youtube.com.:") + port + u'/'};
+    const QString unrelated = QStringLiteral("http://unrelated-shop.com/ok");
+    const QStringList walk = visits + QStringList{unrelated};
+    qsizetype released = 0;
+    qsizetype handedOut = 0;
+    // Only the page loaded last, the one the tab shows, is given an address: a page on its way out may still ask.
+    int pagesServed = 0;
+    f.pages.page = [&](const LocalPages::Request &r) -> QByteArray {
+        if (r.path.startsWith(QLatin1String("/next?"))) {
+            if (r.path.mid(6).toInt() != pagesServed || handedOut >= released)
+                return {};
+            return walk[handedOut++].toUtf8();
+        }
+        const QByteArray head = "<!doctype html><title>" + r.path.toUtf8() + "</title><p>page</p><script>";
+        if (r.path == QLatin1String("/start") || r.path.startsWith(QLatin1String("/landing")))
+            return head + "setInterval(async () => { const next = await (await fetch('/next?" +
+                   QByteArray::number(++pagesServed) + "')).text(); if (next) location.href = next; }, 100);</script>";
+        return head + "</script>";
+    };
+    ASSERT_TRUE(f.server.listen());
+    RealBrowsers browsers(f.paths());
+    browsers.routeThrough(f.pages.port());
+    const bool chromium = family == BrowserFamily::chromium;
+    const QString start = f.pages.allowed(QStringLiteral("start"));
+    // Headless Chromium holds back the navigation it starts with while an extension's request rules load.
+    ASSERT_TRUE(chromium ? browsers.startChromium(QStringLiteral("about:blank")) && browsers.openChromiumTab(start)
+                         : browsers.startFirefox({start}));
+    const auto urls = [&] {
+        QStringList all;
+        for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
+            for (const BrowserWindow &window : profile->windows)
+                for (const BrowserTab &tab : window.tabs)
+                    all << tab.url;
+        return all;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return urls().contains(start); }, 40000))
+        << urls().join(u' ').toStdString() << "\n"
+        << f.log.lines().join(u'\n').toStdString();
+
+    DiveMode mode = DiveMode::quickDip();
+    mode.tabLimit = 20;
+    mode.blockedDomains = kWrittenSites;
+    f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
+                              PomodoroConfig{25, 5, 15, 4, false});
+    // The browser's own rules are in place before the first visit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.steeringAnswered(family); }, 15000));
+
+    const auto attempts = [&] {
+        return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
+    };
+    const auto requested = [&] {
+        QStringList all;
+        for (const LocalPages::Request &r : f.pages.requests)
+            if (!r.path.startsWith(QLatin1String("/next")))
+                all << r.host + r.path;
+        return all.join(u' ').toStdString();
+    };
+    for (qsizetype visit = 0; visit < visits.size(); ++visit) {
+        released = visit + 1;
+        // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
+        // event): the address is offered again, a few times, to the page the tab shows.
+        bool counted = false;
+        for (int offer = 0; offer < 4 && !counted; ++offer) {
+            counted = QTest::qWaitFor([&] { return handedOut == released && attempts() == released; }, 6000);
+            if (!counted && handedOut == released && attempts() == released - 1)
+                --handedOut;
+        }
+        ASSERT_TRUE(counted) << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut
+                             << " handed out, " << pagesServed << " pages\n"
+                             << requested() << "\n"
+                             << f.log.lines().join(u'\n').toStdString();
+    }
+    released = walk.size();
+    const auto unrelatedLoads = [&] {
+        return std::count_if(f.pages.requests.cbegin(), f.pages.requests.cend(), [](const LocalPages::Request &r) {
+            return r.host == QLatin1String("unrelated-shop.com") && r.path == QLatin1String("/ok");
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unrelatedLoads() == 1; }, 20000)) << requested();
+    // A count told late would show within a second.
+    QTest::qWait(1000);
+    EXPECT_EQ(attempts(), visits.size()) << "one count per visit";
+    // Not one blocked page was asked for, however its name was written. (Chromium may open a connection ahead of a
+    // navigation, which asks for no page.)
+    const BlockedHostMatcher blocked(kWrittenSites, f.pages.allowed(QStringLiteral("landing")));
+    QStringList blockedRequests;
+    for (const LocalPages::Request &r : f.pages.requests) {
+        const QString url = QStringLiteral("http://") + r.host + r.path;
+        const std::optional<QString> host = BlockedHostMatcher::hostForMatching(url);
+        if (host && r.path.startsWith(QLatin1Char('/')) && blocked.isBlockedHost(url, *host))
+            blockedRequests << url;
+    }
+    EXPECT_EQ(blockedRequests, QStringList{});
+    // The unrelated .com site loaded, and the tab shows it.
+    EXPECT_EQ(unrelatedLoads(), 1);
+    f.bridge.refresh(family);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return urls().contains(unrelated); }, 10000)) << urls().join(u' ').toStdString();
+    BrowserTabController &controller = chromium ? static_cast<BrowserTabController &>(f.engine->chromiumTabController())
+                                                : static_cast<BrowserTabController &>(f.engine->firefoxTabController());
+    QStringList sites = controller.blockedSites();
+    sites.sort();
+    EXPECT_EQ(sites,
+              (QStringList{QStringLiteral("facebook.com"), QStringLiteral("imgur.com"), QStringLiteral("instagram.com"),
+                           QStringLiteral("linkedin.com"), QStringLiteral("netflix.com"),
+                           QStringLiteral("news.ycombinator.com"), QStringLiteral("old.www.tumblr.com"),
+                           QStringLiteral("pinterest.com"), QStringLiteral("reddit.com"), QStringLiteral("tiktok.com"),
+                           QStringLiteral("twitch.tv"), QStringLiteral("x.com"), QStringLiteral("youtube.com")}))
+        << sites.join(u' ').toStdString();
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
+    browsers.stopAll();
+}
+
+TEST(RealBrowsers, ChromiumBlocksEverySiteHoweverItIsWrittenAndLetsAnUnrelatedSiteLoad) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    blockEveryWayASiteIsWritten(BrowserFamily::chromium);
+}
+
+TEST(RealBrowsers, FirefoxBlocksEverySiteHoweverItIsWrittenAndLetsAnUnrelatedSiteLoad) {
+    if (!RealBrowsers::available())
+        GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
+    blockEveryWayASiteIsWritten(BrowserFamily::firefox);
 }
 
 QList<BrowserTab> chromiumTabsOf(const BrowserBridge &bridge) {

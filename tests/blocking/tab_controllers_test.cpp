@@ -69,9 +69,8 @@ TEST_F(TabControllers, OnePollClosesTheNewestExcessTabsThenRedirectsEveryBlocked
                     QStringLiteral("📑 Closing 3 excess tabs (limit: 10)"),
                     QStringLiteral("🚫 Blocking tab 2: news.test"), QStringLiteral("🚫 Blocking tab 5: live.news.test"),
                     QStringLiteral("🚫 Blocking tab 9: video.test"), QStringLiteral("🚫 Blocking tab 1: video.test")));
-    EXPECT_THAT(chromium.commands,
-                ElementsAre("steer news.test,video.test,video.test " + kLanding, "refresh", "close 111,112,113",
-                            "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
+    EXPECT_THAT(chromium.commands, ElementsAre("steer news.test,video.test " + kLanding, "refresh", "close 111,112,113",
+                                               "navigate 102", "navigate 105", "navigate 109", "navigate 201"));
     EXPECT_EQ(chrome.currentTabCount(), 13);
     const QList<QStringList> after = chromium.urls();
     ASSERT_EQ(after.size(), 2);
@@ -277,6 +276,41 @@ TEST_F(TabControllers, AVisitIsCountedAndSteeredOnceHoweverOftenTheBrowserReport
     chromium.commands.clear();
     chrome.deactivate();
     EXPECT_THAT(chromium.commands, ElementsAre("steer  "));
+}
+
+TEST_F(TabControllers, AVisitCountedInTheLastDiveAndStillShownWhenTheNextStartsIsCountedAgain) {
+    chromium.running = true;
+    chromium.setWindows({{tabs(1), tabs(2)}});
+    chrome.activate(10, {QStringLiteral("video.test")});
+    chromium.visit(102, QStringLiteral("https://video.test/a"), 7);
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test"));
+    chrome.deactivate();
+    // Many polls' worth of time, then the browser still shows that visit (our steer was lost with the dive's end).
+    scheduler.advance(20 * BrowserTabController::kPollSeconds);
+    chromium.visit(102, QStringLiteral("https://video.test/a"), 7);
+    chromium.commands.clear();
+
+    chrome.activate(10, {QStringLiteral("video.test")});
+    EXPECT_THAT(reported, ElementsAre("chrome:video.test", "chrome:video.test"));
+    EXPECT_EQ(chromium.commands.filter(QStringLiteral("navigate")), QStringList{QStringLiteral("navigate 102")});
+    EXPECT_EQ(chrome.blockedSites(), QStringList{QStringLiteral("video.test")});
+}
+
+TEST_F(TabControllers, AFrontWindowAtExactlyTheLimitClosesNothingAndLogsNothing) {
+    chromium.running = firefox.running = true;
+    // The windows behind hold more, which never counts.
+    chromium.setWindows({{tabs(1), tabs(2), tabs(3)}, {tabs(4), tabs(5), tabs(6), tabs(7)}});
+    firefox.setWindows({{tabs(1), tabs(2), tabs(3)}, {tabs(4), tabs(5), tabs(6), tabs(7)}});
+    chrome.activate(3, {});
+    safari.activate(3, {});
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(QStringLiteral("🌐 ChromiumController activated. Tab limit: 3, Blocking 0 domains"),
+                            QStringLiteral("🌐 FirefoxController activated. Blocking 0 domains")));
+    EXPECT_EQ(chromium.commands.filter(QStringLiteral("close")), QStringList{});
+    EXPECT_EQ(firefox.commands.filter(QStringLiteral("close")), QStringList{});
+    EXPECT_EQ(chrome.currentTabCount(), 3);
+    EXPECT_EQ(chromium.urls().first().size(), 3);
 }
 
 TEST_F(TabControllers, FirefoxHoldsTheLimitInItsFrontWindowClosingTheTabsOpenedLastInOpeningOrder) {

@@ -17,12 +17,15 @@ function event() {
   };
 }
 
-// A fresh worker over a fake Chromium (or Firefox) with a manual clock.
-function worker({ firefox = false } = {}) {
+// A fresh worker over a fake Chromium (or Firefox) with a manual clock. `refuses(rule)`: the browser refuses any
+// update that adds such a rule, all or nothing, as updateSessionRules does.
+function worker({ firefox = false, refuses = () => false, maxRules, regexSupported = true } = {}) {
   const timers = [];
   let now = 0;
   const ports = [];
   const sessionRules = [];
+  const installed = new Map();
+  const warnings = [];
   const api = {
     runtime: {
       onStartup: event(),
@@ -55,9 +58,17 @@ function worker({ firefox = false } = {}) {
     webNavigation: { onBeforeNavigate: event() },
     webRequest: { onBeforeRedirect: event(), onBeforeRequest: event() },
     declarativeNetRequest: {
+      MAX_NUMBER_OF_SESSION_RULES: maxRules,
       updateSessionRules: async (change) => {
         sessionRules.push(change);
+        if (change.addRules.some(refuses)) throw new Error("Rule with id " + change.addRules.find(refuses).id + " was skipped");
+        for (const id of change.removeRuleIds) installed.delete(id);
+        for (const rule of change.addRules) {
+          if (installed.has(rule.id)) throw new Error("duplicate id " + rule.id);
+          installed.set(rule.id, rule);
+        }
       },
+      isRegexSupported: async () => ({ isSupported: regexSupported }),
     },
   };
   if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
@@ -72,7 +83,7 @@ function worker({ firefox = false } = {}) {
       return t;
     },
     clearTimeout: (t) => t && (t.done = true),
-    console,
+    console: { log: console.log, error: console.error, warn: (m) => warnings.push(m) },
   };
   context.globalThis = context;
   vm.runInNewContext(fs.readFileSync(process.argv[2], "utf8"), context);
@@ -80,6 +91,9 @@ function worker({ firefox = false } = {}) {
     api,
     ports,
     sessionRules,
+    warnings,
+    // The rules in force, by id, as plain objects.
+    installed: () => plain([...installed.values()]).sort((a, b) => a.id - b.id),
     advance(ms) {
       now += ms;
       for (;;) {
@@ -92,6 +106,9 @@ function worker({ firefox = false } = {}) {
     pendingTimers: () => timers.filter((t) => !t.done).length,
   };
 }
+
+// Lets the worker's pending promises run.
+const settle = () => new Promise((r) => setImmediate(r));
 
 const tests = {
   "a host that cannot start is retried by one chain, backing off, however often the worker is woken"() {
@@ -196,44 +213,284 @@ const tests = {
       domains: ["video.test", "www.news.test", "Upper.test"],
       landing: "http://127.0.0.1:4000/?from=halvane",
     });
-    await new Promise((r) => setImmediate(r));
+    await settle();
     assert.deepEqual(plain(port.sent.pop()), { id: 1, ok: true });
-    const rules = Object.fromEntries(plain(w.sessionRules[0].addRules).map((r) => [r.id, r]));
-    assert.deepEqual(rules[1].condition, { requestDomains: ["video.test"], resourceTypes: ["main_frame"] });
-    assert.deepEqual(rules[1].action, { type: "redirect", redirect: { url: "http://127.0.0.1:4000/?from=halvane" } });
-    const prefixed = new RegExp(rules[2].condition.regexFilter);
-    assert.ok(prefixed.test("https://m.www.news.test/a") && !prefixed.test("https://www.news.test/a"));
-    assert.ok(new RegExp(rules[3].condition.regexFilter).test("http://127.0.0.1:4000/?x"));
-    assert.equal(rules[3].action.type, "allow");
+    const rules = Object.fromEntries(w.installed().map((r) => [r.id, r]));
+    assert.deepEqual(Object.keys(rules).map(Number), [1, 2, 3]);
+    assert.deepEqual(rules[2].condition, {
+      requestDomains: ["video.test", "video.test.", "news.test", "news.test."],
+      resourceTypes: ["main_frame"],
+    });
+    assert.deepEqual(rules[2].action, { type: "redirect", redirect: { url: "http://127.0.0.1:4000/?from=halvane" } });
+    assert.deepEqual(rules[1].condition, { urlFilter: "|http://127.0.0.1:4000/", resourceTypes: ["main_frame"] });
+    assert.equal(rules[1].action.type, "allow");
+    assert.ok(rules[1].priority > rules[2].priority);
     // A load in no tab (a background thumbnail of a top site) is not made at all.
-    for (const [block, redirect] of [[4, 1], [5, 2]]) {
-      assert.deepEqual(rules[block].condition, { ...rules[redirect].condition, tabIds: [-1] });
-      assert.deepEqual(rules[block].action, { type: "block" });
-      assert.equal(rules[block].priority, rules[redirect].priority);
-    }
+    assert.deepEqual(rules[3].condition, { ...rules[2].condition, tabIds: [-1] });
+    assert.deepEqual(rules[3].action, { type: "block" });
+    assert.equal(rules[3].priority, rules[2].priority);
+    assert.deepEqual(w.warnings, ['Halvane: "Upper.test" cannot be blocked by the browser: not a domain name']);
 
-    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "https://www.video.test/a" });
-    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "https://news.test/" });
-    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "http://127.0.0.1:4000/" });
-    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url: "https://a.b.www.news.test/" });
+    // "www.news.test" is the site news.test, as the app reads it.
+    for (const url of [
+      "https://www.video.test/a",
+      "https://news.test/",
+      "http://127.0.0.1:4000/",
+      "https://a.b.www.news.test/",
+      "https://www.news.test/",
+      "https://notnews.test/",
+    ])
+      w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 4, url });
     assert.deepEqual(
       port.sent.map((m) => Boolean(m.steered)),
-      [true, false, false, true]
+      [true, true, false, true, true, false]
     );
     port.onDisconnect.fire();
-    await new Promise((r) => setImmediate(r));
-    assert.deepEqual(plain(w.sessionRules.at(-1)), { removeRuleIds: [1, 2, 3, 4, 5], addRules: [] });
+    await settle();
+    assert.deepEqual(w.installed(), []);
+    assert.deepEqual(plain(w.sessionRules.at(-1).addRules), []);
   },
 
   async "Firefox takes the same rules, and no listener of ours holds up a request"() {
     const w = worker({ firefox: true });
     const port = w.ports[0];
     port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
-    await new Promise((r) => setImmediate(r));
-    assert.deepEqual(plain(w.sessionRules[0].addRules.map((r) => r.id)), [1, 4, 3]);
+    await settle();
+    assert.deepEqual(plain(w.sessionRules[0].addRules.map((r) => r.id)), [1, 2, 3]);
     assert.equal(w.api.webRequest.onBeforeRequest.listeners.length, 0);
     w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 2, url: "https://video.test/x" });
     assert.equal(port.sent.at(-1).steered, true);
+  },
+
+  async "fourteen sites written with www. and a trailing dot go in as domain lists, no pattern among them"() {
+    const w = worker();
+    const port = w.ports[0];
+    const sites = ["reddit", "youtube", "facebook", "instagram", "twitch", "x", "tiktok", "netflix", "linkedin",
+      "pinterest", "tumblr", "imgur"];
+    const domains = [...sites.map((s) => "www." + s + (s === "twitch" ? ".tv" : ".com")), "news.ycombinator.com",
+      "youtube.com.", ".imgur.com", "*.reddit.com"];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    assert.deepEqual(plain(port.sent.pop()), { id: 1, ok: true });
+    const rules = w.installed();
+    assert.ok(rules.every((r) => !("regexFilter" in r.condition)), JSON.stringify(rules));
+    assert.deepEqual(rules.find((r) => r.id === 2).condition.requestDomains.filter((d) => !d.endsWith(".")), [
+      "reddit.com", "youtube.com", "facebook.com", "instagram.com", "twitch.tv", "x.com", "tiktok.com",
+      "netflix.com", "linkedin.com", "pinterest.com", "tumblr.com", "imgur.com", "news.ycombinator.com",
+    ]);
+    assert.deepEqual(w.warnings, []);
+    // An address has no trailing-dot twin (Firefox refuses one).
+    port.onMessage.fire({ id: 2, cmd: "steer", domains: ["127.0.0.1", "x.test"], landing: "http://localhost:4000/" });
+    await settle();
+    assert.deepEqual(w.installed().find((r) => r.id === 2).condition.requestDomains, ["127.0.0.1", "x.test", "x.test."]);
+    port.onMessage.fire({ id: 3, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    port.sent.length = 0;
+
+    // A trailing-dot host is the site: steered by the rules, and one visit however often it is told.
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 7, url: "http://youtube.com.:8080/", timeStamp: 2000 });
+    w.api.tabs.onUpdated.fire(7, { url: "http://youtube.com.:8080/" }, { windowId: 1, index: 0 });
+    const reports = port.sent.filter((m) => m.event === "url");
+    assert.equal(reports[0].steered, true);
+    assert.equal(reports[1].tab.visit, reports[0].tab.visit);
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 7, url: "http://ycombinator.com/", timeStamp: 2100 });
+    assert.equal(port.sent.at(-1).steered, undefined, "a subdomain entry leaves its parent alone");
+  },
+
+  async "a set the browser refuses goes in part by part, leaving out only the site it will not take, named once"() {
+    const refuses = (rule) => (rule.condition.requestDomains || []).includes("bad.test");
+    const w = worker({ refuses });
+    const port = w.ports[0];
+    const domains = ["a.test", "b.test", "bad.test", "c.test"];
+    for (const id of [1, 2]) port.onMessage.fire({ id, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    const rules = w.installed();
+    const covered = rules.filter((r) => r.action.type === "redirect").flatMap((r) => r.condition.requestDomains);
+    assert.deepEqual(covered.filter((d) => !d.endsWith(".")).sort(), ["a.test", "b.test", "c.test"]);
+    assert.ok(rules.some((r) => r.action.type === "allow"), "the landing page's rule stays");
+    assert.deepEqual(w.warnings.filter((m) => m.includes('"bad.test"')), [
+      'Halvane: "bad.test" cannot be blocked by the browser: the browser refused its rule',
+    ]);
+    // The app's own steering still takes it.
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url: "https://bad.test/", timeStamp: 5000 });
+    assert.equal(port.sent.at(-1).steered, true);
+
+    // The next dive starts from a clean set: every rule of the last one goes.
+    port.onMessage.fire({ id: 3, cmd: "steer", domains: ["d.test"], landing: "http://127.0.0.1:4000/" });
+    await settle();
+    assert.deepEqual(
+      w.installed().map((r) => r.id),
+      [1, 2, 3]
+    );
+  },
+
+  async "sites beyond the browser's rule count are named, the rest installed; a landing pattern is checked first"() {
+    const w = worker({ maxRules: 3, regexSupported: false });
+    const port = w.ports[0];
+    const domains = Array.from({ length: 501 }, (_, i) => `s${i}.test`);
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/a*b" });
+    await settle();
+    assert.equal(w.sessionRules.length, 1, "one call");
+    const rules = w.installed();
+    assert.deepEqual(rules.map((r) => r.id), [2, 3], "no landing rule the browser cannot read");
+    assert.equal(rules[0].condition.requestDomains.length, 1000);
+    assert.deepEqual(w.warnings, [
+      'Halvane: "http://127.0.0.1:4000/a*b" cannot be blocked by the browser: the landing page\'s address is too complex for the browser\'s rules',
+      'Halvane: "s500.test" cannot be blocked by the browser: more sites than the browser takes rules for',
+    ]);
+  },
+
+  async "a visit the browser's rules take to the landing page is told once, even when its start never is"() {
+    const w = worker();
+    const port = w.ports[0];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "http://127.0.0.1:4000/?from=halvane" });
+    await settle();
+    port.sent.length = 0;
+    const landed = (url, timeStamp) =>
+      w.api.webRequest.onBeforeRedirect.fire({ tabId: 3, url, redirectUrl: "http://127.0.0.1:4000/?from=halvane", timeStamp });
+    const nav = (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url, timeStamp });
+    // Told at its start, then at the redirect: one report.
+    nav("https://video.test/a", 2000);
+    landed("https://video.test/a", 2010);
+    // Never told at its start: the redirect tells it, and a start told late is the same visit, not told again.
+    landed("https://video.test/a", 2100);
+    nav("https://video.test/a", 2090);
+    // A next visit to the same address whose redirect is all we hear of it.
+    landed("https://video.test/a", 2200);
+    // The landing page itself, an address no rule takes, tells nothing.
+    landed("https://docs.test/", 2300);
+    const reports = plain(port.sent.filter((m) => m.event === "url"));
+    assert.deepEqual(
+      reports.map((m) => [m.tab.url, m.steered]),
+      [
+        ["https://video.test/a", true],
+        ["https://video.test/a", true],
+        ["https://video.test/a", true],
+      ]
+    );
+    assert.equal(new Set(reports.map((m) => m.tab.visit)).size, 3);
+  },
+
+  async "a stale port's late disconnect leaves the live connection and the rules alone"() {
+    const w = worker();
+    const first = w.ports[0];
+    first.onDisconnect.fire();
+    w.advance(5000);
+    const live = w.ports[1];
+    live.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
+    await settle();
+    const calls = w.sessionRules.length;
+    first.onDisconnect.fire();
+    await settle();
+    assert.equal(w.sessionRules.length, calls, "the rules are not taken down");
+    assert.equal(w.installed().length, 3);
+    assert.equal(w.pendingTimers(), 0, "no reconnect while connected");
+    w.api.tabs.onCreated.fire({});
+    assert.deepEqual(plain(live.sent.at(-1)), { event: "changed" });
+    assert.equal(first.sent.length, 0);
+    w.advance(600 * 1000);
+    assert.equal(w.ports.length, 2);
+  },
+
+  async "an address of 32 K + 1 characters is cut to its origin, and exactly 32 K is kept"() {
+    const w = worker();
+    const port = w.ports[0];
+    const base = "https://long.test/";
+    const exact = base + "a".repeat(32 * 1024 - base.length);
+    const over = exact + "b";
+    w.api.tabs.onUpdated.fire(1, { url: exact }, { windowId: 1, index: 0 });
+    w.api.tabs.onUpdated.fire(2, { url: over }, { windowId: 1, index: 1 });
+    w.api.windows.getAll = async () => [{ id: 1, focused: true, tabs: [{ id: 1, url: exact }, { id: 2, url: over }] }];
+    port.onMessage.fire({ id: 9, cmd: "state" });
+    await settle();
+    const told = port.sent.filter((m) => m.event === "url").map((m) => m.tab.url);
+    assert.equal(told[0].length, 32 * 1024);
+    assert.equal(told[0], exact);
+    assert.equal(told[1], base);
+    const state = port.sent.find((m) => m.id === 9).state.windows[0].tabs.map((t) => t.url);
+    assert.deepEqual(state, [exact, base]);
+  },
+
+  async "the state budget cuts the longest addresses first"() {
+    const w = worker();
+    const port = w.ports[0];
+    const url = (i, length) => {
+      const head = `https://t${i}.test/`;
+      return head + "a".repeat(length - head.length);
+    };
+    // 34 addresses of 30,000 characters and two of 32,000: some 84 K over the budget of 1,000,000.
+    const tabs = Array.from({ length: 36 }, (_, i) => ({ id: i, url: url(i, i === 5 || i === 20 ? 32000 : 30000) }));
+    w.api.windows.getAll = async () => [{ id: 1, focused: true, tabs }];
+    port.onMessage.fire({ id: 1, cmd: "state" });
+    await settle();
+    const told = port.sent.find((m) => m.id === 1).state.windows[0].tabs;
+    const cut = told.filter((t) => t.url.length < 30000).map((t) => t.id);
+    assert.deepEqual(cut, [0, 5, 20], "the two longest, then the first of the rest");
+    assert.equal(told[5].url, "https://t5.test/");
+    assert.ok(told.filter((t) => !cut.includes(t.id)).every((t) => t.url === tabs[t.id].url));
+  },
+
+  async "going back to an earlier address is a new visit"() {
+    const w = worker();
+    const port = w.ports[0];
+    const nav = (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url, timeStamp });
+    nav("https://a.test/", 1100);
+    nav("https://b.test/", 1200);
+    nav("https://a.test/", 1300);
+    w.api.tabs.onUpdated.fire(3, { url: "https://a.test/" }, { windowId: 1, index: 0 });
+    const visits = port.sent.filter((m) => m.event === "url").map((m) => m.tab.visit);
+    assert.equal(new Set(visits.slice(0, 3)).size, 3, JSON.stringify(visits));
+    assert.equal(visits[3], visits[2], "the address the tab shows now belongs to the latest visit");
+  },
+
+  async "a late redirect stays with its own visit, even when the same address began a later one"() {
+    const w = worker();
+    const port = w.ports[0];
+    const nav = (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url, timeStamp });
+    nav("https://short.test/x", 1100);
+    nav("https://short.test/x", 1200);
+    // The first visit's redirect, told only now.
+    w.api.webRequest.onBeforeRedirect.fire({
+      tabId: 3,
+      url: "https://short.test/x",
+      redirectUrl: "https://video.test/1",
+      timeStamp: 1150,
+    });
+    const [first, second, redirected] = port.sent.filter((m) => m.event === "url").map((m) => m.tab.visit);
+    assert.notEqual(first, second);
+    assert.equal(redirected, first);
+  },
+
+  async "a frame's navigation is never the tab's address"() {
+    const w = worker();
+    const port = w.ports[0];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
+    await settle();
+    port.sent.length = 0;
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url: "https://docs.test/", timeStamp: 2000 });
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 4, tabId: 3, url: "https://video.test/embed", timeStamp: 2001 });
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: -1, url: "https://video.test/", timeStamp: 2002 });
+    assert.deepEqual(
+      port.sent.map((m) => m.tab.url),
+      ["https://docs.test/"]
+    );
+  },
+
+  "the reconnect wait settles at its cap"() {
+    const w = worker();
+    w.ports[0].onDisconnect.fire();
+    const gaps = [];
+    let last = 0;
+    for (let s = 1; s <= 2000; s++) {
+      const before = w.ports.length;
+      w.advance(1000);
+      if (w.ports.length > before) {
+        gaps.push(s - last);
+        last = s;
+        w.ports.at(-1).onDisconnect.fire();
+      }
+    }
+    assert.deepEqual(gaps, [5, 10, 20, 40, 80, 160, 300, 300, 300, 300, 300]);
   },
 };
 

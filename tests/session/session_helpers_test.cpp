@@ -50,9 +50,31 @@ TEST(TypedText, DomainsBecomeTheBareLowerCaseHost) {
         {"ftp://[::1]:21/", "[::1]"},
         {"https://", ""},
         {"  ", ""},
+        // A leading "." or "*." means the site, as the entry already does; "www." stays as typed.
+        {".reddit.com", "reddit.com"},
+        {"*.reddit.com", "reddit.com"},
+        {" *.Reddit.com. ", "reddit.com"},
+        {"https://*.reddit.com:443/r", "reddit.com"},
+        {"..*.reddit.com", "reddit.com"},
+        {"www.reddit.com", "www.reddit.com"},
+        {"*.", ""},
     };
     for (const auto &[typedText, host] : cases)
         EXPECT_EQ(typed::domain(typedText), host) << typedText.toStdString();
+}
+
+TEST(TypedText, APublicSuffixIsRefusedWithTheReasonAndASiteIsNot) {
+    const QList<QPair<QString, QString>> refused{
+        {"com", "\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."},
+        {"co.uk", "\u201Cco.uk\u201D is an ending many sites share, not one site. Add a site such as example.co.uk."},
+        {"github.io",
+         "\u201Cgithub.io\u201D is an ending many sites share, not one site. Add a site such as example.github.io."},
+        {"www.com", "\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."},
+    };
+    for (const auto &[domain, reason] : refused)
+        EXPECT_EQ(typed::siteRefusal(domain), reason) << domain.toStdString();
+    for (const char *site : {"reddit.com", "bbc.co.uk", "someone.github.io", "localhost", "127.0.0.1", "www.x.com", ""})
+        EXPECT_EQ(typed::siteRefusal(QString::fromUtf8(site)), QString()) << site;
 }
 
 TEST(SharedValues, DefaultChainFallbackSitesAndDepthNames) {

@@ -53,6 +53,11 @@ void LocalPages::accept() {
             request.atMs = clock.elapsed();
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
             request.path = QString::fromUtf8(first.value(1));
+            // Asked as a proxy: the whole address, of which the path is kept (the host comes from its header).
+            if (request.path.startsWith(QLatin1String("http://"))) {
+                const qsizetype slash = request.path.indexOf(QLatin1Char('/'), 7);
+                request.path = slash < 0 ? QStringLiteral("/") : request.path.mid(slash);
+            }
             request.browser = QStringLiteral("other");
             for (const QByteArray &line : lines) {
                 const QByteArray lower = line.trimmed().toLower();
@@ -65,6 +70,12 @@ void LocalPages::accept() {
             }
             requests.append(request);
             Q_EMIT requested(request);
+            if (first.value(0) == "CONNECT") {
+                // No tunnels: a browser trying https first falls back to http at once.
+                socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             if (const QString location = redirect ? redirect(request) : QString(); !location.isEmpty()) {
                 socket->write("HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
                               "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -143,14 +154,19 @@ bool RealBrowsers::startChromium(const QString &firstUrl, int blankTabs) {
         manifest.write(NativeHostManifests::manifest(BrowserFamily::chromium, m_paths.hostProgram)) < 0)
         return false;
     manifest.close();
-    QStringList args{
-        QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-background-networking"),
-        // Test pages open their second window themselves.
-        QStringLiteral("--disable-popup-blocking"), QStringLiteral("--user-data-dir=") + profile,
-        QStringLiteral("--remote-debugging-port=0"),
-        // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
-        QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions, firstUrl};
+    QStringList args{QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+                     QStringLiteral("--disable-background-networking"),
+                     // Test pages open their second window themselves.
+                     QStringLiteral("--disable-popup-blocking"), QStringLiteral("--user-data-dir=") + profile,
+                     QStringLiteral("--remote-debugging-port=0"),
+                     // Tabs share a few renderers, as a browser under memory pressure does: many tabs stay cheap.
+                     QStringLiteral("--renderer-process-limit=4"), QStringLiteral("--load-extension=") + extensions};
+    if (m_proxyPort)
+        // Loopback addresses never go through the proxy.
+        args << QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(m_proxyPort)
+             << QStringLiteral("--disable-features=HttpsUpgrades");
+    args << firstUrl;
     // A throwaway headless browser that visits only 127.0.0.1: without its sandbox it also runs as root and where
     // user namespaces are closed (containers).
     args.prepend(QStringLiteral("--no-sandbox"));
@@ -240,6 +256,17 @@ bool RealBrowsers::startFirefox(const QStringList &urls) {
                 "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
                 // Test pages open their second window themselves.
                 "user_pref(\"dom.disable_open_during_load\", false);\n");
+    if (m_proxyPort)
+        // localhost and 127.0.0.1 stay direct (network.proxy.allow_hijacking_localhost is off).
+        prefs.write("user_pref(\"network.proxy.type\", 1);\n"
+                    "user_pref(\"network.proxy.http\", \"127.0.0.1\");\n"
+                    "user_pref(\"network.proxy.http_port\", " +
+                    QByteArray::number(m_proxyPort) +
+                    ");\n"
+                    "user_pref(\"dom.security.https_first\", false);\n"
+                    "user_pref(\"dom.security.https_first_schemeless\", false);\n"
+                    "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+                    "user_pref(\"network.connectivity-service.enabled\", false);\n");
     prefs.close();
     QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile};
     args << urls;

@@ -17,7 +17,8 @@ class QTcpServer;
 namespace halvane::test {
 
 // A tiny web server on 127.0.0.1 that answers every request with a small page and keeps what was asked: path, the
-// host the browser named and which browser asked (from its user agent).
+// host the browser named and which browser asked (from its user agent). It also serves as the browsers' web proxy
+// (`RealBrowsers::routeThrough`), so any host name a test visits reaches it without DNS.
 class LocalPages final : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,10 @@ public:
     static QString firefoxProgram();
     static bool available();
 
+    // Browsers started from now on send every request for a host other than this machine's own names through the
+    // web proxy on 127.0.0.1 at this port (the test's `LocalPages`), with no upgrade to https.
+    void routeThrough(quint16 proxyPort) { m_proxyPort = proxyPort; }
+
     // Starts Chromium on one page; more tabs through its DevTools endpoint. `blankTabs` more tabs on about:blank are
     // opened at once as it starts (by a small extension of the test's own), many tabs sharing few processes.
     bool startChromium(const QString &firstUrl, int blankTabs = 0);
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<QProcess> m_chromium;
     std::unique_ptr<QProcess> m_firefox;
     std::optional<quint16> m_devToolsPort;
+    quint16 m_proxyPort = 0;
 };
 
 } // namespace halvane::test

@@ -271,6 +271,31 @@ const halvane::gallery::Registrar shots{
          return view;
      },
      {.width = 300}},
+    // A public suffix typed into the add field, and into the creator: refused with the reason, the text kept.
+    {QStringLiteral("custom_session_domain_refused"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         CustomSessionFlow &flow = view->flow();
+         flow.setNewDomain(QStringLiteral("co.uk"));
+         flow.addDomain();
+         scrollLater(view, [](QScrollArea *scroll) {
+             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         });
+         return view;
+     },
+     {.width = 300}},
+    {QStringLiteral("custom_session_grouping_refused"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleGroupingCreator();
+         flow.setNewGroupingName(QStringLiteral("Everything"));
+         flow.setNewGroupingDomains(QStringLiteral("reddit.com, *.com"));
+         flow.createCustomGrouping();
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->groupingCreator(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
     {QStringLiteral("custom_session_save_panel"),
      [](Environment &env) -> QWidget * {
          auto *view = makeForm(env, QStringLiteral("Morning Focus"));

@@ -318,6 +318,18 @@ const gallery::Registrar shots{
          return window;
      },
      popover},
+    {QStringLiteral("popover_approval_sites_public_suffix_refused"),
+     [](Environment &env) -> QWidget * {
+         Popover &p = popoverOf(env);
+         p.analyse(QStringLiteral("Ship it"), analysed());
+         PopoverWindow *window = p.window();
+         EditableBlockedDomainsSection *sites = p.screen<EditableApprovalView>(window)->domainsSection();
+         sites->toggleExpanded();
+         sites->setNewDomain(QStringLiteral("github.io"));
+         sites->addDomain();
+         return window;
+     },
+     popover},
     {QStringLiteral("popover_approval_sites_empty_open"),
      [](Environment &env) -> QWidget * {
          Popover &p = popoverOf(env);

@@ -280,6 +280,21 @@ const halvane::gallery::Registrar shots{
                             .scrollToEnd = true});
      },
      at(600)},
+    {QStringLiteral("quick_start_manual_advanced_public_suffix_refused"),
+     [](Environment &env) {
+         return panel(env, {.state =
+                                [](QuickStartView &v) {
+                                    manual(v);
+                                    QuickStartFlow &f = v.flow();
+                                    f.setShowAdvancedOptions(true);
+                                    f.setNewDomain(QStringLiteral("lichess.org"));
+                                    f.addDomain();
+                                    f.setNewDomain(QStringLiteral("com"));
+                                    f.addDomain();
+                                },
+                            .scrollToEnd = true});
+     },
+     at(600)},
     {QStringLiteral("quick_start_saved_expanded"),
      [](Environment &env) {
          return panel(env, {.saved = threeSaved(), .state = [](QuickStartView &v) {

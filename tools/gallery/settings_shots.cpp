@@ -282,6 +282,15 @@ const gallery::Registrar shots{
          return view;
      },
      {.dark = false}},
+    {QStringLiteral("settings_blocking_public_suffix_refused"),
+     [](Environment &env) -> QWidget * {
+         SettingsView *view = window(env, blocking);
+         BlockingSettingsView *tab = view->blocking();
+         tab->domainField()->setText(QStringLiteral("com"));
+         Q_EMIT tab->domainField()->textEdited(tab->domainField()->text());
+         Q_EMIT tab->domainField()->returnPressed();
+         return view;
+     }},
     {QStringLiteral("settings_picker"),
      [](Environment &env) -> QWidget * {
          SettingsFixture &f = fixture(env);

@@ -280,6 +280,7 @@ void CustomSessionFlow::setNewDomain(const QString &text) {
     if (m_newDomain == text)
         return;
     m_newDomain = text;
+    m_domainRefusal.clear();
     Q_EMIT newDomainChanged();
 }
 
@@ -322,6 +323,7 @@ void CustomSessionFlow::setNewGroupingDomains(const QString &text) {
     if (m_newGroupingDomains == text)
         return;
     m_newGroupingDomains = text;
+    m_groupingRefusal.clear();
     Q_EMIT groupingCreatorChanged();
 }
 
@@ -334,6 +336,7 @@ void CustomSessionFlow::cancelGroupingCreator() {
     m_showingGroupingCreator = false;
     m_newGroupingName.clear();
     m_newGroupingDomains.clear();
+    m_groupingRefusal.clear();
     Q_EMIT groupingCreatorChanged();
 }
 
@@ -344,6 +347,13 @@ bool CustomSessionFlow::createCustomGrouping() {
     const QStringList domains = splitDomains(m_newGroupingDomains);
     if (domains.isEmpty())
         return false;
+    for (const QString &domain : domains) {
+        if (const QString refusal = typed::siteRefusal(domain); !refusal.isEmpty()) {
+            m_groupingRefusal = refusal;
+            Q_EMIT groupingCreatorChanged();
+            return false;
+        }
+    }
     WebsiteGrouping grouping{QUuid::createUuid(), name, domains, true};
     setCustomGroupings(m_customGroupings + QList<WebsiteGrouping>{grouping});
     saveCustomGroupings();
@@ -353,6 +363,11 @@ bool CustomSessionFlow::createCustomGrouping() {
 
 bool CustomSessionFlow::addDomain() {
     const QString domain = typed::domain(m_newDomain);
+    if (const QString refusal = typed::siteRefusal(domain); !refusal.isEmpty()) {
+        m_domainRefusal = refusal;
+        Q_EMIT newDomainChanged();
+        return false;
+    }
     if (domain.isEmpty() || m_blockedDomains.contains(domain))
         return false;
     setBlockedDomains(m_blockedDomains + QStringList{domain});

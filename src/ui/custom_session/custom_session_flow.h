@@ -36,6 +36,8 @@ class CustomSessionFlow final : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY appPickerChanged)
     Q_PROPERTY(QStringList blockedDomains READ blockedDomains NOTIFY blockedDomainsChanged)
     Q_PROPERTY(QString newDomain READ newDomain WRITE setNewDomain NOTIFY newDomainChanged)
+    Q_PROPERTY(QString domainRefusal READ domainRefusal NOTIFY newDomainChanged)
+    Q_PROPERTY(QString groupingRefusal READ groupingRefusal NOTIFY groupingCreatorChanged)
     Q_PROPERTY(QList<halvane::WebsiteGrouping> customGroupings READ customGroupings NOTIFY customGroupingsChanged)
     Q_PROPERTY(bool showingGroupingCreator READ showingGroupingCreator NOTIFY groupingCreatorChanged)
     Q_PROPERTY(QString newGroupingName READ newGroupingName WRITE setNewGroupingName NOTIFY groupingCreatorChanged)
@@ -151,7 +153,12 @@ public:
     // Blocked Websites.
     const QStringList &blockedDomains() const { return m_blockedDomains; }
     const QString &newDomain() const { return m_newDomain; }
+    // Typing clears the refusal.
     void setNewDomain(const QString &text);
+    // Why the last add kept the typed site out (a public suffix), shown under the add row; empty otherwise.
+    const QString &domainRefusal() const { return m_domainRefusal; }
+    // The same for the grouping creator: a grouping with a public suffix among its domains is not created.
+    const QString &groupingRefusal() const { return m_groupingRefusal; }
     const QList<WebsiteGrouping> &customGroupings() const { return m_customGroupings; }
     // The built-ins followed by the user's groupings: the buttons of the groups block.
     QList<WebsiteGrouping> allGroupings() const;
@@ -170,7 +177,7 @@ public:
     // True when a grouping was created.
     bool createCustomGrouping();
     bool canAddDomain() const { return !m_newDomain.isEmpty(); }
-    // True when a domain was added.
+    // True when a domain was added. A public suffix is refused with `domainRefusal`, and stays in the field.
     bool addDomain();
     void removeDomain(const QString &domain);
     QString individualDomainsHeading() const;
@@ -234,6 +241,8 @@ private:
     QSet<QString> m_blockedAppIDs;
     QStringList m_blockedDomains;
     QString m_newDomain;
+    QString m_domainRefusal;
+    QString m_groupingRefusal;
     QList<WebsiteGrouping> m_customGroupings;
     bool m_showingGroupingCreator = false;
     QString m_newGroupingName;

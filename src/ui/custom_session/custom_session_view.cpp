@@ -16,6 +16,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/custom_session/app_picker_list.h"
 
 #include <QApplication>
@@ -648,6 +649,10 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     m_groupingDomainsPanel = new Card(QColor(), 4);
     column(m_groupingDomainsPanel, 0, QMargins(8, 6, 8, 6))->addWidget(m_groupingDomains);
     creator->addWidget(m_groupingDomainsPanel);
+    m_groupingRefusal = new WrappingLabel(QString(), TextStyle::caption2);
+    m_groupingRefusal->setObjectName(QStringLiteral("groupingRefusal"));
+    m_groupingRefusal->hide();
+    creator->addWidget(m_groupingRefusal);
     m_cancelCreator = smallButton(QStringLiteral("cancelGroupingButton"), QStringLiteral("Cancel"), ButtonStyle::plain);
     connect(m_cancelCreator, &QAbstractButton::clicked, this, [this] { m_flow->cancelGroupingCreator(); });
     m_create =
@@ -681,6 +686,10 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     connect(m_addDomain, &QAbstractButton::clicked, this, [this] { m_flow->addDomain(); });
     add->addWidget(m_addDomain);
     layout->addWidget(addRow);
+    m_domainRefusal = new WrappingLabel(QString(), TextStyle::caption2);
+    m_domainRefusal->setObjectName(QStringLiteral("domainRefusal"));
+    m_domainRefusal->hide();
+    layout->addWidget(m_domainRefusal);
     return section;
 }
 
@@ -814,6 +823,8 @@ void CustomSessionView::refreshColors() {
     m_cancelSave->setContentColor(theme::secondary(this));
     m_create->setTint(cyan);
     m_addDomain->setTint(cyan);
+    m_domainRefusal->setColor(theme::orange(this));
+    m_groupingRefusal->setColor(theme::orange(this));
     m_save->setTint(cyan);
     m_main->setTint(cyan);
     m_saveSession->setTint(cyan);
@@ -982,12 +993,24 @@ void CustomSessionView::refreshCreator() {
     }
     setEnabledOrSayWhy(m_create, m_flow->canCreateGrouping(),
                        QStringLiteral("Give the group a name and at least one domain first"));
+    m_groupingRefusal->setText(m_flow->groupingRefusal());
+    m_groupingRefusal->setVisible(!m_flow->groupingRefusal().isEmpty());
 }
 
 void CustomSessionView::refreshNewDomain() {
     if (m_domainField->text() != m_flow->newDomain())
         m_domainField->setText(m_flow->newDomain());
     setEnabledOrSayWhy(m_addDomain, m_flow->canAddDomain(), QStringLiteral("Type a site to add, such as example.com"));
+    m_domainRefusal->setText(m_flow->domainRefusal());
+    m_domainRefusal->setVisible(!m_flow->domainRefusal().isEmpty());
+}
+
+QString CustomSessionView::domainRefusalText() const {
+    return m_domainRefusal->isHidden() ? QString() : m_domainRefusal->text();
+}
+
+QString CustomSessionView::groupingRefusalText() const {
+    return m_groupingRefusal->isHidden() ? QString() : m_groupingRefusal->text();
 }
 
 void CustomSessionView::refreshSaveDialog() {

@@ -25,6 +25,7 @@ class KitButton;
 class PlainButton;
 class SymbolView;
 class ToggleSwitch;
+class WrappingLabel;
 
 // The custom session form: a header with the back button, the seven sections in a scrolling column, and the footer
 // with "Save" and the main action, always in view below the scrolling part. Hosted by the popover and the main
@@ -85,6 +86,9 @@ public:
     ElidedLabel *individualDomainsHeading() const { return m_individualHeading; }
     QList<Chip *> domainChips() const;
     TextField *domainField() const { return m_domainField; }
+    // The refusal under the add row and in the grouping creator; empty while hidden.
+    QString domainRefusalText() const;
+    QString groupingRefusalText() const;
     KitButton *addDomainButton() const { return m_addDomain; }
     KitButton *saveButton() const { return m_save; }
     KitButton *mainButton() const { return m_main; }
@@ -184,6 +188,8 @@ private:
     ElidedLabel *m_individualHeading = nullptr;
     FlowLayout *m_domainFlow = nullptr;
     TextField *m_domainField = nullptr;
+    WrappingLabel *m_domainRefusal = nullptr;
+    WrappingLabel *m_groupingRefusal = nullptr;
     KitButton *m_addDomain = nullptr;
 
     KitButton *m_save = nullptr;

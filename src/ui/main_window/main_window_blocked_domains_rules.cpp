@@ -10,10 +10,14 @@ bool MainWindowBlockedDomainsRules::canAdd(const QString &typed) {
 
 bool MainWindowBlockedDomainsRules::add(QStringList &domains, const QString &typed) {
     const QString domain = typed::domain(typed);
-    if (domain.isEmpty() || domains.contains(domain))
+    if (domain.isEmpty() || domains.contains(domain) || !typed::siteRefusal(domain).isEmpty())
         return false;
     domains.append(domain);
     return true;
+}
+
+QString MainWindowBlockedDomainsRules::refusal(const QString &typed) {
+    return typed::siteRefusal(typed::domain(typed));
 }
 
 void MainWindowBlockedDomainsRules::remove(QStringList &domains, const QString &domain) {

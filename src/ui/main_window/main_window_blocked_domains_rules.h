@@ -14,6 +14,9 @@ public:
     // Appends the typed site as a bare lower-case host unless nothing is left of it or it is listed exactly already.
     // True when added; the field is emptied by the caller in every case.
     static bool add(QStringList &domains, const QString &typed);
+    // Why the typed site is not added (a public suffix, such as "com"), for the line under the field; empty when
+    // nothing stands against it.
+    static QString refusal(const QString &typed);
     // Removes every entry equal to `domain`.
     static void remove(QStringList &domains, const QString &domain);
     // The first three joined by ", ", then "..." when four or more are listed.

@@ -9,6 +9,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/main_window/main_window_blocked_domains_rules.h"
 #include "ui/main_window/main_window_domain_chip.h"
 #include "ui/main_window/main_window_widgets.h"
@@ -86,6 +87,13 @@ MainWindowBlockedDomainsSection::MainWindowBlockedDomainsSection(Binding<QString
     addRow->addWidget(m_field, 1);
     addRow->addWidget(m_add);
     body->addLayout(addRow);
+    m_refusal = new WrappingLabel(QString(), theme::TextStyle::caption2);
+    m_refusal->setObjectName(QStringLiteral("domainRefusal"));
+    m_refusal->setNaturalWidthLimit(WrappingLabel::windowRowWidth);
+    m_refusal->setColor(orange);
+    m_refusal->hide();
+    connect(m_field, &QLineEdit::textChanged, m_refusal, &QWidget::hide);
+    body->addWidget(m_refusal);
 
     // Every domain in full: the chips wrap onto further lines rather than running off the edge.
     m_chipRow = new QWidget;
@@ -105,6 +113,10 @@ MainWindowBlockedDomainsSection::MainWindowBlockedDomainsSection(Binding<QString
 
     rebuildGroupings();
     refresh();
+}
+
+QString MainWindowBlockedDomainsSection::refusalText() const {
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
 }
 
 QString MainWindowBlockedDomainsSection::headerText() const {
@@ -155,6 +167,12 @@ void MainWindowBlockedDomainsSection::toggleExpanded() {
 }
 
 void MainWindowBlockedDomainsSection::addDomain() {
+    // A site that would block every site under it stays in the field, with the reason under it.
+    if (const QString refusal = MainWindowBlockedDomainsRules::refusal(m_field->text()); !refusal.isEmpty()) {
+        m_refusal->setText(refusal);
+        m_refusal->show();
+        return;
+    }
     QStringList domains = m_domains.get();
     if (MainWindowBlockedDomainsRules::add(domains, m_field->text()))
         m_domains.set(domains);

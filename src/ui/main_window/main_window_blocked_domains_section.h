@@ -16,6 +16,7 @@ class GroupingButton;
 class PlainButton;
 class SymbolView;
 class TextField;
+class WrappingLabel;
 
 // The collapsible "Blocked Sites" section of the review: quick-add website groupings, a field for one domain and the
 // listed domains as removable chips; collapsed, one line of the first three domains. It edits the caller's domain
@@ -39,6 +40,8 @@ public:
     PlainButton *header() const { return m_header; }
     QString headerText() const;
     TextField *domainField() const { return m_field; }
+    // Why the last typed site was kept out; empty while none shows.
+    QString refusalText() const;
     PlainButton *addButton() const { return m_add; }
     QList<GroupingButton *> groupingButtons() const { return m_groupingButtons; }
     QStringList chipDomains() const;
@@ -67,6 +70,7 @@ private:
     FlowLayout *m_flow;
     QList<GroupingButton *> m_groupingButtons;
     TextField *m_field;
+    WrappingLabel *m_refusal;
     PlainButton *m_add;
     QWidget *m_chipStrip;
     QWidget *m_chipRow;

@@ -13,6 +13,9 @@ public:
     // Adds the typed site as a bare lower-case host unless it is empty or already listed exactly; true when added.
     // The entry field is emptied in every case by the caller.
     static bool add(QStringList &domains, const QString &typed);
+    // Why the typed site is not added (a public suffix, such as "com"), for the line under the field; empty when
+    // nothing stands against it.
+    static QString refusal(const QString &typed);
     // Removes every entry equal to `domain`.
     static void remove(QStringList &domains, const QString &domain);
     // The first three joined by ", ", with "..." when there are more.

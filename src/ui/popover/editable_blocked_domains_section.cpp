@@ -12,6 +12,7 @@
 #include "ui/common/symbol_view.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/popover/blocked_domain_chip.h"
 #include "ui/popover/blocked_domains_rules.h"
 
@@ -79,9 +80,14 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     m_add->setAccessibleName(QStringLiteral("Add domain"));
     entryRow->addWidget(m_add);
     expanded->addLayout(entryRow);
+    m_refusal = new WrappingLabel(QString(), theme::TextStyle::caption2, m_expandedPart);
+    m_refusal->setColor(theme::orange(this));
+    m_refusal->hide();
+    expanded->addWidget(m_refusal);
     connect(m_entry, &QLineEdit::returnPressed, this, &EditableBlockedDomainsSection::addDomain);
     connect(m_add, &QAbstractButton::clicked, this, &EditableBlockedDomainsSection::addDomain);
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_refusal->hide();
         setEnabledOrSayWhy(m_add, BlockedDomainsRules::canAdd(text),
                            QStringLiteral("Type a site to add, such as example.com"));
     });
@@ -171,6 +177,12 @@ void EditableBlockedDomainsSection::toggleExpanded() {
 }
 
 void EditableBlockedDomainsSection::addDomain() {
+    // A site that would block every site under it stays in the field, with the reason under it.
+    if (const QString refusal = BlockedDomainsRules::refusal(m_entry->text()); !refusal.isEmpty()) {
+        m_refusal->setText(refusal);
+        m_refusal->show();
+        return;
+    }
     QStringList list = m_binding.get ? m_binding.get() : QStringList{};
     const bool added = BlockedDomainsRules::add(list, m_entry->text());
     m_entry->clear(); // emptied also when nothing was added
@@ -191,6 +203,10 @@ QString EditableBlockedDomainsSection::newDomain() const {
 
 void EditableBlockedDomainsSection::setNewDomain(const QString &text) {
     m_entry->setText(text);
+}
+
+QString EditableBlockedDomainsSection::refusalText() const {
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
 }
 
 QString EditableBlockedDomainsSection::headingText() const {

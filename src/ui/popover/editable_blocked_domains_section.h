@@ -16,6 +16,7 @@ class FlowLayout;
 class KitButton;
 class PlainButton;
 class SymbolView;
+class WrappingLabel;
 
 // The review screen's editor of blocked sites. Collapsed: a heading with the count and the first three sites.
 // Expanded: an entry field (Return or the plus adds a typed site) and every site as a removable chip, wrapped, at
@@ -38,6 +39,8 @@ public:
     QString newDomain() const;
     void setNewDomain(const QString &text);
 
+    // Why the last typed site was kept out; empty while none shows.
+    QString refusalText() const;
     QString headingText() const;
     QString summaryText() const;
     bool summaryShown() const;
@@ -63,6 +66,7 @@ private:
     QWidget *m_expandedPart;
     QLineEdit *m_entry;
     KitButton *m_add;
+    WrappingLabel *m_refusal;
     QScrollArea *m_chipScroll;
     QWidget *m_chipBox;
     FlowLayout *m_flow;

@@ -11,6 +11,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
+#include "ui/common/wrapping_label.h"
 #include "ui/quick_start/quick_start_flow.h"
 
 #include <QHBoxLayout>
@@ -67,6 +68,8 @@ QuickAdvancedOptions::QuickAdvancedOptions(QuickStartFlow &flow, QWidget *parent
         if (m_domainField->text() != m_flow.newDomain())
             m_domainField->setText(m_flow.newDomain());
         setEnabledOrSayWhy(m_add, m_flow.canAddDomain(), QStringLiteral("Type a site to add, such as example.com"));
+        m_domainRefusal->setText(m_flow.domainRefusal());
+        m_domainRefusal->setVisible(!m_flow.domainRefusal().isEmpty());
     });
     refreshDepth();
     refreshReactive();
@@ -230,6 +233,11 @@ QWidget *QuickAdvancedOptions::buildDomains() {
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_flow.addDomain(); });
     row->addWidget(m_add, 0, Qt::AlignVCenter);
     column->addWidget(input);
+    m_domainRefusal = new WrappingLabel(QString(), theme::TextStyle::caption2);
+    m_domainRefusal->setObjectName(QStringLiteral("domainRefusal"));
+    m_domainRefusal->setColor(theme::orange(this));
+    m_domainRefusal->hide();
+    column->addWidget(m_domainRefusal);
     return box;
 }
 
@@ -258,6 +266,10 @@ void QuickAdvancedOptions::rebuildChips() {
         m_chips->addWidget(chip);
     }
     m_chipBox->setVisible(!m_flow.blockedDomains().isEmpty());
+}
+
+QString QuickAdvancedOptions::domainRefusalText() const {
+    return m_domainRefusal->isHidden() ? QString() : m_domainRefusal->text();
 }
 
 QStringList QuickAdvancedOptions::chipTexts() const {

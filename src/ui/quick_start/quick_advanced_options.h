@@ -16,6 +16,7 @@ class PlainButton;
 class QuickStartFlow;
 class TextField;
 class ToggleSwitch;
+class WrappingLabel;
 
 // The advanced options card of the panel's manual mode: commitment level, browser tab limit, "AI Reactive Focus"
 // and additional blocked domains (chips in the compact flow layout). Shows the flow's state and forwards edits.
@@ -32,6 +33,8 @@ public:
     QString reactiveCaption() const;
     TextField *domainField() const { return m_domainField; }
     PlainButton *addDomainButton() const { return m_add; }
+    // The reason under the field; empty while hidden.
+    QString domainRefusalText() const;
     FlowLayout *domainChips() const { return m_chips; }
     QWidget *domainChipBox() const { return m_chipBox; }
     // The chips' domains in order.
@@ -62,6 +65,7 @@ private:
     FlowLayout *m_chips = nullptr;
     TextField *m_domainField = nullptr;
     PlainButton *m_add = nullptr;
+    WrappingLabel *m_domainRefusal = nullptr;
 };
 
 } // namespace halvane

@@ -260,6 +260,7 @@ void QuickStartFlow::setNewDomain(const QString &text) {
     if (text == m_newDomain)
         return;
     m_newDomain = text;
+    m_domainRefusal.clear();
     emit newDomainChanged();
     emit changed();
 }
@@ -267,6 +268,12 @@ void QuickStartFlow::setNewDomain(const QString &text) {
 void QuickStartFlow::addDomain() {
     // The bare host, as the blocker matches it: a typed scheme or path would never match a tab.
     const QString domain = typed::domain(m_newDomain);
+    // A public suffix ("com") would block every site under it: it stays in the field, with the reason.
+    if (const QString refusal = typed::siteRefusal(domain); !refusal.isEmpty()) {
+        m_domainRefusal = refusal;
+        emit newDomainChanged();
+        return;
+    }
     if (domain.isEmpty() || m_blockedDomains.contains(domain))
         return;
     m_blockedDomains.append(domain);

@@ -139,6 +139,8 @@ public:
     void setAiReactiveFocusEnabled(bool enabled);
     const QStringList &blockedDomains() const { return m_blockedDomains; }
     const QString &newDomain() const { return m_newDomain; }
+    // Why the last add kept the typed site out (a public suffix), shown under the field; typing clears it.
+    const QString &domainRefusal() const { return m_domainRefusal; }
     void setNewDomain(const QString &text);
     // The add button is enabled while the field holds any text.
     bool canAddDomain() const { return !m_newDomain.isEmpty(); }
@@ -257,6 +259,7 @@ private:
     bool m_aiReactiveFocusEnabled = false;
     QStringList m_blockedDomains;
     QString m_newDomain;
+    QString m_domainRefusal;
     bool m_isAnalyzing = false;
     bool m_showingApproval = false;
     QList<InstalledApp> m_aiAllowedApps;

@@ -67,6 +67,10 @@ void BlockingSettingsModel::addDomain() {
         setRefusal(domainRefusal);
         return;
     }
+    if (const QString refusal = typed::siteRefusal(domain); !refusal.isEmpty()) {
+        setRefusal(refusal);
+        return;
+    }
     if (!domain.isEmpty() && !defaultBlockedDomains().contains(domain))
         m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey,
                             CommaList::appended(BlockingSettings::defaultBlockedDomainsText(m_defaults), domain));

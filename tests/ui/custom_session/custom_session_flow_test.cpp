@@ -444,6 +444,42 @@ TEST(CustomSessionFlow, AddingADomainTrimsLowerCasesAndRefusesDuplicates) {
     EXPECT_EQ(flow->individualDomainsHeading(), "Individual Domains (0)");
 }
 
+TEST(CustomSessionFlow, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsAddedAsTheSite) {
+    CustomSessionFixture fx;
+    auto flow = fx.makeFlow();
+    const QStringList before = flow->blockedDomains();
+    for (const QString &suffix :
+         {QStringLiteral("com"), QStringLiteral("https://co.uk/"), QStringLiteral("www.github.io")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        flow->setNewDomain(suffix);
+        EXPECT_FALSE(flow->addDomain());
+        EXPECT_EQ(flow->newDomain(), suffix);
+        EXPECT_EQ(flow->blockedDomains(), before);
+        EXPECT_TRUE(flow->domainRefusal().contains(QStringLiteral("is an ending many sites share")));
+    }
+    flow->setNewDomain(QStringLiteral(".lobste.rs"));
+    EXPECT_EQ(flow->domainRefusal(), QString());
+    EXPECT_TRUE(flow->addDomain());
+    flow->setNewDomain(QStringLiteral("*.tildes.net"));
+    EXPECT_TRUE(flow->addDomain());
+    EXPECT_EQ(flow->blockedDomains().mid(before.size()), (QStringList{"lobste.rs", "tildes.net"}));
+
+    // The creator makes no grouping that holds a public suffix, says why, and keeps the texts.
+    flow->toggleGroupingCreator();
+    flow->setNewGroupingName(QStringLiteral("All of it"));
+    flow->setNewGroupingDomains(QStringLiteral("reddit.com\n*.com"));
+    EXPECT_FALSE(flow->createCustomGrouping());
+    EXPECT_TRUE(flow->customGroupings().isEmpty());
+    EXPECT_EQ(
+        flow->groupingRefusal(),
+        QStringLiteral("\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."));
+    EXPECT_EQ(flow->newGroupingDomains(), QStringLiteral("reddit.com\n*.com"));
+    flow->setNewGroupingDomains(QStringLiteral("reddit.com\n*.news.example"));
+    EXPECT_EQ(flow->groupingRefusal(), QString());
+    EXPECT_TRUE(flow->createCustomGrouping());
+    EXPECT_EQ(flow->customGroupings().constLast().domains, (QStringList{"reddit.com", "news.example"}));
+}
+
 TEST(CustomSessionFlow, TheMainActionHandsTheHostTheBuiltModeAndTheRawAnchor) {
     CustomSessionFixture fx;
     auto flow = fx.makeFlow();

@@ -307,6 +307,20 @@ TEST(MainWindowBlockedDomainsRules, AddingTrimsLowerCasesAndSkipsWhatIsListed) {
     EXPECT_EQ(domains, QStringList{QStringLiteral("b.com")});
 }
 
+TEST(MainWindowBlockedDomainsRules, APublicSuffixIsNeverAddedAndSaysWhy) {
+    QStringList domains;
+    for (const char *suffix : {"com", "*.co.uk", "https://github.io/"}) {
+        EXPECT_FALSE(MainWindowBlockedDomainsRules::add(domains, QString::fromUtf8(suffix))) << suffix;
+        EXPECT_TRUE(MainWindowBlockedDomainsRules::refusal(QString::fromUtf8(suffix))
+                        .contains(QStringLiteral("is an ending many sites share")))
+            << suffix;
+    }
+    EXPECT_TRUE(domains.isEmpty());
+    EXPECT_EQ(MainWindowBlockedDomainsRules::refusal(QStringLiteral(".reddit.com")), QString());
+    EXPECT_TRUE(MainWindowBlockedDomainsRules::add(domains, QStringLiteral(".reddit.com")));
+    EXPECT_EQ(domains, QStringList{QStringLiteral("reddit.com")});
+}
+
 TEST(MainWindowBlockedDomainsRules, CollapsedSummaryAndHeading) {
     EXPECT_EQ(MainWindowBlockedDomainsRules::collapsedSummary({"a", "b", "c"}), QStringLiteral("a, b, c"));
     EXPECT_EQ(MainWindowBlockedDomainsRules::collapsedSummary({"a", "b", "c", "d"}), QStringLiteral("a, b, c..."));

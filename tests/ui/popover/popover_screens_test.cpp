@@ -382,6 +382,29 @@ TEST(ApprovalScreen, ReasoningShowsEvenWhenEmptyAndClosingSearchRecollapsesTheSi
     EXPECT_EQ(screen->domainsSection()->newDomain(), QString());
 }
 
+TEST(BlockedSitesEditor, APublicSuffixIsRefusedNextToTheFieldAndADottedSiteIsKeptAsTheSite) {
+    Motion::ImmediateScope immediate;
+    QStringList domains;
+    auto section = shown(new EditableBlockedDomainsSection(
+        {[&domains] { return domains; }, [&domains](const QStringList &list) { domains = list; }}));
+    section->toggleExpanded();
+    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(" *.Co.UK "), QStringLiteral("github.io")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        section->setNewDomain(suffix);
+        QTest::keyClick(section->entryField(), Qt::Key_Return);
+        EXPECT_TRUE(domains.isEmpty());
+        EXPECT_EQ(section->newDomain(), suffix) << "kept, to be corrected";
+        EXPECT_TRUE(section->refusalText().contains(QStringLiteral("is an ending many sites share")));
+    }
+    EXPECT_EQ(section->refusalText(),
+              QStringLiteral("\u201Cgithub.io\u201D is an ending many sites share, not one site. Add a site such as "
+                             "example.github.io."));
+    section->setNewDomain(QStringLiteral("*.reddit.com"));
+    EXPECT_EQ(section->refusalText(), QString()) << "typing clears the reason";
+    click(section->addButton());
+    EXPECT_EQ(domains, QStringList{QStringLiteral("reddit.com")});
+}
+
 TEST(BlockedSitesEditor, AddingRemovingAndTheCollapsedSummary) {
     Motion::ImmediateScope immediate;
     QStringList domains = {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("c.com")};

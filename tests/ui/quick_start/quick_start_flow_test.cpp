@@ -406,6 +406,21 @@ TEST(QuickStartFlow, AddingDomainsTrimsLowersSkipsDuplicatesAndKeepsTheBareHost)
     EXPECT_TRUE(flow.blockedDomains().isEmpty());
 }
 
+TEST(QuickStartFlow, APublicSuffixStaysInTheFieldWithTheReasonAndADottedSiteIsAddedAsTheSite) {
+    QuickStartFixture f;
+    Flow &flow = f.open();
+    flow.setNewDomain(QStringLiteral("*.co.uk"));
+    flow.addDomain();
+    EXPECT_TRUE(flow.blockedDomains().isEmpty());
+    EXPECT_EQ(flow.newDomain(), QStringLiteral("*.co.uk"));
+    EXPECT_EQ(flow.domainRefusal(), QStringLiteral("\u201Cco.uk\u201D is an ending many sites share, not one site. "
+                                                   "Add a site such as example.co.uk."));
+    flow.setNewDomain(QStringLiteral(".bbc.co.uk"));
+    EXPECT_EQ(flow.domainRefusal(), QString());
+    flow.addDomain();
+    EXPECT_EQ(flow.blockedDomains(), QStringList{QStringLiteral("bbc.co.uk")});
+}
+
 TEST(QuickStartFlow, AnalysisSplitsInstalledAppsMergesGroupDomainsAndShowsTheApproval) {
     QuickStartFixture f({.signedIn = true});
     f.alwaysAllowed.setAlwaysAllowedBundleIDs({QStringLiteral("com.spotify.client")});

@@ -85,6 +85,25 @@ TEST(BlockingSettingsModelTest, AnEntryTheListCannotHoldIsRefusedAndKept) {
     }
 }
 
+TEST(BlockingSettingsModelTest, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsStoredAsTheSite) {
+    BlockingFixture f;
+    f.defaults.setValue(domainsKey, QStringLiteral("a.com"));
+    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(".co.uk"), QStringLiteral("github.io.")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        f.model.setNewDomain(suffix);
+        f.model.addDomain();
+        EXPECT_EQ(f.storedDomains(), "a.com");
+        EXPECT_EQ(f.model.newDomain(), suffix);
+        EXPECT_TRUE(f.model.refusal().contains(QStringLiteral("is an ending many sites share")));
+    }
+    EXPECT_EQ(f.model.refusal(), QStringLiteral("\u201Cgithub.io\u201D is an ending many sites share, not one site. "
+                                                "Add a site such as example.github.io."));
+    f.type(QStringLiteral("*.reddit.com"));
+    f.type(QStringLiteral(".Tildes.net"));
+    EXPECT_EQ(f.storedDomains(), "a.com,reddit.com,tildes.net");
+    EXPECT_EQ(f.model.refusal(), "");
+}
+
 TEST(BlockingSettingsModelTest, RemovingRewritesTheWholeTextAndTheEmptyListTakesALeadingComma) {
     BlockingFixture f;
     f.defaults.setValue(domainsKey, QStringLiteral(" x.com , ,y.com,, x.com\t,z.com"));
