@@ -2,6 +2,7 @@
 
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/theme.h"
+#include "ui/common/window_close_keys.h"
 #include "ui/common/wrapping_label.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -117,12 +117,7 @@ DocumentView::DocumentView(const QString &text, QWidget *parent) : QWidget(paren
     setWindowTitle(m_title);
 
     // A page to read and put away: Escape and the desktop's close keys (Ctrl+W) close its window.
-    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
-    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
-        if (!closeKeys.contains(key))
-            closeKeys.append(key);
-    for (const QKeySequence &key : std::as_const(closeKeys))
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { window()->close(); });
+    closeWindowOnCloseKeys(this);
 }
 
 QSize DocumentView::sizeHint() const {

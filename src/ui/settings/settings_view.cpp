@@ -5,6 +5,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/theme.h"
+#include "ui/common/window_close_keys.h"
 #include "ui/settings/about_view.h"
 #include "ui/settings/account_settings_model.h"
 #include "ui/settings/account_settings_view.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -63,12 +63,7 @@ const QList<SettingsView::Tab> &SettingsView::tabs() {
 SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QWidget(parent) {
     // Closed with Escape and the desktop's close keys, as Terms and Privacy are. A shortcut being recorded takes
     // every key itself, Escape included.
-    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
-    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
-        if (!closeKeys.contains(key))
-            closeKeys.append(key);
-    for (const QKeySequence &key : std::as_const(closeKeys))
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { window()->close(); });
+    closeWindowOnCloseKeys(this);
     m_generalModel =
         std::make_unique<GeneralSettingsModel>(context.defaults, context.permissions, context.launchAtLogin);
     m_generalModel->setTray(context.tray);
