@@ -50,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         check(response.isEmpty());
         return 0;
     }
+    // Bytes no request head can hold are refused at once; otherwise nothing is answered until the head is whole.
+    const qsizetype head = BlockedPage::headLength(request);
+    if (BlockedPage::cannotBeHead(QByteArrayView(request).first(head < 0 ? request.size() : head))) {
+        check(response == BlockedPage::refusal());
+        return 0;
+    }
+    if (head < 0) {
+        check(response.isEmpty());
+        return 0;
+    }
     if (!BlockedPage::isForThisServer(request, port)) {
         check(response == BlockedPage::refusal());
         return 0;
