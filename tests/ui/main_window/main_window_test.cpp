@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -884,6 +885,48 @@ TEST(MainWindowSummary, DoneDismissesAtOnceAndTheTextsFollowTheSummary) {
 }
 
 // Keyboard
+
+// Each control Tab reaches shows whole within every area that scrolls it, and none comes to rest under the header
+// pinned over the window's top, going down and coming back up.
+TEST(MainWindow, TabBringsEachControlWholeIntoViewBelowThePinnedHeader) {
+    Window w;
+    for (int i = 8; i >= 1; --i) {
+        TaskHistoryEntry e;
+        e.id = QUuid::createUuid();
+        e.task = QStringLiteral("Task %1").arg(i);
+        w.f.history->addEntry(e);
+    }
+    auto *window = new MainWindow(w.view.release());
+    const std::unique_ptr<MainWindow> owner(window);
+    window->setAvailableArea(QRect(0, 0, 1280, 360)); // a short screen: the home screen scrolls
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    w.settle();
+    QWidget *header = window->view()->header();
+    const auto globalRect = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); };
+    int checked = 0;
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int press = 0; press < 30; ++press) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+            w.settle();
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            SCOPED_TRACE(describe(focused).toStdString());
+            const QRect box = globalRect(focused);
+            for (QWidget *up = focused->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    const QRect view = globalRect(area->viewport());
+                    EXPECT_TRUE(view.contains(box)) << "cut by its scroll area";
+                }
+            if (!header->isAncestorOf(focused)) {
+                EXPECT_GE(box.top(), globalRect(header).bottom()) << "under the header";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 20);
+}
 
 TEST(MainWindow, TabFollowsTheVisualOrderWithNoInvisibleStops) {
     Window w;
