@@ -43,8 +43,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -752,6 +752,37 @@ TEST(MainWindowReview, BlockedSitesGroupingsFieldAndChips) {
     Review::settle();
     EXPECT_EQ(r.domains.get(), QStringList{QStringLiteral("y.com")});
     EXPECT_EQ(sites->chipDomains(), QStringList{QStringLiteral("y.com")});
+}
+
+TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingTheFocusOn) {
+    Review r;
+    auto view = r.make();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    MainWindowBlockedDomainsSection *sites = view->blockedSites();
+    sites->header()->click();
+    Review::settle();
+    const auto chips = [sites] { return sites->findChildren<Chip *>(QStringLiteral("domainChip")); };
+    ASSERT_EQ(chips().size(), 4);
+    sites->domainField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sites->domainField(), Qt::Key_Tab); // the plus is off while the field is empty
+    Review::settle();
+    ASSERT_NE(qobject_cast<Chip *>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("a.com"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // b.com goes, c.com takes its place
+    Review::settle();
+    EXPECT_EQ(r.domains.get(),
+              (QStringList{QStringLiteral("a.com"), QStringLiteral("c.com"), QStringLiteral("d.com")}));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("c.com"));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        Review::settle();
+    }
+    EXPECT_EQ(r.domains.get(), QStringList{});
+    EXPECT_EQ(QApplication::focusWidget(), sites->domainField());
 }
 
 // Running dive
