@@ -32,10 +32,10 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_automation_checks.h"
+#include "platform/linux/module_audio_output.h"
 #include "platform/linux/native_host_manifests.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
-#include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/workspace_app_quitter.h"
@@ -150,7 +150,7 @@ struct HalvaneApp::Services {
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
     std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
-    QtAudioOutput audioOutput;
+    ModuleAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
     KeychainSecretStore secrets{QStringLiteral("Halvane")};
