@@ -69,9 +69,13 @@ QPixmap FileIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon:
         if (!generated.isNull())
             pixmap = generated;
     }
-    m_last = pixmap;
-    m_lastMode = mode;
-    m_lastSide = file->side;
+    // Kept for the next paint at the size a screen or the tray shows it; the large sizes a window manager takes once
+    // are not held.
+    if (pixmap.width() <= keptSide && pixmap.height() <= keptSide) {
+        m_last = pixmap;
+        m_lastMode = mode;
+        m_lastSide = file->side;
+    }
     return pixmap;
 }
 

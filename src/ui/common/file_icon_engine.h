@@ -8,7 +8,7 @@
 namespace halvane {
 
 // An icon drawn from PNG files of square sizes, read only when a size is asked for: it keeps no pixels but the last
-// one it gave, where Qt's own file icon holds every size, decoded, for as long as the icon lives (360 KB for the
+// small one it gave, where Qt's own file icon holds every size, decoded, for as long as the icon lives (360 KB for the
 // app's seven). It reads the files as PNG outright, so Qt does not load every image plugin to tell their format.
 // The pixels are those Qt's own file icon gives: the same file chosen for a size, scaled the same way.
 class FileIconEngine final : public QIconEngine {
@@ -29,6 +29,9 @@ public:
     QString key() const override;
     QIconEngine *clone() const override;
     bool isNull() override { return m_files.isEmpty(); }
+
+    // The largest side of a pixmap kept for the next request.
+    static constexpr int keptSide = 128;
 
     // How many files it has read so far.
     int reads() const { return m_reads; }

@@ -36,6 +36,12 @@ TEST(FileIconEngine, TheAppIconReadsOnlyTheFileASizeNeedsAndNoImagePlugin) {
     EXPECT_EQ(engine->reads(), 1);
     EXPECT_EQ(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48)); // the last one asked for is kept
     EXPECT_EQ(engine->reads(), 1);
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+    EXPECT_EQ(engine->reads(), 2);
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256)); // too large to keep
+    EXPECT_EQ(engine->reads(), 3);
+    EXPECT_EQ(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
+    EXPECT_EQ(engine->reads(), 3);
     theme::applicationIcon().pixmap(QSize(72, 72));
     for (const char *plugin : {"libqjpeg", "libqgif", "libqico", "libqsvg", "libqwebp", "libqtiff"})
         EXPECT_FALSE(mapped(plugin)) << plugin;
