@@ -218,7 +218,10 @@ QFont SymbolImage::font(qreal pixelSize) {
 
 namespace {
 
-// Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times.
+qint64 s_glyphCacheBytes = 0;
+
+// Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times. An
+// animated colour makes a new one each frame, so the cache holds at most a screenful and starts afresh beyond it.
 QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     struct Key {
         char16_t glyph;
@@ -230,11 +233,15 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
         size_t operator()(const Key &k) const { return qHashMulti(0, k.glyph, k.pixels, k.color); }
     };
     static std::unordered_map<Key, QPixmap, KeyHash> cache;
+    static qint64 bytes = 0;
     const Key key{glyph, pixels, color.rgba()};
     if (const auto it = cache.find(key); it != cache.end())
         return it->second;
-    if (cache.size() > 512) // animated colours must not grow it without end
+    const qint64 size = qint64(pixels) * pixels * 4;
+    if (cache.size() >= SymbolImage::glyphCacheEntries || bytes + size > SymbolImage::glyphCacheBytes) {
         cache.clear();
+        bytes = 0;
+    }
     QPixmap image(pixels, pixels);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -244,11 +251,20 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     p.setPen(color);
     p.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, QString(QChar(glyph)));
     p.end();
-    cache.emplace(key, image);
+    // A glyph larger than the whole cache is drawn each time.
+    if (size <= SymbolImage::glyphCacheBytes) {
+        cache.emplace(key, image);
+        bytes += size;
+    }
+    s_glyphCacheBytes = bytes;
     return image;
 }
 
 } // namespace
+
+qint64 SymbolImage::glyphCacheBytesHeld() {
+    return s_glyphCacheBytes;
+}
 
 void SymbolImage::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color) {
     const std::optional<char16_t> glyph = codePoint(name);
