@@ -46,10 +46,9 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // The floor on the same platform, read at the same moments.
+    // The floor on the same platform, started once the start is measured and read beside the app after the dive.
     QProcess floor;
     floor.setProgram(QString::fromUtf8(FLOOR_PROGRAM));
-    floor.start();
     const auto floorMegabytes = [&floor] {
         return floor.state() == QProcess::Running ? residentMegabytes(QString::number(floor.processId())) : -1;
     };
@@ -61,12 +60,11 @@ int main(int argc, char **argv) {
     double startRss = 0;
     double peakRss = 0;
     double endRss = 0;
-    double floorStartRss = 0;
     double floorEndRss = 0;
     QTimer::singleShot(0, [&] {
         startMs = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
         startRss = residentMegabytes();
-        floorStartRss = floorMegabytes();
+        floor.start();
         DiveMode mode = DiveMode::quickDip();
         mode.durationMinutes = 1;
         halvane.engine().startEditedDive(mode, QStringLiteral("Benchmark dive"), {}, mode.blockedAppBundleIDs,
@@ -93,8 +91,9 @@ int main(int argc, char **argv) {
     std::printf("resident memory after start: %.1f MB (target < 60 MB)\n", startRss);
     std::printf("peak resident memory during a %d s dive: %.1f MB (target < 80 MB)\n", std::min(diveSeconds, 61),
                 peakRss);
-    std::printf("resident memory %.0f s after the dive: %.1f MB; the floor's: %.1f MB after start, %.1f MB then: "
-                "%.2f× (goal ≤ 1.6×)\n",
-                afterDiveMs / 1000.0, endRss, floorStartRss, floorEndRss, floorEndRss > 0 ? endRss / floorEndRss : 0);
+    std::printf("resident memory %.0f s after the dive: %.1f MB; the floor's (a shown QLabel on the same platform): "
+                "%.1f MB: %.2f× after start, %.2f× after the dive (goal ≤ 1.6×)\n",
+                afterDiveMs / 1000.0, endRss, floorEndRss, floorEndRss > 0 ? startRss / floorEndRss : 0,
+                floorEndRss > 0 ? endRss / floorEndRss : 0);
     return 0;
 }
