@@ -218,11 +218,9 @@ QFont SymbolImage::font(qreal pixelSize) {
 
 namespace {
 
-qint64 s_glyphCacheBytes = 0;
-
 // Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times. An
 // animated colour makes a new one each frame, so the cache holds at most a screenful and starts afresh beyond it.
-QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
+struct GlyphCache {
     struct Key {
         char16_t glyph;
         int pixels;
@@ -232,16 +230,29 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     struct KeyHash {
         size_t operator()(const Key &k) const { return qHashMulti(0, k.glyph, k.pixels, k.color); }
     };
-    static std::unordered_map<Key, QPixmap, KeyHash> cache;
-    static qint64 bytes = 0;
-    const Key key{glyph, pixels, color.rgba()};
-    if (const auto it = cache.find(key); it != cache.end())
-        return it->second;
-    const qint64 size = qint64(pixels) * pixels * 4;
-    if (cache.size() >= SymbolImage::glyphCacheEntries || bytes + size > SymbolImage::glyphCacheBytes) {
-        cache.clear();
+
+    void clear() {
+        glyphs.clear();
         bytes = 0;
     }
+
+    std::unordered_map<Key, QPixmap, KeyHash> glyphs;
+    qint64 bytes = 0;
+};
+
+GlyphCache &glyphCache() {
+    static GlyphCache cache;
+    return cache;
+}
+
+QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
+    GlyphCache &cache = glyphCache();
+    const GlyphCache::Key key{glyph, pixels, color.rgba()};
+    if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end())
+        return it->second;
+    const qint64 size = qint64(pixels) * pixels * 4;
+    if (cache.glyphs.size() >= SymbolImage::glyphCacheEntries || cache.bytes + size > SymbolImage::glyphCacheBytes)
+        cache.clear();
     QPixmap image(pixels, pixels);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -253,17 +264,20 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     p.end();
     // A glyph larger than the whole cache is drawn each time.
     if (size <= SymbolImage::glyphCacheBytes) {
-        cache.emplace(key, image);
-        bytes += size;
+        cache.glyphs.emplace(key, image);
+        cache.bytes += size;
     }
-    s_glyphCacheBytes = bytes;
     return image;
 }
 
 } // namespace
 
 qint64 SymbolImage::glyphCacheBytesHeld() {
-    return s_glyphCacheBytes;
+    return glyphCache().bytes;
+}
+
+void SymbolImage::dropCachedGlyphs() {
+    glyphCache().clear();
 }
 
 void SymbolImage::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color) {

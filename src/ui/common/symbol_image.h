@@ -31,6 +31,8 @@ public:
     static constexpr size_t glyphCacheEntries = 128;
     static constexpr qint64 glyphCacheBytes = 512 * 1024;
     static qint64 glyphCacheBytesHeld();
+    // Lets go of every kept glyph (the memory release does, once windows went out of sight or a dive ended).
+    static void dropCachedGlyphs();
 };
 
 } // namespace halvane

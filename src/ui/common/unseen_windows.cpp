@@ -2,10 +2,12 @@
 
 #include "platform/memory_release.h"
 #include "ui/common/floating_window.h"
+#include "ui/common/symbol_image.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QEvent>
+#include <QPixmapCache>
 #include <QWidget>
 
 namespace halvane {
@@ -56,6 +58,9 @@ int UnseenWindows::dropUnseen() {
 
 void UnseenWindows::release() {
     dropUnseen();
+    // Drawn again by the windows in sight as they next paint; what the others had drawn goes.
+    SymbolImage::dropCachedGlyphs();
+    QPixmapCache::clear();
     MemoryRelease::trimHeap();
 }
 

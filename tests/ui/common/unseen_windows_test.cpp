@@ -1,6 +1,7 @@
 #include "platform/memory_release.h"
 #include "support/manual_clock.h"
 #include "ui/common/floating_window.h"
+#include "ui/common/symbol_image.h"
 #include "ui/common/unseen_windows.h"
 
 #include <QBackingStore>
@@ -123,6 +124,16 @@ TEST(UnseenWindows, OnlyTopLevelWindowsAsk) {
     EXPECT_FALSE(f.release.isPending());
     window.hide();
     EXPECT_TRUE(f.release.isPending());
+}
+
+TEST(UnseenWindows, AReleaseStartsTheSymbolGlyphsAfresh) {
+    SymbolImage::pixmap(QStringLiteral("water.waves"), 32, Qt::white);
+    ASSERT_GT(SymbolImage::glyphCacheBytesHeld(), 0);
+    UnseenWindows::release();
+    EXPECT_EQ(SymbolImage::glyphCacheBytesHeld(), 0);
+    // Drawn again on the next paint, the same.
+    EXPECT_FALSE(SymbolImage::pixmap(QStringLiteral("water.waves"), 32, Qt::white).isNull());
+    EXPECT_GT(SymbolImage::glyphCacheBytesHeld(), 0);
 }
 
 } // namespace
