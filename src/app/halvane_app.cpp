@@ -32,10 +32,10 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_automation_checks.h"
+#include "platform/linux/module_audio_output.h"
 #include "platform/linux/native_host_manifests.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
-#include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/workspace_app_quitter.h"
@@ -45,6 +45,7 @@
 #include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "platform/log.h"
+#include "platform/memory_release.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
 #include "session/always_allowed_apps.h"
@@ -58,6 +59,7 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/common/document_view.h"
+#include "ui/common/unseen_windows.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
@@ -148,7 +150,7 @@ struct HalvaneApp::Services {
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
     std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
-    QtAudioOutput audioOutput;
+    ModuleAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
     KeychainSecretStore secrets{QStringLiteral("Halvane")};
@@ -172,6 +174,9 @@ struct HalvaneApp::Services {
     DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
     DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
                         audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
+    // What a finished dive, the start's late work and windows out of sight leave behind goes back to the system.
+    MemoryRelease memoryRelease{scheduler, &UnseenWindows::release};
+    UnseenWindows unseenWindows{memoryRelease};
     std::unique_ptr<Updater> updater;
     TaskbarPresence taskbar{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
@@ -279,6 +284,10 @@ struct HalvaneApp::Services {
         });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
+        QObject::connect(&engine, &DiveManager::currentSessionChanged, &unseenWindows, [this] {
+            if (!engine.currentSession())
+                memoryRelease.request();
+        });
     }
     ~Services() {
         SetupServices::setShared(nullptr);
@@ -378,7 +387,10 @@ void HalvaneApp::start() {
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
     quickStart.showRunningDive = [this] { showMainWindow(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
-    QTimer::singleShot(0, &s.delegate, &AppDelegate::warmUpQuickStart);
+    QTimer::singleShot(0, &s.delegate, [&s] {
+        s.delegate.warmUpQuickStart();
+        s.memoryRelease.request();
+    });
     s.quickStartShortcut =
         std::make_unique<QuickStartShortcut>(*s.hotKeys, s.gnomeShortcut, QuickStartShortcut::commandForThisProgram());
     s.setup.quickStartShortcut = s.quickStartShortcut.get();

@@ -1,6 +1,7 @@
 #include "ui/common/theme.h"
 
 #include "platform/linux/desktop_appearance.h"
+#include "ui/common/file_icon_engine.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -145,10 +146,10 @@ void followDesktopAppearance(DesktopAppearance &source) {
 }
 
 QIcon applicationIcon() {
-    QIcon icon;
+    QList<FileIconEngine::File> files;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size), QSize(size, size));
-    return icon;
+        files.append({size, QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size)});
+    return QIcon(new FileIconEngine(std::move(files)));
 }
 
 // Text styles
