@@ -83,6 +83,8 @@ shot 02_step3_continue_ring
 xdotool key space
 for _ in $(seq 30); do [ "$(ask point brownNoiseToggle)" != none ] && break; sleep 0.1; done
 check "Space on Continue moves on to the brown-noise step" test "$(ask point brownNoiseToggle)" != none
+# The settings file is written within half a second of a change, off the main thread.
+for _ in $(seq 20); do grep -q 'org.example.Tool1' <<<"$(stored alwaysAllowedBundleIDs)" && break; sleep 0.1; done
 check "the result ticked by Space is always allowed" grep -q 'org.example.Tool1' <<<"$(stored alwaysAllowedBundleIDs)"
 check "Tab reaches Complete Setup" tab_to completeSetupButton
 xdotool key space
