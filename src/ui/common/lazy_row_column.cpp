@@ -29,7 +29,10 @@ LazyRowColumn::LazyRowColumn(Rows rows, QWidget *parent) : QWidget(parent), m_ro
     setSizePolicy(policy);
     // Focus moving between rows builds the new focus's neighbours at once, before the next key press.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if ((old && isAncestorOf(old)) || (now && isAncestorOf(now)))
+        const bool into = now && isAncestorOf(now);
+        if (into)
+            m_pinned.reset(); // what showItem kept for the focus now holds it
+        if (into || (old && isAncestorOf(old)))
             arrange();
     });
 }
@@ -252,7 +255,7 @@ int LazyRowColumn::rowHolding(const QWidget *widget) const {
     return widget ? m_rowIndex.value(widget, -1) : -1;
 }
 
-void LazyRowColumn::arrange() {
+void LazyRowColumn::arrange(bool retireUnwanted) {
     if (m_arranging) {
         m_arrangeAgain = true;
         return;
@@ -261,18 +264,31 @@ void LazyRowColumn::arrange() {
     if (isHidden())
         return;
     watchScrollArea();
+    bool unwantedLeft = false;
     {
         const QScopedValueRollback guard(m_arranging, true);
-        for (int pass = 0; pass < 3 && arrangeOnce(); ++pass) {
+        for (int pass = 0; pass < 3 && arrangeOnce(retireUnwanted, unwantedLeft); ++pass) {
         }
     }
     if (std::exchange(m_arrangeAgain, false))
-        arrange();
+        arrange(retireUnwanted);
+    // Rows out of view go a turn later, once layouts have settled: while a window comes up or a list changes, the
+    // column may stand for a moment where it will not stay, and rows torn down then would only be built again.
+    if (unwantedLeft && !m_retireQueued) {
+        m_retireQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_retireQueued = false;
+                arrange(true);
+            },
+            Qt::QueuedConnection);
+    }
     if (std::exchange(m_rowsChanged, false))
         Q_EMIT rowsChanged();
 }
 
-bool LazyRowColumn::arrangeOnce() {
+bool LazyRowColumn::arrangeOnce(bool retireUnwanted, bool &unwantedLeft) {
     const int width = rowWidth();
     const int totalBefore = m_total;
     totalAt(width);
@@ -293,7 +309,7 @@ bool LazyRowColumn::arrangeOnce() {
     const int focused = window() ? rowHolding(window()->focusWidget()) : -1;
     if (focused >= 0)
         keepAround(focused);
-    if (const int pinned = m_indexOf.value(m_pinned, -1); pinned >= 0)
+    if (const int pinned = m_pinned ? m_indexOf.value(*m_pinned, -1) : -1; pinned >= 0)
         keepAround(pinned);
     for (int i = 0; i < n; ++i)
         if (m_items[i].row && m_rows.isBusy && m_rows.isBusy(m_items[i].row))
@@ -307,6 +323,10 @@ bool LazyRowColumn::arrangeOnce() {
             item.row = build(i);
             heightsMoved = heightsMoved || builtHeight(item.row, width) != measured;
         } else if (!wanted[i] && item.row) {
+            if (!retireUnwanted) {
+                unwantedLeft = true;
+                continue;
+            }
             retire(std::exchange(item.row, nullptr));
             // Its state may have changed its height (an archived row unfolded): measured again when next asked.
             item.measured.fill(-1);
@@ -322,6 +342,9 @@ bool LazyRowColumn::arrangeOnce() {
             const QRect place(0, m_tops[i], width, m_tops[i + 1] - m_tops[i] - m_spacing);
             if (row->geometry() != place)
                 row->setGeometry(place);
+            // A new row shows once in its place, laid out at its own width.
+            if (row->isHidden())
+                row->show();
         }
     }
     if (m_total != totalBefore)
@@ -340,7 +363,6 @@ QWidget *LazyRowColumn::build(int index) {
     for (QWidget *stop : std::as_const(stops))
         if (stop->focusPolicy() & Qt::TabFocus)
             stop->installEventFilter(this);
-    row->show();
     m_rowsChanged = true;
     return row;
 }
@@ -363,7 +385,7 @@ void LazyRowColumn::watchScrollArea() {
         if (!area || !area->viewport()->isAncestorOf(this))
             continue;
         m_area = area;
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowColumn::arrange);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { arrange(); });
         area->viewport()->installEventFilter(this);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -97,8 +98,10 @@ private:
     int itemHeight(int index, int width, int slot);
     // Sums the heights at `width`; at the rows' own width the tops of the items are kept for placing them.
     int totalAt(int width);
-    void arrange();
-    bool arrangeOnce();
+    // Builds what is wanted and places the built rows; rows no longer wanted are torn down only when `retireUnwanted`
+    // (otherwise a turn later).
+    void arrange(bool retireUnwanted = false);
+    bool arrangeOnce(bool retireUnwanted, bool &unwantedLeft);
     std::pair<int, int> band() const;
     std::pair<int, int> indicesWithin(int from, int to) const;
     QWidget *build(int index);
@@ -126,8 +129,9 @@ private:
     bool m_arranging = false;
     bool m_arrangeAgain = false;
     bool m_rowsChanged = false;
-    // Kept built by showItem until another item is shown.
-    QUuid m_pinned;
+    bool m_retireQueued = false;
+    // Kept built by showItem until the focus comes into the column.
+    std::optional<QUuid> m_pinned;
     QPointer<QAbstractScrollArea> m_area;
 };
 

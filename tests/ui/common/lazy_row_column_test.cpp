@@ -62,7 +62,7 @@ struct LazyRowColumnTest : testing::Test {
              [this](const QWidget *row) { return busy.contains(static_cast<const Bar *>(row)->item); }});
         column->setSpacing(spacing);
         auto *content = new QWidget;
-        auto *inner = new QVBoxLayout(content);
+        inner = new QVBoxLayout(content);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(column);
         inner->addStretch();
@@ -131,6 +131,7 @@ struct LazyRowColumnTest : testing::Test {
     QPushButton *before = new QPushButton(QStringLiteral("Before"));
     QPushButton *after = new QPushButton(QStringLiteral("After"));
     QScrollArea *area = nullptr;
+    QVBoxLayout *inner = nullptr;
     LazyRowColumn *column = nullptr;
     QList<int> items;
     QHash<int, int> heights; // items whose height differs from heightOf
@@ -271,4 +272,32 @@ TEST_F(LazyRowColumnTest, ShowItemBuildsAnItemFarAwayAndBringsItIntoView) {
     const int value = area->verticalScrollBar()->value();
     EXPECT_GE(row->geometry().top(), value);
     EXPECT_LE(row->geometry().bottom(), value + area->viewport()->height());
+}
+
+TEST_F(LazyRowColumnTest, RowsBuiltBeforeTheWindowShowsAreTheOnesItShows) {
+    // Above the column, a placeholder that is gone by the time the window shows (as a checklist's empty state is):
+    // for a moment the column stands lower than it will stay.
+    auto *placeholder = new QWidget;
+    placeholder->setFixedHeight(viewHeight);
+    inner->insertWidget(0, placeholder);
+    area->widget()->resize(200, 2000); // laid out once with the placeholder there, before the window shows
+    inner->activate();
+    for (int i = 0; i < 40; ++i)
+        items << i;
+    column->setItems(keys());
+    const std::set<int> builtBefore = built();
+    QList<QPointer<QWidget>> before;
+    for (int i = 0; i < column->count(); ++i)
+        before << column->row(i);
+    placeholder->hide();
+    window.show();
+    settle();
+    const std::set<int> shown = expectedAt(0);
+    EXPECT_EQ(built(), shown);
+    for (int index : shown) {
+        if (!builtBefore.count(index))
+            continue;
+        EXPECT_FALSE(before.at(index).isNull()) << "row " << index << " was torn down and built again";
+        EXPECT_EQ(column->row(index), before.at(index).data()) << index;
+    }
 }
