@@ -249,12 +249,14 @@ QWidget *TaskListWindowView::buildList() {
     m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
     empty->addWidget(m_emptySubtitle);
     m_rowsLayout->addWidget(m_empty);
+    // Before the first layout: the list's width inside its margins, the panel's height at most.
     const QSize panel = theme::scaled(panelSize);
-    auto column = [this, panel](LazyRowColumn::Rows rows) {
+    const QMargins margins = m_rowsLayout->contentsMargins();
+    const QSize expected(panel.width() - margins.left() - margins.right(), panel.height());
+    auto column = [this, expected](LazyRowColumn::Rows rows) {
         auto *column = new LazyRowColumn(std::move(rows));
         column->setSpacing(8);
-        // Before the first layout: the list's width inside its margins, the panel's height at most.
-        column->setExpectedSize({panel.width() - 24, panel.height()});
+        column->setExpectedSize(expected);
         connect(column, &LazyRowColumn::rowsChanged, this, &TaskListWindowView::chainTabStops);
         return column;
     };
