@@ -144,7 +144,10 @@ void AppBlocker::handleAppLaunch(const RunningApp &app) {
 }
 
 void AppBlocker::checkRunningApps() {
-    for (const RunningApp &app : m_workspace.runningApplications())
+    // Read through a const list: the workspace hands out the list it keeps, and a loop over a list it may change would
+    // copy every app first.
+    const QList<RunningApp> apps = m_workspace.runningApplications();
+    for (const RunningApp &app : apps)
         if (shouldBlock(app))
             blockApp(app);
 }
@@ -164,8 +167,6 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
         return false;
     if (app.activationPolicy != ActivationPolicy::regular)
         return false;
-    if (m_workspace.isTerminated(app))
-        return false;
     if (!app.isFinishedLaunching)
         return false;
     if (app.isHidden)
@@ -179,10 +180,14 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
     const QString &appId = *app.appId;
     if (const auto own = m_workspace.mainAppId(); own && *own == appId)
         return false;
+    // Every running app is judged at every check: the cheap test that rules out nearly all of them comes first, and
+    // only an app the blocker would quit is asked after.
+    if (!m_blockedBundleIDs.contains(appId))
+        return false;
     // Both always-allowed lists and the office switch, read afresh at every decision the way the screens read them.
     if (AlwaysAllowedApps::contains(m_defaults, appId))
         return false;
-    return m_blockedBundleIDs.contains(appId);
+    return !m_workspace.isTerminated(app);
 }
 
 void AppBlocker::blockApp(const RunningApp &app) {

@@ -86,12 +86,9 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
         {"8 name contains Halvane",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.localizedName = QStringLiteral("My Halvane"); },
          false},
-        {"9 no bundle identifier",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId.reset(); }, false},
+        {"9 no bundle identifier", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId.reset(); }, false},
         {"10 own bundle identifier",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("com.halvane.focus");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("com.halvane.focus"); },
          false},
         {"11 always allowed, spaces and blank pieces",
          [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
@@ -139,19 +136,13 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          },
          true},
         {"12 Office comparison is case-sensitive",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("com.microsoft.word");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("com.microsoft.word"); },
          true},
         {"12 LibreOffice is an office suite here",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("libreoffice-writer");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("libreoffice-writer"); },
          false},
         {"12 LibreOffice's own package, with its version in the id",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("libreoffice24.8-calc");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("libreoffice24.8-calc"); },
          false},
         {"12 the office suites are blocked too when the toggle is off",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
@@ -165,9 +156,7 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          },
          true},
         {"13 not listed",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("org.gnome.Calculator");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("org.gnome.Calculator"); },
          false},
         {"session process, whatever the list",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isProtected = true; }, false},
@@ -230,6 +219,22 @@ TEST_F(AppBlockerTest, EmptyListStillActivatesAndPolls) {
     EXPECT_TRUE(log.contains(QStringLiteral("🚫 AppBlocker activated. Blocking 0 apps")));
     EXPECT_EQ(scheduler.pendingCount(), 1);
     EXPECT_EQ(workspace.watchers, 1);
+}
+
+// Every running app is judged at every check; only one the blocker would quit costs the workspace a question about it
+// (a pidfd poll on Linux).
+TEST_F(AppBlockerTest, AsksWhetherAnAppEndedOnlyForOneItWouldQuit) {
+    workspace.add(app(11, QStringLiteral("org.example.Notes"), QStringLiteral("Notes")));
+    workspace.add(app(12, slack, QStringLiteral("Slack")));
+    workspace.add(app(13, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")));
+    workspace.add(app(14, discord, QStringLiteral("Discord")));
+    defaults.setValue(AppBlocker::alwaysAllowedAppsKey, discord);
+    blocker.activate({slack, discord});
+    EXPECT_EQ(workspace.isTerminatedCalls, QList<qint32>{12});
+    workspace.isTerminatedCalls.clear();
+    // The next check judges the three left; only the check that Slack is gone asks again.
+    scheduler.advance(AppBlocker::pollInterval);
+    EXPECT_EQ(workspace.isTerminatedCalls, QList<qint32>{12});
 }
 
 struct EscalationCase {
