@@ -430,7 +430,7 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
     if (!m_scanned)
-        refresh(false, Recheck::young, false);
+        refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         if (m_urgentDirty)
             armUrgentWatches();
@@ -662,20 +662,20 @@ void ProcWorkspace::update(bool announce, Recheck which) {
     if (now >= m_everyProcessDueMs)
         which = Recheck::all;
     if (!m_scanned || m_lastPid < 0 || m_indexDirty) {
-        refresh(announce, which, false);
+        refresh(announce, which, Reissued::none());
         return;
     }
     const qint32 last = readLastPid();
     // The count went back (pids wrapped) or ran further than is worth probing pid by pid: everything is listed again,
-    // and what was known under a pid that may have been handed out meanwhile is checked.
+    // and what was known under a pid handed out since is checked (under any pid, after a pause in looking).
     if (last < m_lastPid || last - m_lastPid > maxProbedPids || gap) {
-        refresh(announce, which, true, last);
+        refresh(announce, which, gap ? Reissued::everyPid() : Reissued{m_lastPid, last, false}, last);
         return;
     }
     // The timed listing forgets the processes that ended: with no pid handed out since the last one, nothing new can
     // be there, and the ended ones wait.
     if (now >= m_listingDueMs && last != m_listedLastPid) {
-        refresh(announce, which, false, last);
+        refresh(announce, which, Reissued::none(), last);
         return;
     }
     // No pid handed out since the last look and nothing to read again: a look that finds nothing new does nothing
@@ -769,7 +769,7 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce, Recheck which, bool verify, std::optional<qint32> lastPid) {
+void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
@@ -793,8 +793,8 @@ void ProcWorkspace::refresh(bool announce, Recheck which, bool verify, std::opti
     m_listedLastPid = m_lastPid;
     const qint64 now = monotonicMs();
     m_lastLookMs = now;
-    // A remembered pid may have been handed out again unseen: check that each still names the same process.
-    verify = verify && m_scanned;
+    // A remembered pid may have been handed out again unseen: check that each such still names the same process.
+    const bool verify = m_scanned && (reissued.all || reissued.after != reissued.upTo);
 
     const quint32 round = ++m_listing;
     QList<qint32> fresh;
@@ -820,7 +820,7 @@ void ProcWorkspace::refresh(bool announce, Recheck which, bool verify, std::opti
             continue;
         }
         it->listed = round;
-        if (verify) {
+        if (verify && reissued.contains(pid)) {
             Stat st;
             if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
                 forget(pid);

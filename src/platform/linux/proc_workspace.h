@@ -122,9 +122,23 @@ private:
     // of this user (the minute's listing, and when a blocked app's program was opened).
     enum class Recheck { young, launchers, all };
 
-    // The whole listing; known processes are read again as `which` says, and with `verify` each is checked to be the
-    // process that was read under its pid. `lastPid`: the last pid handed out, when the caller has just read it.
-    void refresh(bool announce, Recheck which, bool verify, std::optional<qint32> lastPid = std::nullopt);
+    // The pids that may have been handed out again unseen, so that what is known under them is checked: those after
+    // `after` up to `upTo` (round past the highest pid when `upTo` is below `after`), or all of them.
+    struct Reissued {
+        qint32 after = 0;
+        qint32 upTo = 0;
+        bool all = false;
+        static Reissued none() { return {0, 0, false}; }
+        static Reissued everyPid() { return {0, 0, true}; }
+        bool contains(qint32 pid) const {
+            if (all)
+                return true;
+            return after <= upTo ? pid > after && pid <= upTo : pid > after || pid <= upTo;
+        }
+    };
+    // The whole listing; known processes are read again as `which` says, and those under `reissued` pids are checked
+    // to be the process that was read. `lastPid`: the last pid handed out, when the caller has just read it.
+    void refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid = std::nullopt);
     // The incremental look when possible, else the full listing.
     void update(bool announce, Recheck recheck = Recheck::young);
     // Known processes whose executable changed since they were read (they exec'd) are read again as new.
