@@ -171,18 +171,18 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
         return false;
     if (app.isHidden)
         return false;
+    if (!app.appId)
+        return false;
+    const QString &appId = *app.appId;
+    // Every running app is judged at every check: the list test that rules out nearly all of them comes before the
+    // scans of names and paths, and only an app the blocker would quit costs the workspace a question.
+    if (!m_blockedBundleIDs.contains(appId))
+        return false;
     if (app.executablePath && app.executablePath->contains(halvaneMark))
         return false;
     if (app.localizedName && app.localizedName->contains(halvaneMark))
         return false;
-    if (!app.appId)
-        return false;
-    const QString &appId = *app.appId;
     if (const auto own = m_workspace.mainAppId(); own && *own == appId)
-        return false;
-    // Every running app is judged at every check: the cheap test that rules out nearly all of them comes first, and
-    // only an app the blocker would quit is asked after.
-    if (!m_blockedBundleIDs.contains(appId))
         return false;
     // Both always-allowed lists and the office switch, read afresh at every decision the way the screens read them.
     if (AlwaysAllowedApps::contains(m_defaults, appId))
