@@ -154,7 +154,10 @@ void AppBlocker::handleAppLaunch(const RunningApp &app) {
 }
 
 void AppBlocker::checkRunningApps() {
-    for (const RunningApp &app : m_workspace.runningApplications())
+    // Read through a const list: the workspace hands out the list it keeps, and a loop over a list it may change would
+    // copy every app first.
+    const QList<RunningApp> apps = m_workspace.runningApplications();
+    for (const RunningApp &app : apps)
         if (shouldBlock(app))
             blockApp(app);
 }
@@ -174,25 +177,27 @@ bool AppBlocker::shouldBlock(const RunningApp &app) const {
         return false;
     if (app.activationPolicy != ActivationPolicy::regular)
         return false;
-    if (m_workspace.isTerminated(app))
-        return false;
     if (!app.isFinishedLaunching)
         return false;
     if (app.isHidden)
+        return false;
+    if (!app.appId)
+        return false;
+    const QString &appId = *app.appId;
+    // Every running app is judged at every check: the list test that rules out nearly all of them comes before the
+    // scans of names and paths, and only an app the blocker would quit costs the workspace a question.
+    if (!m_blockedBundleIDs.contains(appId))
         return false;
     if (app.executablePath && app.executablePath->contains(halvaneMark))
         return false;
     if (app.localizedName && app.localizedName->contains(halvaneMark))
         return false;
-    if (!app.appId)
-        return false;
-    const QString &appId = *app.appId;
     if (const auto own = m_workspace.mainAppId(); own && *own == appId)
         return false;
     // Both always-allowed lists and the office switch, read afresh at every decision the way the screens read them.
     if (AlwaysAllowedApps::contains(m_defaults, appId))
         return false;
-    return m_blockedBundleIDs.contains(appId);
+    return !m_workspace.isTerminated(app);
 }
 
 void AppBlocker::blockApp(const RunningApp &app) {

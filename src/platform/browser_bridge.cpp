@@ -150,6 +150,10 @@ void BrowserBridge::drop(int connection) {
 }
 
 bool BrowserBridge::isConnected(BrowserFamily family) const {
+    // Asked at every browser poll: a table that once held connections keeps its buckets, and walking them all to
+    // find none costs more than the poll.
+    if (m_connections.isEmpty())
+        return false;
     return std::any_of(m_connections.cbegin(), m_connections.cend(),
                        [family](const Connection &c) { return c.family == family; });
 }
@@ -350,7 +354,8 @@ void BrowserBridge::handleHello(Connection &c, const QJsonObject &message) {
     const std::optional<BrowserFamily> family = familyOfCaller(caller);
     const int id = c.profile.connection;
     if (!family) {
-        logRefusal(QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
+        logRefusal(
+            QStringLiteral("⚠️ Browser bridge: refused a connection that is not from the Halvane extension"));
         if (c.link)
             c.link->close();
         drop(id);

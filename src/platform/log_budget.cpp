@@ -16,7 +16,8 @@ bool LogBudget::spend() {
     if (!m_windowTask) {
         m_spent = 0;
         m_ignored = 0;
-        m_windowTask = m_scheduler.after(m_windowSeconds, [this] { endWindow(); });
+        // The window's end only reports what was dropped: it shares a wake-up with the once-a-second work.
+        m_windowTask = m_scheduler.afterAbout(m_windowSeconds, [this] { endWindow(); });
     }
     if (m_spent < m_perWindow) {
         ++m_spent;

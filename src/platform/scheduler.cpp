@@ -1,6 +1,7 @@
 #include "platform/scheduler.h"
 
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ QtScheduler::QtScheduler(QObject *parent) : QObject(parent) {}
 
 QtScheduler::~QtScheduler() {
     qDeleteAll(m_timers);
+    stopBeat();
 }
 
 Scheduler::TaskId QtScheduler::after(double seconds, std::function<void()> work) {
@@ -29,11 +31,48 @@ Scheduler::TaskId QtScheduler::every(double seconds, std::function<void()> work)
     return start(seconds, true, std::move(work));
 }
 
+Scheduler::TaskId QtScheduler::afterAbout(double seconds, std::function<void()> work) {
+    // A second or more: on the beat, as whole-second repeats go (rounded the same way).
+    const double ms = scheduledMilliseconds(seconds);
+    if (ms < 1000)
+        return after(seconds, std::move(work));
+    return onBeat(std::max(1, static_cast<int>(std::llround(ms / 1000.0))), true, std::move(work));
+}
+
 void QtScheduler::cancel(TaskId id) {
     if (QTimer *timer = m_timers.take(id)) {
         timer->stop();
         timer->deleteLater();
+        return;
     }
+    // The beat stops with its last task: no wake-ups while nothing repeats.
+    if (m_beat.remove(id) && m_beat.isEmpty())
+        stopBeat();
+}
+
+void QtScheduler::startBeat() {
+    if (!m_beatTimer)
+        m_beatTimer = startTimer(1000, Qt::VeryCoarseTimer);
+}
+
+void QtScheduler::stopBeat() {
+    if (m_beatTimer)
+        killTimer(m_beatTimer);
+    m_beatTimer = 0;
+}
+
+void QtScheduler::runBeat() {
+    m_beat.beat();
+    if (m_beat.isEmpty())
+        stopBeat();
+}
+
+void QtScheduler::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_beatTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    runBeat();
 }
 
 Qt::TimerType QtScheduler::timerTypeFor(double seconds, bool repeat) {
@@ -49,7 +88,32 @@ Qt::TimerType QtScheduler::timerTypeFor(double seconds, bool repeat) {
     return wholeSeconds ? Qt::VeryCoarseTimer : Qt::CoarseTimer;
 }
 
+int QtScheduler::beatsFor(double seconds, bool repeat) {
+    if (timerTypeFor(seconds, repeat) != Qt::VeryCoarseTimer)
+        return 0;
+    // Rounded as Qt rounds a very coarse timer's interval.
+    return std::max(1, static_cast<int>(std::llround(scheduledMilliseconds(seconds) / 1000.0)));
+}
+
+Scheduler::TaskId QtScheduler::onBeat(int beats, bool once, std::function<void()> work) {
+    // Whole-second work shares one timer of this object's own: one timer event a second, however much of it runs,
+    // delivered straight to the beat.
+    const TaskId id = m_nextId++;
+    m_beat.add(id, beats, std::move(work), once);
+    startBeat();
+    return id;
+}
+
+int QtScheduler::timerCount() const {
+    int count = static_cast<int>(m_timers.size());
+    if (m_beatTimer)
+        ++count;
+    return count;
+}
+
 Scheduler::TaskId QtScheduler::start(double seconds, bool repeat, std::function<void()> work) {
+    if (const int beats = beatsFor(seconds, repeat); beats > 0)
+        return onBeat(beats, false, std::move(work));
     const TaskId id = m_nextId++;
     auto *timer = new QTimer;
     timer->setSingleShot(!repeat);

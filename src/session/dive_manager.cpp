@@ -251,14 +251,19 @@ void DiveManager::tick() {
         stopTimer();
         return;
     }
-    SessionState session = *m_currentSession;
+    // Read in place: a copy of the session each second would touch every string it holds.
+    const SessionState *session = &*m_currentSession;
+    std::optional<SessionState> changed;
     const QDateTime now = m_deps.clock.now();
-    if (session.pomodoroConfig.isEnabled) {
-        const std::optional<double> remaining = session.cycleTimeRemaining(now);
-        if (remaining && *remaining <= 0)
-            handlePomodoroTransition(session);
+    if (session->pomodoroConfig.isEnabled) {
+        const std::optional<double> remaining = session->cycleTimeRemaining(now);
+        if (remaining && *remaining <= 0) {
+            changed = *session;
+            handlePomodoroTransition(*changed);
+            session = &*changed;
+        }
     }
-    if (session.isTimeUp(now)) {
+    if (session->isTimeUp(now)) {
         surface(false);
         return;
     }

@@ -55,6 +55,23 @@ TEST_F(AppBlockerLiveTest, QuitsABlockedLaunchAndLeavesOthersAlone) {
     EXPECT_EQ(allowed->state(), QProcess::Running);
 }
 
+// Without the watch on the blocked apps' programs (no inotify, or a program it cannot see), the once-a-second look
+// alone finds a new launch, and the blocker quits it.
+TEST_F(AppBlockerLiveTest, TheOnceASecondLookAloneQuitsALaunchWithTheExecWatchOff) {
+    workspace.setExecWatchEnabled(false);
+    QStringList reported;
+    blocker.onAppBlocked = [&](const QString &name) { reported << name; };
+    blocker.activate({QStringLiteral("org.example.Distraction")});
+    ASSERT_FALSE(workspace.watchesExecutables());
+    QProcess *blocked = start(distraction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocked->state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Distraction")});
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
+    // The same blocker with the watch back on watches the program again.
+    workspace.setExecWatchEnabled(true);
+    EXPECT_TRUE(workspace.watchesExecutables());
+}
+
 TEST_F(AppBlockerLiveTest, QuitsABlockedAppThatAShellExecsLater) {
     QStringList reported;
     blocker.onAppBlocked = [&](const QString &name) { reported << name; };
@@ -120,16 +137,36 @@ TEST_F(AppBlockerLiveTest, JudgesEachProcessByTheProgramItRunsAndTheDesktopItsEn
         {"on our display", false, false, {QStringLiteral("DISPLAY=:130"), runtimeOurs}, {}, true},
         {"on another display", false, false, {QStringLiteral("DISPLAY=:131.0"), runtimeOurs}, {}, false},
         {"another program that names itself as the app", false, true, {QStringLiteral("DISPLAY=:130")}, {}, false},
-        {"started with no environment at all", false, false, {}, {QStringLiteral("-display"), QStringLiteral(":130")},
+        {"started with no environment at all",
+         false,
+         false,
+         {},
+         {QStringLiteral("-display"), QStringLiteral(":130")},
          true},
-        {"an environment that names no display", false, false, {QStringLiteral("HOME=/nonexistent"), runtimeOurs}, {},
+        {"an environment that names no display",
+         false,
+         false,
+         {QStringLiteral("HOME=/nonexistent"), runtimeOurs},
+         {},
          false},
-        {"Wayland only, in our runtime folder", false, false, {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), runtimeOurs},
-         {}, true},
-        {"Wayland only, in another runtime folder", false, false,
-         {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), runtimeOther}, {}, false},
-        {"Wayland only, a socket path in another runtime folder", false, false,
-         {QStringLiteral("WAYLAND_DISPLAY=") + otherFolder + QStringLiteral("/wayland-0"), runtimeOurs}, {}, false},
+        {"Wayland only, in our runtime folder",
+         false,
+         false,
+         {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), runtimeOurs},
+         {},
+         true},
+        {"Wayland only, in another runtime folder",
+         false,
+         false,
+         {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), runtimeOther},
+         {},
+         false},
+        {"Wayland only, a socket path in another runtime folder",
+         false,
+         false,
+         {QStringLiteral("WAYLAND_DISPLAY=") + otherFolder + QStringLiteral("/wayland-0"), runtimeOurs},
+         {},
+         false},
         {"X only, in our runtime folder", true, false, {QStringLiteral("DISPLAY=:0"), runtimeOurs}, {}, true},
         {"X only, in another runtime folder", true, false, {QStringLiteral("DISPLAY=:0"), runtimeOther}, {}, false},
         {"X only, no runtime folder: nothing to compare", true, false, {QStringLiteral("DISPLAY=:0")}, {}, true},
@@ -183,8 +220,7 @@ TEST_F(AppBlockerLiveTest, JudgesEachProcessByTheProgramItRunsAndTheDesktopItsEn
     // Past the force-quit checks and a poll.
     QTest::qWait(static_cast<int>(AppBlocker::pollInterval * 1000) + 500);
     for (qsizetype i = 0; i < processes.size(); ++i)
-        EXPECT_EQ(processes.at(i)->state(), cases[i].quit ? QProcess::NotRunning : QProcess::Running)
-            << cases[i].what;
+        EXPECT_EQ(processes.at(i)->state(), cases[i].quit ? QProcess::NotRunning : QProcess::Running) << cases[i].what;
 }
 
 TEST_F(AppBlockerLiveTest, ForceQuitsAnAppThatIgnoresThePoliteQuit) {

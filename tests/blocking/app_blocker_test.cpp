@@ -223,6 +223,22 @@ TEST_F(AppBlockerTest, EmptyListStillActivatesAndPolls) {
     EXPECT_EQ(workspace.watchers, 1);
 }
 
+// Every running app is judged at every check; only one the blocker would quit costs the workspace a question about it
+// (a pidfd poll on Linux).
+TEST_F(AppBlockerTest, AsksWhetherAnAppEndedOnlyForOneItWouldQuit) {
+    workspace.add(app(11, QStringLiteral("org.example.Notes"), QStringLiteral("Notes")));
+    workspace.add(app(12, slack, QStringLiteral("Slack")));
+    workspace.add(app(13, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")));
+    workspace.add(app(14, discord, QStringLiteral("Discord")));
+    defaults.setValue(AppBlocker::alwaysAllowedAppsKey, discord);
+    blocker.activate({slack, discord});
+    EXPECT_EQ(workspace.isTerminatedCalls, QList<qint32>{12});
+    workspace.isTerminatedCalls.clear();
+    // The next check judges the three left; only the check that Slack is gone asks again.
+    scheduler.advance(AppBlocker::pollInterval);
+    EXPECT_EQ(workspace.isTerminatedCalls, QList<qint32>{12});
+}
+
 struct EscalationCase {
     const char *name;
     Outcome politely, byId, byName;

@@ -397,6 +397,155 @@ TEST_F(ProcWorkspaceTest, AnAppStartedWithNoEnvironmentIsJudgedOnceNoLongerYoung
     ws.endWatchingLaunches();
 }
 
+// A stand-in for the kernel's last pid, held where a test puts it: what a look believes was handed out.
+struct HeldLastPid {
+    std::optional<qint32> held;
+    int reads = 0;
+    ProcWorkspace::LastPidSource source() {
+        return [this] {
+            ++reads;
+            return held.value_or(ProcWorkspace::lastPidHandedOut());
+        };
+    }
+    void hold() { held = ProcWorkspace::lastPidHandedOut(); }
+};
+
+TEST(ProcWorkspaceLastPid, ReadsTheLastPidFromEitherFile) {
+    const struct {
+        QByteArray text;
+        qint32 pid;
+    } cases[] = {
+        {"5678\n", 5678},
+        {"0.10 0.20 0.30 1/234 5678\n", 5678},
+        {"0.10 0.20 0.30 1/234 4194303", 4194303},
+        {"", -1},
+        {"\n", -1},
+        {"0.10 0.20 0.30 1/234 x5678\n", -1},
+        {"99999999999\n", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProcWorkspace::lastPidFrom(c.text), c.pid) << c.text.constData();
+    EXPECT_GT(ProcWorkspace::lastPidHandedOut(), 0);
+}
+
+// A look reads only what the kernel handed out since the last one: with no new pid it lists nothing, so a program
+// started meanwhile stays unseen until a pid tells of it; a count that goes back lists everything again; an app that
+// ended leaves the list by its pidfd, with no listing.
+TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    HeldLastPid lastPid;
+    ws.setLastPidSource(lastPid.source());
+    ws.runningApplications(); // the first look lists everything
+    lastPid.hold();
+    ws.runningApplications();
+
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    EXPECT_FALSE(findApp(ws, video->processId()).has_value()); // no new pid: no listing
+
+    // The count went back (pids wrapped): everything is listed again.
+    lastPid.held = *lastPid.held - 1;
+    EXPECT_TRUE(findApp(ws, video->processId()).has_value());
+
+    // A new program found through the pids handed out since.
+    lastPid.held.reset();
+    ws.runningApplications();
+    lastPid.hold();
+    QProcess *second = start(bin);
+    ASSERT_TRUE(second->waitForReadyRead(5000));
+    EXPECT_FALSE(findApp(ws, second->processId()).has_value());
+    lastPid.held.reset();
+    const auto found = findApp(ws, second->processId());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->appId, QStringLiteral("org.example.Video"));
+
+    // An app that ended leaves the list though no pid was handed out.
+    lastPid.hold();
+    ws.runningApplications();
+    video->kill();
+    ASSERT_TRUE(video->waitForFinished(5000));
+    const qint32 ended = static_cast<qint32>(video->processId());
+    QList<qint32> listed;
+    for (const RunningApp &app : ws.runningApplications())
+        listed.append(app.pid);
+    EXPECT_FALSE(listed.contains(ended));
+    EXPECT_TRUE(listed.contains(static_cast<qint32>(second->processId())));
+}
+
+// A pid the kernel hands out again names a new process, whatever was known under it: it is read afresh, and a launch
+// found there is told as one.
+TEST_F(ProcWorkspaceTest, APidHandedOutAgainIsReadAfresh) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    HeldLastPid lastPid;
+    ws.setLastPidSource(lastPid.source());
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    ASSERT_TRUE(findApp(ws, video->processId()).has_value());
+    ASSERT_EQ(launched.count(), 1);
+    const auto pid = static_cast<qint32>(video->processId());
+
+    // Back to just before its pid: everything is listed again, and what is known stays known.
+    lastPid.held = pid - 1;
+    ws.runningApplications();
+    EXPECT_EQ(launched.count(), 1);
+    // Its pid handed out again: read afresh, and told as a launch.
+    lastPid.held = pid;
+    ws.runningApplications();
+    ASSERT_EQ(launched.count(), 2);
+    EXPECT_EQ(launched.at(1).at(0).value<RunningApp>().pid, pid);
+    ws.endWatchingLaunches();
+}
+
+// The scheduler's beat, set by the test: the jobs of one beat run at one moment.
+class BeatScheduler final : public Scheduler {
+public:
+    TaskId after(double seconds, std::function<void()> work) override { return m_inner.after(seconds, work); }
+    TaskId every(double seconds, std::function<void()> work) override { return m_inner.every(seconds, work); }
+    void cancel(TaskId id) override { m_inner.cancel(id); }
+    quint64 beatUnderWay() const override { return beat; }
+    quint64 beat = 0;
+
+private:
+    ManualClock m_clock;
+    ManualScheduler m_inner{m_clock};
+};
+
+TEST_F(ProcWorkspaceTest, TheJobsOfOneBeatShareOneLook) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    BeatScheduler beats;
+    ProcWorkspace ws(beats, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    HeldLastPid lastPid;
+    ws.setLastPidSource(lastPid.source());
+    ws.runningApplications();
+
+    beats.beat = 7;
+    ws.runningApplications();
+    const int readsBefore = lastPid.reads;
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    // The blocker's check and the browser polls of the same beat: the look it began with, and its list.
+    EXPECT_FALSE(findApp(ws, video->processId()).has_value());
+    EXPECT_FALSE(findApp(ws, video->processId()).has_value());
+    EXPECT_EQ(lastPid.reads, readsBefore);
+    // The next beat looks again.
+    beats.beat = 8;
+    EXPECT_TRUE(findApp(ws, video->processId()).has_value());
+    EXPECT_EQ(lastPid.reads, readsBefore + 1);
+    // Outside a beat every call looks.
+    beats.beat = 0;
+    ws.runningApplications();
+    ws.runningApplications();
+    EXPECT_EQ(lastPid.reads, readsBefore + 3);
+}
+
 // Caught inside its exec, a process shows the new program with no environment yet: judged then, an app on this
 // display would seem to run on none. The kernel's stat line tells, in its fields for where the environment starts
 // and ends.

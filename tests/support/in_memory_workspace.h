@@ -15,7 +15,10 @@ public:
     using Workspace::Workspace;
 
     QList<RunningApp> runningApplications() override { return m_apps; }
-    bool isTerminated(const RunningApp &app) override { return m_terminated.contains(app.pid); }
+    bool isTerminated(const RunningApp &app) override {
+        isTerminatedCalls.append(app.pid);
+        return m_terminated.contains(app.pid);
+    }
     bool terminate(const RunningApp &app) override {
         terminateCalls.append(app.pid);
         if (quitsOnTerminate && !stubborn.contains(app.pid))
@@ -37,9 +40,7 @@ public:
     }
     void beginWatchingLaunches() override { ++watchers; }
     void endWatchingLaunches() override { --watchers; }
-    void setUrgentApplications(const QSet<QString> &appIds) override {
-        urgentApplications = appIds;
-    }
+    void setUrgentApplications(const QSet<QString> &appIds) override { urgentApplications = appIds; }
 
     // Adds a running app without a launch notification (already running, or launched unseen).
     void add(const RunningApp &app) {
@@ -72,6 +73,7 @@ public:
     QSet<qint32> unkillable; // ignore forceTerminate too
     QList<qint32> terminateCalls;
     QList<qint32> forceTerminateCalls;
+    QList<qint32> isTerminatedCalls;
     int watchers = 0;
     QSet<QString> urgentApplications;
 

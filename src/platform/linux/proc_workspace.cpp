@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -264,15 +265,18 @@ QStringList cgroupAppIds(const QByteArray &cgroup) {
     return ids;
 }
 
-// The pid most recently handed out by the kernel (last field of /proc/loadavg); -1 when unreadable.
-qint32 lastPid(int loadavgFd) {
+// The file that tells the pid most recently handed out in this PID namespace: /proc/sys/kernel/ns_last_pid (the
+// number alone, and cheaper for the kernel to tell), else the last field of /proc/loadavg.
+int openLastPidFile(int procFd) {
+    const int fd = ::openat(procFd, "sys/kernel/ns_last_pid", O_RDONLY | O_CLOEXEC);
+    return fd >= 0 ? fd : ::openat(procFd, "loadavg", O_RDONLY | O_CLOEXEC);
+}
+
+// The pid most recently handed out, from either file; -1 when unreadable.
+qint32 lastPid(int lastPidFd) {
     char buf[128];
-    const ssize_t n = ::pread(loadavgFd, buf, sizeof buf - 1, 0); // read afresh from the start each time
-    if (n <= 0)
-        return -1;
-    buf[n] = 0;
-    const char *space = std::strrchr(buf, ' ');
-    return space ? static_cast<qint32>(std::strtol(space + 1, nullptr, 10)) : -1;
+    const ssize_t n = ::pread(lastPidFd, buf, sizeof buf, 0); // read afresh from the start each time
+    return n <= 0 ? -1 : ProcWorkspace::lastPidFrom(QByteArrayView(buf, n));
 }
 
 // Whether the pid is a process: threads take pids too, but only a thread group leader is a process. False when the
@@ -317,6 +321,13 @@ double secondsSinceBoot() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// Milliseconds of the monotonic clock, what the periodic looks are timed by.
+qint64 monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 int pidfdOpen(qint32 pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
@@ -339,7 +350,7 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList
     m_ownExe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     // Kept open: each look then costs one read of the last pid, not an open and a close.
     m_procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_loadavgFd = m_procFd < 0 ? -1 : ::openat(m_procFd, "loadavg", O_RDONLY | O_CLOEXEC);
+    m_lastPidFd = m_procFd < 0 ? -1 : openLastPidFile(m_procFd);
     m_listFd = m_procFd < 0 ? -1 : ::openat(m_procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     qint32 pid = m_ownPid;
     for (int depth = 0; m_procFd >= 0 && depth < 64; ++depth) {
@@ -358,8 +369,8 @@ ProcWorkspace::~ProcWorkspace() {
     for (const Process &p : std::as_const(m_processes))
         if (p.pidfd >= 0)
             ::close(p.pidfd);
-    if (m_loadavgFd >= 0)
-        ::close(m_loadavgFd);
+    if (m_lastPidFd >= 0)
+        ::close(m_lastPidFd);
     if (m_listFd >= 0)
         ::close(m_listFd);
     if (m_procFd >= 0)
@@ -369,6 +380,40 @@ ProcWorkspace::~ProcWorkspace() {
 bool ProcWorkspace::execFinished(const QByteArray &statLine) {
     Stat st;
     return !parseStat(statLine, st) || execDone(st);
+}
+
+qint32 ProcWorkspace::lastPidFrom(QByteArrayView text) {
+    // "5678\n" or "0.10 0.20 0.30 1/234 5678\n": the digits of the last field.
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] < '0' || text[end - 1] > '9'))
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9')
+        --begin;
+    if (begin == end || end - begin > 9 || (begin > 0 && text[begin - 1] != ' '))
+        return -1;
+    qint32 pid = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        pid = pid * 10 + (text[i] - '0');
+    return pid;
+}
+
+qint32 ProcWorkspace::lastPidHandedOut() {
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = procFd < 0 ? -1 : openLastPidFile(procFd);
+    if (procFd >= 0)
+        ::close(procFd);
+    if (fd < 0)
+        return -1;
+    const qint32 pid = lastPid(fd);
+    ::close(fd);
+    return pid;
+}
+
+qint32 ProcWorkspace::readLastPid() const {
+    if (m_lastPidSource)
+        return m_lastPidSource();
+    return m_lastPidFd < 0 ? -1 : lastPid(m_lastPidFd);
 }
 
 std::optional<QString> ProcWorkspace::mainAppId() const {
@@ -385,7 +430,7 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
     if (!m_scanned)
-        refresh(false, Recheck::young);
+        refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         if (m_urgentDirty)
             armUrgentWatches();
@@ -410,29 +455,47 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
 }
 
 QList<RunningApp> ProcWorkspace::runningApplications() {
+    // The jobs of one beat (the launch watch, the blocker's check, the browser polls) share one look and one list.
+    const quint64 beat = m_scheduler.beatUnderWay();
+    if (beat != 0 && beat == m_runningBeat && !m_runningStale)
+        return m_running;
     update(m_watchers > 0);
-    QList<qint32> candidates;
-    std::vector<pollfd> fds;
-    candidates.reserve(m_mainPids.size());
-    fds.reserve(static_cast<size_t>(m_mainPids.size()));
-    for (qint32 pid : std::as_const(m_mainPids)) {
-        candidates.append(pid);
-        fds.push_back(pollfd{m_processes.constFind(pid)->pidfd, POLLIN, 0});
-    }
-    // One poll for all of them: a pidfd turns readable when its process exits.
-    if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0)
-        for (pollfd &fd : fds)
-            fd.revents = 0;
-    QList<qint32> pids;
-    for (qsizetype i = 0; i < candidates.size(); ++i)
-        if (!(fds[static_cast<size_t>(i)].revents & POLLIN))
-            pids.append(candidates.at(i));
+    dropEndedApps();
+    m_runningBeat = beat;
+    if (!m_runningStale)
+        return m_running;
+    QList<qint32> pids(m_mainPids.cbegin(), m_mainPids.cend());
     std::sort(pids.begin(), pids.end());
-    QList<RunningApp> apps;
-    apps.reserve(pids.size());
-    for (qint32 pid : pids)
-        apps.append(appFor(pid, m_processes.value(pid)));
-    return apps;
+    m_running.clear();
+    m_running.reserve(pids.size());
+    for (qint32 pid : std::as_const(pids))
+        m_running.append(appFor(pid, *m_processes.constFind(pid)));
+    m_runningStale = false;
+    return m_running;
+}
+
+bool ProcWorkspace::dropEndedApps() {
+    if (m_mainPids.isEmpty())
+        return false;
+    QVarLengthArray<qint32, 32> pids;
+    QVarLengthArray<pollfd, 32> fds;
+    for (qint32 pid : std::as_const(m_mainPids)) {
+        pids.append(pid);
+        fds.append(pollfd{m_processes.constFind(pid)->pidfd, POLLIN, 0});
+    }
+    // One poll for all of them: a pidfd turns readable when its process exits. The process stays known (its pidfd
+    // answers isTerminated) until its pid is handed out again or a listing misses it.
+    if (::poll(fds.data(), static_cast<nfds_t>(fds.size()), 0) <= 0)
+        return false;
+    bool dropped = false;
+    for (qsizetype i = 0; i < pids.size(); ++i) {
+        if (fds[i].revents & POLLIN) {
+            m_mainPids.remove(pids[i]);
+            dropped = true;
+        }
+    }
+    m_runningStale = m_runningStale || dropped;
+    return dropped;
 }
 
 bool ProcWorkspace::isTerminated(const RunningApp &app) {
@@ -515,7 +578,9 @@ void ProcWorkspace::forget(qint32 pid) {
     if (it->pidfd >= 0)
         ::close(it->pidfd);
     m_young.remove(pid);
-    m_mainPids.remove(pid);
+    m_launchers.remove(pid);
+    if (m_mainPids.remove(pid))
+        m_runningStale = true;
     m_processes.erase(it);
 }
 
@@ -583,20 +648,38 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
-    if (m_sinceCatchUp.isValid() && m_sinceCatchUp.elapsed() >= catchUpIntervalMs)
+    // Looked already in this beat: nothing was handed out since that matters before the next one.
+    const quint64 beat = m_scheduler.beatUnderWay();
+    if (beat != 0 && beat == m_lookBeat && which == Recheck::young && !m_indexDirty)
+        return;
+    m_lookBeat = beat;
+    const qint64 now = monotonicMs();
+    // Looks that stopped for a while may have missed a pid handed out again: the next listing checks what it knows.
+    const bool gap = m_lastLookMs >= 0 && now - m_lastLookMs > 2 * fullScanIntervalMs;
+    m_lastLookMs = now;
+    if (now >= m_catchUpDueMs)
         which = std::max(which, Recheck::launchers);
-    const bool timed = m_scanned && m_sinceScan.elapsed() >= fullScanIntervalMs;
-    if (!m_scanned || m_lastPid < 0 || m_indexDirty || timed) {
-        refresh(announce, timed ? Recheck::all : which);
+    if (now >= m_everyProcessDueMs)
+        which = Recheck::all;
+    if (!m_scanned || m_lastPid < 0 || m_indexDirty) {
+        refresh(announce, which, Reissued::none());
         return;
     }
-    const qint32 last = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
-    if (last < m_lastPid || last - m_lastPid > maxProbedPids) {
-        refresh(announce, which);
+    const qint32 last = readLastPid();
+    // The count went back (pids wrapped) or ran further than is worth probing pid by pid: everything is listed again,
+    // and what was known under a pid handed out since is checked (under any pid, after a pause in looking).
+    if (last < m_lastPid || last - m_lastPid > maxProbedPids || gap) {
+        refresh(announce, which, gap ? Reissued::everyPid() : Reissued{m_lastPid, last, false}, last);
         return;
     }
-    // No pid handed out since the last look and no young launcher to read again: a look that finds nothing new
-    // does nothing more.
+    // The timed listing forgets the processes that ended: with no pid handed out since the last one, nothing new can
+    // be there, and the ended ones wait.
+    if (now >= m_listingDueMs && last != m_listedLastPid) {
+        refresh(announce, which, Reissued::none(), last);
+        return;
+    }
+    // No pid handed out since the last look and nothing to read again: a look that finds nothing new does nothing
+    // more.
     if (last == m_lastPid && which == Recheck::young && m_young.isEmpty())
         return;
     QList<qint32> fresh;
@@ -610,9 +693,15 @@ void ProcWorkspace::update(bool announce, Recheck which) {
     }
     m_lastPid = last;
     recheck(m_procFd, which, fresh);
-    if (which != Recheck::young)
-        m_sinceCatchUp.start();
+    noteRecheck(which, now);
     admit(m_procFd, fresh, announce);
+}
+
+void ProcWorkspace::noteRecheck(Recheck which, qint64 now) {
+    if (which != Recheck::young)
+        m_catchUpDueMs = now + catchUpIntervalMs;
+    if (which == Recheck::all)
+        m_everyProcessDueMs = now + everyProcessIntervalMs;
 }
 
 bool ProcWorkspace::listNewProcesses(qint32 first, qint32 last, QList<qint32> &out) {
@@ -647,10 +736,12 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     QList<qint32> pids;
     if (which == Recheck::young) {
         pids = QList<qint32>(m_young.cbegin(), m_young.cend());
+    } else if (which == Recheck::launchers) {
+        pids = QList<qint32>(m_launchers.cbegin(), m_launchers.cend());
     } else {
         pids.reserve(m_processes.size());
         for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
-            if (it->isOwn && (which == Recheck::all || it->isLauncher))
+            if (it->isOwn)
                 pids.append(it.key());
     }
     const double now = secondsSinceBoot();
@@ -678,10 +769,11 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce, Recheck which) {
+void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
+        m_runningStale = true; // names and kinds come from the entries
         // The programs to watch may have changed: set at the next tick, never inside an inotify event.
         m_urgentDirty = !m_urgentIds.isEmpty();
     }
@@ -697,10 +789,12 @@ void ProcWorkspace::refresh(bool announce, Recheck which) {
         return;
     }
     // Read before listing: a process created after this has a higher pid and is found by the next tick.
-    m_lastPid = m_loadavgFd < 0 ? -1 : lastPid(m_loadavgFd);
-    // Between listings a pid could in theory be reused; after a long gap, check that each remembered pid still
-    // names the same process.
-    const bool verify = m_scanned && m_sinceScan.elapsed() > 2 * fullScanIntervalMs;
+    m_lastPid = lastPid ? *lastPid : readLastPid();
+    m_listedLastPid = m_lastPid;
+    const qint64 now = monotonicMs();
+    m_lastLookMs = now;
+    // A remembered pid may have been handed out again unseen: check that each such still names the same process.
+    const bool verify = m_scanned && (reissued.all || reissued.after != reissued.upTo);
 
     const quint32 round = ++m_listing;
     QList<qint32> fresh;
@@ -726,7 +820,7 @@ void ProcWorkspace::refresh(bool announce, Recheck which) {
             continue;
         }
         it->listed = round;
-        if (verify) {
+        if (verify && reissued.contains(pid)) {
             Stat st;
             if (!readStat(procFd, pid, st) || st.startTime != it->startTime) {
                 forget(pid);
@@ -742,7 +836,9 @@ void ProcWorkspace::refresh(bool announce, Recheck which) {
             if (it->pidfd >= 0)
                 ::close(it->pidfd);
             m_young.remove(it.key());
-            m_mainPids.remove(it.key());
+            m_launchers.remove(it.key());
+            if (m_mainPids.remove(it.key()))
+                m_runningStale = true;
             it = m_processes.erase(it);
         } else {
             ++it;
@@ -753,12 +849,11 @@ void ProcWorkspace::refresh(bool announce, Recheck which) {
     m_canonicalScripts.clear();
     if (m_scanned)
         recheck(procFd, which, fresh);
-    if (!m_scanned || which != Recheck::young)
-        m_sinceCatchUp.start();
+    noteRecheck(m_scanned ? which : Recheck::all, now);
     admit(procFd, fresh, announce);
     // Listings a fork storm asks for do not put off the timed one.
-    if (!m_scanned || which == Recheck::all)
-        m_sinceScan.start();
+    if (!m_scanned || now >= m_listingDueMs)
+        m_listingDueMs = now + fullScanIntervalMs;
     m_scanned = true;
 }
 
@@ -811,6 +906,8 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                 m_urgentFound = true;
         }
         p.listed = m_listing;
+        if (p.isOwn && p.isLauncher)
+            m_launchers.insert(pid);
         m_processes.insert(pid, p);
         admitted.append(pid);
     }
@@ -826,8 +923,10 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         if (!p.isMain)
             continue;
         p.pidfd = openPidfd(pid, p.startTime);
-        if (p.pidfd >= 0)
+        if (p.pidfd >= 0) {
             m_mainPids.insert(pid);
+            m_runningStale = true;
+        }
         if (announce && m_scanned && p.pidfd >= 0)
             launched.append(appFor(pid, p));
     }
@@ -835,10 +934,17 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         Q_EMIT applicationLaunched(app);
 }
 
+void ProcWorkspace::setExecWatchEnabled(bool enabled) {
+    if (enabled == m_execWatch)
+        return;
+    m_execWatch = enabled;
+    armUrgentWatches();
+}
+
 void ProcWorkspace::armUrgentWatches() {
     disarmUrgentWatches();
     m_urgentDirty = false;
-    if (m_watchers == 0 || m_urgentIds.isEmpty())
+    if (!m_execWatch || m_watchers == 0 || m_urgentIds.isEmpty())
         return;
     QSet<QString> programs;
     for (const DesktopEntryIndex::Entry &e : m_index.entries())

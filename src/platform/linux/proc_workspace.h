@@ -5,6 +5,7 @@
 #include "platform/scheduler.h"
 #include "platform/workspace.h"
 
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -21,30 +22,36 @@ namespace halvane {
 // watcher while someone watches: once a second it reads the last pid the kernel handed out and looks only at the
 // processes created since (listed from /proc at their offset, so threads and pids already gone cost nothing), and at
 // young launchers that may still exec into an app; the launchers of this user are read again every 10 s, to catch older
-// ones that exec'd into an app, and once a minute the whole /proc listing is read, to forget processes that ended, and
-// every process of this user read again, for the rare program that execs an app without being a launcher (apps
-// themselves are followed through their pidfds). The cost of a look is what is new, not what runs: between listings
-// nothing grows with the number of processes. The executables of the urgent applications are watched with inotify: an
-// exec opens the file, and the watcher looks at once. Signals go through pidfds checked against the process start time,
-// so a reused pid is never hit. Only this desktop's processes count: an app process that DesktopSession shows to belong
-// elsewhere (another login of the same user, a remote or virtual desktop, a job on no display) is neither listed,
-// announced nor signalled; it is judged once, when it is found to run an app whose exec has finished (again after an
-// exec). Processes with no evidence either way are judged by their user alone.
+// ones that exec'd into an app, and every process of this user every 5 minutes, for the rare program that execs an app
+// without being a launcher (apps themselves are followed through their pidfds). Once a minute, when pids were handed
+// out since the last time, the whole /proc listing is read, to forget processes that ended. The cost of a look is what
+// is new, not what runs: a look that finds no new pid reads nothing more, and between listings nothing grows with the
+// number of processes. The jobs of one beat of the scheduler share one look and one list of running apps, and the list
+// is built again only when an app started or ended. The executables of the urgent applications are watched with
+// inotify: an exec opens the file, and the watcher looks at once. Signals go through pidfds checked against the process
+// start time, so a reused pid is never hit. Only this desktop's processes count: an app process that DesktopSession
+// shows to belong elsewhere (another login of the same user, a remote or virtual desktop, a job on no display) is
+// neither listed, announced nor signalled; it is judged once, when it is found to run an app whose exec has finished
+// (again after an exec). Processes with no evidence either way are judged by their user alone.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
     // The audit login session of a process; none when it has none (or it cannot be read).
     using LoginSessionOf = std::function<std::optional<quint32>(qint32 pid)>;
+    // The pid the kernel handed out last (-1 when it cannot be told): what tells a look whether anything is new.
+    using LastPidSource = std::function<qint32()>;
     // The audit session id that means "not set".
     static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
     // The safety net for launches the urgent watches cannot see (a blocked app started through another program);
     // every launch of an urgent app's own program is seen at once, so this only bounds how late the rest are found.
     static constexpr double watchInterval = 1.0;
-    // The whole listing, which reads every process of this user again.
+    // The whole listing, which forgets the processes that ended (once a pid was handed out since the last one).
     static constexpr qint64 fullScanIntervalMs = 60000;
     // The catch-up that reads the launchers of this user again.
     static constexpr qint64 catchUpIntervalMs = 10000;
+    // The catch-up that reads every process of this user again.
+    static constexpr qint64 everyProcessIntervalMs = 300000;
     // More new pids than this in one tick (a fork storm, or pid wrap) and the full listing is cheaper.
     static constexpr qint32 maxProbedPids = 1024;
     // A launcher this young (or a fork that has not exec'd yet) is looked at again: launchers and wrappers exec the
@@ -60,6 +67,10 @@ public:
     // Whether the exec of the process with this /proc stat line has finished: inside an exec the new program already
     // shows, with no environment yet. True where the line does not tell.
     static bool execFinished(const QByteArray &statLine);
+    // The last pid handed out in this PID namespace, as /proc tells it; -1 when it cannot be read.
+    static qint32 lastPidHandedOut();
+    // The last pid in the text of /proc/sys/kernel/ns_last_pid or /proc/loadavg; -1 when it names none.
+    static qint32 lastPidFrom(QByteArrayView text);
 
     ProcWorkspace(Scheduler &scheduler, QString ownAppId = QStringLiteral("halvane"),
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
@@ -83,6 +94,13 @@ public:
     const DesktopSession &desktopSession() const { return m_desktop; }
     // A desktop judged by audit sessions alone, read from `source` (this process's own included).
     void setLoginSessionSource(const LoginSessionOf &source);
+    // Where looks read the last pid handed out (by default /proc).
+    void setLastPidSource(LastPidSource source) { m_lastPidSource = std::move(source); }
+    // Whether the urgent applications' programs are watched, so that their launches are seen as they happen (the
+    // default); without it the once-a-second look alone finds them.
+    void setExecWatchEnabled(bool enabled);
+    // Whether the programs of urgent applications are being watched now.
+    bool watchesExecutables() const { return !m_urgentPrograms.isEmpty(); }
     std::optional<quint32> ownLoginSession() const { return m_desktop.own().auditSession; }
 
 private:
@@ -104,12 +122,29 @@ private:
     // of this user (the minute's listing, and when a blocked app's program was opened).
     enum class Recheck { young, launchers, all };
 
-    // The whole listing; known processes are read again as `which` says.
-    void refresh(bool announce, Recheck which);
+    // The pids that may have been handed out again unseen, so that what is known under them is checked: those after
+    // `after` up to `upTo` (round past the highest pid when `upTo` is below `after`), or all of them.
+    struct Reissued {
+        qint32 after = 0;
+        qint32 upTo = 0;
+        bool all = false;
+        static Reissued none() { return {0, 0, false}; }
+        static Reissued everyPid() { return {0, 0, true}; }
+        bool contains(qint32 pid) const {
+            if (all)
+                return true;
+            return after <= upTo ? pid > after && pid <= upTo : pid > after || pid <= upTo;
+        }
+    };
+    // The whole listing; known processes are read again as `which` says, and those under `reissued` pids are checked
+    // to be the process that was read. `lastPid`: the last pid handed out, when the caller has just read it.
+    void refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid = std::nullopt);
     // The incremental look when possible, else the full listing.
     void update(bool announce, Recheck recheck = Recheck::young);
     // Known processes whose executable changed since they were read (they exec'd) are read again as new.
     void recheck(int procFd, Recheck which, QList<qint32> &fresh);
+    // When the next catch-ups are due, after reading again as `which` says at `now`.
+    void noteRecheck(Recheck which, qint64 now);
     // The processes (threads and pids already gone are never listed) with pids from first to last, from the /proc
     // listing read from the offset of the first; false when that cannot be done here.
     bool listNewProcesses(qint32 first, qint32 last, QList<qint32> &out);
@@ -123,6 +158,9 @@ private:
     int openPidfd(qint32 pid, quint64 startTime) const;
     bool signal(const RunningApp &app, int sig);
     void forget(qint32 pid);
+    qint32 readLastPid() const;
+    // Drops the apps whose pidfds tell they have ended from the listed ones; true when there were any.
+    bool dropEndedApps();
     void armUrgentWatches();
     void disarmUrgentWatches();
     void readUrgentEvents();
@@ -137,21 +175,35 @@ private:
     QString m_ownExe;
     QSet<qint32> m_ancestors;
     int m_procFd = -1;
-    int m_loadavgFd = -1;
+    int m_lastPidFd = -1;
     int m_listFd = -1;
     qint64 m_pidOffsetBase = -1; // /proc lists a process at this base plus its pid; -1: unknown, probe each pid
     uint m_uid;
     DesktopSession m_desktop;
     QHash<qint32, Process> m_processes;
-    // The apps' main processes that have a pidfd: what runningApplications() lists, without a walk over every process.
+    // The apps' main processes that have a pidfd and have not been seen to end: what runningApplications() lists,
+    // without a walk over every process.
     QSet<qint32> m_mainPids;
+    // What runningApplications() last built from them, handed out again until they change.
+    QList<RunningApp> m_running;
+    bool m_runningStale = true;
+    // The scheduler's beat of the last look and of the last list: jobs of one beat share them.
+    quint64 m_lookBeat = 0;
+    quint64 m_runningBeat = 0;
+    LastPidSource m_lastPidSource;
+    bool m_execWatch = true;
     QSet<qint32> m_young;
+    QSet<qint32> m_launchers; // this user's launchers: what the catch-up reads again, without a walk over every process
     mutable QHash<QString, QString> m_canonicalScripts; // emptied at each full listing
     qint32 m_lastPid = -1;
     bool m_scanned = false;
     quint32 m_listing = 0; // listings so far
-    QElapsedTimer m_sinceScan;
-    QElapsedTimer m_sinceCatchUp;
+    // Due times on the monotonic clock, in ms.
+    qint64 m_listingDueMs = 0;
+    qint64 m_catchUpDueMs = 0;
+    qint64 m_everyProcessDueMs = 0;
+    qint64 m_lastLookMs = -1;
+    qint32 m_listedLastPid = -1; // the last pid when the last listing was made
     int m_watchers = 0;
     Scheduler::TaskId m_watchTask = 0;
 

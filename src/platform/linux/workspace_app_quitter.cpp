@@ -17,7 +17,8 @@ AppQuitter::Outcome WorkspaceAppQuitter::quitByName(const QString &name) {
 }
 
 AppQuitter::Outcome WorkspaceAppQuitter::quitFirst(bool byName, const QString &target) {
-    for (const RunningApp &app : m_workspace.runningApplications()) {
+    const QList<RunningApp> apps = m_workspace.runningApplications();
+    for (const RunningApp &app : apps) {
         if ((byName ? app.localizedName : app.appId) != target)
             continue;
         if (app.isProtected || !m_workspace.terminate(app))
