@@ -3,6 +3,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/window_covering.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
@@ -53,14 +54,9 @@ public:
 
     // Whether frames are being delivered now: their repaints are gathered until all of them have run.
     bool isFiring() const { return m_firing; }
-    void gather(QWidget *owner, const QRect &area) {
-        QWidget *window = owner->window();
-        auto it = std::find_if(m_dirty.begin(), m_dirty.end(), [window](const auto &d) { return d.first == window; });
-        const QRect inWindow(owner->mapTo(window, area.topLeft()), area.size());
-        if (it == m_dirty.end())
-            m_dirty.append({window, QRegion(inWindow)});
-        else
-            it->second += inWindow;
+    void gather(QWidget *window) {
+        if (!m_dirty.contains(window))
+            m_dirty.append(window);
     }
 
 private:
@@ -68,7 +64,7 @@ private:
         m_epoch.start();
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, &MotionClock::fire);
+        connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
         // A window that comes out from under others starts its loops again; one that gets covered stops them.
         connect(&WindowCovering::instance(), &WindowCovering::changed, this, [this] {
             const QList<MotionLoop *> loops = m_active;
@@ -94,33 +90,38 @@ private:
         m_timer.start(std::max(0, wait));
     }
 
-    void fire() {
+public:
+    // Every running loop's frame at once when `all`, else those whose slot has come.
+    void fire(bool all = false) {
         // A timer that fires a little early still serves its slot.
         const qint64 slot = slotAt(nowMs() + 2);
         const QList<MotionLoop *> due = m_running;
         m_firing = true;
         for (MotionLoop *loop : due) {
-            if (!m_running.contains(loop) || loop->m_nextSlot > slot)
+            if (!m_running.contains(loop) || (!all && loop->m_nextSlot > slot))
                 continue; // stopped by an earlier frame, or not its slot
             loop->m_nextSlot = slotAfter(slot, loop->m_stride);
             const double seconds = std::max(0.0, (msOf(slot) - static_cast<double>(loop->m_startedMs)) / 1000.0);
             loop->m_frame(seconds);
         }
         m_firing = false;
-        // Painted and sent to the display within this wake-up.
-        const QList<std::pair<QPointer<QWidget>, QRegion>> dirty = std::exchange(m_dirty, {});
-        for (const auto &[window, region] : dirty)
+        // Painted and sent to the display within this wake-up: the window's own pass over what its widgets marked,
+        // delivered now rather than left to the queue. (A repaint of the window's region would paint nothing where
+        // an opaque child covers it: Qt leaves such areas to the child.)
+        const QList<QPointer<QWidget>> dirty = std::exchange(m_dirty, {});
+        for (const QPointer<QWidget> &window : dirty)
             if (window)
-                window->repaint(region);
+                QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
         schedule();
     }
 
+private:
     QElapsedTimer m_epoch;
     QTimer m_timer;
     QList<MotionLoop *> m_active;
     QList<MotionLoop *> m_running;
     bool m_firing = false;
-    QList<std::pair<QPointer<QWidget>, QRegion>> m_dirty;
+    QList<QPointer<QWidget>> m_dirty;
 };
 
 MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame)
@@ -136,12 +137,9 @@ MotionLoop::~MotionLoop() {
 }
 
 void MotionLoop::update(const QRect &area) {
-    const QRect shown = area.isEmpty() ? m_owner->rect() : area & m_owner->rect();
-    if (!MotionClock::instance().isFiring() || !m_owner->isVisible()) {
-        m_owner->update(shown);
-        return;
-    }
-    MotionClock::instance().gather(m_owner, shown);
+    m_owner->update(area.isEmpty() ? m_owner->rect() : area & m_owner->rect());
+    if (MotionClock::instance().isFiring() && m_owner->isVisible())
+        MotionClock::instance().gather(m_owner->window());
 }
 
 qreal MotionLoop::framesPerSecond() const {
@@ -238,6 +236,10 @@ bool MotionLoop::onScreen(const QWidget *widget) {
 
 int MotionLoop::runningCount() {
     return MotionClock::instance().runningCount();
+}
+
+void MotionLoop::deliverFrames() {
+    MotionClock::instance().fire(true);
 }
 
 } // namespace halvane

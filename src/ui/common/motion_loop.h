@@ -40,6 +40,9 @@ public:
     static bool onScreen(const QWidget *widget);
     // How many loops run now, over the whole application.
     static int runningCount();
+    // Every running loop's frame for this moment, delivered and painted at once as the clock does when it wakes
+    // (tests: no test waits for a frame).
+    static void deliverFrames();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,6 +6,7 @@
 #include "ui/common/window_covering.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -117,6 +118,51 @@ TEST_F(MotionLoopTest, ACoveredWindowPaintsNothingUntilAnyOfItShowsAgain) {
     window->hide();
     EXPECT_FALSE(covering.isCovered(windowId()));
     EXPECT_TRUE(window->updatesEnabled());
+}
+
+// Counts the paints a widget gets and the areas they cover.
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+// The floating timer's and the popover's content is one opaque widget that fills the window: a frame must still
+// reach the screen (a repaint of the window's own area would leave it all to that child, painting nothing).
+TEST_F(MotionLoopTest, AFramePaintsItsAreaEvenUnderAnOpaqueContentWidget) {
+    for (const bool opaqueContent : {false, true}) {
+        SCOPED_TRACE(opaqueContent);
+        window = std::make_unique<QWidget>();
+        auto *content = new QWidget(window.get());
+        content->setAttribute(Qt::WA_OpaquePaintEvent, opaqueContent);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(content);
+        auto *row = new QVBoxLayout(content);
+        auto *animated = new QWidget;
+        animated->setFixedSize(30, 30);
+        row->addWidget(animated);
+        MotionLoop *frameLoop = nullptr;
+        frameLoop = new MotionLoop(animated, 10, [&frameLoop](qreal) { frameLoop->update(QRect(5, 6, 7, 8)); });
+        frameLoop->start();
+        show(window.get());
+        ASSERT_TRUE(frameLoop->isRunning());
+        PaintCount count;
+        animated->installEventFilter(&count);
+        MotionLoop::deliverFrames();
+        EXPECT_EQ(count.paints, 1); // within the frame's own wake-up, not left to the queue
+        EXPECT_EQ(count.painted, QRegion(5, 6, 7, 8));
+        window.reset();
+    }
 }
 
 TEST_F(MotionLoopTest, NeverRunsUnderImmediateMotionOrWhenNotStarted) {
