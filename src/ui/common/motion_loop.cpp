@@ -1,12 +1,15 @@
 #include "ui/common/motion_loop.h"
 
+#include "platform/frame_player.h"
+#include "platform/linux/x11_frame_player.h"
 #include "ui/common/motion.h"
 #include "ui/common/window_covering.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QList>
+#include <QPaintEvent>
 #include <QPlatformSurfaceEvent>
 #include <QTimer>
 #include <QWidget>
@@ -30,7 +33,9 @@ public:
         return *clock;
     }
 
-    qint64 nowMs() const { return m_epoch.elapsed(); }
+    // On the monotonic clock, so that slots fall on its whole seconds (where the program's once-a-second work lands)
+    // and the frame player's thread reads the same time.
+    static qint64 nowMs() { return FramePlayer::monotonicNs() / 1'000'000; }
 
     void enlist(MotionLoop *loop) {
         if (!m_active.contains(loop))
@@ -52,6 +57,26 @@ public:
     }
     int runningCount() const { return static_cast<int>(m_running.size()); }
 
+    // Whether another running loop of `window` may change any of `area` (the window's coordinates) with its frames.
+    bool overlaps(const MotionLoop *loop, const QWidget *window, const QRect &area) const {
+        return std::any_of(m_running.begin(), m_running.end(), [&](const MotionLoop *other) {
+            return other != loop && other->m_owner->window() == window && other->frameArea().intersects(area);
+        });
+    }
+    // Loops whose frames meet another's cannot be played from pictures: each picture would hold the other as it
+    // happened to be. As loops of `window` start and stop, those that can be played are, and the others not.
+    void replayWhereAlone(const QWidget *window) {
+        const QList<MotionLoop *> loops = m_running;
+        for (MotionLoop *loop : loops) {
+            if (!loop->m_replay || loop->m_owner->window() != window)
+                continue;
+            if (overlaps(loop, window, loop->frameArea()))
+                loop->stopReplay();
+            else if (!loop->isReplaying())
+                loop->replaySoon();
+        }
+    }
+
     // Whether frames are being delivered now: their repaints are gathered until all of them have run.
     bool isFiring() const { return m_firing; }
     void gather(QWidget *window) {
@@ -61,7 +86,6 @@ public:
 
 private:
     MotionClock() {
-        m_epoch.start();
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
@@ -74,18 +98,21 @@ private:
         });
     }
 
+public:
     static qint64 slotAt(qint64 ms) { return ms * slotsPerSecond / 1000; }
     static qint64 slotAfter(qint64 slot, int stride) { return (slot / stride + 1) * stride; }
     static double msOf(qint64 slot) { return static_cast<double>(slot) * 1000.0 / slotsPerSecond; }
 
+    // Wakes for the next slot any running loop needs; loops the frame player plays need none.
     void schedule() {
-        if (m_running.isEmpty()) {
+        qint64 next = -1;
+        for (const MotionLoop *loop : std::as_const(m_running))
+            if (!loop->isReplaying())
+                next = next < 0 ? loop->m_nextSlot : std::min(next, loop->m_nextSlot);
+        if (next < 0) {
             m_timer.stop();
             return;
         }
-        qint64 next = m_running.first()->m_nextSlot;
-        for (const MotionLoop *loop : std::as_const(m_running))
-            next = std::min(next, loop->m_nextSlot);
         const auto wait = static_cast<int>(std::ceil(msOf(next) - static_cast<double>(nowMs())));
         m_timer.start(std::max(0, wait));
     }
@@ -98,8 +125,8 @@ public:
         const QList<MotionLoop *> due = m_running;
         m_firing = true;
         for (MotionLoop *loop : due) {
-            if (!m_running.contains(loop) || (!all && loop->m_nextSlot > slot))
-                continue; // stopped by an earlier frame, or not its slot
+            if (!m_running.contains(loop) || loop->isReplaying() || (!all && loop->m_nextSlot > slot))
+                continue; // stopped by an earlier frame, played by the server, or not its slot
             loop->m_nextSlot = slotAfter(slot, loop->m_stride);
             const double seconds = std::max(0.0, (msOf(slot) - static_cast<double>(loop->m_startedMs)) / 1000.0);
             loop->m_frame(seconds);
@@ -116,12 +143,46 @@ public:
     }
 
 private:
-    QElapsedTimer m_epoch;
     QTimer m_timer;
     QList<MotionLoop *> m_active;
     QList<MotionLoop *> m_running;
     bool m_firing = false;
     QList<QPointer<QWidget>> m_dirty;
+};
+
+namespace {
+
+FramePlayer *g_framePlayer = nullptr;
+// Pictures being drawn for a player: the paints this sends through the window are no change to anyone's pictures.
+bool g_drawingPictures = false;
+
+FramePlayer *framePlayer() {
+    return g_framePlayer ? g_framePlayer : X11FramePlayer::shared();
+}
+
+} // namespace
+
+// What the frame player plays for a loop whose frames come round again, and the pictures drawn for it.
+struct MotionLoop::Replay {
+    QRect area;
+    int firstRepeating = 0;
+    int cycle = 1;
+    std::function<void(int)> showFrame;
+    // The pictures, as the window showed them at that place and scale.
+    std::vector<QImage> pictures;
+    quint32 window = 0;
+    QRect inWindow;
+    qreal ratio = 0;
+    // What the player asked of pictures for that window; a window it cannot draw into is asked about once.
+    std::optional<QImage::Format> format;
+    quint32 askedWindow = 0;
+    FramePlayer *player = nullptr; // the one playing them
+    FramePlayer::Id playing = 0;
+    qint64 startNs = 0;
+    qint64 periodNs = 0;
+    bool startPosted = false;
+
+    int count() const { return firstRepeating + cycle; }
 };
 
 MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void(qreal)> frame)
@@ -133,7 +194,10 @@ MotionLoop::MotionLoop(QWidget *owner, qreal framesPerSecond, std::function<void
 }
 
 MotionLoop::~MotionLoop() {
+    stopReplay();
     MotionClock::instance().dismiss(this);
+    if (m_running && m_window)
+        MotionClock::instance().replayWhereAlone(m_window);
 }
 
 void MotionLoop::update(const QRect &area) {
@@ -148,6 +212,7 @@ qreal MotionLoop::framesPerSecond() const {
 
 void MotionLoop::start() {
     MotionClock &clock = MotionClock::instance();
+    stopReplay(); // played from the new start
     m_active = true;
     m_startedMs = clock.nowMs();
     clock.enlist(this);
@@ -155,9 +220,12 @@ void MotionLoop::start() {
 }
 
 void MotionLoop::stop() {
+    const bool wasRunning = std::exchange(m_running, false);
     m_active = false;
-    m_running = false;
+    stopReplay();
     MotionClock::instance().dismiss(this);
+    if (wasRunning)
+        MotionClock::instance().replayWhereAlone(m_owner->window());
 }
 
 void MotionLoop::reconsider() {
@@ -166,10 +234,128 @@ void MotionLoop::reconsider() {
     if (run == m_running)
         return;
     m_running = run;
-    if (run)
-        MotionClock::instance().startRunning(this);
-    else
-        MotionClock::instance().stopRunning(this);
+    MotionClock &clock = MotionClock::instance();
+    if (run) {
+        clock.startRunning(this);
+    } else {
+        stopReplay();
+        clock.stopRunning(this);
+    }
+    clock.replayWhereAlone(m_owner->window());
+}
+
+QRect MotionLoop::frameArea() const {
+    // A loop without repeating frames may repaint any of its widget.
+    const QRect area = m_replay ? m_replay->area : m_owner->rect();
+    return {m_owner->mapTo(m_owner->window(), area.topLeft()), area.size()};
+}
+
+void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int cycle,
+                                    std::function<void(int)> showFrame) {
+    stopReplay();
+    m_replay = std::make_unique<Replay>();
+    m_replay->area = area;
+    m_replay->firstRepeating = std::max(0, firstRepeating);
+    m_replay->cycle = std::max(1, cycle);
+    m_replay->showFrame = std::move(showFrame);
+    if (m_running)
+        MotionClock::instance().replayWhereAlone(m_owner->window());
+}
+
+void MotionLoop::replaySoon() {
+    // After the repaints already asked for (a window just shown, uncovered or changed paints itself first: those go
+    // at low priority too), in this same wake-up.
+    if (std::exchange(m_replay->startPosted, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(replayEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type MotionLoop::replayEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool MotionLoop::event(QEvent *event) {
+    if (event->type() != replayEvent())
+        return QObject::event(event);
+    m_replay->startPosted = false;
+    startReplay();
+    return true;
+}
+
+bool MotionLoop::isReplaying() const {
+    return m_replay && m_replay->playing != 0;
+}
+
+int MotionLoop::frameNow() const {
+    if (!m_replay)
+        return 0;
+    return FramePlayer::pictureAt(FramePlayer::monotonicNs(), m_replay->startNs, m_replay->periodNs,
+                                  m_replay->firstRepeating, m_replay->count());
+}
+
+void MotionLoop::startReplay() {
+    FramePlayer *player = framePlayer();
+    QWidget *window = m_owner->window();
+    QWindow *handle = window->windowHandle();
+    if (!player || !m_replay || m_replay->playing || m_replay->area.isEmpty() || !m_running ||
+        window->testAttribute(Qt::WA_DontShowOnScreen) || !handle || !handle->handle() ||
+        MotionClock::instance().overlaps(this, window, frameArea()))
+        return;
+    // Frames fall on the clock's slots: frame n at the n-th of this loop's slots from the one nearest its start.
+    const qreal ratio = window->devicePixelRatioF();
+    if (ratio != std::round(ratio))
+        return;
+    const auto id = static_cast<quint32>(handle->winId());
+    if (id != m_replay->askedWindow) {
+        m_replay->askedWindow = id;
+        m_replay->format = player->pictureFormat(id);
+        m_replay->pictures.clear();
+    }
+    if (!m_replay->format)
+        return;
+    const qint64 firstSlot = (MotionClock::slotAt(m_startedMs) + m_stride / 2) / m_stride * m_stride;
+    m_replay->startNs = std::llround(MotionClock::msOf(firstSlot) * 1e6);
+    m_replay->periodNs = std::llround(1e9 * m_stride / MotionClock::slotsPerSecond);
+    const QRect inWindow(m_owner->mapTo(window, m_replay->area.topLeft()), m_replay->area.size());
+    if (m_replay->pictures.empty() || inWindow != m_replay->inWindow || ratio != m_replay->ratio) {
+        // Each frame drawn as the window draws itself, over what lies under it and under what lies over it.
+        m_replay->inWindow = inWindow;
+        m_replay->ratio = ratio;
+        m_replay->pictures.clear();
+        g_drawingPictures = true;
+        for (int frame = 0; frame < m_replay->count(); ++frame) {
+            m_replay->showFrame(frame);
+            QImage picture(inWindow.size() * ratio, *m_replay->format);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            window->render(&picture, QPoint(), QRegion(inWindow),
+                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            m_replay->pictures.push_back(std::move(picture));
+        }
+        g_drawingPictures = false;
+    }
+    m_replay->showFrame(frameNow());
+    m_replay->player = player;
+    m_replay->playing = player->play({id, inWindow.topLeft() * ratio, m_replay->pictures, m_replay->firstRepeating,
+                                      m_replay->startNs, m_replay->periodNs});
+    MotionClock::instance().schedule();
+}
+
+void MotionLoop::stopReplay() {
+    if (!m_replay || !m_replay->playing)
+        return;
+    m_replay->player->stop(std::exchange(m_replay->playing, 0));
+    if (m_running)
+        MotionClock::instance().startRunning(this); // frames from the program again, from the next slot
+}
+
+void MotionLoop::picturesChanged() {
+    // The pictures no longer show what the window would: drawn again once the paint under way is over.
+    stopReplay();
+    m_replay->pictures.clear();
+    if (m_running)
+        replaySoon();
 }
 
 void MotionLoop::watchWindow() {
@@ -195,6 +381,15 @@ void MotionLoop::watchWindow() {
 
 bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
+    case QEvent::Paint:
+        // Something else paints where the player shows the frames: the paint shows the frame of this moment, and
+        // the pictures are drawn again from what the window looks like now.
+        if (watched == m_owner && isReplaying() && !g_drawingPictures &&
+            static_cast<QPaintEvent *>(event)->region().intersects(m_replay->area)) {
+            m_replay->showFrame(frameNow());
+            picturesChanged();
+        }
+        break;
     case QEvent::Hide:
         // Whether an unmapped window is covered is unknown; the server tells again when it maps it.
         if (watched == m_window && m_handle && m_handle->handle())
@@ -211,8 +406,10 @@ bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
         break;
     case QEvent::PlatformSurface:
         if (watched == m_handle && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
-                                       QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+                                       QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            stopReplay(); // before the window it draws into goes
             WindowCovering::instance().forget(m_handle->winId());
+        }
         break;
     default:
         break;
@@ -236,6 +433,10 @@ bool MotionLoop::onScreen(const QWidget *widget) {
 
 int MotionLoop::runningCount() {
     return MotionClock::instance().runningCount();
+}
+
+void MotionLoop::setFramePlayer(FramePlayer *player) {
+    g_framePlayer = player;
 }
 
 void MotionLoop::deliverFrames() {
