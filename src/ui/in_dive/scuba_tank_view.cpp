@@ -121,8 +121,9 @@ void paintMouthpiece(QPainter &p, const QRectF &mouth) {
 // text), but shaped only when its text or font changes, not at every drawing: the halo draws it five times a tick.
 class CentredLine {
 public:
-    // `visible`: where the painter draws at all (the area being repainted); glyphs wholly outside it are left out.
-    void draw(QPainter &p, const QRectF &rect, const QString &text, const QRectF &visible) {
+    // `visible`: where the painter draws at all (the area being repainted, in the device's coordinates); glyphs wholly
+    // outside it are left out.
+    void draw(QPainter &p, const QRectF &rect, const QString &text, const QRegion &visible) {
         const QFont font(p.font(), p.device());
         if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
             layOut(text, font, p.layoutDirection());
@@ -181,8 +182,8 @@ private:
 
     // A tick repaints a character or two of the time: only the glyphs that reach into the repainted area are drawn,
     // from the same glyph runs, at the same places. False when all of them do.
-    bool drawPart(QPainter &p, const QPointF &origin, const QRectF &visible) const {
-        const QRectF reach = visible.adjusted(-1, -1, 1, 1);
+    bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
+        const QTransform toDevice = p.transform();
         std::vector<QGlyphRun> parts;
         bool partial = false;
         for (size_t r = 0; r < m_runs.size(); ++r) {
@@ -192,7 +193,9 @@ private:
             QList<quint32> keptGlyphs;
             QList<QPointF> keptPositions;
             for (qsizetype g = 0; g < glyphs.size(); ++g)
-                if (m_ink[r][static_cast<size_t>(g)].translated(origin).intersects(reach)) {
+                if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
+                                           .toAlignedRect()
+                                           .adjusted(-1, -1, 1, 1))) {
                     keptGlyphs.append(glyphs[g]);
                     keptPositions.append(positions[g]);
                 }
@@ -236,7 +239,7 @@ const QFont &timeFont() {
 
 // Text with a soft dark halo in place of a blurred shadow.
 void haloText(QPainter &p, CentredLine &line, const QRectF &rect, const QString &text, const QColor &color,
-              const QColor &shadow, qreal radius, const QRectF &visible) {
+              const QColor &shadow, qreal radius, const QRegion &visible) {
     QColor ring = shadow;
     ring.setAlphaF(shadow.alphaF() / 2.5);
     p.setPen(ring);
@@ -532,7 +535,7 @@ void ScubaTankView::paintNeedle(QPainter &p) const {
     p.restore();
 }
 
-void ScubaTankView::paintTime(QPainter &p, const QRectF &visible) {
+void ScubaTankView::paintTime(QPainter &p, const QRegion &visible) {
     // Time, and "BREAK" under it through a break.
     const QFont &mono = timeFont();
     const qreal timeHeight = 14;
@@ -627,7 +630,7 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
     if (dirty.intersects(mapped(needleArea())))
         paintNeedle(p);
     if (dirty.intersects(mapped(timeArea())))
-        paintTime(p, p.transform().inverted().mapRect(QRectF(dirty)));
+        paintTime(p, event->region());
     if (bubblesShown() && dirty.intersects(bubbles))
         paintBubbles(p);
 }

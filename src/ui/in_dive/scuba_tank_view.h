@@ -86,7 +86,7 @@ private:
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
     void paintNeedle(QPainter &p) const;
-    void paintTime(QPainter &p, const QRectF &visible);
+    void paintTime(QPainter &p, const QRegion &visible);
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
