@@ -21,6 +21,23 @@
 
 namespace halvane {
 
+namespace {
+
+FramePlayer *g_framePlayer = nullptr;
+// Pictures being drawn for a player: the paints this sends through the window are no change to anyone's pictures.
+bool g_drawingPictures = false;
+// The clock's frames being painted: the paints this sends are the frames' own.
+bool g_paintingFrames = false;
+// Frames without anything else painting over a loop's area before its pictures are drawn again: an effect that
+// animates over it (a bounce, a new symbol) is over first.
+constexpr int quietFramesBeforeReplay = 3;
+
+FramePlayer *framePlayer() {
+    return g_framePlayer ? g_framePlayer : X11FramePlayer::shared();
+}
+
+} // namespace
+
 // The one clock of every loop. Time is cut into 60 slots a second; a loop at 30 frames a second takes every second
 // slot, one at 15 every fourth, so loops at related rates share their wake-ups. Between frames the clock sleeps in a
 // single-shot timer set to the next slot that any running loop needs; with no loop running it does not wake at all.
@@ -130,15 +147,18 @@ public:
             loop->m_nextSlot = slotAfter(slot, loop->m_stride);
             const double seconds = std::max(0.0, (msOf(slot) - static_cast<double>(loop->m_startedMs)) / 1000.0);
             loop->m_frame(seconds);
+            loop->frameDelivered();
         }
         m_firing = false;
         // Painted and sent to the display within this wake-up: the window's own pass over what its widgets marked,
         // delivered now rather than left to the queue. (A repaint of the window's region would paint nothing where
         // an opaque child covers it: Qt leaves such areas to the child.)
         const QList<QPointer<QWidget>> dirty = std::exchange(m_dirty, {});
+        g_paintingFrames = true;
         for (const QPointer<QWidget> &window : dirty)
             if (window)
                 QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        g_paintingFrames = false;
         schedule();
     }
 
@@ -149,18 +169,6 @@ private:
     bool m_firing = false;
     QList<QPointer<QWidget>> m_dirty;
 };
-
-namespace {
-
-FramePlayer *g_framePlayer = nullptr;
-// Pictures being drawn for a player: the paints this sends through the window are no change to anyone's pictures.
-bool g_drawingPictures = false;
-
-FramePlayer *framePlayer() {
-    return g_framePlayer ? g_framePlayer : X11FramePlayer::shared();
-}
-
-} // namespace
 
 // What the frame player plays for a loop whose frames come round again, and the pictures drawn for it.
 struct MotionLoop::Replay {
@@ -181,6 +189,9 @@ struct MotionLoop::Replay {
     qint64 startNs = 0;
     qint64 periodNs = 0;
     bool startPosted = false;
+    // Since something else painted over the area: frames until the pictures are drawn again.
+    bool awaitingQuiet = false;
+    int quietFrames = 0;
 
     int count() const { return firstRepeating + cycle; }
 };
@@ -351,11 +362,19 @@ void MotionLoop::stopReplay() {
 }
 
 void MotionLoop::picturesChanged() {
-    // The pictures no longer show what the window would: drawn again once the paint under way is over.
+    // The pictures no longer show what the window would: the program paints the frames until nothing else has
+    // painted over them for a few, then they are drawn again.
     stopReplay();
     m_replay->pictures.clear();
-    if (m_running)
+    m_replay->awaitingQuiet = true;
+    m_replay->quietFrames = 0;
+}
+
+void MotionLoop::frameDelivered() {
+    if (m_replay && m_replay->awaitingQuiet && ++m_replay->quietFrames >= quietFramesBeforeReplay) {
+        m_replay->awaitingQuiet = false;
         replaySoon();
+    }
 }
 
 void MotionLoop::watchWindow() {
@@ -384,10 +403,14 @@ bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Paint:
         // Something else paints where the player shows the frames: the paint shows the frame of this moment, and
         // the pictures are drawn again from what the window looks like now.
-        if (watched == m_owner && isReplaying() && !g_drawingPictures &&
-            static_cast<QPaintEvent *>(event)->region().intersects(m_replay->area)) {
+        if (watched != m_owner || !m_replay || g_drawingPictures || g_paintingFrames ||
+            !static_cast<QPaintEvent *>(event)->region().intersects(m_replay->area))
+            break;
+        if (isReplaying()) {
             m_replay->showFrame(frameNow());
             picturesChanged();
+        } else if (m_replay->awaitingQuiet) {
+            m_replay->quietFrames = 0;
         }
         break;
     case QEvent::Hide:

@@ -73,6 +73,7 @@ private:
     void startReplay();
     void stopReplay();
     void picturesChanged();
+    void frameDelivered();
     int frameNow() const;
     // Where its frames change the window, in the window's coordinates.
     QRect frameArea() const;

@@ -304,7 +304,21 @@ TEST_F(RepeatingFramesTest, APaintOverTheAreaHasThePicturesDrawnAgain) {
 
     square->base = QColor(40, 40, 200);
     square->update();
-    QCoreApplication::processEvents(); // the paint, then the pictures drawn again
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player.played[0].stopped);
+    EXPECT_FALSE(loop->isReplaying());
+    // The program paints the frames until a few pass with nothing else painting there (an effect animating over
+    // the area is over by then), then the pictures are drawn again.
+    MotionLoop::deliverFrames();
+    MotionLoop::deliverFrames();
+    square->update(); // still changing: the count starts again
+    QCoreApplication::processEvents();
+    for (int frame = 0; frame < 2; ++frame)
+        MotionLoop::deliverFrames();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.played.size(), 1u);
+    EXPECT_EQ(frames, 4);
+    MotionLoop::deliverFrames();
     QCoreApplication::processEvents();
     ASSERT_EQ(player.played.size(), 2u);
     EXPECT_TRUE(player.played[0].stopped);
