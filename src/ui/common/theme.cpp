@@ -386,7 +386,11 @@ void setTextColor(QWidget *widget, const QColor &color) {
     if (!widget)
         return;
     QPalette p = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    const auto roles = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    // Screens set it on every tick.
+    if (std::all_of(roles.begin(), roles.end(), [&](QPalette::ColorRole role) { return p.color(role) == color; }))
+        return;
+    for (QPalette::ColorRole role : roles)
         p.setColor(role, color);
     widget->setPalette(p);
 }
