@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QTimer>
 #include <QWidget>
@@ -176,6 +177,7 @@ struct MotionLoop::Replay {
     int firstRepeating = 0;
     int cycle = 1;
     std::function<void(int)> showFrame;
+    std::function<void(QPainter &, int)> drawFrame;
     // The pictures, as the window showed them at that place and scale.
     std::vector<QImage> pictures;
     quint32 window = 0;
@@ -262,13 +264,15 @@ QRect MotionLoop::frameArea() const {
 }
 
 void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int cycle,
-                                    std::function<void(int)> showFrame) {
+                                    std::function<void(int)> showFrame,
+                                    std::function<void(QPainter &, int)> drawFrame) {
     stopReplay();
     m_replay = std::make_unique<Replay>();
     m_replay->area = area;
     m_replay->firstRepeating = std::max(0, firstRepeating);
     m_replay->cycle = std::max(1, cycle);
     m_replay->showFrame = std::move(showFrame);
+    m_replay->drawFrame = std::move(drawFrame);
     if (m_running)
         MotionClock::instance().replayWhereAlone(m_owner->window());
 }
@@ -335,14 +339,29 @@ void MotionLoop::startReplay() {
         m_replay->ratio = ratio;
         m_replay->pictures.clear();
         g_drawingPictures = true;
-        for (int frame = 0; frame < m_replay->count(); ++frame) {
+        const auto windowAt = [&](int frame) {
             m_replay->showFrame(frame);
             QImage picture(inWindow.size() * ratio, *m_replay->format);
             picture.setDevicePixelRatio(ratio);
             picture.fill(Qt::transparent);
             window->render(&picture, QPoint(), QRegion(inWindow),
                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
-            m_replay->pictures.push_back(std::move(picture));
+            return picture;
+        };
+        if (m_replay->drawFrame) {
+            // The window once without the frames, and each frame drawn over a copy as the owner draws it there.
+            const QImage under = windowAt(-1);
+            for (int frame = 0; frame < m_replay->count(); ++frame) {
+                QImage picture = under.copy();
+                QPainter painter(&picture);
+                painter.translate(-m_replay->area.topLeft());
+                m_replay->drawFrame(painter, frame);
+                painter.end();
+                m_replay->pictures.push_back(std::move(picture));
+            }
+        } else {
+            for (int frame = 0; frame < m_replay->count(); ++frame)
+                m_replay->pictures.push_back(windowAt(frame));
         }
         g_drawingPictures = false;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QPainter;
 class QWidget;
 class QWindow;
 
@@ -40,7 +41,11 @@ public:
     // frames are drawn once each, as the window shows them there, and played by the display server (the program
     // does not wake for them). `showFrame(n)` puts the owner in frame n's state without a repaint. Anything else that
     // paints over the area while they play has them drawn again.
-    void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame);
+    // With `drawFrame`, `showFrame(-1)` has the owner paint nothing of its frames, and `drawFrame(painter, n)` paints
+    // frame n as the owner paints it (the painter in the owner's coordinates, over what lies under it; nothing may
+    // lie over the area): the window is then drawn once, under all the pictures, instead of once for each.
+    void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame,
+                            std::function<void(QPainter &, int frame)> drawFrame = {});
     // Its frames are being played by the display server.
     bool isReplaying() const;
     // Repaints `area` of the owner (all of it when empty) for this frame. Inside a frame the areas of every loop due

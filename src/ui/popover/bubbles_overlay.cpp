@@ -93,11 +93,20 @@ void BubblesOverlay::hideEvent(QHideEvent *event) {
 
 void BubblesOverlay::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    m_loop->setRepeatingFrames(rect(), leadInFrames, cycleFrames, [this](int frame) { showFrame(frame); });
+    // Drawn over the tank once for all the pictures: each frame's bubbles go over a copy.
+    m_loop->setRepeatingFrames(
+        rect(), leadInFrames, cycleFrames, [this](int frame) { showFrame(frame); },
+        [this](QPainter &painter, int frame) { drawBubbles(painter, frame); });
 }
 
 void BubblesOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    drawBubbles(painter, m_frame);
+}
+
+void BubblesOverlay::drawBubbles(QPainter &painter, int frame) const {
+    if (frame < 0)
+        return; // none: what lies under them
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::white(0.4));
@@ -106,7 +115,7 @@ void BubblesOverlay::paintEvent(QPaintEvent *) {
     for (size_t i = 0; i < m_plan.size(); ++i) {
         Place place{&m_plan[i].front(), 0.3 + 0.3 * static_cast<qreal>(i)}; // a still picture: mid-rise
         if (rising) {
-            place = placeAt(i, m_frame);
+            place = placeAt(i, frame);
             if (!place.rise)
                 continue; // waiting for its first rise
         }

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+class QPainter;
+
 namespace halvane {
 
 class MotionLoop;
@@ -24,7 +26,7 @@ public:
     // Frames before every bubble rises, then frames until the plan comes round again.
     static constexpr int leadInFrames = 6;
     static constexpr int cycleFrames = 120;
-    // The bubbles as they stand at a frame of their rising (pictures of the animation, tests).
+    // The bubbles as they stand at a frame of their rising (pictures of the animation, tests); none at -1.
     void showFrame(int frame);
 
 protected:
@@ -47,6 +49,8 @@ private:
         qreal progress = 0;
     };
     Place placeAt(size_t bubble, int frame) const;
+    // The bubbles of a frame (none for frame -1), as the overlay paints them.
+    void drawBubbles(QPainter &painter, int frame) const;
     void start();
 
     std::array<std::vector<Rise>, 3> m_plan;
