@@ -178,6 +178,9 @@ struct MotionLoop::Replay {
     int cycle = 1;
     std::function<void(int)> showFrame;
     std::function<void(QPainter &, int)> drawFrame;
+    std::function<bool(int)> drawsEachPixelOnce;
+    // Frames drawn alone on clear pixels, kept for the loop's life.
+    std::vector<QImage> layers;
     // The pictures, as the window showed them at that place and scale.
     std::vector<QImage> pictures;
     quint32 window = 0;
@@ -264,8 +267,8 @@ QRect MotionLoop::frameArea() const {
 }
 
 void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int cycle,
-                                    std::function<void(int)> showFrame,
-                                    std::function<void(QPainter &, int)> drawFrame) {
+                                    std::function<void(int)> showFrame, std::function<void(QPainter &, int)> drawFrame,
+                                    std::function<bool(int)> drawsEachPixelOnce) {
     stopReplay();
     m_replay = std::make_unique<Replay>();
     m_replay->area = area;
@@ -273,6 +276,7 @@ void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int c
     m_replay->cycle = std::max(1, cycle);
     m_replay->showFrame = std::move(showFrame);
     m_replay->drawFrame = std::move(drawFrame);
+    m_replay->drawsEachPixelOnce = std::move(drawsEachPixelOnce);
     if (m_running)
         MotionClock::instance().replayWhereAlone(m_owner->window());
 }
@@ -349,13 +353,31 @@ void MotionLoop::startReplay() {
             return picture;
         };
         if (m_replay->drawFrame) {
-            // The window once without the frames, and each frame drawn over a copy as the owner draws it there.
+            // The window once without the frames, and each frame drawn over a copy as the owner draws it there. A
+            // frame that draws each pixel once is drawn alone once for the loop's life, and laid over the copy: the
+            // very pixels, for a copy instead of a drawing each time something under it changes.
             const QImage under = windowAt(-1);
+            if (m_replay->layers.size() != static_cast<size_t>(m_replay->count()) ||
+                m_replay->layers.front().size() != under.size() || m_replay->layers.front().devicePixelRatio() != ratio)
+                m_replay->layers.assign(static_cast<size_t>(m_replay->count()), QImage());
             for (int frame = 0; frame < m_replay->count(); ++frame) {
                 QImage picture = under.copy();
                 QPainter painter(&picture);
-                painter.translate(-m_replay->area.topLeft());
-                m_replay->drawFrame(painter, frame);
+                if (m_replay->drawsEachPixelOnce && m_replay->drawsEachPixelOnce(frame)) {
+                    QImage &layer = m_replay->layers[static_cast<size_t>(frame)];
+                    if (layer.isNull()) {
+                        layer = QImage(under.size(), QImage::Format_ARGB32_Premultiplied);
+                        layer.setDevicePixelRatio(ratio);
+                        layer.fill(Qt::transparent);
+                        QPainter alone(&layer);
+                        alone.translate(-m_replay->area.topLeft());
+                        m_replay->drawFrame(alone, frame);
+                    }
+                    painter.drawImage(QPoint(), layer);
+                } else {
+                    painter.translate(-m_replay->area.topLeft());
+                    m_replay->drawFrame(painter, frame);
+                }
                 painter.end();
                 m_replay->pictures.push_back(std::move(picture));
             }

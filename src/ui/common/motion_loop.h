@@ -43,9 +43,12 @@ public:
     // paints over the area while they play has them drawn again.
     // With `drawFrame`, `showFrame(-1)` has the owner paint nothing of its frames, and `drawFrame(painter, n)` paints
     // frame n as the owner paints it (the painter in the owner's coordinates, over what lies under it; nothing may
-    // lie over the area): the window is then drawn once, under all the pictures, instead of once for each.
+    // lie over the area): the window is then drawn once, under all the pictures, instead of once for each. Where
+    // `drawsEachPixelOnce(n)` (frame n draws no pixel twice, in one colour: shapes that do not meet), the frame is
+    // drawn alone once and laid over what lies under it, which gives the same pixels.
     void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame,
-                            std::function<void(QPainter &, int frame)> drawFrame = {});
+                            std::function<void(QPainter &, int frame)> drawFrame = {},
+                            std::function<bool(int frame)> drawsEachPixelOnce = {});
     // Its frames are being played by the display server.
     bool isReplaying() const;
     // Repaints `area` of the owner (all of it when empty) for this frame. Inside a frame the areas of every loop due

@@ -96,7 +96,31 @@ void BubblesOverlay::resizeEvent(QResizeEvent *event) {
     // Drawn over the tank once for all the pictures: each frame's bubbles go over a copy.
     m_loop->setRepeatingFrames(
         rect(), leadInFrames, cycleFrames, [this](int frame) { showFrame(frame); },
-        [this](QPainter &painter, int frame) { drawBubbles(painter, frame); });
+        [this](QPainter &painter, int frame) { drawBubbles(painter, frame); },
+        [this](int frame) { return !bubblesMeet(frame); });
+}
+
+QRectF BubblesOverlay::bubbleAt(size_t bubble, int frame) const {
+    const Place place = placeAt(bubble, frame);
+    if (!place.rise)
+        return {};
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const qreal from = 8.0 * static_cast<qreal>(bubble);
+    const qreal y = from + (-15.0 - from) * riseCurve.valueAt(place.progress);
+    const qreal radius = place.rise->diameter / 2;
+    return {centre + QPointF(place.rise->shift - radius, y - radius), QSizeF(2 * radius, 2 * radius)};
+}
+
+bool BubblesOverlay::bubblesMeet(int frame) const {
+    // With a pixel around each for its antialiased edge.
+    for (size_t a = 0; a < m_plan.size(); ++a)
+        for (size_t b = a + 1; b < m_plan.size(); ++b) {
+            const QRectF one = bubbleAt(a, frame);
+            const QRectF other = bubbleAt(b, frame);
+            if (!one.isNull() && !other.isNull() && one.adjusted(-1, -1, 1, 1).intersects(other.adjusted(-1, -1, 1, 1)))
+                return true;
+        }
+    return false;
 }
 
 void BubblesOverlay::paintEvent(QPaintEvent *) {

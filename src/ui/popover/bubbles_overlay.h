@@ -49,6 +49,10 @@ private:
         qreal progress = 0;
     };
     Place placeAt(size_t bubble, int frame) const;
+    // Where a bubble stands at a frame when rising; null before its first rise.
+    QRectF bubbleAt(size_t bubble, int frame) const;
+    // Whether any two bubbles of a frame touch the same pixels.
+    bool bubblesMeet(int frame) const;
     // The bubbles of a frame (none for frame -1), as the overlay paints them.
     void drawBubbles(QPainter &painter, int frame) const;
     void start();

@@ -6,6 +6,7 @@
 #include "ui/common/motion_loop.h"
 #include "ui/common/still_picture.h"
 #include "ui/common/theme.h"
+#include "ui/common/ticking_label.h"
 #include "ui/popover/bubbles_overlay.h"
 #include "ui/popover/popover_tone_color.h"
 #include "ui/popover/tank_shape.h"
@@ -61,9 +62,9 @@ OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool is
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    m_time = new QLabel(this);
-    m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(timeFont());
+    // The time ticks every second in a fixed-width font: the popover is not laid out again for it.
+    m_time = new TickingLabel(this);
+    m_time->label()->setFont(timeFont());
     texts->addWidget(m_time);
     m_caption = new ElidedLabel(QString(), theme::TextStyle::caption2, this);
     m_caption->setHierarchy(theme::Hierarchy::secondary);
@@ -79,9 +80,8 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     m_onBreak = isOnBreak;
     m_accent = accentColor;
     const OxygenTankRules rules(progress, isOnBreak);
-    if (m_time->text() != timeText)
-        m_time->setText(timeText);
-    theme::setTextColor(m_time, statusColor());
+    m_time->setText(timeText);
+    theme::setTextColor(m_time->label(), statusColor());
     m_caption->setText(rules.caption());
     m_bubbles->setVisible(rules.showsBubbles());
     if (m_pulse.update(rules.isLow()))

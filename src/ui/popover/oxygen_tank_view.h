@@ -15,6 +15,7 @@ namespace halvane {
 class BubblesOverlay;
 class ElidedLabel;
 class MotionLoop;
+class TickingLabel;
 
 // The oxygen tank gauge: a drawn tank filled to the air left, its colour and outline warning as the air runs low,
 // bubbles rising while there is air, green on a break; the remaining time beside it. Updated in place each second:
@@ -64,7 +65,7 @@ private:
     double m_pulsePhase = 1.0; // outline opacity factor while pulsing, 0.5 .. 1
     QWidget *m_canvas;
     BubblesOverlay *m_bubbles;
-    QLabel *m_time;
+    TickingLabel *m_time;
     ElidedLabel *m_caption;
     MotionLoop *m_pulseLoop;
     QPixmap m_picture;

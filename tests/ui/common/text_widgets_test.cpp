@@ -1,13 +1,17 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/ticking_label.h"
 #include "ui/common/wrapping_label.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,56 @@ TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
     }
     EXPECT_GT(repaints, 800);
     EXPECT_LT(repaints, 1300);
+}
+
+// A time counting down in a fixed-width font: each tick repaints it, and the window is laid out again only when the
+// time's length changes. It looks, to the pixel, as a QLabel in its place does.
+TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(17);
+    // The same window twice: one with a QLabel, one with the ticking label.
+    const auto make = [&](QWidget &window, bool ticking) -> std::function<void(const QString &)> {
+        auto *column = new QVBoxLayout(&window);
+        auto *caption = new ElidedLabel(QStringLiteral("remaining"), theme::TextStyle::caption2);
+        if (ticking) {
+            auto *time = new TickingLabel;
+            time->label()->setFont(mono);
+            column->addWidget(time);
+            column->addWidget(caption);
+            return [time](const QString &text) { time->setText(text); };
+        }
+        auto *time = new QLabel;
+        time->setTextFormat(Qt::PlainText);
+        time->setFont(mono);
+        column->addWidget(time);
+        column->addWidget(caption);
+        return [time](const QString &text) { time->setText(text); };
+    };
+    QWidget plain;
+    QWidget ticking;
+    const auto setPlain = make(plain, false);
+    const auto setTicking = make(ticking, true);
+    for (QWidget *window : {&plain, &ticking})
+        window->resize(120, 80);
+    setPlain(QStringLiteral("10:00"));
+    setTicking(QStringLiteral("10:00"));
+    ticking.show();
+    QCoreApplication::processEvents();
+    Watch watch;
+    ticking.installEventFilter(&watch);
+    struct Case {
+        const char *text;
+        bool laysOut;
+    };
+    for (const Case c : {Case{"9:59", true}, Case{"9:58", false}, Case{"9:57", false}, Case{"10:00", true}}) {
+        SCOPED_TRACE(c.text);
+        watch.layouts = 0;
+        setPlain(QString::fromUtf8(c.text));
+        setTicking(QString::fromUtf8(c.text));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.layouts > 0, c.laysOut);
+        EXPECT_EQ(ticking.grab().toImage(), plain.grab().toImage());
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,25 @@ using namespace halvane;
 
 namespace {
 
+// What the bubbles rise over: shades that differ from pixel to pixel.
+class Shaded final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QLinearGradient shade(0, 0, width(), height());
+        shade.setColorAt(0, QColor(20, 90, 160));
+        shade.setColorAt(0.5, QColor(200, 60, 120, 180));
+        shade.setColorAt(1, QColor(240, 230, 40));
+        painter.fillRect(rect(), shade);
+    }
+};
+
 // Real motion (the bubbles rise), frames handed to a player of the test's own.
 struct BubblesTest : testing::Test {
     BubblesTest() : m_immediate(Motion::immediate()) {
         Motion::setImmediate(false);
         MotionLoop::setFramePlayer(&player);
-        window = std::make_unique<QWidget>();
+        window = std::make_unique<Shaded>();
         window->resize(40, 60);
         overlay = new BubblesOverlay(window.get());
         overlay->setGeometry(10, 10, 20, 40);
@@ -68,7 +83,8 @@ TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
     EXPECT_EQ(sequence.firstRepeating, BubblesOverlay::leadInFrames);
     ASSERT_EQ(sequence.pictures.size(),
               static_cast<size_t>(BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames));
-    for (const int frame : {0, 3, 6, 50, 125}) {
+    // Every frame, those whose bubbles meet (drawn over the tank) and the others (laid over it) alike.
+    for (int frame = 0; frame < BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames; ++frame) {
         SCOPED_TRACE(frame);
         overlay->showFrame(frame);
         const QImage shown =
