@@ -171,16 +171,50 @@ private:
     QList<QPointer<QWidget>> m_dirty;
 };
 
+// A layer of a frame drawn alone on clear pixels, kept only where it drew: the few pixels of a small shape.
+struct LoneLayer {
+    QImage pixels;
+    QPoint at; // in device pixels of the area
+};
+
+namespace {
+
+LoneLayer drawnAlone(const std::function<void(QPainter &)> &draw, QSize size, qreal ratio) {
+    QImage alone(size, QImage::Format_ARGB32_Premultiplied);
+    alone.setDevicePixelRatio(ratio);
+    alone.fill(Qt::transparent);
+    {
+        QPainter painter(&alone);
+        draw(painter);
+    }
+    QRect drawn;
+    for (int y = 0; y < alone.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(alone.constScanLine(y));
+        for (int x = 0; x < alone.width(); ++x)
+            if (row[x] != 0)
+                drawn |= QRect(x, y, 1, 1);
+    }
+    if (drawn.isEmpty())
+        return {};
+    QImage pixels = alone.copy(drawn);
+    pixels.setDevicePixelRatio(1);
+    return {pixels, drawn.topLeft()};
+}
+
+} // namespace
+
 // What the frame player plays for a loop whose frames come round again, and the pictures drawn for it.
 struct MotionLoop::Replay {
     QRect area;
     int firstRepeating = 0;
     int cycle = 1;
     std::function<void(int)> showFrame;
-    std::function<void(QPainter &, int)> drawFrame;
-    std::function<bool(int)> drawsEachPixelOnce;
-    // Frames drawn alone on clear pixels, kept for the loop's life.
-    std::vector<QImage> layers;
+    int layerCount = 0;
+    std::function<void(QPainter &, int, int)> drawLayer;
+    // Each frame's layers drawn alone on clear pixels (only where they drew any), kept for the loop's life.
+    std::vector<std::vector<LoneLayer>> layers;
+    QSize layerSize;
+    qreal layerRatio = 0;
     // The pictures, as the window showed them at that place and scale.
     std::vector<QImage> pictures;
     quint32 window = 0;
@@ -267,16 +301,21 @@ QRect MotionLoop::frameArea() const {
 }
 
 void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int cycle,
-                                    std::function<void(int)> showFrame, std::function<void(QPainter &, int)> drawFrame,
-                                    std::function<bool(int)> drawsEachPixelOnce) {
+                                    std::function<void(int)> showFrame) {
+    setRepeatingFrames(area, firstRepeating, cycle, std::move(showFrame), 0, {});
+}
+
+void MotionLoop::setRepeatingFrames(const QRect &area, int firstRepeating, int cycle,
+                                    std::function<void(int)> showFrame, int layers,
+                                    std::function<void(QPainter &, int, int)> drawLayer) {
     stopReplay();
     m_replay = std::make_unique<Replay>();
     m_replay->area = area;
     m_replay->firstRepeating = std::max(0, firstRepeating);
     m_replay->cycle = std::max(1, cycle);
     m_replay->showFrame = std::move(showFrame);
-    m_replay->drawFrame = std::move(drawFrame);
-    m_replay->drawsEachPixelOnce = std::move(drawsEachPixelOnce);
+    m_replay->layerCount = drawLayer ? std::max(0, layers) : 0;
+    m_replay->drawLayer = std::move(drawLayer);
     if (m_running)
         MotionClock::instance().replayWhereAlone(m_owner->window());
 }
@@ -352,32 +391,33 @@ void MotionLoop::startReplay() {
                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
             return picture;
         };
-        if (m_replay->drawFrame) {
-            // The window once without the frames, and each frame drawn over a copy as the owner draws it there. A
-            // frame that draws each pixel once is drawn alone once for the loop's life, and laid over the copy: the
-            // very pixels, for a copy instead of a drawing each time something under it changes.
+        if (m_replay->layerCount > 0) {
+            // The window once without the frames, and each frame's layers laid over a copy: each drawn alone once for
+            // the loop's life, so that a change under them costs one drawing of the window.
             const QImage under = windowAt(-1);
-            if (m_replay->layers.size() != static_cast<size_t>(m_replay->count()) ||
-                m_replay->layers.front().size() != under.size() || m_replay->layers.front().devicePixelRatio() != ratio)
-                m_replay->layers.assign(static_cast<size_t>(m_replay->count()), QImage());
+            if (m_replay->layerSize != under.size() || m_replay->layerRatio != ratio) {
+                m_replay->layerSize = under.size();
+                m_replay->layerRatio = ratio;
+                m_replay->layers.clear();
+            }
+            m_replay->layers.resize(static_cast<size_t>(m_replay->count()));
             for (int frame = 0; frame < m_replay->count(); ++frame) {
+                std::vector<LoneLayer> &layers = m_replay->layers[static_cast<size_t>(frame)];
+                if (layers.empty())
+                    for (int layer = 0; layer < m_replay->layerCount; ++layer)
+                        layers.push_back(drawnAlone(
+                            [&](QPainter &painter) {
+                                painter.translate(-m_replay->area.topLeft());
+                                m_replay->drawLayer(painter, frame, layer);
+                            },
+                            under.size(), ratio));
                 QImage picture = under.copy();
                 QPainter painter(&picture);
-                if (m_replay->drawsEachPixelOnce && m_replay->drawsEachPixelOnce(frame)) {
-                    QImage &layer = m_replay->layers[static_cast<size_t>(frame)];
-                    if (layer.isNull()) {
-                        layer = QImage(under.size(), QImage::Format_ARGB32_Premultiplied);
-                        layer.setDevicePixelRatio(ratio);
-                        layer.fill(Qt::transparent);
-                        QPainter alone(&layer);
-                        alone.translate(-m_replay->area.topLeft());
-                        m_replay->drawFrame(alone, frame);
-                    }
-                    painter.drawImage(QPoint(), layer);
-                } else {
-                    painter.translate(-m_replay->area.topLeft());
-                    m_replay->drawFrame(painter, frame);
-                }
+                painter.resetTransform();
+                painter.scale(1 / ratio, 1 / ratio);
+                for (const LoneLayer &layer : layers)
+                    if (!layer.pixels.isNull())
+                        painter.drawImage(layer.at, layer.pixels);
                 painter.end();
                 m_replay->pictures.push_back(std::move(picture));
             }

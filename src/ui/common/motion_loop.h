@@ -41,14 +41,14 @@ public:
     // frames are drawn once each, as the window shows them there, and played by the display server (the program
     // does not wake for them). `showFrame(n)` puts the owner in frame n's state without a repaint. Anything else that
     // paints over the area while they play has them drawn again.
-    // With `drawFrame`, `showFrame(-1)` has the owner paint nothing of its frames, and `drawFrame(painter, n)` paints
-    // frame n as the owner paints it (the painter in the owner's coordinates, over what lies under it; nothing may
-    // lie over the area): the window is then drawn once, under all the pictures, instead of once for each. Where
-    // `drawsEachPixelOnce(n)` (frame n draws no pixel twice, in one colour: shapes that do not meet), the frame is
-    // drawn alone once and laid over what lies under it, which gives the same pixels.
+    void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame);
+    // Frames drawn in `layers` layers over what lies under them: `showFrame(-1)` has the owner paint none of them,
+    // and `drawLayer(painter, n, k)` paints layer k of frame n as the owner paints it (the painter in the owner's
+    // coordinates; nothing may lie over the area). Each layer draws no pixel twice, in one colour (a shape): laid
+    // over what lies under it, one after the other, the layers give the very pixels of drawing the frame there. Each
+    // is drawn alone once for the loop's life, and a change under them costs one drawing of the window.
     void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame,
-                            std::function<void(QPainter &, int frame)> drawFrame = {},
-                            std::function<bool(int frame)> drawsEachPixelOnce = {});
+                            int layers, std::function<void(QPainter &, int frame, int layer)> drawLayer);
     // Its frames are being played by the display server.
     bool isReplaying() const;
     // Repaints `area` of the owner (all of it when empty) for this frame. Inside a frame the areas of every loop due

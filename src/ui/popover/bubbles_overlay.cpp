@@ -95,32 +95,8 @@ void BubblesOverlay::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // Drawn over the tank once for all the pictures: each frame's bubbles go over a copy.
     m_loop->setRepeatingFrames(
-        rect(), leadInFrames, cycleFrames, [this](int frame) { showFrame(frame); },
-        [this](QPainter &painter, int frame) { drawBubbles(painter, frame); },
-        [this](int frame) { return !bubblesMeet(frame); });
-}
-
-QRectF BubblesOverlay::bubbleAt(size_t bubble, int frame) const {
-    const Place place = placeAt(bubble, frame);
-    if (!place.rise)
-        return {};
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const qreal from = 8.0 * static_cast<qreal>(bubble);
-    const qreal y = from + (-15.0 - from) * riseCurve.valueAt(place.progress);
-    const qreal radius = place.rise->diameter / 2;
-    return {centre + QPointF(place.rise->shift - radius, y - radius), QSizeF(2 * radius, 2 * radius)};
-}
-
-bool BubblesOverlay::bubblesMeet(int frame) const {
-    // With a pixel around each for its antialiased edge.
-    for (size_t a = 0; a < m_plan.size(); ++a)
-        for (size_t b = a + 1; b < m_plan.size(); ++b) {
-            const QRectF one = bubbleAt(a, frame);
-            const QRectF other = bubbleAt(b, frame);
-            if (!one.isNull() && !other.isNull() && one.adjusted(-1, -1, 1, 1).intersects(other.adjusted(-1, -1, 1, 1)))
-                return true;
-        }
-    return false;
+        rect(), leadInFrames, cycleFrames, [this](int frame) { showFrame(frame); }, static_cast<int>(m_plan.size()),
+        [this](QPainter &painter, int frame, int bubble) { drawBubble(painter, frame, static_cast<size_t>(bubble)); });
 }
 
 void BubblesOverlay::paintEvent(QPaintEvent *) {
@@ -129,25 +105,27 @@ void BubblesOverlay::paintEvent(QPaintEvent *) {
 }
 
 void BubblesOverlay::drawBubbles(QPainter &painter, int frame) const {
+    for (size_t i = 0; i < m_plan.size(); ++i)
+        drawBubble(painter, frame, i);
+}
+
+void BubblesOverlay::drawBubble(QPainter &painter, int frame, size_t bubble) const {
     if (frame < 0)
-        return; // none: what lies under them
+        return;                                                                   // none: what lies under them
+    Place place{&m_plan[bubble].front(), 0.3 + 0.3 * static_cast<qreal>(bubble)}; // a still picture: mid-rise
+    if (m_loop->isActive()) {
+        place = placeAt(bubble, frame);
+        if (!place.rise)
+            return; // waiting for its first rise
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::white(0.4));
-    const bool rising = m_loop->isActive();
     const QPointF centre(width() / 2.0, height() / 2.0);
-    for (size_t i = 0; i < m_plan.size(); ++i) {
-        Place place{&m_plan[i].front(), 0.3 + 0.3 * static_cast<qreal>(i)}; // a still picture: mid-rise
-        if (rising) {
-            place = placeAt(i, frame);
-            if (!place.rise)
-                continue; // waiting for its first rise
-        }
-        const qreal from = 8.0 * static_cast<qreal>(i);
-        const qreal y = from + (-15.0 - from) * riseCurve.valueAt(place.progress);
-        const QPointF at = centre + QPointF(place.rise->shift, y);
-        painter.drawEllipse(at, place.rise->diameter / 2, place.rise->diameter / 2);
-    }
+    const qreal from = 8.0 * static_cast<qreal>(bubble);
+    const qreal y = from + (-15.0 - from) * riseCurve.valueAt(place.progress);
+    const QPointF at = centre + QPointF(place.rise->shift, y);
+    painter.drawEllipse(at, place.rise->diameter / 2, place.rise->diameter / 2);
 }
 
 } // namespace halvane

@@ -49,12 +49,9 @@ private:
         qreal progress = 0;
     };
     Place placeAt(size_t bubble, int frame) const;
-    // Where a bubble stands at a frame when rising; null before its first rise.
-    QRectF bubbleAt(size_t bubble, int frame) const;
-    // Whether any two bubbles of a frame touch the same pixels.
-    bool bubblesMeet(int frame) const;
-    // The bubbles of a frame (none for frame -1), as the overlay paints them.
+    // The bubbles of a frame (none for frame -1), as the overlay paints them: one after the other.
     void drawBubbles(QPainter &painter, int frame) const;
+    void drawBubble(QPainter &painter, int frame, size_t bubble) const;
     void start();
 
     std::array<std::vector<Rise>, 3> m_plan;
