@@ -1,6 +1,7 @@
 #include "ui/common/ticking_label.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 
 namespace halvane {
@@ -10,6 +11,7 @@ TickingLabel::TickingLabel(QWidget *parent) : QWidget(parent), m_label(new QLabe
     setSizePolicy(m_label->sizePolicy());
     setAttribute(Qt::WA_TranslucentBackground);
     m_hint = m_label->sizeHint();
+    m_measuredFont = m_label->font();
 }
 
 QString TickingLabel::text() const {
@@ -20,8 +22,16 @@ void TickingLabel::setText(const QString &text) {
     if (text == m_label->text())
         return;
     // The label asks its box to lay it out again, which the box has no layout for; the box asks the window only
-    // when the label's size changes.
+    // when the label's size changes. In a fixed-width font a text as long as the last is as wide.
+    const bool sameSize = text.size() == m_label->text().size() && m_label->font() == m_measuredFont &&
+                          QFontInfo(m_measuredFont).fixedPitch();
     m_label->setText(text);
+    if (!sameSize)
+        measure();
+}
+
+void TickingLabel::measure() {
+    m_measuredFont = m_label->font();
     const QSize hint = m_label->sizeHint();
     if (hint != m_hint) {
         m_hint = hint;
@@ -38,15 +48,11 @@ QSize TickingLabel::minimumSizeHint() const {
 }
 
 bool TickingLabel::event(QEvent *event) {
-    // A font or style set on the box reaches the label: its size may change.
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange) {
-        const QSize hint = m_label->sizeHint();
-        if (hint != m_hint) {
-            m_hint = hint;
-            updateGeometry();
-        }
-    }
+    // The label's own font or style, or one set on the box that reaches it, may change its size; a new text of the
+    // same size asks too, and is let be.
+    if ((event->type() == QEvent::LayoutRequest && m_label->font() != m_measuredFont) ||
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measure();
     return QWidget::event(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -28,8 +29,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void measure();
+
     QLabel *m_label;
     QSize m_hint;
+    QFont m_measuredFont; // the label's font when its size was last taken
 };
 
 } // namespace halvane

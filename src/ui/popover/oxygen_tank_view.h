@@ -54,6 +54,10 @@ private:
         bool operator==(const PictureKey &) const = default;
     };
     PictureKey pictureKey() const;
+    // The picture differs from the one drawn last only in the fill's height.
+    bool onlyFillMoved(const PictureKey &key) const;
+    // Where the picture changes as the fill goes from one height to another, in the canvas.
+    QRect fillChange(double from, double to) const;
     void paintTank(QWidget *canvas);
     void drawTank(QPainter &painter) const;
     void applyPulse();
@@ -70,6 +74,7 @@ private:
     MotionLoop *m_pulseLoop;
     QPixmap m_picture;
     PictureKey m_pictureKey;
+    double m_pictureFill = 0; // the fill's height the picture shows
 };
 
 } // namespace halvane

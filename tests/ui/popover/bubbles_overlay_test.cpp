@@ -1,13 +1,17 @@
-// The popover tank's bubbles: a random plan that comes round again, so that a frame player can play its pictures.
+// The popover tank: its bubbles follow a random plan that comes round again, so that a frame player can play their
+// pictures; its fill repaints only the rows its surface crossed.
 #include "support/fake_frame_player.h"
 #include "ui/common/motion.h"
 #include "ui/common/motion_loop.h"
 #include "ui/popover/bubbles_overlay.h"
+#include "ui/popover/oxygen_tank_view.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +95,73 @@ TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
             window->grab(overlay->geometry()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(sequence.pictures[static_cast<size_t>(frame)], shown);
     }
+}
+
+namespace {
+
+// What a widget and its children repaint, in the widget's coordinates.
+class Repainted final : public QObject {
+public:
+    explicit Repainted(QWidget *top) : m_top(top) {
+        top->installEventFilter(this);
+        for (QWidget *child : top->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            area += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_top, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_top;
+};
+
+} // namespace
+
+// A fill step repaints only the rows its surface crossed, a tick the time: through a break's whole length (no bubbles,
+// which are random), the pixels on screen, each repaint laid over the last, are those of a new gauge at that moment.
+TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
+    Motion::ImmediateScope immediate;
+    const auto time = [](int step) { return QStringLiteral("%1:%2").arg(step / 60).arg(step % 60, 2, 10, QChar('0')); };
+    const auto gauge = [](QWidget &window, double progress, const QString &text) {
+        auto *column = new QVBoxLayout(&window);
+        auto *tank = new OxygenTankView(progress, text, true, Qt::cyan);
+        column->addWidget(tank);
+        window.resize(160, 80);
+        return tank;
+    };
+    QWidget window;
+    OxygenTankView *tank = gauge(window, 1.0, time(300));
+    window.show();
+    QCoreApplication::processEvents();
+    QPixmap screen = window.grab();
+    Repainted repainted(&window);
+    // The drawn tank: the gauge's canvas.
+    QWidget *canvas = nullptr;
+    for (QWidget *child : tank->findChildren<QWidget *>())
+        if (child->size() == QSize(24, 56))
+            canvas = child;
+    ASSERT_NE(canvas, nullptr);
+    int small = 0;
+    // Half a point a step: more than the quarter pixel after which the gauge draws its fill again.
+    for (int step = 1; step <= 100; ++step) {
+        const double progress = 1.0 - step / 100.0;
+        repainted.area = QRegion();
+        tank->setValues(progress, time(300 - step), true, Qt::cyan);
+        QCoreApplication::processEvents();
+        window.render(&screen, repainted.area.boundingRect().topLeft(), repainted.area);
+        QWidget fresh;
+        gauge(fresh, progress, time(300 - step));
+        ASSERT_EQ(screen.toImage(), fresh.grab().toImage()) << "step " << step;
+        const QRegion onCanvas = repainted.area & QRect(canvas->mapTo(&window, QPoint()), canvas->size());
+        if (!onCanvas.isEmpty() && onCanvas.boundingRect().height() < 20)
+            ++small;
+    }
+    EXPECT_GT(small, 60);
 }
