@@ -30,10 +30,14 @@ ElidedLabel::ElidedLabel(const QString &text, theme::TextStyle style, QWidget *p
 void ElidedLabel::setText(const QString &text) {
     if (text == m_text)
         return;
+    // A ticking text (a time, a count) mostly keeps its width in whole pixels: then its size hints stay, and the
+    // window is not laid out again.
+    const qreal before = wholeWidth();
     m_text = text;
     m_wholeWidth = -1;
     invalidate();
-    updateGeometry();
+    if (std::ceil(wholeWidth()) != std::ceil(before))
+        updateGeometry();
     update();
 }
 
@@ -94,7 +98,9 @@ void ElidedLabel::invalidate() {
 
 QString ElidedLabel::shownText() const {
     if (!m_valid || m_validWidth != width()) {
-        m_shown = QFontMetricsF(font()).elidedText(oneLine(m_text), m_elide, width());
+        // A text that fits is shown whole, without shaping it once more to cut it.
+        const QString line = oneLine(m_text);
+        m_shown = wholeWidth() <= width() ? line : QFontMetricsF(font()).elidedText(line, m_elide, width());
         m_static.setText(m_shown);
         m_static.setTextFormat(Qt::PlainText);
         m_static.setPerformanceHint(QStaticText::AggressiveCaching);

@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <functional>
+#include <utility>
 
 class QPainter;
 
@@ -18,6 +19,17 @@ namespace still_picture {
 // Over `base` (a picture of the same size made here before) instead: what `paint` draws lands on those pixels as it
 // would have landed had `base`'s painting run first in the same bands.
 QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint, const QPixmap &base = {});
+
+// Draws again, in place, only the bands of `picture` (made by render() over `base`, or over nothing when `base` is
+// null) that hold any of device rows [firstRow, lastRow]: each gets `base`'s pixels back and `paint` run over them as
+// render() ran it, so the picture is the very one render() would make now. Whole bands at whole device pixel ratios
+// only: at others the whole picture is drawn again. Returns the rows drawn again, in device pixels.
+std::pair<int, int> redrawRows(QPixmap &picture, qreal ratio, int firstRow, int lastRow,
+                               const std::function<void(QPainter &)> &paint, const QPixmap &base = {});
+
+// Whether anything drawn inside `bounds` (the painter's coordinates, strokes included) can land inside the band being
+// drawn: a step of `paint` that cannot may be left out, drawing the same pixels for less.
+bool reaches(const QPainter &painter, const QRectF &bounds);
 
 // Rows per band, in device pixels: a band's spans stay under the raster engine's threshold for the thread pool.
 constexpr int bandRows = 8;

@@ -219,6 +219,7 @@ void SymbolView::updateLoops() {
             m_breathPhase = std::fmod(seconds / breatheSeconds, 1.0);
             m_breatheLoop->update();
         });
+        playBreathFromPictures();
     }
     if (m_breatheLoop && breathe != m_breatheLoop->isActive()) {
         if (breathe) {
@@ -229,6 +230,20 @@ void SymbolView::updateLoops() {
         }
     }
     update();
+}
+
+void SymbolView::playBreathFromPictures() {
+    // A breath's frames come round again every two seconds: the display server can play them from pictures (any
+    // other effect painting the symbol has them drawn again).
+    const int cycle = static_cast<int>(std::lround(breatheSeconds * breatheFramesPerSecond));
+    m_breatheLoop->setRepeatingFrames(
+        rect(), 0, cycle, [this, cycle](int frame) { m_breathPhase = static_cast<qreal>(frame % cycle) / cycle; });
+}
+
+void SymbolView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_breatheLoop)
+        playBreathFromPictures();
 }
 
 qreal SymbolView::glyphBox() const {

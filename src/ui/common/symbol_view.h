@@ -75,11 +75,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void play(SymbolEffect effect);
     void updateLoops();
+    void playBreathFromPictures();
     qreal glyphBox() const;
     qreal glyphSize() const;
 

@@ -387,7 +387,18 @@ void setTextColor(QWidget *widget, const QColor &color) {
     if (!widget)
         return;
     QPalette p = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    const auto roles = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    // Screens set it on every tick. Only a colour set on the widget itself counts as already there: one inherited from
+    // the parent would follow the parent's next change.
+    const auto alreadySet = [&](QPalette::ColorRole role) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!p.isBrushSet(group, role) || p.color(group, role) != color)
+                return false;
+        return true;
+    };
+    if (std::all_of(roles.begin(), roles.end(), alreadySet))
+        return;
+    for (QPalette::ColorRole role : roles)
         p.setColor(role, color);
     widget->setPalette(p);
 }

@@ -7,8 +7,12 @@
 #include "ui/in_dive/scuba_tank_shapes.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
@@ -26,6 +30,8 @@ constexpr qreal bubbleRiseSeconds = 1.5;
 constexpr qreal bubbleDelaySeconds = 0.3;
 // The column the bubbles rise in, in the tank's 70 by 100 coordinates (with a point to spare).
 constexpr QRectF bubbleColumn{59.5, -12.5, 10, 30};
+// The mouthpiece's opening, at the side of the mouthpiece: centred 38 right and 25 up of the tank's centre.
+constexpr QRectF mouthOpening{35 + 38 - 4, 50 - 25 - 1.5, 8, 3};
 const MotionCurve bubbleCurve = MotionCurve::easeOut(bubbleRiseSeconds);
 
 int g_bubbleFramesPerSecond = ScubaTankView::defaultBubbleFramesPerSecond;
@@ -83,13 +89,41 @@ QLinearGradient leadingToTrailing(const QRectF &frame) {
     return QLinearGradient(QPointF(0, 0), QPointF(frame.width(), 0));
 }
 
+// The valve on top: a knob on a neck.
+void paintValve(QPainter &p, const QRectF &knob, const QRectF &neck) {
+    QLinearGradient knobFill(knob.topLeft(), knob.bottomLeft());
+    knobFill.setColorAt(0, gray(0.7));
+    knobFill.setColorAt(1, gray(0.5));
+    const QPainterPath knobShape = theme::continuousRoundedRect(knob, 3);
+    p.fillPath(knobShape, knobFill);
+    p.strokePath(knobShape, stroke(white(0.3), 0.5));
+    p.fillPath(theme::continuousRoundedRect(neck, 2), gray(0.5));
+}
+
+// The mouthpiece at the tube's end, its valve and its opening.
+void paintMouthpiece(QPainter &p, const QRectF &mouth) {
+    QLinearGradient mouthFill(mouth.topLeft(), mouth.bottomLeft());
+    mouthFill.setColorAt(0, gray(0.6));
+    mouthFill.setColorAt(1, gray(0.4));
+    QPainterPath ellipse;
+    ellipse.addEllipse(mouth);
+    p.fillPath(ellipse, mouthFill);
+    p.strokePath(ellipse, stroke(white(0.3), 0.5));
+    QPainterPath valve;
+    valve.addEllipse(framed({4, 4}, {30, -26}));
+    p.fillPath(valve, named(theme::SystemColor::cyan, 0.5));
+    p.fillPath(theme::continuousRoundedRect(mouthOpening, 1), black(0.4));
+}
+
 } // namespace
 
 // One line of text centred in a rectangle, drawn with the very pixels of QPainter::drawText(rect, Qt::AlignCenter,
 // text), but shaped only when its text or font changes, not at every drawing: the halo draws it five times a tick.
 class CentredLine {
 public:
-    void draw(QPainter &p, const QRectF &rect, const QString &text) {
+    // `visible`: where the painter draws at all (the area being repainted, in the device's coordinates); glyphs wholly
+    // outside it are left out.
+    void draw(QPainter &p, const QRectF &rect, const QString &text, const QRegion &visible) {
         const QFont font(p.font(), p.device());
         if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
             layOut(text, font, p.layoutDirection());
@@ -102,7 +136,9 @@ public:
             p.save();
             p.setClipRect(rect, Qt::IntersectClip);
         }
-        m_layout->lineAt(0).draw(&p, QPointF(rect.x() + (rect.width() - m_advance) / 2, top));
+        const QPointF origin(rect.x() + (rect.width() - m_advance) / 2, top);
+        if (!drawPart(p, origin, visible))
+            m_layout->lineAt(0).draw(&p, origin);
         if (clip)
             p.restore();
     }
@@ -128,9 +164,59 @@ private:
         m_height = line.isValid() ? line.ascent() + line.descent() : 0;
         m_width = line.isValid() ? line.naturalTextWidth() : 0;
         m_advance = line.isValid() ? line.horizontalAdvance() : 0;
+        m_runs.clear();
+        m_ink.clear();
+        if (!line.isValid())
+            return;
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            std::vector<QRectF> ink;
+            for (qsizetype g = 0; g < glyphs.size(); ++g)
+                ink.push_back(raw.boundingRect(glyphs[g]).translated(positions[g]));
+            m_runs.push_back(run);
+            m_ink.push_back(std::move(ink));
+        }
+    }
+
+    // A tick repaints a character or two of the time: only the glyphs that reach into the repainted area are drawn,
+    // from the same glyph runs, at the same places. False when all of them do.
+    bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
+        const QTransform toDevice = p.transform();
+        std::vector<QGlyphRun> parts;
+        bool partial = false;
+        for (size_t r = 0; r < m_runs.size(); ++r) {
+            const QGlyphRun &run = m_runs[r];
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            QList<quint32> keptGlyphs;
+            QList<QPointF> keptPositions;
+            for (qsizetype g = 0; g < glyphs.size(); ++g)
+                if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
+                                           .toAlignedRect()
+                                           .adjusted(-1, -1, 1, 1))) {
+                    keptGlyphs.append(glyphs[g]);
+                    keptPositions.append(positions[g]);
+                }
+            partial = partial || keptGlyphs.size() != glyphs.size();
+            QGlyphRun part = run;
+            part.setGlyphIndexes(keptGlyphs);
+            part.setPositions(keptPositions);
+            parts.push_back(part);
+        }
+        if (!partial)
+            return false;
+        for (const QGlyphRun &part : parts)
+            if (!part.glyphIndexes().isEmpty())
+                p.drawGlyphRun(origin, part);
+        return true;
     }
 
     std::unique_ptr<QTextLayout> m_layout;
+    // The line's glyph runs, and each glyph's ink from the line's origin.
+    std::vector<QGlyphRun> m_runs;
+    std::vector<std::vector<QRectF>> m_ink;
     QString m_text;
     QFont m_font;
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
@@ -141,17 +227,27 @@ private:
 
 namespace {
 
+const QFont &timeFont() {
+    static const QFont mono = [] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        font.setBold(true);
+        return font;
+    }();
+    return mono;
+}
+
 // Text with a soft dark halo in place of a blurred shadow.
 void haloText(QPainter &p, CentredLine &line, const QRectF &rect, const QString &text, const QColor &color,
-              const QColor &shadow, qreal radius) {
+              const QColor &shadow, qreal radius, const QRegion &visible) {
     QColor ring = shadow;
     ring.setAlphaF(shadow.alphaF() / 2.5);
     p.setPen(ring);
     for (const QPointF d :
          {QPointF(-radius / 2, 0), QPointF(radius / 2, 0), QPointF(0, -radius / 2), QPointF(0, radius / 2)})
-        line.draw(p, rect.translated(d), text);
+        line.draw(p, rect.translated(d), text, visible);
     p.setPen(color);
-    line.draw(p, rect, text);
+    line.draw(p, rect, text, visible);
 }
 
 } // namespace
@@ -176,6 +272,7 @@ ScubaTankView::~ScubaTankView() = default;
 void ScubaTankView::setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor) {
     if (progress == m_progress && timeText == m_timeText && isOnBreak == m_isOnBreak && accentColor == m_accent)
         return;
+    const QString before = m_timeText;
     const double needleBefore = tank::needleDegrees(m_progress);
     const bool breakBefore = m_isOnBreak;
     const bool bubblesBefore = bubblesShown();
@@ -185,17 +282,20 @@ void ScubaTankView::setValues(double progress, const QString &timeText, bool isO
     m_accent = accentColor;
     updateBubbles();
     // A tick repaints what moved: the time, and the needle and liquid only when they visibly changed.
-    if (stillKey() != m_stillKey || isOnBreak != breakBefore) {
+    const StillKey key = stillKey();
+    if ((key != m_stillKey && !onlyLiquidMoved(key)) || isOnBreak != breakBefore) {
         m_pendingRepaint = QRegion();
         update();
         return;
     }
-    QRegion changed = mapped(timeArea());
+    QRegion changed = timeChange(before, timeText);
+    if (key != m_stillKey)
+        changed += liquidChange(m_stillProgress, progress);
     if (tank::needleDegrees(progress) != needleBefore)
         changed += mapped(needleArea());
     if (bubblesShown() != bubblesBefore)
         changed += bubblesArea();
-    if (m_bubbleLoop->isRunning()) {
+    if (m_bubbleLoop->isRunning() && !m_bubbleLoop->isReplaying()) {
         m_pendingRepaint += changed;
         return;
     }
@@ -235,6 +335,11 @@ void ScubaTankView::resizeEvent(QResizeEvent *event) {
     m_under = QPixmap();
     m_bubbleFrames.clear();
     QWidget::resizeEvent(event);
+    // The bubbles' frames come round again after the lead-in: the display server can play them.
+    m_bubbleLoop->setRepeatingFrames(bubblesArea(), m_firstRepeatingFrame, m_framesPerCycle, [this](int frame) {
+        m_bubbleFrame = frame;
+        m_bubble = m_bubbleTable[static_cast<size_t>(frame)];
+    });
 }
 
 void ScubaTankView::updateBubbles() {
@@ -305,6 +410,48 @@ QRect ScubaTankView::mapped(const QRectF &tankRect) const {
     return r.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
+QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
+    // The time stands centred in a fixed-width font: a text as long as the last keeps every character where it was,
+    // and only the characters that differ are drawn again (their ink, its halo and antialiased edge around it).
+    if (from == to)
+        return {};
+    if (from.size() != to.size() || layoutDirection() != Qt::LeftToRight || !QFontInfo(timeFont()).fixedPitch())
+        return mapped(timeArea());
+    const QFontMetricsF metrics(timeFont(), const_cast<ScubaTankView *>(this));
+    // Advances of single characters: no shaping of the whole text each second.
+    std::vector<qreal> x{0};
+    for (const QChar c : to)
+        x.push_back(x.back() + metrics.horizontalAdvance(c));
+    const QRectF area = timeArea();
+    const qreal left = area.left() + (area.width() - x.back()) / 2;
+    QRectF ink;
+    for (qsizetype i = 0; i < to.size(); ++i)
+        if (from[i] != to[i]) {
+            const qreal at = left + x[static_cast<size_t>(i)];
+            ink |= metrics.boundingRect(from[i]).translated(at, 0) | metrics.boundingRect(to[i]).translated(at, 0);
+        }
+    return mapped(QRectF(ink.left() - 2, area.top(), ink.width() + 4, area.height()) & area);
+}
+
+bool ScubaTankView::onlyLiquidMoved(const StillKey &key) const {
+    return !m_still.isNull() && key.color == m_stillKey.color && key.size == m_stillKey.size &&
+           key.ratio == m_stillKey.ratio;
+}
+
+QRect ScubaTankView::liquidChange(double from, double to) const {
+    // The liquid is the bottle squeezed to its height, standing on the bottle's floor: its rounded bottom and
+    // shoulders keep their height (0.4 of the width), so a level that moves changes the rows from the higher
+    // surface down to the lower one's shoulders. Lower than both roundings, the curves reach past the liquid's own
+    // height (up to a rounding above the floor, and below it): then all of it changes.
+    const QRectF body = framed({32, 70});
+    const qreal rounding = 0.4 * body.width();
+    const qreal low = tank::liquidFraction(std::min(from, to)) * 70.0;
+    const qreal high = tank::liquidFraction(std::max(from, to)) * 70.0;
+    const qreal top = body.bottom() - std::max(high, rounding);
+    const qreal bottom = low >= 2 * rounding ? body.bottom() - low + rounding : body.bottom() + rounding;
+    return mapped(QRectF(body.left(), top, body.width(), bottom - top));
+}
+
 ScubaTankView::StillKey ScubaTankView::stillKey() const {
     const qreal ratio = devicePixelRatioF();
     const qreal liquid = tank::liquidFraction(m_progress) * 70.0 * scale() * ratio;
@@ -314,10 +461,14 @@ ScubaTankView::StillKey ScubaTankView::stillKey() const {
 void ScubaTankView::paintUnder(QPainter &p) const {
     // Layers 1 to 4: tube shadow, tube, tank body, outline.
     const QRectF tubeFrame = framed({50, 40}, {18, -35});
-    const QPainterPath tube = scuba_tank_shapes::breathingTube(tubeFrame);
-    strokeShape(p, tubeFrame, tube, stroke(black(0.6), 3));
-    strokeShape(p, tubeFrame, tube, stroke(gray(0.4), 1.5));
+    if (still_picture::reaches(p, tubeFrame)) {
+        const QPainterPath tube = scuba_tank_shapes::breathingTube(tubeFrame);
+        strokeShape(p, tubeFrame, tube, stroke(black(0.6), 3));
+        strokeShape(p, tubeFrame, tube, stroke(gray(0.4), 1.5));
+    }
     const QRectF body = framed({32, 70});
+    if (!still_picture::reaches(p, body))
+        return;
     const QPainterPath bottle = scuba_tank_shapes::tank(body);
     QLinearGradient metal = leadingToTrailing(body);
     metal.setColorAt(0, gray(0.5));
@@ -333,51 +484,45 @@ void ScubaTankView::paintLiquid(QPainter &p) const {
     const QRectF body = framed({32, 70});
     const qreal liquidHeight = tank::liquidFraction(m_progress) * 70.0;
     const QRectF liquid(body.left(), body.bottom() - liquidHeight, body.width(), liquidHeight);
+    const QPainterPath shape = scuba_tank_shapes::tank(liquid);
+    // Lower than its rounded corners, the squeezed bottle's curves reach past the liquid's own height.
+    if (!still_picture::reaches(p, shape.boundingRect().translated(liquid.topLeft())))
+        return;
     QLinearGradient fill = leadingToTrailing(liquid);
     fill.setColorAt(0, theme::withAlpha(levelTint, levelTint.alphaF() * 0.95));
     fill.setColorAt(1, theme::withAlpha(levelTint, levelTint.alphaF() * 0.75));
     p.save();
     p.setClipPath(scuba_tank_shapes::tank(body).translated(body.topLeft()), Qt::IntersectClip);
-    fillShape(p, liquid, scuba_tank_shapes::tank(liquid), fill);
+    fillShape(p, liquid, shape, fill);
     p.restore();
 }
 
 void ScubaTankView::paintOver(QPainter &p) const {
     // Layers 6 to 9 without the needle: highlight, valve, mouthpiece, gauge dial.
     const QRectF body = framed({32, 70});
-    QLinearGradient highlight = leadingToTrailing(body);
-    highlight.setColorAt(0, white(0.3));
-    highlight.setColorAt(0.5, white(0));
-    fillShape(p, body, scuba_tank_shapes::tank(body), highlight);
+    if (still_picture::reaches(p, body)) {
+        QLinearGradient highlight = leadingToTrailing(body);
+        highlight.setColorAt(0, white(0.3));
+        highlight.setColorAt(0.5, white(0));
+        fillShape(p, body, scuba_tank_shapes::tank(body), highlight);
+    }
 
     const QRectF knob = framed({16, 10}, {0, -42 - 2.5});
-    QLinearGradient knobFill(knob.topLeft(), knob.bottomLeft());
-    knobFill.setColorAt(0, gray(0.7));
-    knobFill.setColorAt(1, gray(0.5));
-    const QPainterPath knobShape = theme::continuousRoundedRect(knob, 3);
-    p.fillPath(knobShape, knobFill);
-    p.strokePath(knobShape, stroke(white(0.3), 0.5));
     const QRectF neck(knob.center().x() - 4, knob.bottom(), 8, 5);
-    p.fillPath(theme::continuousRoundedRect(neck, 2), gray(0.5));
+    if (still_picture::reaches(p, knob.united(neck)))
+        paintValve(p, knob, neck);
 
     const QRectF mouth = framed({14, 10}, {30, -25});
-    QLinearGradient mouthFill(mouth.topLeft(), mouth.bottomLeft());
-    mouthFill.setColorAt(0, gray(0.6));
-    mouthFill.setColorAt(1, gray(0.4));
-    QPainterPath ellipse;
-    ellipse.addEllipse(mouth);
-    p.fillPath(ellipse, mouthFill);
-    p.strokePath(ellipse, stroke(white(0.3), 0.5));
-    QPainterPath valve;
-    valve.addEllipse(framed({4, 4}, {30, -26}));
-    p.fillPath(valve, named(theme::SystemColor::cyan, 0.5));
-    p.fillPath(theme::continuousRoundedRect(framed({8, 3}, {38, -25}), 1), black(0.4));
+    if (still_picture::reaches(p, mouth.united(mouthOpening)))
+        paintMouthpiece(p, mouth);
 
     const QRectF gauge = framed({9, 9}, {-20, -18});
-    QPainterPath dial;
-    dial.addEllipse(gauge);
-    p.fillPath(dial, black(0.7));
-    p.strokePath(dial, stroke(gray(0.6), 1));
+    if (still_picture::reaches(p, gauge)) {
+        QPainterPath dial;
+        dial.addEllipse(gauge);
+        p.fillPath(dial, black(0.7));
+        p.strokePath(dial, stroke(gray(0.6), 1));
+    }
 }
 
 void ScubaTankView::paintNeedle(QPainter &p) const {
@@ -390,24 +535,20 @@ void ScubaTankView::paintNeedle(QPainter &p) const {
     p.restore();
 }
 
-void ScubaTankView::paintTime(QPainter &p) {
+void ScubaTankView::paintTime(QPainter &p, const QRegion &visible) {
     // Time, and "BREAK" under it through a break.
-    static const QFont mono = [] {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(12);
-        font.setBold(true);
-        return font;
-    }();
+    const QFont &mono = timeFont();
     const qreal timeHeight = 14;
     const qreal breakHeight = m_isOnBreak ? 8 : 0;
     const qreal stackHeight = timeHeight + (m_isOnBreak ? 1 + breakHeight : 0);
     const QRectF stack = framed({70, stackHeight}, {0, 8});
     p.setFont(mono);
-    haloText(p, *m_timeLine, QRectF(stack.left(), stack.top(), 70, timeHeight), m_timeText, white(1), black(0.8), 2);
+    haloText(p, *m_timeLine, QRectF(stack.left(), stack.top(), 70, timeHeight), m_timeText, white(1), black(0.8), 2,
+             visible);
     if (m_isOnBreak) {
         p.setFont(theme::systemFont(6, QFont::Bold));
         haloText(p, *m_breakLine, QRectF(stack.left(), stack.top() + timeHeight + 1, 70, breakHeight),
-                 QStringLiteral("BREAK"), white(0.9), black(0.5), 1);
+                 QStringLiteral("BREAK"), white(0.9), black(0.5), 1, visible);
     }
 }
 
@@ -449,25 +590,32 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
     // when it turns).
     const StillKey key = stillKey();
     if (m_still.isNull() || key != m_stillKey) {
-        if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio) {
-            m_bubbleFrames.clear();
-            m_under = QPixmap();
+        const auto liquidAndOver = [this](QPainter &still) {
+            applyTransform(still);
+            paintLiquid(still);
+            paintOver(still);
+        };
+        if (onlyLiquidMoved(key)) {
+            // Only the rows the surface crossed are drawn again.
+            const QRect rows = liquidChange(m_stillProgress, m_progress);
+            still_picture::redrawRows(m_still, key.ratio, static_cast<int>(std::floor(rows.top() * key.ratio)),
+                                      static_cast<int>(std::ceil((rows.bottom() + 1) * key.ratio)) - 1, liquidAndOver,
+                                      m_under);
+        } else {
+            if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio) {
+                m_bubbleFrames.clear();
+                m_under = QPixmap();
+            }
+            // The layers under the liquid never change: drawn once, the liquid and what lies over it go on a copy.
+            if (m_under.isNull())
+                m_under = still_picture::render(size(), key.ratio, [this](QPainter &under) {
+                    applyTransform(under);
+                    paintUnder(under);
+                });
+            m_still = still_picture::render(size(), key.ratio, liquidAndOver, m_under);
         }
         m_stillKey = key;
-        // The layers under the liquid never change: drawn once, the liquid and what lies over it go on a copy.
-        if (m_under.isNull())
-            m_under = still_picture::render(size(), key.ratio, [this](QPainter &under) {
-                applyTransform(under);
-                paintUnder(under);
-            });
-        m_still = still_picture::render(
-            size(), key.ratio,
-            [this](QPainter &still) {
-                applyTransform(still);
-                paintLiquid(still);
-                paintOver(still);
-            },
-            m_under);
+        m_stillProgress = m_progress;
     }
     const QRect dirty = event->rect();
     QPainter p(this);
@@ -482,7 +630,7 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
     if (dirty.intersects(mapped(needleArea())))
         paintNeedle(p);
     if (dirty.intersects(mapped(timeArea())))
-        paintTime(p);
+        paintTime(p, event->region());
     if (bubblesShown() && dirty.intersects(bubbles))
         paintBubbles(p);
 }

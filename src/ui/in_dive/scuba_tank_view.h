@@ -73,6 +73,12 @@ private:
         bool operator==(const StillKey &) const = default;
     };
     StillKey stillKey() const;
+    // Where the time changes from one text to the next, in the widget.
+    QRect timeChange(const QString &from, const QString &to) const;
+    // The still picture differs from the one drawn last only in the liquid's level.
+    bool onlyLiquidMoved(const StillKey &key) const;
+    // Where the still picture changes as the liquid goes from one level to another, in the widget.
+    QRect liquidChange(double from, double to) const;
     qreal scale() const;
     void applyTransform(QPainter &p) const;
     QRect mapped(const QRectF &tankRect) const;
@@ -80,7 +86,7 @@ private:
     void paintLiquid(QPainter &p) const;
     void paintOver(QPainter &p) const;
     void paintNeedle(QPainter &p) const;
-    void paintTime(QPainter &p);
+    void paintTime(QPainter &p, const QRegion &visible);
     void paintBubbles(QPainter &p) const;
     void updateBubbles();
     void moveBubbles(qreal seconds);
@@ -109,6 +115,8 @@ private:
     // Tube, bottle and outline: what lies under the liquid.
     QPixmap m_under;
     StillKey m_stillKey;
+    // The level the still picture shows.
+    double m_stillProgress = 1.0;
     // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
     std::vector<QPixmap> m_bubbleFrames;
     // The time and "BREAK", each laid out once per change of its text and drawn five times for its halo.

@@ -262,8 +262,12 @@ void ActiveDiveView::refresh() {
         toneColor(ActiveDiveRules::soundTone(sound == SoundControl::State::playing), session.mode, this));
     m_sound->setEnabled(SoundControl::isEnabled(sound));
     m_sound->setText(SoundControl::label(sound));
-    m_sound->setToolTip(SoundControl::description(sound));
-    m_sound->setAccessibleName(SoundControl::description(sound));
+    // Each sends its own event (tooltips, assistive technology): only when the text changes.
+    const QString description = SoundControl::description(sound);
+    if (m_sound->toolTip() != description)
+        m_sound->setToolTip(description);
+    if (m_sound->accessibleName() != description)
+        m_sound->setAccessibleName(description);
 
     setEnabledOrSayWhy(m_surface, rules.canSurface(),
                        QStringLiteral("An abyss dive cannot be ended early: it surfaces when its time is up"));

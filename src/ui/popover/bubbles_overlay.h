@@ -3,14 +3,18 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
+
+class QPainter;
 
 namespace halvane {
 
 class MotionLoop;
 
-// Three small bubbles rising inside the tank: each with its own size, sideways shift and rise time, drawn anew for
-// every rise; bubble i starts 0.3 × i seconds late. Still (mid-rise) while motion is immediate. Its frames come
-// from a MotionLoop, so only while it can be seen.
+// Three small bubbles rising inside the tank: each rise with its own size, sideways shift and rise time; bubble i
+// starts 0.3 × i seconds late. The rises follow a plan drawn at random once per overlay that comes round again
+// after twelve seconds, so the display server can play the frames from pictures. Still (mid-rise) while motion is
+// immediate. Its frames come from a MotionLoop, so only while it can be seen.
 class BubblesOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -18,24 +22,40 @@ public:
     bool isRising() const;
     QSize sizeHint() const override { return {20, 40}; }
 
+    static constexpr int framesPerSecond = 10;
+    // Frames before every bubble rises, then frames until the plan comes round again.
+    static constexpr int leadInFrames = 6;
+    static constexpr int cycleFrames = 120;
+    // The bubbles as they stand at a frame of their rising (pictures of the animation, tests); none at -1.
+    void showFrame(int frame);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Bubble {
+    struct Rise {
         qreal diameter = 3;
         qreal shift = 0;
-        qreal riseSeconds = 1.5;
-        qreal startedAt = 0; // seconds on the overlay's clock when this rise began
+        qreal seconds = 1.5;
+        int firstFrame = 0; // in the plan's cycle
+        int frames = 15;    // until the next rise starts from below
     };
-    void draw(Bubble &bubble);
+    // Where a bubble stands at a frame: which rise, how far up (0..1); none before its first rise.
+    struct Place {
+        const Rise *rise = nullptr;
+        qreal progress = 0;
+    };
+    Place placeAt(size_t bubble, int frame) const;
+    // The bubbles of a frame (none for frame -1), as the overlay paints them: one after the other.
+    void drawBubbles(QPainter &painter, int frame) const;
+    void drawBubble(QPainter &painter, int frame, size_t bubble) const;
     void start();
-    void advance(qreal seconds);
 
-    std::array<Bubble, 3> m_bubbles;
-    qreal m_now = 0; // seconds since the bubbles started rising
+    std::array<std::vector<Rise>, 3> m_plan;
+    int m_frame = 0;
     MotionLoop *m_loop;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/common/motion_loop.h"
 #include "ui/common/still_picture.h"
 #include "ui/common/theme.h"
+#include "ui/common/ticking_label.h"
 #include "ui/popover/bubbles_overlay.h"
 #include "ui/popover/popover_tone_color.h"
 #include "ui/popover/tank_shape.h"
@@ -61,9 +62,9 @@ OxygenTankView::OxygenTankView(double progress, const QString &timeText, bool is
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    m_time = new QLabel(this);
-    m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(timeFont());
+    // The time ticks every second in a fixed-width font: the popover is not laid out again for it.
+    m_time = new TickingLabel(this);
+    m_time->label()->setFont(timeFont());
     texts->addWidget(m_time);
     m_caption = new ElidedLabel(QString(), theme::TextStyle::caption2, this);
     m_caption->setHierarchy(theme::Hierarchy::secondary);
@@ -79,15 +80,36 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     m_onBreak = isOnBreak;
     m_accent = accentColor;
     const OxygenTankRules rules(progress, isOnBreak);
-    if (m_time->text() != timeText)
-        m_time->setText(timeText);
-    theme::setTextColor(m_time, statusColor());
+    m_time->setText(timeText);
+    theme::setTextColor(m_time->label(), statusColor());
     m_caption->setText(rules.caption());
     m_bubbles->setVisible(rules.showsBubbles());
     if (m_pulse.update(rules.isLow()))
         applyPulse();
-    if (pictureKey() != before)
-        m_canvas->update();
+    const PictureKey after = pictureKey();
+    if (after == before)
+        return;
+    // A fill that moved changes only the rows its surface crossed.
+    m_canvas->update(onlyFillMoved(after) ? fillChange(m_pictureFill, rules.fillHeight()) : m_canvas->rect());
+}
+
+bool OxygenTankView::onlyFillMoved(const PictureKey &key) const {
+    PictureKey same = key;
+    same.fillQuarterPixels = m_pictureKey.fillQuarterPixels;
+    return !m_picture.isNull() && same == m_pictureKey;
+}
+
+QRect OxygenTankView::fillChange(double from, double to) const {
+    // The fill is the tank's outline squeezed to its height, standing on the tank's floor: its shoulders and neck
+    // (12 points) and its rounded bottom (6) keep their heights, so a surface that moves changes the rows from the
+    // higher one down to the lower one's shoulders; lower than both, all of it.
+    const qreal top = (frameHeight - OxygenTankRules::tankHeight) / 2;
+    const qreal floor = top + OxygenTankRules::tankHeight;
+    const qreal high = std::max(from, to);
+    const qreal low = std::min(from, to);
+    const qreal first = floor - std::max(high, 12.0);
+    const qreal last = low >= 18 ? floor - low + 12 : floor;
+    return QRectF(0, first, m_canvas->width(), last - first).toAlignedRect().adjusted(0, -1, 0, 1) & m_canvas->rect();
 }
 
 void OxygenTankView::applyPulse() {
@@ -145,8 +167,18 @@ OxygenTankView::PictureKey OxygenTankView::pictureKey() const {
 void OxygenTankView::paintTank(QWidget *canvas) {
     const PictureKey key = pictureKey();
     if (m_picture.isNull() || key != m_pictureKey) {
+        const auto draw = [this](QPainter &painter) { drawTank(painter); };
+        const double fill = OxygenTankRules(m_progress, m_onBreak).fillHeight();
+        if (onlyFillMoved(key)) {
+            // Only the bands the surface crossed are drawn again.
+            const QRect rows = fillChange(m_pictureFill, fill);
+            still_picture::redrawRows(m_picture, key.ratio, static_cast<int>(std::floor(rows.top() * key.ratio)),
+                                      static_cast<int>(std::ceil((rows.bottom() + 1) * key.ratio)) - 1, draw);
+        } else {
+            m_picture = still_picture::render(canvas->size(), key.ratio, draw);
+        }
         m_pictureKey = key;
-        m_picture = still_picture::render(canvas->size(), key.ratio, [this](QPainter &painter) { drawTank(painter); });
+        m_pictureFill = fill;
     }
     QPainter painter(canvas);
     painter.drawPixmap(0, 0, m_picture);

@@ -15,6 +15,7 @@ namespace halvane {
 class BubblesOverlay;
 class ElidedLabel;
 class MotionLoop;
+class TickingLabel;
 
 // The oxygen tank gauge: a drawn tank filled to the air left, its colour and outline warning as the air runs low,
 // bubbles rising while there is air, green on a break; the remaining time beside it. Updated in place each second:
@@ -53,6 +54,10 @@ private:
         bool operator==(const PictureKey &) const = default;
     };
     PictureKey pictureKey() const;
+    // The picture differs from the one drawn last only in the fill's height.
+    bool onlyFillMoved(const PictureKey &key) const;
+    // Where the picture changes as the fill goes from one height to another, in the canvas.
+    QRect fillChange(double from, double to) const;
     void paintTank(QWidget *canvas);
     void drawTank(QPainter &painter) const;
     void applyPulse();
@@ -64,11 +69,12 @@ private:
     double m_pulsePhase = 1.0; // outline opacity factor while pulsing, 0.5 .. 1
     QWidget *m_canvas;
     BubblesOverlay *m_bubbles;
-    QLabel *m_time;
+    TickingLabel *m_time;
     ElidedLabel *m_caption;
     MotionLoop *m_pulseLoop;
     QPixmap m_picture;
     PictureKey m_pictureKey;
+    double m_pictureFill = 0; // the fill's height the picture shows
 };
 
 } // namespace halvane

@@ -1,6 +1,11 @@
+#include "support/fake_frame_player.h"
 #include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +113,43 @@ TEST_F(SymbolEffects, AStillViewPaintsTheSameAsAfterItsTriggeredEffectsLanded) {
     still.resize(still.sizeHint());
     bounced.resize(bounced.sizeHint());
     EXPECT_EQ(still.grab().toImage(), bounced.grab().toImage());
+}
+
+// A breath comes round every two seconds: on a desktop with a frame player its twenty frames are played from
+// pictures of the window, each the symbol at that point of the breath, and a bounce over it has them drawn again.
+TEST(SymbolBreath, IsPlayedFromPicturesOfEachFrameOfABreath) {
+    const bool immediate = Motion::immediate();
+    Motion::setImmediate(false);
+    Motion::setSymbolEffectsEnabled(true);
+    test::FakeFramePlayer player;
+    MotionLoop::setFramePlayer(&player);
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *anchor = new SymbolView(QStringLiteral("anchor"), Qt::darkCyan, 20);
+        column->addWidget(anchor);
+        anchor->setBreathing(true);
+        window.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(player.playing(), 1);
+        const FramePlayer::Sequence sequence = player.played.back().sequence;
+        ASSERT_EQ(sequence.pictures.size(), 20u);
+        EXPECT_EQ(sequence.firstRepeating, 0);
+        EXPECT_EQ(sequence.periodNs, 100'000'000);
+        EXPECT_NE(sequence.pictures[0], sequence.pictures[10]) << "a breath out and in";
+        EXPECT_EQ(sequence.pictures[5], sequence.pictures[15]) << "as deep half a breath before and after its depth";
+
+        anchor->setBounceTrigger(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(player.played.front().stopped);
+        for (int frame = 0; frame < 3; ++frame)
+            MotionLoop::deliverFrames();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(player.played.size(), 2u);
+        window.hide();
+        EXPECT_EQ(player.playing(), 0);
+    }
+    MotionLoop::setFramePlayer(nullptr);
+    Motion::setImmediate(immediate);
 }

@@ -1,8 +1,17 @@
+#include "ui/common/elided_label.h"
+#include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/ticking_label.h"
 #include "ui/common/wrapping_label.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPaintEvent>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +62,165 @@ TEST(SlimScrollBar, TakesItsLooksThicknessAndBecomesTheAreasBar) {
     EXPECT_EQ(bar->sizeHint().width(), 8);
     EXPECT_EQ(SlimScrollBar().sizeHint().width(), SlimScrollBar::formLook.thickness);
     EXPECT_FALSE(bar->isActive());
+}
+
+// What a widget repaints, and how often its window is laid out again.
+class Watch final : public QObject {
+public:
+    QRegion repainted;
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            repainted += static_cast<QPaintEvent *>(event)->region();
+        if (event->type() == QEvent::LayoutRequest)
+            ++layouts;
+        return false;
+    }
+};
+
+// A label ticking every second (a time, a count) lays nothing out while its text keeps its width in whole pixels, and
+// draws the very pixels a label made with that text draws: whole, cut, struck, faded and right to left.
+TEST(ElidedLabel, ATickingTextDrawsWhatANewLabelDrawsAndLaysNothingOut) {
+    struct Case {
+        const char *what;
+        QString from, to;
+        int width;
+        std::function<void(ElidedLabel &)> style;
+        bool laysOut;
+    };
+    const auto none = [](ElidedLabel &) {};
+    const std::vector<Case> cases{
+        {"whole", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, none, false},
+        {"cut", QStringLiteral("Write the quarterly report, 46"), QStringLiteral("Write the quarterly report, 47"), 60,
+         none, false},
+        {"struck", QStringLiteral("12"), QStringLiteral("13"), 80, [](ElidedLabel &l) { l.setStrikeOut(true); }, false},
+        {"faded", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, [](ElidedLabel &l) { l.setTextOpacity(0.4); },
+         false},
+        {"right to left", QStringLiteral("שעה 46"), QStringLiteral("שעה 47"), 80,
+         [](ElidedLabel &l) {
+             l.setLayoutDirection(Qt::RightToLeft);
+             l.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+         },
+         false},
+        {"wider", QStringLiteral("9:59"), QStringLiteral("10:00"), 80, none, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *label = new ElidedLabel(c.from, theme::TextStyle::subheadline);
+        c.style(*label);
+        label->setFixedWidth(c.width);
+        row->addWidget(label);
+        window.show();
+        QCoreApplication::processEvents();
+        Watch windowWatch;
+        Watch labelWatch;
+        window.installEventFilter(&windowWatch);
+        label->installEventFilter(&labelWatch);
+        label->setText(c.to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(windowWatch.layouts > 0, c.laysOut);
+        EXPECT_EQ(labelWatch.repainted, QRegion(label->rect()));
+
+        ElidedLabel fresh(c.to, theme::TextStyle::subheadline);
+        c.style(fresh);
+        fresh.resize(label->size());
+        EXPECT_EQ(label->grab().toImage(), fresh.grab().toImage());
+        EXPECT_EQ(label->shownText(), fresh.shownText());
+    }
+}
+
+// The bar repaints the strip its end swept, once that moved a quarter of a pixel: laid over what was there, the pixels
+// are those of a new bar at the value drawn, all the way along.
+TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new LinearProgressBar;
+    bar->setFixedSize(268, 4);
+    bar->setTint(theme::cyan());
+    row->addWidget(bar);
+    window.show();
+    QCoreApplication::processEvents();
+    QPixmap screen = window.grab();
+    Watch watch;
+    bar->installEventFilter(&watch);
+    int repaints = 0;
+    // Steps of a tenth of a pixel: a repaint every third step or so.
+    for (int step = 1; step <= 3000; step += 1) {
+        watch.repainted = QRegion();
+        const bool drawn = bar->shownValue() > 0; // the first done part is drawn whole
+        bar->setValue(step / 2680.0);
+        QCoreApplication::processEvents();
+        if (watch.repainted.isEmpty())
+            continue;
+        ++repaints;
+        if (drawn) {
+            EXPECT_LE(watch.repainted.boundingRect().width(), 8) << step;
+        }
+        window.render(&screen, watch.repainted.boundingRect().topLeft(), watch.repainted);
+        LinearProgressBar fresh;
+        fresh.setFixedSize(bar->size());
+        fresh.setTint(theme::cyan());
+        fresh.setValue(bar->shownValue());
+        ASSERT_EQ(screen.toImage(), fresh.grab().toImage()) << "step " << step;
+        EXPECT_LT(std::abs(bar->shownValue() - bar->value()) * 268, 0.25);
+    }
+    EXPECT_GT(repaints, 800);
+    EXPECT_LT(repaints, 1300);
+}
+
+// A time counting down in a fixed-width font: each tick repaints it, and the window is laid out again only when the
+// time's length changes. It looks, to the pixel, as a QLabel in its place does.
+TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(17);
+    // The same window twice: one with a QLabel, one with the ticking label.
+    const auto make = [&](QWidget &window, bool ticking) -> std::function<void(const QString &)> {
+        auto *column = new QVBoxLayout(&window);
+        auto *caption = new ElidedLabel(QStringLiteral("remaining"), theme::TextStyle::caption2);
+        if (ticking) {
+            auto *time = new TickingLabel;
+            time->label()->setFont(mono);
+            column->addWidget(time);
+            column->addWidget(caption);
+            return [time](const QString &text) { time->setText(text); };
+        }
+        auto *time = new QLabel;
+        time->setTextFormat(Qt::PlainText);
+        time->setFont(mono);
+        column->addWidget(time);
+        column->addWidget(caption);
+        return [time](const QString &text) { time->setText(text); };
+    };
+    QWidget plain;
+    QWidget ticking;
+    const auto setPlain = make(plain, false);
+    const auto setTicking = make(ticking, true);
+    for (QWidget *window : {&plain, &ticking})
+        window->resize(120, 80);
+    setPlain(QStringLiteral("10:00"));
+    setTicking(QStringLiteral("10:00"));
+    ticking.show();
+    QCoreApplication::processEvents();
+    Watch watch;
+    ticking.installEventFilter(&watch);
+    struct Case {
+        const char *text;
+        bool laysOut;
+    };
+    for (const Case c : {Case{"9:59", true}, Case{"9:58", false}, Case{"9:57", false}, Case{"10:00", true}}) {
+        SCOPED_TRACE(c.text);
+        watch.layouts = 0;
+        setPlain(QString::fromUtf8(c.text));
+        setTicking(QString::fromUtf8(c.text));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.layouts > 0, c.laysOut);
+        EXPECT_EQ(ticking.grab().toImage(), plain.grab().toImage());
+    }
 }
 
 } // namespace

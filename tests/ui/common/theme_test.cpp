@@ -182,3 +182,19 @@ TEST(Theme, TextSizesFollowALargerDesktopFontAndWindowsStayWithinTheScreen) {
     theme::followDesktopFont(desktop);
     EXPECT_DOUBLE_EQ(theme::textScale(), 1.0) << "at the default font the screens are as drawn";
 }
+
+// The Google button's dark text equalled its parent's at first; the parent's later white text must not reach it.
+TEST(Theme, ATextColourEqualToTheInheritedOneStillHoldsWhenTheParentChanges) {
+    QWidget parent;
+    theme::setTextColor(&parent, Qt::black);
+    QWidget *child = new QWidget(&parent);
+    theme::setTextColor(child, Qt::black);
+    theme::setTextColor(&parent, Qt::white);
+    EXPECT_EQ(child->palette().color(QPalette::ButtonText), QColor(Qt::black));
+    EXPECT_EQ(child->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::black));
+
+    // Set again, the same colour changes nothing.
+    const QPalette before = child->palette();
+    theme::setTextColor(child, Qt::black);
+    EXPECT_EQ(child->palette().cacheKey(), before.cacheKey());
+}

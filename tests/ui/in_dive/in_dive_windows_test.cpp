@@ -13,9 +13,10 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -383,6 +384,75 @@ TEST(ScubaTankViewTest, AfterTheLiquidMovesTheTankIsWhatANewTankDraws) {
     fresh->setValues(0.3, QStringLiteral("18:00"), false, theme::cyan());
     EXPECT_NE(moved->grab().toImage(), full);
     EXPECT_EQ(moved->grab().toImage(), fresh->grab().toImage());
+}
+
+// What a widget repaints: the union of the areas of its paint events.
+class RepaintedArea final : public QObject {
+public:
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            area += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A liquid step redraws only the rows the surface crossed, and a tick repaints only the characters of the time that
+// changed: after every step of a whole dive, the pixels on screen (each repaint laid over the last) are the very tank
+// a new tank draws then, and a step that only moves the liquid leaves the bubbles' column alone (their played pictures
+// stay good).
+TEST(ScubaTankViewTest, StepByStepTheSinkingLiquidLeavesTheTankANewTankDraws) {
+    Motion::ImmediateScope immediate;
+    const QColor accent = theme::withAlpha(theme::blue(), 0.7);
+    // The time counts down from 10:00, one character shorter from the next tick on.
+    const auto timeText = [](int tick) {
+        const int left = 600 - tick;
+        return QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QChar('0'));
+    };
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QWidget window;
+        auto *tank = new ScubaTankView(&window);
+        tank->setFixedSize(ScubaTankView::naturalSize * scale);
+        window.setFixedSize(tank->size());
+        tank->setValues(1.0, timeText(0), false, accent);
+        window.show();
+        QCoreApplication::processEvents();
+        QPixmap screen = window.grab();
+        RepaintedArea repainted;
+        tank->installEventFilter(&repainted);
+        // Each step moves the liquid by 0.7 points: more than the half device pixel after which the tank draws it
+        // again (it lags by less than that, where the eye cannot tell).
+        constexpr int steps = 100;
+        int partial = 0;
+        // A step: the time ticks with the level where it was, then the level moves as the time ticks again.
+        const auto tick = [&](int step, double progress, const QString &time) {
+            const QColor before = tank->levelColor();
+            const bool bubblesBefore = tank->bubblesShown();
+            repainted.area = QRegion();
+            tank->setValues(progress, time, false, accent);
+            QCoreApplication::processEvents();
+            const QRegion area = repainted.area;
+            window.render(&screen, area.boundingRect().topLeft(), area); // the tank stands at the window's origin
+            QWidget freshWindow;
+            auto *fresh = new ScubaTankView(&freshWindow);
+            fresh->setFixedSize(tank->size());
+            freshWindow.setFixedSize(tank->size());
+            fresh->setValues(progress, time, false, accent);
+            ASSERT_EQ(screen.toImage(), freshWindow.grab().toImage()) << "step " << step << " " << time.toStdString();
+            if (tank->levelColor() == before && tank->bubblesShown() == bubblesBefore) {
+                EXPECT_FALSE(area.intersects(tank->bubblesArea())) << "step " << step;
+                ++partial;
+            }
+        };
+        for (int step = 1; step <= steps && !testing::Test::HasFatalFailure(); ++step) {
+            tick(step, 1.0 - static_cast<double>(step - 1) / steps, timeText(2 * step - 1));
+            tick(step, 1.0 - static_cast<double>(step) / steps, timeText(2 * step));
+        }
+        EXPECT_GT(partial, 2 * steps * 3 / 4);
+    }
 }
 
 TEST_F(InDiveWindowsTest, ChecklistToggleFadesAndAToggleDuringTheFadeOutShowsAgain) {

@@ -1,0 +1,124 @@
+// The X11 frame player on a private Xvfb server: which picture is due when, and that a picture shown is, pixel for
+// pixel, what the window then holds.
+#include "platform/linux/x11_display.h"
+#include "platform/linux/x11_frame_player.h"
+#include "support/xvfb_server.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace halvane;
+
+TEST(FramePlayer, PicturesFallOnTheirFramesAndComeRoundAfterTheLeadIn) {
+    constexpr qint64 start = 5'000'000'000;
+    constexpr qint64 period = 100'000'000;
+    struct Case {
+        qint64 at;
+        int picture;
+        qint64 next;
+    };
+    // Four pictures: 0 and 1 once, then 2, 3, 2, 3 ...
+    for (const Case c :
+         {Case{0, 0, start}, Case{start - 2'000'000, 0, start}, Case{start, 0, start + period},
+          Case{start + period - 2'000'000, 0, start + period},
+          Case{start + period - 500'000, 1, start + 2 * period}, // a frame's time a little early
+          Case{start + 2 * period, 2, start + 3 * period}, Case{start + 3 * period, 3, start + 4 * period},
+          Case{start + 4 * period, 2, start + 5 * period},
+          Case{start + 7 * period + 50'000'000, 3, start + 8 * period}}) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(FramePlayer::pictureAt(c.at, start, period, 2, 4), c.picture);
+        EXPECT_EQ(FramePlayer::nextFrameAt(c.at, start, period), c.next);
+    }
+    EXPECT_EQ(FramePlayer::pictureAt(start + 9 * period, start, period, 0, 3), 0); // all of them repeat
+}
+
+namespace {
+
+// A window of depth 24 on the server's first screen.
+xcb_window_t makeWindow(xcb_connection_t *connection, uint16_t width, uint16_t height) {
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t black = screen->black_pixel;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+    xcb_map_window(connection, window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return window;
+}
+
+// The window's pixels at `area`, as the server holds them.
+QImage pixels(xcb_connection_t *connection, xcb_window_t window, const QRect &area) {
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(area.x()),
+                                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                                          static_cast<uint16_t>(area.height()), ~0u),
+                            nullptr);
+    if (!reply)
+        return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    std::memcpy(image.bits(), xcb_get_image_data(reply), static_cast<size_t>(image.sizeInBytes()));
+    std::free(reply);
+    // Depth 24 leaves the fourth byte undefined.
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000;
+    }
+    return image;
+}
+
+QImage picture(QRgb colour, int shade) {
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixel(shade % 7, shade % 5, qRgb(shade * 20, 255 - shade * 20, 128));
+    return image;
+}
+
+} // namespace
+
+TEST(X11FramePlayer, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped) {
+    test::XvfbServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << server.why().toStdString();
+    xcb_connection_t *connection = X11Display::connect(server.display());
+    ASSERT_NE(connection, nullptr);
+    const xcb_window_t window = makeWindow(connection, 40, 30);
+
+    X11FramePlayer player(server.display());
+    ASSERT_TRUE(player.isUsable());
+    EXPECT_EQ(player.pictureFormat(window), QImage::Format_RGB32);
+    EXPECT_EQ(player.pictureFormat(0), std::nullopt);
+    EXPECT_EQ(player.pictureFormat(0x7ffffff0), std::nullopt) << "no such window";
+
+    const std::vector<QImage> pictures{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2),
+                                       picture(qRgb(10, 10, 200), 3)};
+    // Picture 0 is due now; the next frame is an hour away, so nothing but the test moves them.
+    const qint64 now = FramePlayer::monotonicNs();
+    const FramePlayer::Id id = player.play({window, QPoint(12, 9), pictures, 1, now, 3600'000'000'000LL});
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(player.isPlaying(id));
+    const QRect at(QPoint(12, 9), pictures[0].size());
+    for (const int shown : {2, 0, 1}) {
+        SCOPED_TRACE(shown);
+        player.showNow(id, shown);
+        EXPECT_EQ(pixels(connection, window, at), pictures[static_cast<size_t>(shown)]);
+    }
+    // The rest of the window is untouched.
+    EXPECT_EQ(pixels(connection, window, QRect(0, 0, 12, 9)).pixel(3, 3), qRgb(0, 0, 0));
+
+    player.stop(id);
+    EXPECT_FALSE(player.isPlaying(id));
+    player.showNow(id, 2);
+    EXPECT_EQ(pixels(connection, window, at), pictures[1]);
+
+    // Pictures of another size or format are refused.
+    EXPECT_EQ(player.play({window, QPoint(), {pictures[0], pictures[1].scaled(3, 3)}, 0, now, 1}), 0u);
+    EXPECT_EQ(player.play({window, QPoint(), {pictures[0].convertToFormat(QImage::Format_RGB888)}, 0, now, 1}), 0u);
+    EXPECT_EQ(player.play({window, QPoint(), pictures, 3, now, 1}), 0u) << "a cycle of no pictures";
+    xcb_disconnect(connection);
+}

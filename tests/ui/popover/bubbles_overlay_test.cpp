@@ -1,0 +1,167 @@
+// The popover tank: its bubbles follow a random plan that comes round again, so that a frame player can play their
+// pictures; its fill repaints only the rows its surface crossed.
+#include "support/fake_frame_player.h"
+#include "ui/common/motion.h"
+#include "ui/common/motion_loop.h"
+#include "ui/popover/bubbles_overlay.h"
+#include "ui/popover/oxygen_tank_view.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+
+namespace {
+
+// What the bubbles rise over: shades that differ from pixel to pixel.
+class Shaded final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QLinearGradient shade(0, 0, width(), height());
+        shade.setColorAt(0, QColor(20, 90, 160));
+        shade.setColorAt(0.5, QColor(200, 60, 120, 180));
+        shade.setColorAt(1, QColor(240, 230, 40));
+        painter.fillRect(rect(), shade);
+    }
+};
+
+// Real motion (the bubbles rise), frames handed to a player of the test's own.
+struct BubblesTest : testing::Test {
+    BubblesTest() : m_immediate(Motion::immediate()) {
+        Motion::setImmediate(false);
+        MotionLoop::setFramePlayer(&player);
+        window = std::make_unique<Shaded>();
+        window->resize(40, 60);
+        overlay = new BubblesOverlay(window.get());
+        overlay->setGeometry(10, 10, 20, 40);
+    }
+    ~BubblesTest() override {
+        window.reset();
+        MotionLoop::setFramePlayer(nullptr);
+        Motion::setImmediate(m_immediate);
+    }
+    QImage at(int frame) {
+        overlay->showFrame(frame);
+        return overlay->grab().toImage();
+    }
+
+    bool m_immediate;
+    test::FakeFramePlayer player;
+    std::unique_ptr<QWidget> window;
+    BubblesOverlay *overlay = nullptr;
+};
+
+} // namespace
+
+TEST_F(BubblesTest, ThePlanComesRoundAfterTwelveSecondsOnceEveryBubbleRises) {
+    window->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay->isRising());
+    constexpr int lead = BubblesOverlay::leadInFrames;
+    constexpr int cycle = BubblesOverlay::cycleFrames;
+    EXPECT_EQ(cycle, 12 * BubblesOverlay::framesPerSecond);
+    for (const int frame : {lead, lead + 1, 40, 77, lead + cycle - 1}) {
+        SCOPED_TRACE(frame);
+        const QImage picture = at(frame);
+        EXPECT_EQ(at(frame + cycle), picture);
+        EXPECT_EQ(at(frame + 5 * cycle), picture);
+        EXPECT_NE(at(frame + 1), picture) << "the bubbles move every frame";
+    }
+    // Before the last bubble's first rise, fewer bubbles show than afterwards at the same point of the plan.
+    EXPECT_NE(at(1), at(1 + cycle));
+}
+
+TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
+    window->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(player.playing(), 1);
+    const FramePlayer::Sequence sequence = player.played.back().sequence;
+    EXPECT_EQ(sequence.firstRepeating, BubblesOverlay::leadInFrames);
+    ASSERT_EQ(sequence.pictures.size(),
+              static_cast<size_t>(BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames));
+    // Every frame, those whose bubbles meet (drawn over the tank) and the others (laid over it) alike.
+    for (int frame = 0; frame < BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        overlay->showFrame(frame);
+        const QImage shown =
+            window->grab(overlay->geometry()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(sequence.pictures[static_cast<size_t>(frame)], shown);
+    }
+}
+
+namespace {
+
+// What a widget and its children repaint, in the widget's coordinates.
+class Repainted final : public QObject {
+public:
+    explicit Repainted(QWidget *top) : m_top(top) {
+        top->installEventFilter(this);
+        for (QWidget *child : top->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            area += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_top, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_top;
+};
+
+} // namespace
+
+// A fill step repaints only the rows its surface crossed, a tick the time: through a break's whole length (no bubbles,
+// which are random), the pixels on screen, each repaint laid over the last, are those of a new gauge at that moment.
+TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
+    Motion::ImmediateScope immediate;
+    const auto time = [](int step) { return QStringLiteral("%1:%2").arg(step / 60).arg(step % 60, 2, 10, QChar('0')); };
+    const auto gauge = [](QWidget &window, double progress, const QString &text) {
+        auto *column = new QVBoxLayout(&window);
+        auto *tank = new OxygenTankView(progress, text, true, Qt::cyan);
+        column->addWidget(tank);
+        window.resize(160, 80);
+        return tank;
+    };
+    QWidget window;
+    OxygenTankView *tank = gauge(window, 1.0, time(300));
+    window.show();
+    QCoreApplication::processEvents();
+    QPixmap screen = window.grab();
+    Repainted repainted(&window);
+    // The drawn tank: the gauge's canvas.
+    QWidget *canvas = nullptr;
+    for (QWidget *child : tank->findChildren<QWidget *>())
+        if (child->size() == QSize(24, 56))
+            canvas = child;
+    ASSERT_NE(canvas, nullptr);
+    int small = 0;
+    // Half a point a step: more than the quarter pixel after which the gauge draws its fill again.
+    for (int step = 1; step <= 100; ++step) {
+        const double progress = 1.0 - step / 100.0;
+        repainted.area = QRegion();
+        tank->setValues(progress, time(300 - step), true, Qt::cyan);
+        QCoreApplication::processEvents();
+        window.render(&screen, repainted.area.boundingRect().topLeft(), repainted.area);
+        QWidget fresh;
+        gauge(fresh, progress, time(300 - step));
+        ASSERT_EQ(screen.toImage(), fresh.grab().toImage()) << "step " << step;
+        const QRegion onCanvas = repainted.area & QRect(canvas->mapTo(&window, QPoint()), canvas->size());
+        if (!onCanvas.isEmpty() && onCanvas.boundingRect().height() < 20)
+            ++small;
+    }
+    EXPECT_GT(small, 60);
+}
