@@ -88,6 +88,15 @@ struct Window {
             QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // "Task 1" .. "Task n", the first the most recent.
+    void addHistory(int n) {
+        for (int i = n; i >= 1; --i) {
+            TaskHistoryEntry e;
+            e.id = QUuid::createUuid();
+            e.task = QStringLiteral("Task %1").arg(i);
+            f.history->addEntry(e);
+        }
+    }
     template <typename T> T *screen() const { return qobject_cast<T *>(view->screenWidget()); }
     template <typename T> T *find(const char *name) const {
         T *found = view->findChild<T *>(QLatin1String(name));
@@ -435,12 +444,7 @@ TEST(MainWindowHome, RecentCardsClearAndDeleteAndTheBlockHidesWhenEmpty) {
     auto *home = w.screen<MainWindowSurfaceView>();
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->recentBlock()->isHidden());
-    for (int i = 6; i >= 1; --i) {
-        TaskHistoryEntry e;
-        e.id = QUuid::createUuid();
-        e.task = QStringLiteral("Task %1").arg(i);
-        w.f.history->addEntry(e);
-    }
+    w.addHistory(6);
     w.settle();
     EXPECT_FALSE(home->recentBlock()->isHidden());
     QList<MainWindowRecentTaskCard *> cards = home->findChildren<MainWindowRecentTaskCard *>();
@@ -921,12 +925,7 @@ TEST(MainWindowSummary, DoneDismissesAtOnceAndTheTextsFollowTheSummary) {
 // pinned over the window's top, going down and coming back up.
 TEST(MainWindow, TabBringsEachControlWholeIntoViewBelowThePinnedHeader) {
     Window w;
-    for (int i = 8; i >= 1; --i) {
-        TaskHistoryEntry e;
-        e.id = QUuid::createUuid();
-        e.task = QStringLiteral("Task %1").arg(i);
-        w.f.history->addEntry(e);
-    }
+    w.addHistory(8);
     auto *window = new MainWindow(w.view.release());
     const std::unique_ptr<MainWindow> owner(window);
     window->setAvailableArea(QRect(0, 0, 1280, 360)); // a short screen: the home screen scrolls
@@ -961,12 +960,7 @@ TEST(MainWindow, TabBringsEachControlWholeIntoViewBelowThePinnedHeader) {
 
 TEST(MainWindow, TabFollowsTheVisualOrderWithNoInvisibleStops) {
     Window w;
-    for (int i = 3; i >= 1; --i) {
-        TaskHistoryEntry e;
-        e.id = QUuid::createUuid();
-        e.task = QStringLiteral("Task %1").arg(i);
-        w.f.history->addEntry(e);
-    }
+    w.addHistory(3);
     auto *window = new MainWindow(w.view.release());
     const std::unique_ptr<MainWindow> owner(window);
     window->setAvailableArea(QRect(0, 0, 1280, 800));
