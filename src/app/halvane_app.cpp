@@ -132,9 +132,10 @@ struct HalvaneApp::Services {
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
-    // A disk that refuses the settings is told to the user once, in a window of its own.
+    // A disk that refuses the settings is told to the user once, in a window of its own, built the first time the
+    // notice has something to say: most runs never need it, and measuring its text held up the first window.
     SaveProblemNotice saveProblemNotice{defaults};
-    SaveProblemWindow saveProblemWindow{saveProblemNotice};
+    std::unique_ptr<SaveProblemWindow> saveProblemWindow;
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
     WorkspaceAppQuitter quitter{workspace};
@@ -248,7 +249,15 @@ struct HalvaneApp::Services {
         return env;
     }
 
+    void showSaveProblemWhenTold() {
+        if (!saveProblemWindow && saveProblemNotice.state() != SaveProblemNotice::State::hidden)
+            saveProblemWindow = std::make_unique<SaveProblemWindow>(saveProblemNotice); // it shows itself
+    }
+
     Services() {
+        QObject::connect(&saveProblemNotice, &SaveProblemNotice::changed, &saveProblemNotice,
+                         [this] { showSaveProblemWhenTold(); });
+        showSaveProblemWhenTold();
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
