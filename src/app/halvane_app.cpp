@@ -17,6 +17,7 @@
 #include "hotkey/global_hot_key_manager.h"
 #include "hotkey/quick_start_shortcut.h"
 #include "platform/app_config.h"
+#include "platform/background_secret_store.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
@@ -152,7 +153,8 @@ struct HalvaneApp::Services {
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
-    KeychainSecretStore secrets{QStringLiteral("Halvane")};
+    // The keyring answers on a thread of its own, so the stored session is read back while the windows are built.
+    BackgroundSecretStore secrets{[] { return std::make_unique<KeychainSecretStore>(QStringLiteral("Halvane")); }};
     BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
     AuthManager auth{backend};
     // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
