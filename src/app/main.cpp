@@ -61,6 +61,7 @@ int main(int argc, char **argv) {
     arguments.push_back(nullptr);
     Motion::preferSocketFrames();
     QApplication app(count, arguments.data());
+    theme::readFontsAhead();
     QApplication::setApplicationName(QStringLiteral("Halvane"));
     QApplication::setApplicationVersion(QLatin1String(appVersion));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));

@@ -1,12 +1,14 @@
 #include "ui/common/theme.h"
 
 #include "platform/linux/desktop_appearance.h"
+#include "ui/common/application_icon_engine.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -110,6 +112,10 @@ Appearance applicationAppearance() {
     return g_appearance;
 }
 
+namespace {
+bool g_applicationIconInstalled = false;
+} // namespace
+
 void installApplicationLook() {
     // The desktop's own palette, before the base style replaces it, tells light from dark.
     Appearance appearance =
@@ -126,7 +132,18 @@ void installApplicationLook() {
     // The desktop's own font, before ours replaces it, sets the text scale.
     followDesktopFont(QGuiApplication::font());
     QApplication::setFont(font(TextStyle::body));
-    QApplication::setWindowIcon(applicationIcon());
+    // Read on a thread of its own: the first window made waits for it only if it is not read by then.
+    QApplication::setWindowIcon(QIcon(new ApplicationIconEngine));
+    g_applicationIconInstalled = true;
+}
+
+void readFontsAhead() {
+    QThread *reader = QThread::create([] { QFontDatabase::families(); });
+    reader->setObjectName(QStringLiteral("Font list"));
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    // A run that ends before the list is read waits for it rather than leave the thread behind.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, reader, [reader] { reader->wait(); });
+    reader->start();
 }
 
 void followDesktopAppearance(DesktopAppearance &source) {
@@ -145,10 +162,10 @@ void followDesktopAppearance(DesktopAppearance &source) {
 }
 
 QIcon applicationIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size), QSize(size, size));
-    return icon;
+    // Decoded once a run: once installed, every window's icon is this icon.
+    if (g_applicationIconInstalled && qGuiApp)
+        return QGuiApplication::windowIcon();
+    return QIcon(new ApplicationIconEngine);
 }
 
 // Text styles
@@ -228,12 +245,17 @@ QFont font(TextStyle style, QFont::Weight weight) {
 QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (rounded) {
-        for (const char *family : {"Nunito", "Varela Round", "Comfortaa"}) {
-            if (QFontDatabase::hasFamily(QLatin1String(family))) {
-                font.setFamily(QLatin1String(family));
-                break;
-            }
-        }
+        // Looked up once a run, in the installed families: asking fontconfig about a family it lacks (hasFamily
+        // resolves it as an alias) costs as much as loading a font.
+        static const QString roundedFamily = [] {
+            const QStringList installed = QFontDatabase::families();
+            for (const char *family : {"Nunito", "Varela Round", "Comfortaa"})
+                if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+                    return QString::fromLatin1(family);
+            return QString();
+        }();
+        if (!roundedFamily.isEmpty())
+            font.setFamily(roundedFamily);
     }
     font.setPixelSize(std::max(1, qRound(pixelSize * g_textScale)));
     font.setWeight(weight);

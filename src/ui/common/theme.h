@@ -40,6 +40,10 @@ void setApplicationAppearance(Appearance appearance);
 // At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
 // dark sets the appearance instead of the desktop.
 void installApplicationLook();
+// Reads the desktop's fonts (fontconfig's list, a good part of any Qt program's start) on a thread of its own, while
+// the application builds what it needs; the first text measured waits for it only if it is not done yet. Once, right
+// after the application object is made.
+void readFontsAhead();
 // From then on the application follows the desktop's light or dark preference as `source` reports it (a preference
 // of neither keeps what the desktop's palette said at start), unless HALVANE_APPEARANCE set it.
 void followDesktopAppearance(DesktopAppearance &source);
