@@ -133,6 +133,12 @@ struct HalvaneApp::Services {
     QuitSignals quitSignals;
     SystemClock clock;
     QtScheduler scheduler;
+    // The account comes first: the keyring, on a thread of its own, is asked for the stored session at once and
+    // answers while everything else and the windows are built.
+    BackgroundSecretStore secrets{[] { return std::make_unique<KeychainSecretStore>(QStringLiteral("Halvane")); }};
+    BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
+    AuthManager auth{backend};
+    bool storedSessionAsked = askForStoredSession();
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
     // A disk that refuses the settings is told to the user once, in a window of its own, built the first time the
     // notice has something to say: most runs never need it, and measuring its text held up the first window.
@@ -154,10 +160,6 @@ struct HalvaneApp::Services {
     QtAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
-    // The keyring answers on a thread of its own, so the stored session is read back while the windows are built.
-    BackgroundSecretStore secrets{[] { return std::make_unique<KeychainSecretStore>(QStringLiteral("Halvane")); }};
-    BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
-    AuthManager auth{backend};
     // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
     bool legacyAppIdsRead = readLegacyAppIds();
     FocusPatternStorage statistics{defaults, clock};
@@ -222,6 +224,11 @@ struct HalvaneApp::Services {
 
     DesktopEssentials desktopEssentials() const {
         return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
+    }
+
+    bool askForStoredSession() {
+        auth.checkStoredSession();
+        return true;
     }
 
     bool readLegacyAppIds() {
@@ -376,8 +383,6 @@ TrayController *HalvaneApp::tray() const {
 
 void HalvaneApp::start() {
     Services &s = *m_services;
-    // The keyring's answer is on its way while the windows are built: the signed-in screen can come sooner.
-    s.auth.checkStoredSession();
     s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
