@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QLatin1String(appVersion));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
-    theme::installApplicationLook();
+    theme::installApplicationLook(theme::WindowIcon::later);
     // Qt's painting hands large fills to the global pool's threads, which end after 30 s idle and are made anew by
     // the next window shown: kept, they sleep at no cost instead of being created and torn down through a dive.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
@@ -93,6 +93,8 @@ int main(int argc, char **argv) {
         QObject::connect(instance.get(), &SingleInstance::quickStartRequested, &halvane.delegate(),
                          &AppDelegate::handleHotKeyActivated);
     halvane.start();
+    // The first window is mapped by now; the window manager takes its icon afterwards.
+    theme::installWindowIcon();
     halvane.delegate().openURLs(request.urls);
     if (request.quickStart)
         halvane.delegate().handleHotKeyActivated();

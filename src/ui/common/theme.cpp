@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktop_appearance.h"
 #include "ui/common/application_icon_engine.h"
+#include "ui/common/symbol_image.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -114,9 +115,11 @@ Appearance applicationAppearance() {
 
 namespace {
 bool g_applicationIconInstalled = false;
+// Made (and being read) from installApplicationLook() on, until installWindowIcon() hands it to the application.
+QIcon *g_waitingWindowIcon = nullptr;
 } // namespace
 
-void installApplicationLook() {
+void installApplicationLook(WindowIcon windowIcon) {
     // The desktop's own palette, before the base style replaces it, tells light from dark.
     Appearance appearance =
         QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
@@ -133,12 +136,24 @@ void installApplicationLook() {
     followDesktopFont(QGuiApplication::font());
     QApplication::setFont(font(TextStyle::body));
     // Read on a thread of its own: the first window made waits for it only if it is not read by then.
-    QApplication::setWindowIcon(QIcon(new ApplicationIconEngine));
+    g_waitingWindowIcon = new QIcon(new ApplicationIconEngine);
+    if (windowIcon == WindowIcon::now)
+        installWindowIcon();
+}
+
+void installWindowIcon() {
+    if (!g_waitingWindowIcon)
+        return;
+    QApplication::setWindowIcon(*g_waitingWindowIcon);
+    delete std::exchange(g_waitingWindowIcon, nullptr);
     g_applicationIconInstalled = true;
 }
 
 void readFontsAhead() {
-    QThread *reader = QThread::create([] { QFontDatabase::families(); });
+    QThread *reader = QThread::create([] {
+        QFontDatabase::families();
+        SymbolImage::fontAvailable(); // the symbol font is added to the list once
+    });
     reader->setObjectName(QStringLiteral("Font list"));
     QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     // A run that ends before the list is read waits for it rather than leave the thread behind.
@@ -165,6 +180,8 @@ QIcon applicationIcon() {
     // Decoded once a run: once installed, every window's icon is this icon.
     if (g_applicationIconInstalled && qGuiApp)
         return QGuiApplication::windowIcon();
+    if (g_waitingWindowIcon)
+        return *g_waitingWindowIcon;
     return QIcon(new ApplicationIconEngine);
 }
 

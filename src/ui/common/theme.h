@@ -38,11 +38,15 @@ void applyAppearance(QWidget *root, Appearance appearance);
 // The application's palette for `appearance` (the gallery renders both).
 void setApplicationAppearance(Appearance appearance);
 // At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
-// dark sets the appearance instead of the desktop.
-void installApplicationLook();
-// Reads the desktop's fonts (fontconfig's list, a good part of any Qt program's start) on a thread of its own, while
-// the application builds what it needs; the first text measured waits for it only if it is not done yet. Once, right
-// after the application object is made.
+// dark sets the appearance instead of the desktop. With `WindowIcon::later` the icon becomes every window's icon
+// only when installWindowIcon() is called, once the first window is on its way: a window manager reads a new window's
+// icon (every size, some 360 kB) while it maps the window.
+enum class WindowIcon { now, later };
+void installApplicationLook(WindowIcon windowIcon = WindowIcon::now);
+void installWindowIcon();
+// Reads the desktop's fonts (fontconfig's list, a good part of any Qt program's start) and adds the symbol font on a
+// thread of its own, while the application builds what it needs; the first text measured waits for them only if they
+// are not done yet. Once, right after the application object is made.
 void readFontsAhead();
 // From then on the application follows the desktop's light or dark preference as `source` reports it (a preference
 // of neither keeps what the desktop's palette said at start), unless HALVANE_APPEARANCE set it.
