@@ -60,6 +60,7 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/common/document_view.h"
+#include "ui/common/theme.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/main_window/main_window.h"
@@ -433,6 +434,8 @@ void HalvaneApp::startDeferredServices() {
     s.bridgeServer.listen();
     s.browserExtension.prepare();
     s.tray->showIcon();
+    // Where the look held it back (main.cpp), the windows get their icon now that the first is on screen.
+    theme::installWindowIcon();
     s.scheduler.after(warmUpDelay, [this] {
         m_services->warmUpDue = true;
         warmUpWhenIdle();

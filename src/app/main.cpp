@@ -93,8 +93,6 @@ int main(int argc, char **argv) {
         QObject::connect(instance.get(), &SingleInstance::quickStartRequested, &halvane.delegate(),
                          &AppDelegate::handleHotKeyActivated);
     halvane.start();
-    // The first window is mapped by now; the window manager takes its icon afterwards.
-    theme::installWindowIcon();
     halvane.delegate().openURLs(request.urls);
     if (request.quickStart)
         halvane.delegate().handleHotKeyActivated();

@@ -120,7 +120,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(iconRect, 16, 16);
         painter.setClipPath(clip);
-        const QIcon appIcon = QApplication::windowIcon();
+        const QIcon appIcon = theme::installedApplicationIcon();
         if (!appIcon.isNull()) {
             painter.drawPixmap(iconRect.toRect(), appIcon.pixmap(QSize(72, 72), devicePixelRatioF()));
         } else {

@@ -176,6 +176,12 @@ void followDesktopAppearance(DesktopAppearance &source) {
     source.start();
 }
 
+QIcon installedApplicationIcon() {
+    if (g_waitingWindowIcon)
+        return *g_waitingWindowIcon;
+    return QGuiApplication::windowIcon();
+}
+
 QIcon applicationIcon() {
     // Decoded once a run: once installed, every window's icon is this icon.
     if (g_applicationIconInstalled && qGuiApp)

@@ -39,7 +39,7 @@ void applyAppearance(QWidget *root, Appearance appearance);
 void setApplicationAppearance(Appearance appearance);
 // At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
 // dark sets the appearance instead of the desktop. With `WindowIcon::later` the icon becomes every window's icon
-// only when installWindowIcon() is called, once the first window is on its way: a window manager reads a new window's
+// only when installWindowIcon() is called, once the first window is on screen: a window manager reads a new window's
 // icon (every size, some 360 kB) while it maps the window.
 enum class WindowIcon { now, later };
 void installApplicationLook(WindowIcon windowIcon = WindowIcon::now);
@@ -55,6 +55,9 @@ void followDesktopAppearance(DesktopAppearance &source);
 Appearance applicationAppearance();
 // The application's own icon (the deep-water tile with three cyan waves), every size it ships in.
 QIcon applicationIcon();
+// The icon the application shows as its own in its screens: from installApplicationLook() on, every window's icon or
+// the one waiting to become it; null where the look was never installed (screens drawn on their own, in tests).
+QIcon installedApplicationIcon();
 
 // Text sizes follow the desktop: the kit is drawn for a 13 px body text, and where the desktop's application font is
 // larger (a larger font size, "Large Text") every text, symbol and window of the kit grows by the same factor. It is
