@@ -189,8 +189,10 @@ struct HalvaneApp::Services {
     std::unique_ptr<AITaskAnalyzer> popoverAnalyzer;
     std::unique_ptr<PopoverFlow> popoverFlow;
     std::unique_ptr<PopoverWindow> popover;
-    // What waits for the main window's first frame, and whether the warm-ups are due and done.
+    // What waits for the main window's first frame and the keyring, and whether it is due, started and done.
     std::unique_ptr<FirstFrameWatch> firstFrame;
+    bool deferredServicesOverdue = false;
+    bool deferredServicesStarted = false;
     bool warmUpDue = false;
     bool warmedUp = false;
     // Built before the icon, so both meet the same desktop.
@@ -421,11 +423,24 @@ void HalvaneApp::start() {
     });
     showMainWindow();
 
-    // What the first window does not need comes after its first frame (within a second in any case): the services
-    // one turn later, and the warm-ups of the popover and the quick start panel later still, once the keyring has
-    // answered, so that they hold up neither the frame nor the signed-in screen.
+    // What the first window does not need comes once its first frame is on the screen and the keyring has answered
+    // (the signed-in screen may follow at once), a second after start at the latest: the services a turn later, and
+    // the warm-ups of the popover and the quick start panel later still, so that they hold up neither the frame nor
+    // the signed-in screen.
     s.firstFrame = std::make_unique<FirstFrameWatch>(*m_mainWindow, s.scheduler, latestFirstFrame);
-    connect(s.firstFrame.get(), &FirstFrameWatch::firstFrameShown, this, &HalvaneApp::startDeferredServices);
+    connect(s.firstFrame.get(), &FirstFrameWatch::firstFrameShown, this, &HalvaneApp::startDeferredServicesWhenDue);
+    connect(&s.auth, &AuthManager::storedSessionChecked, this, &HalvaneApp::startDeferredServicesWhenDue);
+    s.scheduler.after(latestDeferredServices, [this] {
+        m_services->deferredServicesOverdue = true;
+        startDeferredServicesWhenDue();
+    });
+}
+
+void HalvaneApp::startDeferredServicesWhenDue() {
+    Services &s = *m_services;
+    const bool due = s.deferredServicesOverdue || (s.firstFrame->hasShown() && s.auth.hasCheckedStoredSession());
+    if (due && !std::exchange(s.deferredServicesStarted, true))
+        s.scheduler.after(0, [this] { startDeferredServices(); });
 }
 
 void HalvaneApp::startDeferredServices() {
