@@ -1,7 +1,7 @@
 // How long the real app's event loop stalls when the checklist and the history are big: 1,000 tasks in the current
 // checklist and in an archived one, and a 2,000-entry task history. A heartbeat every 5 ms measures the longest gap
-// between its beats while each action runs and settles; the same heartbeat over an idle second is the floor. Goal:
-// no action stalls more than 100 ms beyond the floor.
+// between its beats while each action runs and settles; the same heartbeat over an idle second, taken once the app's
+// own start has settled, is the floor. Goal: no action stalls more than 100 ms beyond the floor.
 // Runs the real platform on throw-away settings; needs a display (Xvfb) or QT_QPA_PLATFORM=offscreen.
 // Usage: halvane_big_checklist_bench [tasks, default 1000] [history entries, default 2000]
 #include "app/halvane_app.h"
@@ -12,14 +12,19 @@
 #include "session/session_task_storage.h"
 #include "session/task_history_manager.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/in_dive/task_list_window_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -143,6 +148,17 @@ int main(int argc, char **argv) {
         double ms;
     };
     std::vector<Row> rows;
+    // The start's own work (windows mapped, stores read, the first paints) is over before the floor is taken: an idle
+    // span that still held it would hide real stalls behind a high floor. Settled: two half-second spans in a row
+    // whose longest gaps are within 2 ms of each other.
+    QElapsedTimer settling;
+    settling.start();
+    for (double previous = beat.longestGapMs({}, 500), next = 0; settling.elapsed() < 10000; previous = next) {
+        next = beat.longestGapMs({}, 500);
+        if (std::abs(next - previous) <= 2)
+            break;
+    }
+    const double settledSeconds = settling.elapsed() / 1000.0;
     const double floor = beat.longestGapMs({}, 1000);
     auto measure = [&](const char *name, const std::function<void()> &action, int settleMs = 1500) {
         rows.push_back({name, beat.longestGapMs(action, settleMs)});
@@ -168,17 +184,49 @@ int main(int argc, char **argv) {
     measure("open the archived tab", [&] { tasks.setSelectedTabId(archivedId); });
     measure("back to the current tab", [&] { tasks.setSelectedTabId(std::nullopt); });
     measure("merge the archived checklist to current", [&] { tasks.mergeSession(archivedId, std::nullopt); });
+    // The merged list, as the user reads it: a jump to its end, then page by page back to the top, each page's rows
+    // built as they come into view.
+    auto listBar = [&]() -> QScrollBar * {
+        const TaskListWindowView *view = halvane.taskList().view();
+        return view ? view->listArea()->verticalScrollBar() : nullptr;
+    };
+    measure("jump to the end of the merged list", [&] {
+        if (QScrollBar *bar = listBar())
+            bar->setValue(bar->maximum());
+    });
+    measure(
+        "page back up the merged list to its top",
+        [&] {
+            auto *pager = new QTimer(&app);
+            pager->setInterval(10);
+            QObject::connect(pager, &QTimer::timeout, pager, [&, pager] {
+                QScrollBar *bar = listBar();
+                if (!bar || bar->value() == bar->minimum()) {
+                    pager->deleteLater();
+                    return;
+                }
+                bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            });
+            pager->start();
+        },
+        6000);
+    measure("close the checklist window (merged list)", [&] { halvane.taskList().hideWindow(); });
+    measure("open it again (merged list)", [&] { halvane.taskList().showWindow(); });
     measure(
         "surface (checklist archived)", [&] { halvane.engine().surface(true); }, 2500);
     measure("close the checklist window", [&] { halvane.taskList().hideWindow(); });
 
-    std::printf("event loop stalls, %d tasks, %d history entries; floor (idle) %.1f ms\n", taskCount, historyCount,
-                floor);
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QByteArray load =
+        loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    std::printf("event loop stalls, %d tasks, %d history entries; floor (idle, after %.1f s of settling) %.1f ms; "
+                "load average %s\n",
+                taskCount, historyCount, settledSeconds, floor, load.constData());
     bool met = true;
     for (const Row &row : rows) {
         const double beyond = std::max(0.0, row.ms - floor);
         met = met && beyond <= goalMs;
-        std::printf("  %-42s longest stall %7.1f ms, %7.1f ms beyond the floor (goal <= %.0f ms)%s\n", row.action,
+        std::printf("  %-44s longest stall %7.1f ms, %7.1f ms beyond the floor (goal <= %.0f ms)%s\n", row.action,
                     row.ms, beyond, goalMs, beyond <= goalMs ? "" : "  OVER");
     }
     std::printf(met ? "all goals met\n" : "GOAL MISSED\n");

@@ -2,10 +2,12 @@
 // program on a virtual desktop, a dive started through the quick start command (`halvane --quick-start`, a goal
 // typed, Return) with its blocker on, the windows arranged as a person does (xdotool: minimise, Alt+F4, the timer's
 // own close button, a click on the tray icon for the popover), and beside it a floor program measured over the same
-// seconds. Goals are ratios to the floor where the floor is the measure (absolute figures differ threefold between
-// machines and with the load), and the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh sets
-// the stage (its own PID namespace, so the blocker sees and can quit only the stand-ins; the background processes;
-// the signed-in account) and runs this.
+// seconds. Resident memory too: the app's and the floor's after the start has settled and after the dive has ended (the
+// popover's Surface button, the summary dismissed), each process's smaps kept in the log folder. Goals are ratios to
+// the floor where the floor is the measure (absolute figures differ threefold between machines and with the load), and
+// the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh sets the stage (its own PID
+// namespace, so the blocker sees and can quit only the stand-ins; the background processes; the signed-in account) and
+// runs this.
 #include "dive_cost_real_app.h"
 
 #include "process_counters.h"
@@ -42,11 +44,25 @@ struct Options {
     bool callgrind = false;
 };
 
+// How long the app has to settle (late start work, memory handed back) before its resident memory is read.
+constexpr int memorySettleMs = 6000;
+// Resident memory after a dive, as a multiple of the floor's.
+constexpr double memoryGoal = 1.6;
+
 // Waits stretch under callgrind, where the app runs tens of times slower.
 int g_slowdown = 1;
 
 void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// The whole address space of `pid` as the kernel accounts it, for reading afterwards what each library costs.
+void keepMemoryMaps(qint64 pid, const QString &path) {
+    for (const QString &name : {QStringLiteral("smaps_rollup"), QStringLiteral("smaps")}) {
+        QFile out(path + QLatin1Char('.') + name);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(readProcFile(QStringLiteral("/proc/%1/%2").arg(pid).arg(name)));
+    }
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms) {
@@ -113,6 +129,12 @@ struct Sample {
     double floorWakeups = 0;
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
     QHash<QString, double> wakeupsByThread;
+};
+
+// Resident memory in MB, the app's and the floor's at the same moment.
+struct Resident {
+    double app = -1;
+    double floor = -1;
 };
 
 struct Row {
@@ -297,9 +319,9 @@ public:
     bool openPopover() {
         QString icon;
         const auto findIcon = [&] {
-            const QString found = run({QStringLiteral("xdotool"), QStringLiteral("search"),
-                                       QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                                       QStringLiteral("halvane")});
+            const QString found =
+                run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--classname"), QStringLiteral("halvane")});
             for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QRect g = geometryOf(window);
                 if (g.width() <= 48 && g.height() <= 48 && g.top() < 40) {
@@ -316,15 +338,33 @@ public:
                  QStringLiteral("click"), QStringLiteral("1")});
         xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("700")});
         const auto shown = [&] {
-            const QString found = run({QStringLiteral("xdotool"), QStringLiteral("search"),
-                                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                       QStringLiteral("^Halvane$")});
+            const QString found =
+                run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Halvane$")});
             for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                if (window != m_main && geometryOf(window).width() == 300)
+                if (window != m_main && geometryOf(window).width() == 300) {
+                    m_popover = window;
                     return true;
+                }
             return false;
         };
         return waitUntil(shown, 5000) || fail(QStringLiteral("the popover did not open"));
+    }
+    // The open popover's Surface button, at the right of its bottom row: the dive ends, the popover shows its
+    // summary; then a click outside closes the popover.
+    bool surfaceFromPopover() {
+        const QRect g = geometryOf(m_popover);
+        xdotool({QStringLiteral("mousemove"), QString::number(g.right() - surfaceFromRight),
+                 QString::number(g.bottom() - surfaceFromBottom), QStringLiteral("click"), QStringLiteral("1")});
+        const QString log = m_options.logDir + QStringLiteral("/app-round-%1.log").arg(m_index);
+        const auto ended = [&] { return readProcFile(log).contains("🏁 Dive Complete!"); };
+        if (!waitUntil(ended, 10000))
+            return fail(QStringLiteral("the popover's Surface button did not end the dive"));
+        pause(1500); // the summary comes in
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("700"), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return waitUntil([this] { return !isViewable(m_popover); }, 5000) ||
+               fail(QStringLiteral("a click outside did not close the popover"));
     }
     // The timer's own close button, at its top right.
     bool closeTimer() {
@@ -360,6 +400,10 @@ private:
     QProcess m_app;
     QString m_main;
     QString m_timer;
+    QString m_popover;
+    // Where the popover's Surface button sits, from its bottom right corner.
+    static constexpr int surfaceFromRight = 58;
+    static constexpr int surfaceFromBottom = 22;
 };
 
 } // namespace
@@ -404,6 +448,14 @@ int runRealAppDiveCost(const QStringList &args) {
 
     double blockerSeconds = -2; // -2: not tried
     std::vector<double> xIdles;
+    std::vector<Resident> afterStart, afterDive;
+    const auto resident = [&](qint64 app, const QString &moment, int index) {
+        if (index == 0) {
+            keepMemoryMaps(app, o.logDir + QStringLiteral("/app-") + moment);
+            keepMemoryMaps(floor.processId(), o.logDir + QStringLiteral("/floor-") + moment);
+        }
+        return Resident{residentMegabytes(app), residentMegabytes(floor.processId())};
+    };
     bool ok = true;
     for (int index = 0; index < o.rounds && ok; ++index) {
         // The X server with the floor alone, before the app starts.
@@ -417,15 +469,18 @@ int runRealAppDiveCost(const QStringList &args) {
             xIdles.push_back(xIdle);
         }
         Round round(o, index);
-        ok = round.start() && round.startDive();
+        ok = round.start();
+        // The start's late work done and its memory handed back, before the dive.
+        if (ok && !o.callgrind) {
+            pause(memorySettleMs);
+            afterStart.push_back(resident(round.pid(), QStringLiteral("after-start"), index));
+        }
+        ok = ok && round.startDive();
         if (ok && index == 0 && !o.fakeApp.isEmpty())
             blockerSeconds = round.blockerQuits(o.fakeApp);
         const std::vector<std::function<bool()>> arrange{
-            [&] { return round.showMain(); },
-            [&] { return round.minimiseMain(); },
-            [&] { return round.closeMain(); },
-            [&] { return round.closeTimer(); },
-            [&] { return round.openPopover(); },
+            [&] { return round.showMain(); },   [&] { return round.minimiseMain(); }, [&] { return round.closeMain(); },
+            [&] { return round.closeTimer(); }, [&] { return round.openPopover(); },
         };
         for (size_t r = 0; ok && r < rows.size(); ++r) {
             ok = arrange[r]();
@@ -443,6 +498,12 @@ int runRealAppDiveCost(const QStringList &args) {
             if (index == 0)
                 run({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
                      o.logDir + QStringLiteral("/row-%1.png").arg(r + 1)});
+        }
+        if (ok && !o.callgrind) {
+            ok = round.surfaceFromPopover();
+            pause(memorySettleMs);
+            if (ok)
+                afterDive.push_back(resident(round.pid(), QStringLiteral("after-dive"), index));
         }
         round.quit();
         std::printf("round %d of %d done\n", index + 1, o.rounds);
@@ -526,9 +587,7 @@ int runRealAppDiveCost(const QStringList &args) {
         }
         met = met && rowMet;
         columns({row.name, shown(c, 2), shown(w, 1),
-                 QStringLiteral("%1 / %2")
-                     .arg(ratio.median, 0, 'f', 2)
-                     .arg(rangeOf(wakeRatio).median, 0, 'f', 1),
+                 QStringLiteral("%1 / %2").arg(ratio.median, 0, 'f', 2).arg(rangeOf(wakeRatio).median, 0, 'f', 1),
                  o.xServer ? QStringLiteral("+") + shown(xr, 2) : QStringLiteral("not measured"),
                  QStringLiteral("%1 (goal %2)").arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"), goal)});
     }
@@ -564,6 +623,36 @@ int runRealAppDiveCost(const QStringList &args) {
                 parts << QStringLiteral("%1 %2").arg(it.key()).arg(rangeOf(it.value()).median, 0, 'f', 1);
         parts.sort();
         std::printf("no window open, wake-ups/s by thread: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
+    }
+    // Resident memory: the app's against the floor's, read at the same moments.
+    const auto memoryRow = [&](const char *moment, const std::vector<Resident> &samples, double goal) {
+        if (samples.empty())
+            return;
+        std::vector<double> app, fl, ratio;
+        for (const Resident &r : samples) {
+            app.push_back(r.app);
+            fl.push_back(r.floor);
+            ratio.push_back(r.floor > 0 ? r.app / r.floor : 0);
+        }
+        const Range ratios = rangeOf(ratio);
+        QString verdict;
+        if (goal > 0) {
+            const bool rowMet = ratios.median <= goal;
+            met = met && rowMet;
+            verdict = QStringLiteral("%1 (goal ≤ %2× floor)")
+                          .arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                          .arg(goal);
+        }
+        columns({QString::fromUtf8(moment), shown(rangeOf(app), 1), shown(rangeOf(fl), 1), shown(ratios, 2), verdict});
+    };
+    if (!afterStart.empty() || !afterDive.empty()) {
+        columns({QStringLiteral("resident memory (VmRSS)"), QStringLiteral("app, MB"), QStringLiteral("floor, MB"),
+                 QStringLiteral("× floor"), QString()});
+        memoryRow("after start", afterStart, -1);
+        memoryRow("after the dive", afterDive, memoryGoal);
+        std::printf("(each %d s after the main window showed signed in, and after the dive ended and the popover "
+                    "closed; smaps of both in %s)\n",
+                    memorySettleMs / 1000, qPrintable(o.logDir));
     }
     if (blockerSeconds >= 0)
         std::printf("blocker on: the stand-in %s was quit %.2f s after it started\n",

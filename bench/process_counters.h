@@ -97,6 +97,14 @@ inline qint64 findXServer(const QByteArray &display) {
     return 0;
 }
 
+// Resident memory of a process (VmRSS) in MB; -1 once it is gone.
+inline double residentMegabytes(qint64 pid) {
+    for (const QByteArray &line : readProcFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
 inline QString loadAverage() {
     return QString::fromLatin1(readProcFile(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
 }

@@ -10,12 +10,15 @@
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
 # blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.
 #
+# --sound turns brown noise on and gives the namespace a headless PulseAudio with a null sink (and a reader, so it
+# pulls in real time): the figures then include the audio path, the audio module loaded.
+#
 # --load N keeps N busy loops running through the measurement, as on a machine at work. HALVANE_BENCH_APP measures
 # another build of the program (an older one, for a before and after) in the same setting.
 #
 # --in-process measures the in-dive windows inside the bench program instead (no blocker, no app around them: the
 # drawing alone, for quick comparisons).
-# Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--background N] [--load N]
+# Usage: scripts/dive_cost_bench.sh [--in-process] [--compositor] [--sound] [--background N] [--load N]
 #                                   [bench arguments: --seconds N --rounds N --only REGEX]
 #   (display :180 unless HALVANE_DISPLAY is set; the app's logs and a picture of each row go to build/dive_cost_bench/
 #   unless HALVANE_BENCH_LOGS names another folder, so that two builds can be measured side by side in the same
@@ -27,6 +30,7 @@ display=${HALVANE_DISPLAY:-:180}
 all_arguments=("$@")
 in_process=0
 compositor=()
+sound=0
 background=300
 load=0
 rest=()
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
   case $1 in
   --in-process) in_process=1 ;;
   --compositor) compositor=(--compositor) ;;
+  --sound) sound=1 ;;
   --background) background=$2; shift ;;
   --load) load=$2; shift ;;
   *) rest+=("$1") ;;
@@ -63,8 +68,18 @@ mkdir -p "$logs"
 desktop_folders bin
 desktop_start "$display" --tray "${compositor[@]}"
 xserver=${pids[0]}
-signed_in_user "$logs"
+extra_defaults=()
+((sound)) && extra_defaults=('"brownNoiseEnabled": {"type": "bool", "value": true}')
+signed_in_user "$logs" "${extra_defaults[@]}"
 
+if ((sound)); then
+  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit -L module-native-protocol-unix \
+    -L "module-null-sink sink_name=bench_null rate=48000" >"$logs/pulseaudio.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
+  parec --latency-msec=20 -d bench_null.monitor --raw >/dev/null 2>&1 &
+  pids+=($!)
+fi
 # A stand-in "Slack" (the quick start dive blocks it): the blocker has to quit it.
 cp "$build/tests/support/blockable_app" "$HOME/bin/slack"
 printf '[Desktop Entry]\nType=Application\nName=Slack\nExec="%s" %%U\n' "$HOME/bin/slack" \
@@ -88,4 +103,8 @@ status=0
 "$build/bench/halvane_dive_cost_bench" --app "${HALVANE_BENCH_APP:-$build/src/app/halvane}" --floor "$build/bench/halvane_floor_label" \
   --fake-app "$HOME/bin/slack" --xserver-pid "$xserver" --log-dir "$logs" "${rest[@]}" || status=$?
 ((${#busy[@]})) && kill "${busy[@]}"
+if ((sound)); then
+  if grep -q "Brown noise playing" "$logs/app-round-0.log"; then echo "sound: brown noise played through the dive"
+  else echo "SOUND NOT PLAYED: see $logs/app-round-0.log"; status=1; fi
+fi
 exit "$status"

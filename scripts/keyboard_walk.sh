@@ -83,7 +83,10 @@ shot 02_step3_continue_ring
 xdotool key space
 for _ in $(seq 30); do [ "$(ask point brownNoiseToggle)" != none ] && break; sleep 0.1; done
 check "Space on Continue moves on to the brown-noise step" test "$(ask point brownNoiseToggle)" != none
-check "the result ticked by Space is always allowed" grep -q 'org.example.Tool1' <<<"$(stored alwaysAllowedBundleIDs)"
+# Settings reach the file off the main thread within half a second.
+allowed_tool() { for _ in $(seq 30); do grep -q 'org.example.Tool1' <<<"$(stored alwaysAllowedBundleIDs)" && return 0; sleep 0.1; done; return 1; }
+check "the result ticked by Space is always allowed" allowed_tool
+echo "     always allowed: $(stored alwaysAllowedBundleIDs)"
 check "Tab reaches Complete Setup" tab_to completeSetupButton
 xdotool key space
 for _ in $(seq 30); do [ "$(ask point letsDiveInButton)" != none ] && break; sleep 0.1; done

@@ -9,7 +9,8 @@
 #   walk_driver program           a walk program reading commands from a pipe; then `say` and `ask`
 #   check "what" command...       counts failures in $failures
 #   bench_namespace "$0" "$@"     re-runs a bench in its own PID, mount and network namespaces (the first call)
-#   signed_in_user LOGS           the local backend and an account signed up on it, kept in the keyring
+#   signed_in_user LOGS [VALUE]   the local backend and an account signed up on it, kept in the keyring; VALUE, a
+#                                 '"key": {...}' entry, is added to the user's settings
 
 pids=()
 work=""
@@ -145,11 +146,12 @@ bench_namespace() {
 # A user who went through the setup once (their browser has the extension) and starts dives from the quick start
 # panel without analysis, signed in against the local backend, as most people using the main window are: a new
 # account made on the sign-in screen by the walk program (the application itself with a command pipe); the keyring
-# keeps the session for the real program started afterwards. The backend's log goes to $1/backend.log.
+# keeps the session for the real program started afterwards. The backend's log goes to $1/backend.log; $2, when
+# given, is one more settings entry.
 signed_in_user() {
   mkdir -p "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications"
-  cat >"$XDG_CONFIG_HOME/halvane/defaults.json" <<'JSON'
-{"format": 1, "values": {"hasCompletedAppSetup": {"type": "bool", "value": true},
+  cat >"$XDG_CONFIG_HOME/halvane/defaults.json" <<JSON
+{"format": 1, "values": {${2:+$2, }"hasCompletedAppSetup": {"type": "bool", "value": true},
                          "browserExtensionConnectedFamilies": {"type": "strings", "value": ["chromium"]},
                          "hotKeyUseAIByDefault": {"type": "bool", "value": false}}}
 JSON

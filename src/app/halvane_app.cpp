@@ -18,7 +18,6 @@
 #include "hotkey/global_hot_key_manager.h"
 #include "hotkey/quick_start_shortcut.h"
 #include "platform/app_config.h"
-#include "platform/background_secret_store.h"
 #include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/linux/autostart_entries.h"
@@ -34,10 +33,10 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/launch_at_login.h"
 #include "platform/linux/linux_automation_checks.h"
+#include "platform/linux/module_audio_output.h"
 #include "platform/linux/native_host_manifests.h"
 #include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/proc_workspace.h"
-#include "platform/linux/qt_audio_output.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/workspace_app_quitter.h"
@@ -47,6 +46,7 @@
 #include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/linux/xdg_user_dirs.h"
 #include "platform/log.h"
+#include "platform/memory_release.h"
 #include "platform/scheduler.h"
 #include "platform/updater.h"
 #include "session/always_allowed_apps.h"
@@ -61,6 +61,7 @@
 #include "session/website_grouping_store.h"
 #include "ui/common/document_view.h"
 #include "ui/common/theme.h"
+#include "ui/common/unseen_windows.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/main_window/main_window.h"
@@ -134,9 +135,9 @@ struct HalvaneApp::Services {
     QuitSignals quitSignals;
     SystemClock clock;
     QtScheduler scheduler;
-    // The account comes first: the keyring, on a thread of its own, is asked for the stored session at once and
-    // answers while everything else and the windows are built.
-    BackgroundSecretStore secrets{[] { return std::make_unique<KeychainSecretStore>(QStringLiteral("Halvane")); }};
+    // The account comes first: the keyring helper is started at once for the stored session, and its answer comes
+    // back while everything else and the windows are built.
+    KeychainSecretStore secrets{QStringLiteral("Halvane")};
     BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
     AuthManager auth{backend};
     bool storedSessionAsked = askForStoredSession();
@@ -158,7 +159,7 @@ struct HalvaneApp::Services {
     BrowserExtensionStatus browserExtension{browserBridge, defaults, browserExtensionEnvironment()};
     X11Accessibility accessibility;
     std::unique_ptr<GlobalHotkey> hotkeyKeys = globalHotkeyFor(currentSessionType());
-    QtAudioOutput audioOutput;
+    ModuleAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
     // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
@@ -179,6 +180,9 @@ struct HalvaneApp::Services {
     DesktopEntryLauncher launcher{workspace, scheduler, AppInventory::defaultApplicationDirs()};
     DiveManager engine{{clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility,
                         audioOutput, activity, pageServer, statistics, tasks, &auth, config.landingPageURL}};
+    // What a finished dive, the start's late work and windows out of sight leave behind goes back to the system.
+    MemoryRelease memoryRelease{scheduler, &UnseenWindows::release};
+    UnseenWindows unseenWindows{memoryRelease};
     std::unique_ptr<Updater> updater;
     TaskbarPresence taskbar{defaults};
     LaunchAtLogin launchAtLogin{defaults, QCoreApplication::applicationFilePath(),
@@ -305,6 +309,10 @@ struct HalvaneApp::Services {
         });
         FloatingTimerWindowController::setShared(floatingTimer.get());
         engine.setFloatingTimer(floatingTimer.get());
+        QObject::connect(&engine, &DiveManager::currentSessionChanged, &unseenWindows, [this] {
+            if (!engine.currentSession())
+                memoryRelease.request();
+        });
     }
     ~Services() {
         SetupServices::setShared(nullptr);
@@ -465,7 +473,11 @@ void HalvaneApp::warmUpWhenIdle() {
     // One at a time, a turn of the event loop apart; a popover the user opened meanwhile needs none.
     if (PopoverWindow &window = popover(); !window.isVisible())
         window.prepare();
-    s.scheduler.after(0, [this] { m_services->delegate.warmUpQuickStart(); });
+    // The start's late work ends with the quick start's warm-up: what it left behind goes back to the system.
+    s.scheduler.after(0, [this] {
+        m_services->delegate.warmUpQuickStart();
+        m_services->memoryRelease.request();
+    });
 }
 
 PopoverWindow &HalvaneApp::popover() {

@@ -5,6 +5,7 @@
 #include "platform/app_version.h"
 #include "platform/linux/desktop_appearance.h"
 #include "platform/linux/session_type.h"
+#include "platform/memory_release.h"
 #include "platform/scheduler.h"
 #include "ui/common/motion.h"
 #include "ui/common/theme.h"
@@ -20,6 +21,7 @@
 using namespace halvane;
 
 int main(int argc, char **argv) {
+    MemoryRelease::limitArenas();
     // Before anything else: these print and end without a display, and without waking a running copy.
     QStringList given;
     for (int i = 0; i < argc; ++i)

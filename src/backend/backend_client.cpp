@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -19,6 +18,20 @@
 namespace halvane {
 
 namespace {
+
+// A table name the API takes: a lower-case letter or underscore, then up to 62 of those or digits. Told by hand, as a
+// regular expression would bring PCRE's compiler into the upload at every dive's end.
+bool isTableName(const QString &name) {
+    const auto allowed = [](QChar c, bool first) {
+        return (c >= u'a' && c <= u'z') || c == u'_' || (!first && c >= u'0' && c <= u'9');
+    };
+    if (name.isEmpty() || name.size() > 63)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (!allowed(name.at(i), i == 0))
+            return false;
+    return true;
+}
 
 const QString sessionKey = QStringLiteral("session");
 constexpr int refreshMarginSeconds = 60;
@@ -563,8 +576,7 @@ void BackendClient::insert(const QString &table, const QJsonObject &row, Complet
 
 void BackendClient::insertAs(const QUuid &user, const QString &table, const QJsonObject &row,
                              Completion<std::monostate> done) {
-    static const QRegularExpression identifier(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
-    if (!identifier.match(table).hasMatch()) {
+    if (!isTableName(table)) {
         done(BackendDone::failure(error(QStringLiteral("Invalid table name."))));
         return;
     }

@@ -4,8 +4,8 @@
 #include "session/always_allowed_apps.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace halvane {
@@ -49,10 +49,20 @@ const QStringList AppBlocker::microsoftOfficeBundleIDs = {
 bool AppBlocker::isOfficeSuiteApp(const QString &appId) {
     if (microsoftOfficeBundleIDs.contains(appId))
         return true;
-    // LibreOffice's own packages carry their version in the id ("libreoffice24.8-writer").
-    static const QRegularExpression libreOffice(QStringLiteral("^libreoffice[0-9.]*-[a-z]+$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return libreOffice.match(appId).hasMatch();
+    // LibreOffice's own packages carry their version in the id ("libreoffice24.8-writer"): "libreoffice", digits and
+    // dots, a dash, letters; told by hand, as a regular expression would bring PCRE's compiler into the dive.
+    const QLatin1StringView prefix("libreoffice");
+    if (!appId.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    const QStringView rest = QStringView(appId).sliced(prefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    if (dash < 0)
+        return false;
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const QStringView version = rest.first(dash);
+    const QStringView part = rest.sliced(dash + 1);
+    return std::all_of(version.begin(), version.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }) &&
+           !part.isEmpty() && std::all_of(part.begin(), part.end(), isLetter);
 }
 
 namespace {

@@ -4,25 +4,53 @@
 
 namespace halvane {
 
+namespace {
+
+enum Field { Id, Name, Date, Tasks, FieldCount };
+constexpr std::array<QLatin1StringView, FieldCount> kKeys{QLatin1StringView("id"), QLatin1StringView("name"),
+                                                          QLatin1StringView("date"), QLatin1StringView("tasks")};
+
+} // namespace
+
 QJsonObject ArchivedSession::toJson() const {
-    return QJsonObject{
-        {QStringLiteral("id"), stored::fromUuid(id)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("date"), stored::fromInstant(date)},
-        {QStringLiteral("tasks"), stored::fromList(tasks, [](const TaskItem &t) { return t.toJson(); })},
-    };
+    return stored::toJsonObject([this](stored::JsonWriter &writer) { write(writer); });
 }
 
 std::optional<ArchivedSession> ArchivedSession::fromJson(const QJsonValue &json) {
-    stored::ObjectReader r(json);
+    return stored::fromText<ArchivedSession>(stored::toBytes(json), &ArchivedSession::read);
+}
+
+void ArchivedSession::write(stored::JsonWriter &writer) const {
+    writer.beginObject();
+    writer.key(kKeys[Id]);
+    stored::writeUuid(writer, id);
+    writer.key(kKeys[Name]);
+    writer.text(name);
+    writer.key(kKeys[Date]);
+    stored::writeInstant(writer, date);
+    writer.key(kKeys[Tasks]);
+    stored::writeList(writer, tasks, [](stored::JsonWriter &w, const TaskItem &task) { task.write(w); });
+    writer.endObject();
+}
+
+ArchivedSession ArchivedSession::read(stored::JsonReader &reader) {
     ArchivedSession session;
-    session.id = r.uuid(QStringLiteral("id"));
-    session.name = r.text(QStringLiteral("name"));
-    session.date = r.instant(QStringLiteral("date"));
-    session.tasks = r.field<QList<TaskItem>>(
-        QStringLiteral("tasks"), [](const QJsonValue &v) { return stored::toList<TaskItem>(v, &TaskItem::fromJson); });
-    if (!r.ok())
-        return std::nullopt;
+    stored::readObject(reader, kKeys, [&](std::size_t field) {
+        switch (field) {
+        case Id:
+            session.id = stored::readUuid(reader);
+            break;
+        case Name:
+            session.name = stored::readText(reader);
+            break;
+        case Date:
+            session.date = stored::readInstant(reader);
+            break;
+        case Tasks:
+            session.tasks = stored::readList<TaskItem>(reader, &TaskItem::read);
+            break;
+        }
+    });
     return session;
 }
 

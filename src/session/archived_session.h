@@ -21,6 +21,9 @@ struct ArchivedSession {
     QJsonObject toJson() const;
     // Every key is required here and in every task; one bad task rejects the session.
     static std::optional<ArchivedSession> fromJson(const QJsonValue &json);
+    // The same, straight to and from JSON text: the archive holds up to ten checklists and is saved whole.
+    void write(stored::JsonWriter &writer) const;
+    static ArchivedSession read(stored::JsonReader &reader);
 };
 
 } // namespace halvane

@@ -8,10 +8,15 @@ namespace halvane {
 
 namespace {
 
-std::optional<QList<ArchivedSession>> decodeArchive(const QJsonValue &json) {
+std::optional<QList<ArchivedSession>> decodeArchive(const QByteArray &text) {
     // All or nothing: one bad object anywhere rejects the whole archive.
-    return stored::toList<ArchivedSession>(json, &ArchivedSession::fromJson);
+    return stored::fromText<QList<ArchivedSession>>(text, [](stored::JsonReader &reader) {
+        return stored::readList<ArchivedSession>(reader, &ArchivedSession::read);
+    });
 }
+
+// Ten checklists of a thousand tasks come to some 2 MB; a first guess that saves regrowing for the usual few.
+constexpr qsizetype kExpectedArchiveSize = 64 * 1024;
 
 } // namespace
 
@@ -131,13 +136,22 @@ void SessionTaskStorage::mergeSession(const QUuid &sourceId, std::optional<QUuid
 void SessionTaskStorage::loadArchive() {
     // Unreadable stored bytes are kept aside by stored::load, so a later save cannot destroy them.
     if (std::optional<QList<ArchivedSession>> sessions =
-            stored::load<QList<ArchivedSession>>(m_defaults, archiveKey, decodeArchive))
+            stored::loadFromText<QList<ArchivedSession>>(m_defaults, archiveKey, decodeArchive))
         setArchivedSessions(std::move(*sessions));
 }
 
 void SessionTaskStorage::saveArchive() {
-    stored::save(m_defaults, archiveKey,
-                 stored::fromList(m_archivedSessions, [](const ArchivedSession &s) { return s.toJson(); }));
+    // Encoded when it is written out (off the main thread) or read back: the copy costs nothing now, while the text of
+    // a thousand archived tasks stalled surfacing. A session that cannot be written (a date beyond what JSON holds)
+    // leaves the stored archive as it was.
+    m_defaults.setDataLater(archiveKey, [sessions = m_archivedSessions] {
+        return stored::toText(
+            [&sessions](stored::JsonWriter &writer) {
+                stored::writeList(writer, sessions,
+                                  [](stored::JsonWriter &w, const ArchivedSession &session) { session.write(w); });
+            },
+            kExpectedArchiveSize);
+    });
 }
 
 } // namespace halvane

@@ -4,46 +4,104 @@
 
 namespace halvane {
 
+namespace {
+
+enum SubTaskField { SubTaskId, SubTaskTitle, SubTaskCompleted, SubTaskFieldCount };
+constexpr std::array<QLatin1StringView, SubTaskFieldCount> kSubTaskKeys{
+    QLatin1StringView("id"), QLatin1StringView("title"), QLatin1StringView("isCompleted")};
+
+enum TaskField { TaskId, TaskTitle, TaskCompleted, TaskSubtasks, TaskExpanded, TaskFieldCount };
+constexpr std::array<QLatin1StringView, TaskFieldCount> kTaskKeys{
+    QLatin1StringView("id"), QLatin1StringView("title"), QLatin1StringView("isCompleted"),
+    QLatin1StringView("subtasks"), QLatin1StringView("isExpanded")};
+
+bool readBoolean(stored::JsonReader &reader) {
+    return reader.boolean().value_or(false);
+}
+
+} // namespace
+
 QJsonObject SubTask::toJson() const {
-    return QJsonObject{
-        {QStringLiteral("id"), stored::fromUuid(id)},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("isCompleted"), isCompleted},
-    };
+    return stored::toJsonObject([this](stored::JsonWriter &writer) { write(writer); });
 }
 
 std::optional<SubTask> SubTask::fromJson(const QJsonValue &json) {
-    stored::ObjectReader r(json);
+    return stored::fromText<SubTask>(stored::toBytes(json), &SubTask::read);
+}
+
+void SubTask::write(stored::JsonWriter &writer) const {
+    writer.beginObject();
+    writer.key(kSubTaskKeys[SubTaskId]);
+    stored::writeUuid(writer, id);
+    writer.key(kSubTaskKeys[SubTaskTitle]);
+    writer.text(title);
+    writer.key(kSubTaskKeys[SubTaskCompleted]);
+    writer.boolean(isCompleted);
+    writer.endObject();
+}
+
+SubTask SubTask::read(stored::JsonReader &reader) {
     SubTask subtask;
-    subtask.id = r.uuid(QStringLiteral("id"));
-    subtask.title = r.text(QStringLiteral("title"));
-    subtask.isCompleted = r.boolean(QStringLiteral("isCompleted"));
-    if (!r.ok())
-        return std::nullopt;
+    stored::readObject(reader, kSubTaskKeys, [&](std::size_t field) {
+        switch (field) {
+        case SubTaskId:
+            subtask.id = stored::readUuid(reader);
+            break;
+        case SubTaskTitle:
+            subtask.title = stored::readText(reader);
+            break;
+        case SubTaskCompleted:
+            subtask.isCompleted = readBoolean(reader);
+            break;
+        }
+    });
     return subtask;
 }
 
 QJsonObject TaskItem::toJson() const {
-    return QJsonObject{
-        {QStringLiteral("id"), stored::fromUuid(id)},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("isCompleted"), isCompleted},
-        {QStringLiteral("subtasks"), stored::fromList(subtasks, [](const SubTask &s) { return s.toJson(); })},
-        {QStringLiteral("isExpanded"), isExpanded},
-    };
+    return stored::toJsonObject([this](stored::JsonWriter &writer) { write(writer); });
 }
 
 std::optional<TaskItem> TaskItem::fromJson(const QJsonValue &json) {
-    stored::ObjectReader r(json);
+    return stored::fromText<TaskItem>(stored::toBytes(json), &TaskItem::read);
+}
+
+void TaskItem::write(stored::JsonWriter &writer) const {
+    writer.beginObject();
+    writer.key(kTaskKeys[TaskId]);
+    stored::writeUuid(writer, id);
+    writer.key(kTaskKeys[TaskTitle]);
+    writer.text(title);
+    writer.key(kTaskKeys[TaskCompleted]);
+    writer.boolean(isCompleted);
+    writer.key(kTaskKeys[TaskSubtasks]);
+    stored::writeList(writer, subtasks, [](stored::JsonWriter &w, const SubTask &subtask) { subtask.write(w); });
+    writer.key(kTaskKeys[TaskExpanded]);
+    writer.boolean(isExpanded);
+    writer.endObject();
+}
+
+TaskItem TaskItem::read(stored::JsonReader &reader) {
     TaskItem task;
-    task.id = r.uuid(QStringLiteral("id"));
-    task.title = r.text(QStringLiteral("title"));
-    task.isCompleted = r.boolean(QStringLiteral("isCompleted"));
-    task.subtasks = r.field<QList<SubTask>>(
-        QStringLiteral("subtasks"), [](const QJsonValue &v) { return stored::toList<SubTask>(v, &SubTask::fromJson); });
-    task.isExpanded = r.boolean(QStringLiteral("isExpanded"));
-    if (!r.ok())
-        return std::nullopt;
+    stored::readObject(reader, kTaskKeys, [&](std::size_t field) {
+        switch (field) {
+        case TaskId:
+            task.id = stored::readUuid(reader);
+            break;
+        case TaskTitle:
+            task.title = stored::readText(reader);
+            break;
+        case TaskCompleted:
+            task.isCompleted = readBoolean(reader);
+            break;
+        case TaskSubtasks:
+            task.subtasks = stored::readList<SubTask>(reader, &SubTask::read);
+            break;
+        case TaskExpanded:
+            task.isExpanded = readBoolean(reader);
+            break;
+        }
+    });
     return task;
 }
 

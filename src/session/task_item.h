@@ -9,6 +9,11 @@
 
 namespace halvane {
 
+namespace stored {
+class JsonReader;
+class JsonWriter;
+} // namespace stored
+
 // One line under a checklist task.
 struct SubTask {
     QUuid id = QUuid::createUuid();
@@ -20,6 +25,10 @@ struct SubTask {
     QJsonObject toJson() const;
     // Every key is required; any missing or mistyped one rejects the subtask.
     static std::optional<SubTask> fromJson(const QJsonValue &json);
+    // The same, straight to and from JSON text (a big archive is saved often); a subtask that cannot be read fails
+    // the reader.
+    void write(stored::JsonWriter &writer) const;
+    static SubTask read(stored::JsonReader &reader);
 };
 
 // One task of a dive's checklist. `isExpanded` belongs to the task so it travels into the archive.
@@ -35,6 +44,8 @@ struct TaskItem {
     QJsonObject toJson() const;
     // Every key is required, in the task and in each subtask; one bad subtask rejects the task.
     static std::optional<TaskItem> fromJson(const QJsonValue &json);
+    void write(stored::JsonWriter &writer) const;
+    static TaskItem read(stored::JsonReader &reader);
 };
 
 // The two counts of a checklist. A task with subtasks counts through its subtasks only, its own flag ignored.

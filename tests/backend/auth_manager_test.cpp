@@ -297,9 +297,10 @@ TEST(AuthManager, RetryAfterIsReadAsSecondsOrAsADateAndRoundedUp) {
 
 // The local account server's refusal as it comes, through sign-in, sign-up and the reset request alike.
 TEST(AuthManager, TheServersRateLimitIsShownWithItsRetryAfter) {
-    Response limited = Response::json(429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
-                                                       {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")},
-                                                       {QStringLiteral("message"), QStringLiteral("Request rate limit reached")}});
+    Response limited =
+        Response::json(429, QJsonObject{{QStringLiteral("code"), QStringLiteral("over_request_rate_limit")},
+                                        {QStringLiteral("msg"), QStringLiteral("Request rate limit reached")},
+                                        {QStringLiteral("message"), QStringLiteral("Request rate limit reached")}});
     limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("195")));
     BackendFixture f;
     const QString expected =
@@ -658,3 +659,52 @@ TEST(FocusSessionRecord, InsertWhileSignedOutSendsNothing) {
     EXPECT_FALSE(result->ok());
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
+
+namespace {
+
+// A table name is a lower-case letter or underscore, then up to 62 of those or digits; any other is refused before
+// anything is sent.
+TEST(BackendClientTables, ATableNameOutsideTheAPIsIdentifiersIsRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char *name;
+        bool valid;
+    } cases[] = {
+        {"focus_sessions", true},
+        {"_private", true},
+        {"a", true},
+        {"t2", true},
+        {"", false},
+        {"2t", false},
+        {"Focus_sessions", false},
+        {"focus-sessions", false},
+        {"focus sessions", false},
+        {"focus_sessions;", false},
+        {"ä", false},
+        {"focus_sessions\n", false},
+    };
+    BackendFixture f(BackendFixture::withStoredSession(3600));
+    const QString longest = QString(63, u'a');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = f.server.requests().size();
+        if (c.valid)
+            f.server.enqueue(Response::json(201, {}));
+        std::optional<BackendDone> done;
+        f.client->insert(QString::fromUtf8(c.name), QJsonObject{{"x", 1}}, [&](BackendDone result) { done = result; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 8000));
+        EXPECT_EQ(f.server.requests().size() - before, c.valid ? 1 : 0);
+        if (!c.valid) {
+            EXPECT_EQ(done->error.description, "Invalid table name.");
+        }
+    }
+    for (const QString &name : {longest, longest + u'a'}) {
+        std::optional<BackendDone> done;
+        if (name.size() == 63)
+            f.server.enqueue(Response::json(201, {}));
+        f.client->insert(name, QJsonObject{{"x", 1}}, [&](BackendDone result) { done = result; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 8000));
+        EXPECT_EQ(done->error.description == "Invalid table name.", name.size() == 64) << name.size();
+    }
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "support/manual_clock.h"
 #include "support/qt_printers.h"
 
+#include <QRegularExpression>
+
 #include <gmock/gmock.h>
 
 using namespace halvane;
@@ -86,12 +88,9 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
         {"8 name contains Halvane",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.localizedName = QStringLiteral("My Halvane"); },
          false},
-        {"9 no bundle identifier",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId.reset(); }, false},
+        {"9 no bundle identifier", [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId.reset(); }, false},
         {"10 own bundle identifier",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("com.halvane.focus");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("com.halvane.focus"); },
          false},
         {"11 always allowed, spaces and blank pieces",
          [](RunningApp &, InMemoryWorkspace &, UserDefaults &d) {
@@ -139,19 +138,13 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          },
          true},
         {"12 Office comparison is case-sensitive",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("com.microsoft.word");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("com.microsoft.word"); },
          true},
         {"12 LibreOffice is an office suite here",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("libreoffice-writer");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("libreoffice-writer"); },
          false},
         {"12 LibreOffice's own package, with its version in the id",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("libreoffice24.8-calc");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("libreoffice24.8-calc"); },
          false},
         {"12 the office suites are blocked too when the toggle is off",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &d) {
@@ -165,9 +158,7 @@ TEST_F(AppBlockerTest, BlockingRulesInOrder) {
          },
          true},
         {"13 not listed",
-         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) {
-             a.appId = QStringLiteral("org.gnome.Calculator");
-         },
+         [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.appId = QStringLiteral("org.gnome.Calculator"); },
          false},
         {"session process, whatever the list",
          [](RunningApp &a, InMemoryWorkspace &, UserDefaults &) { a.isProtected = true; }, false},
@@ -487,6 +478,27 @@ TEST_F(AppBlockerTest, NeverQuitsItselfOrTheSession) {
     EXPECT_TRUE(quitter.requests.isEmpty());
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_TRUE(blocker.recentlyBlockedPIDs().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// LibreOffice's versioned ids are told by hand: the same answers as the pattern "libreoffice", digits and dots, a
+// dash, letters (any case).
+TEST(AppBlockerOfficeSuite, LibreOfficesVersionedIdsAreToldAsThePatternTellsThem) {
+    const QRegularExpression pattern(QStringLiteral("^libreoffice[0-9.]*-[a-z]+$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (const char *id : {"libreoffice-writer", "libreoffice24.8-calc", "LibreOffice7.6-Impress", "libreoffice..-draw",
+                           "LIBREOFFICE-MATH", "libreoffice", "libreoffice-", "libreoffice24.8",
+                           "libreoffice24.8writer", "libreoffice24.8-writer2", "libreoffice1-2-writer",
+                           "libreoffice--writer", "libreoffice-writer-x", "libreoffice 7-writer", "xlibreoffice-writer",
+                           "org.libreoffice.LibreOfficeX", "libreoffice24,8-calc", "libreoffice-wr_ter", ""}) {
+        const QString appId = QString::fromLatin1(id);
+        EXPECT_EQ(AppBlocker::isOfficeSuiteApp(appId), pattern.match(appId).hasMatch()) << id;
+    }
+    EXPECT_TRUE(AppBlocker::isOfficeSuiteApp(QStringLiteral("libreoffice24.8-calc")));
+    EXPECT_FALSE(AppBlocker::isOfficeSuiteApp(QStringLiteral("libreoffice24.8-writer2")));
 }
 
 } // namespace

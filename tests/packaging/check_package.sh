@@ -39,8 +39,9 @@ for f in Version Maintainer Section Priority Description Architecture; do
   [ -n "$(field "$f")" ] || fail "no $f field"
 done
 depends=$(field Depends)
-# Linked libraries come from dpkg-shlibdeps; the driver and font are loaded at run time and named by hand.
-for dep in libqt6widgets6 libqt6keychain1 libqt6sql6-sqlite libsecret-1-0 fonts-material-design-icons-iconfont; do
+# Linked libraries come from dpkg-shlibdeps (the audio module's too); the driver and font are loaded at run time and
+# named by hand.
+for dep in libqt6widgets6 libqt6multimedia6 libqt6keychain1 libqt6sql6-sqlite libsecret-1-0 fonts-material-design-icons-iconfont; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" && echo "ok   Depends: $dep" || fail "Depends lacks $dep: $depends"
 done
 # Every file under /etc is a conffile, and the description names browser steering.

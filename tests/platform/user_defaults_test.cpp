@@ -199,6 +199,33 @@ TEST(JsonFileUserDefaultsTest, KeysBecomeSafeFileNames) {
         EXPECT_EQ(JsonFileUserDefaults::fileNameForKey(c.key), c.name) << c.key.toStdString();
 }
 
+TEST(SettingsFileWriterTest, ATemporaryNameTellsTheFileItWasWrittenFor) {
+    const struct {
+        const char *name;
+        std::optional<const char *> writtenFor;
+    } cases[] = {
+        {".defaults.json.halvane-write-0123456789ab", "defaults.json"},
+        {".big.data.halvane-write-00ff00ff00ff", "big.data"},
+        {"...halvane-write-00ff00ff00ff", "."},
+        {"..halvane-write-00ff00ff00ff", std::nullopt}, // no name before the marker
+        {".defaults.json.halvane-write-0123456789", std::nullopt},
+        {".defaults.json.halvane-write-0123456789abc", std::nullopt},
+        {".defaults.json.halvane-write-0123456789AB", std::nullopt},
+        {"defaults.json.halvane-write-0123456789ab", std::nullopt},
+        {".defaults.json.halvane-wrote-0123456789ab", std::nullopt},
+        {"defaults.json", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QStringView> found = SettingsFileWriter::temporaryFor(QString::fromUtf8(c.name));
+        EXPECT_EQ(found.has_value(), c.writtenFor.has_value()) << c.name;
+        if (found && c.writtenFor) {
+            EXPECT_EQ(found->toString(), QString::fromUtf8(*c.writtenFor)) << c.name;
+        }
+    }
+    const QString fresh = SettingsFileWriter::temporaryName("defaults.json");
+    EXPECT_EQ(SettingsFileWriter::temporaryFor(fresh).value_or(QStringView()).toString(), "defaults.json");
+}
+
 TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtStart) {
     SettingsFolder folder;
     {
@@ -209,7 +236,8 @@ TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtSta
     // What a write killed before its rename leaves, next to files that must stay: the user's own backups among
     // them, whose names look like a random suffix.
     const QString written = SettingsFileWriter::temporaryName("defaults.json");
-    const QStringList strays{written, "defaults.d/.big.data.halvane-write-00ff00ff00ff"};
+    const QString corruptCopyWritten = ".defaults.json.corrupt-20250101-000000.halvane-write-00ff00ff00ff";
+    const QStringList strays{written, corruptCopyWritten, "defaults.d/.big.data.halvane-write-00ff00ff00ff"};
     const QStringList keep{"defaults.json.corrupt-20250101-000000",
                            "defaults.json.bak",
                            "defaults.json.backup",
@@ -218,6 +246,11 @@ TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtSta
                            "defaults.d/big.data.Zz9Yy8",
                            ".defaults.json.halvane-write-0123456789",
                            ".other.json.halvane-write-0123456789ab",
+                           ".defaults.json.halvane-write-0123456789AB",
+                           ".defaults.json.corrupt-x1.halvane-write-00ff00ff00ff",
+                           ".defaults.json.corrupt-.halvane-write-00ff00ff00ff",
+                           "defaults.d/..data.halvane-write-00ff00ff00ff",
+                           "defaults.d/.big.data.halvane-write-00ff00ff00ff0",
                            "notes.txt"};
     for (const QString &name : strays + keep)
         SettingsFolder::write(folder.file(name), "{ half written");
@@ -230,7 +263,7 @@ TEST(JsonFileUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtSta
     EXPECT_TRUE(defaults.boolValue("flag").value);
     EXPECT_EQ(defaults.dataValue("big").value, bigValue('b'));
     EXPECT_EQ(log.lines(), QStringList{"🧹 Removed unfinished settings writes left by an interrupted run: " +
-                                       written + ", .big.data.halvane-write-00ff00ff00ff"});
+                                       corruptCopyWritten + ", " + written + ", .big.data.halvane-write-00ff00ff00ff"});
 }
 
 TEST(JsonFileUserDefaultsTest, OneCorruptCopyIsKeptPerDistinctContent) {

@@ -112,6 +112,33 @@ TEST(TaskItemJson, StoredFormIsExactAndRoundTrips) {
     EXPECT_EQ(withExtra->id, uuid("0a0b0c0d-1111-2222-3333-444455556666"));
 }
 
+TEST_F(SessionTaskStorageTest, TheSavedArchiveIsTheStoredFormOfItsSessions) {
+    SessionTaskStorage &s = emptyStore();
+    s.startSession(uuid("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"), QStringLiteral("Essay"));
+    s.setTasks({TaskItem{uuid("6f1c2a9e-0d3b-4c1e-9a57-1b2c3d4e5f60"),
+                         "Write intro",
+                         true,
+                         {SubTask{uuid("0a0b0c0d-1111-2222-3333-444455556666"), "Outline", false}},
+                         true}});
+    s.archiveCurrentSession();
+
+    // The same JSON as the stored form above, whatever the order of the keys.
+    const std::optional<QJsonValue> saved = stored::parse(defaults.dataValue(kKey).value);
+    ASSERT_TRUE(saved);
+    const std::optional<QJsonValue> expected =
+        stored::parse(QStringLiteral(R"([{"date":%1,"id":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","name":"Essay",)"
+                                     R"("tasks":[{"id":"6F1C2A9E-0D3B-4C1E-9A57-1B2C3D4E5F60","isCompleted":true,)"
+                                     R"("isExpanded":true,"subtasks":[{"id":"0A0B0C0D-1111-2222-3333-444455556666",)"
+                                     R"("isCompleted":false,"title":"Outline"}],"title":"Write intro"}]}])")
+                          .arg(stored::fromInstant(clock.now()), 0, 'g', 17)
+                          .toUtf8());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(*saved, *expected);
+    // And a new store reads it back whole.
+    SessionTaskStorage fresh(defaults, clock);
+    EXPECT_EQ(fresh.archivedSessions(), s.archivedSessions());
+}
+
 TEST(TaskItemJson, NewItemsAreFreshAndOpen) {
     const TaskItem a, b;
     EXPECT_NE(a.id, b.id);

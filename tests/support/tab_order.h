@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -32,6 +33,20 @@ inline QString describe(const QWidget *widget) {
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
 }
 
+// Where `widget` lies in its window as laid out, whatever its scroll areas are scrolled to: a stop brought into view
+// moves on screen, not in the reading order.
+inline QRect laidOutRect(const QWidget *widget) {
+    QPoint at;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        const bool scrolledContent = area && parent == area->viewport();
+        if (!scrolledContent)
+            at += w->pos();
+    }
+    return QRect(at, widget->size());
+}
+
 // Every stop is something the user sees (shown, not empty, on screen once focused), and each comes after the one
 // before in reading order: further down, or on the same line further right.
 inline void expectVisibleStopsInReadingOrder(const QList<QWidget *> &stops) {
@@ -47,7 +62,7 @@ inline void expectVisibleStopsInReadingOrder(const QList<QWidget *> &stops) {
         EXPECT_GE(stop->width(), 4) << describe(stop).toStdString();
         EXPECT_GE(stop->height(), 4) << describe(stop).toStdString();
         EXPECT_FALSE(stop->visibleRegion().isEmpty()) << describe(stop).toStdString() << " is not on screen";
-        const QRect here(stop->mapToGlobal(QPoint()), stop->size());
+        const QRect here = laidOutRect(stop);
         if (previous.isValid()) {
             const bool sameLine = here.top() < previous.bottom() && previous.top() < here.bottom();
             const bool after = sameLine ? here.left() >= previous.right() - 1 : here.top() >= previous.top();

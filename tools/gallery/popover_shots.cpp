@@ -3,6 +3,7 @@
 
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "session/always_allowed_apps.h"
 
 #include "blocking/permissions_manager.h"
@@ -13,6 +14,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
+#include "ui/common/chip.h"
 #include "ui/popover/app_column_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
@@ -360,6 +362,29 @@ const gallery::Registrar shots{
          auto *approval = p.screen<EditableApprovalView>(window);
          approval->toggleSearch();
          approval->setSearchText(QStringLiteral("Terminal"));
+         return window;
+     },
+     popover},
+    // By keyboard: the second allowed app is the column's current row (Space would move it), and a site chip.
+    {QStringLiteral("keyboard_popover_review_row_ring"),
+     [](Environment &env) -> QWidget * {
+         Popover &p = popoverOf(env);
+         p.analyse(QStringLiteral("Fix the login bug"), analysed());
+         PopoverWindow *window = p.window();
+         AppColumnView *allowed = p.screen<EditableApprovalView>(window)->allowedView();
+         allowed->setCurrentIndex(allowed->model()->index(1, 0));
+         gallery::focusByTabWhenShown(allowed);
+         return window;
+     },
+     popover},
+    {QStringLiteral("keyboard_popover_review_site_ring"),
+     [](Environment &env) -> QWidget * {
+         Popover &p = popoverOf(env);
+         p.analyse(QStringLiteral("Fix the login bug"), analysed());
+         PopoverWindow *window = p.window();
+         EditableBlockedDomainsSection *sites = p.screen<EditableApprovalView>(window)->domainsSection();
+         sites->toggleExpanded();
+         gallery::focusByTabWhenShown(sites->chips().value(1));
          return window;
      },
      popover},

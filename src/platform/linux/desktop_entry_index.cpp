@@ -113,9 +113,13 @@ void DesktopEntryIndex::reload() {
     m_byDir.clear();
     m_byName.clear();
     for (const QString &dir : std::as_const(m_dirs)) {
-        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        // The suffix checked here (as a name filter would, in any case): a name filter is a regular expression,
+        // which would bring PCRE's compiler into every start.
+        QDirIterator it(dir, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+                continue;
             QString id = path.mid(dir.size() + 1);
             id.chop(8);
             id.replace(QLatin1Char('/'), QLatin1Char('-'));

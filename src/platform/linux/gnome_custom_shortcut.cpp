@@ -1,5 +1,6 @@
 #include "platform/linux/gnome_custom_shortcut.h"
 
+#include "platform/linux/gio_library.h"
 #include "platform/linux/xkb_key_name.h"
 #include "platform/log.h"
 
@@ -8,15 +9,14 @@
 
 #include <vector>
 
-// GLib's headers use `signals` as a field name, which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
-
 namespace halvane {
 
 namespace {
+
+// Only reached once the constructor found GIO: every call below needs an open settings object.
+const GioLibrary &gio() {
+    return *GioLibrary::get();
+}
 
 struct GnomeModifier {
     Qt::KeyboardModifier qt;
@@ -66,7 +66,7 @@ std::pair<QStringList, QString> splitAccelerator(const QString &accelerator) {
 
 QString fromUtf8AndFree(gchar *text) {
     const QString value = QString::fromUtf8(text);
-    g_free(text);
+    gio().free(text);
     return value;
 }
 
@@ -78,15 +78,15 @@ bool setStrv(GSettings *settings, const QString &key, const QStringList &list) {
     for (const QByteArray &item : std::as_const(utf8))
         values.push_back(item.constData());
     values.push_back(nullptr);
-    return g_settings_set_strv(settings, key.toUtf8().constData(), values.data());
+    return gio().settings_set_strv(settings, key.toUtf8().constData(), values.data());
 }
 
 GSettingsSchema *lookUp(GSettingsSchemaSource *source, const QString &id, const char *needsKey) {
     if (!source)
         return nullptr;
-    GSettingsSchema *schema = g_settings_schema_source_lookup(source, id.toUtf8().constData(), TRUE);
-    if (schema && !g_settings_schema_has_key(schema, needsKey)) {
-        g_settings_schema_unref(schema);
+    GSettingsSchema *schema = gio().settings_schema_source_lookup(source, id.toUtf8().constData(), TRUE);
+    if (schema && !gio().settings_schema_has_key(schema, needsKey)) {
+        gio().settings_schema_unref(schema);
         return nullptr;
     }
     return schema;
@@ -105,18 +105,18 @@ struct StoredEntry {
 };
 
 StoredEntry readShortcutEntry(GSettingsSchema *schema, const QString &path) {
-    GSettings *settings = g_settings_new_full(schema, nullptr, path.toUtf8().constData());
+    GSettings *settings = gio().settings_new_full(schema, nullptr, path.toUtf8().constData());
     StoredEntry entry;
     for (const char *key : {"name", "command", "binding"}) {
-        if (GVariant *value = g_settings_get_user_value(settings, key)) {
+        if (GVariant *value = gio().settings_get_user_value(settings, key)) {
             entry.set = true;
-            g_variant_unref(value);
+            gio().variant_unref(value);
         }
     }
-    entry.name = fromUtf8AndFree(g_settings_get_string(settings, "name"));
-    entry.command = fromUtf8AndFree(g_settings_get_string(settings, "command"));
-    entry.binding = fromUtf8AndFree(g_settings_get_string(settings, "binding"));
-    g_object_unref(settings);
+    entry.name = fromUtf8AndFree(gio().settings_get_string(settings, "name"));
+    entry.command = fromUtf8AndFree(gio().settings_get_string(settings, "command"));
+    entry.binding = fromUtf8AndFree(gio().settings_get_string(settings, "binding"));
+    gio().object_unref(settings);
     return entry;
 }
 
@@ -131,19 +131,20 @@ const QString GnomeCustomShortcut::defaultPath =
 
 GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QString path, QObject *parent)
     : DesktopKeyboardShortcut(parent), m_basePath(std::move(path)), m_path(m_basePath) {
-    if (!isGnome(currentDesktop))
+    if (!isGnome(currentDesktop) || !GioLibrary::get())
         return;
     // A desktop without GNOME's settings daemon lacks the schemas; opening settings of a missing schema would abort.
-    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+    GSettingsSchemaSource *source = gio().settings_schema_source_get_default();
     GSettingsSchema *list = lookUp(source, listSchema, "custom-keybindings");
     GSettingsSchema *entry = lookUp(source, entrySchema, "binding");
     // A settings path: absolute, ending in a slash, no empty part.
     const bool pathValid = m_basePath.startsWith(u'/') && m_basePath.endsWith(u'/') && m_basePath.size() > 1 &&
                            !m_basePath.contains(QStringLiteral("//"));
     if (list && entry && pathValid) {
-        m_list = g_settings_new_full(list, nullptr, nullptr);
-        m_entrySchema = g_settings_schema_ref(entry);
-        g_signal_connect(m_list, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
+        m_list = gio().settings_new_full(list, nullptr, nullptr);
+        m_entrySchema = gio().settings_schema_ref(entry);
+        gio().signal_connect_data(m_list, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this, nullptr,
+                                  GConnectFlags(0));
         const QString ours = findPath(true);
         usePath(ours.isEmpty() ? findPath(false) : ours);
     } else {
@@ -152,20 +153,20 @@ GnomeCustomShortcut::GnomeCustomShortcut(const QByteArray &currentDesktop, QStri
                            "to them"));
     }
     if (list)
-        g_settings_schema_unref(list);
+        gio().settings_schema_unref(list);
     if (entry)
-        g_settings_schema_unref(entry);
+        gio().settings_schema_unref(entry);
 }
 
 GnomeCustomShortcut::~GnomeCustomShortcut() {
     for (GSettings *settings : {m_list, m_entry}) {
         if (!settings)
             continue;
-        g_signal_handlers_disconnect_by_data(settings, this);
-        g_object_unref(settings);
+        gio().signal_handlers_disconnect_matched(settings, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        gio().object_unref(settings);
     }
     if (m_entrySchema)
-        g_settings_schema_unref(m_entrySchema);
+        gio().settings_schema_unref(m_entrySchema);
 }
 
 bool GnomeCustomShortcut::isQuickStartCommand(const QString &command) {
@@ -205,12 +206,13 @@ void GnomeCustomShortcut::usePath(const QString &path) {
     if (path.isEmpty() || (m_entry && path == m_path))
         return;
     if (m_entry) {
-        g_signal_handlers_disconnect_by_data(m_entry, this);
-        g_object_unref(m_entry);
+        gio().signal_handlers_disconnect_matched(m_entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        gio().object_unref(m_entry);
     }
     m_path = path;
-    m_entry = g_settings_new_full(m_entrySchema, nullptr, m_path.toUtf8().constData());
-    g_signal_connect(m_entry, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this);
+    m_entry = gio().settings_new_full(m_entrySchema, nullptr, m_path.toUtf8().constData());
+    gio().signal_connect_data(m_entry, "changed", G_CALLBACK(&GnomeCustomShortcut::onSettingsChanged), this, nullptr,
+                              GConnectFlags(0));
 }
 
 bool GnomeCustomShortcut::isGnome(const QByteArray &currentDesktop) {
@@ -270,10 +272,10 @@ QString GnomeCustomShortcut::keysTextFor(const QString &accelerator) {
 
 QStringList GnomeCustomShortcut::paths() const {
     QStringList list;
-    gchar **values = g_settings_get_strv(m_list, listKey.toUtf8().constData());
+    gchar **values = gio().settings_get_strv(m_list, listKey.toUtf8().constData());
     for (gchar **value = values; value && *value; ++value)
         list << QString::fromUtf8(*value);
-    g_strfreev(values);
+    gio().strfreev(values);
     return list;
 }
 
@@ -310,13 +312,13 @@ bool GnomeCustomShortcut::set(const QString &name, const QString &command, const
     m_writing = true;
     usePath(path);
     // The entry first, so the settings daemon never sees our path in the list without its command.
-    bool written = g_settings_set_string(m_entry, "name", name.toUtf8().constData()) &&
-                   g_settings_set_string(m_entry, "command", command.toUtf8().constData()) &&
-                   g_settings_set_string(m_entry, "binding", accelerator.toUtf8().constData());
+    bool written = gio().settings_set_string(m_entry, "name", name.toUtf8().constData()) &&
+                   gio().settings_set_string(m_entry, "command", command.toUtf8().constData()) &&
+                   gio().settings_set_string(m_entry, "binding", accelerator.toUtf8().constData());
     QStringList list = paths();
     if (written && !list.contains(m_path))
         written = setStrv(m_list, listKey, list << m_path);
-    g_settings_sync();
+    gio().settings_sync();
     m_writing = false;
     if (!written)
         Log::line(QStringLiteral("⚠️ GNOME's keyboard shortcut settings could not be written"));
@@ -344,8 +346,8 @@ bool GnomeCustomShortcut::remove() {
     }
     // Nothing of ours stays behind under our path.
     for (const char *key : {"name", "command", "binding"})
-        g_settings_reset(m_entry, key);
-    g_settings_sync();
+        gio().settings_reset(m_entry, key);
+    gio().settings_sync();
     m_writing = false;
     if (!written)
         Log::line(QStringLiteral("⚠️ GNOME's keyboard shortcut settings could not be written"));

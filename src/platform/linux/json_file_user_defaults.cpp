@@ -12,9 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -312,15 +312,25 @@ void JsonFileUserDefaults::removeUnfinishedWrites() {
     // A write killed before its rename leaves its temporary file, named after the file it was to replace in a way
     // the user's own files are not.
     const QFileInfo info(m_path);
+    const QString mainFile = info.fileName();
+    const QString corruptCopy = mainFile + QStringLiteral(".corrupt-");
     const struct {
         QString folder;
-        QRegularExpression pattern;
+        std::function<bool(QStringView)> writtenFor;
     } places[] = {
+        // The main file, or a copy set aside (".corrupt-" and digits and dashes).
         {info.absolutePath(),
-         QRegularExpression(SettingsFileWriter::temporaryPattern(QRegularExpression::escape(info.fileName()) +
-                                                                 QStringLiteral("(\\.corrupt-[0-9-]+)?")))},
-        {valuesFolder(), QRegularExpression(SettingsFileWriter::temporaryPattern(
-                             QStringLiteral(".+") + QRegularExpression::escape(kOwnFileSuffix)))},
+         [&](QStringView file) {
+             if (file == mainFile)
+                 return true;
+             const QStringView stamp = file.sliced(std::min(file.size(), corruptCopy.size()));
+             return file.startsWith(corruptCopy) && !stamp.isEmpty() &&
+                    std::all_of(stamp.begin(), stamp.end(),
+                                [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'-'; });
+         }},
+        // A value's own file.
+        {valuesFolder(),
+         [](QStringView file) { return file.size() > kOwnFileSuffix.size() && file.endsWith(kOwnFileSuffix); }},
     };
     QStringList removed;
     for (const auto &place : places) {
@@ -328,7 +338,9 @@ void JsonFileUserDefaults::removeUnfinishedWrites() {
         if (!folder.exists())
             continue;
         for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (entry.isSymLink() || !place.pattern.match(entry.fileName()).hasMatch())
+            const QString name = entry.fileName();
+            const std::optional<QStringView> writtenFor = SettingsFileWriter::temporaryFor(name);
+            if (entry.isSymLink() || !writtenFor || !place.writtenFor(*writtenFor))
                 continue;
             if (QFile::remove(entry.filePath()))
                 removed << entry.fileName();

@@ -1,57 +1,75 @@
 #include "platform/linux/keychain_secret_store.h"
 
+#include "platform/linux/keyring_helper.h"
 #include "platform/log.h"
 
-#include <QPointer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 
-#include <qt6keychain/keychain.h>
+#include <memory>
+#include <utility>
 
 namespace halvane {
 
 KeychainSecretStore::KeychainSecretStore(QString service, QObject *parent)
-    : QObject(parent), m_service(std::move(service)) {}
+    : KeychainSecretStore(std::move(service), findHelper(), parent) {}
+
+KeychainSecretStore::KeychainSecretStore(QString service, QString helper, QObject *parent)
+    : QObject(parent), m_service(std::move(service)), m_helper(std::move(helper)) {}
+
+KeychainSecretStore::~KeychainSecretStore() {
+    if (!m_running)
+        return;
+    m_running->disconnect(this);
+    // A session being written is worth a moment at quit; a read is not.
+    if (m_current && m_current->kind != Kind::read)
+        m_running->waitForFinished(2000);
+    delete m_running;
+}
+
+QStringList KeychainSecretStore::helperCandidates() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString name = QLatin1String(keyring_helper::programName);
+    return {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
+            QStringLiteral(HALVANE_KEYRING_HELPER_BUILD_PATH)};
+}
+
+QString KeychainSecretStore::findHelper() {
+    for (const QString &candidate : helperCandidates()) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
+    return {};
+}
 
 void KeychainSecretStore::markUnavailable(const QString &reason) {
     if (!m_available)
         return;
     m_available = false;
-    Log::line(QStringLiteral("⚠️ No secret service (%1): the session is kept in memory for this run").arg(reason));
+    Log::line(QStringLiteral("⚠️ No secret service (%1): the session is kept in memory for this run")
+                  .arg(Log::printable(reason)));
 }
 
 void KeychainSecretStore::read(const QString &key, ReadDone done) {
-    const auto known = m_memory.constFind(key);
-    if (known != m_memory.cend() || !m_available) {
-        const std::optional<QByteArray> value = known != m_memory.cend() ? *known : std::nullopt;
-        QMetaObject::invokeMethod(
-            this, [done = std::move(done), value] { done(value); }, Qt::QueuedConnection);
+    const auto reply = std::make_shared<ReadDone>(std::move(done));
+    const auto fromMemory = [this, key, reply] {
+        const auto known = m_memory.constFind(key);
+        (*reply)(known != m_memory.cend() ? *known : std::nullopt);
+    };
+    if (m_memory.contains(key) || !m_available) {
+        QMetaObject::invokeMethod(this, fromMemory, Qt::QueuedConnection);
         return;
     }
-    // Never an insecure fallback and never settings: either would put the secret in a file.
-    auto *job = new QKeychain::ReadPasswordJob(m_service, this);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    connect(job, &QKeychain::Job::finished, this, [this, key, done = std::move(done)](QKeychain::Job *finished) {
-        auto *readJob = static_cast<QKeychain::ReadPasswordJob *>(finished);
+    const auto finished = [this, key, reply, fromMemory](int status, const QByteArray &output) {
         // A write or remove made while the read ran is newer than what the service answered.
-        const auto known = m_memory.constFind(key);
-        if (known != m_memory.cend()) {
-            done(*known);
-            return;
-        }
-        switch (readJob->error()) {
-        case QKeychain::NoError:
-            done(readJob->binaryData());
-            return;
-        case QKeychain::EntryNotFound:
-            done(std::nullopt);
-            return;
-        default:
-            markUnavailable(readJob->errorString());
-            done(std::nullopt);
-            return;
-        }
-    });
-    job->start();
+        if (m_memory.contains(key) || status != keyring_helper::done)
+            fromMemory();
+        else
+            (*reply)(output);
+    };
+    enqueue({Kind::read, key, {}, finished, fromMemory});
 }
 
 void KeychainSecretStore::write(const QString &key, const QByteArray &secret, Done done) {
@@ -64,30 +82,76 @@ void KeychainSecretStore::remove(const QString &key, Done done) {
 
 void KeychainSecretStore::change(const QString &key, const std::optional<QByteArray> &secret, Done done) {
     m_memory.insert(key, secret);
-    if (!m_available) {
+    const auto finish = [this, done = std::move(done)] {
         if (done)
-            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    };
+    if (!m_available) {
+        finish();
         return;
     }
-    QKeychain::Job *job = nullptr;
-    if (secret) {
-        auto *write = new QKeychain::WritePasswordJob(m_service, this);
-        write->setBinaryData(*secret);
-        job = write;
-    } else {
-        job = new QKeychain::DeletePasswordJob(m_service, this);
+    // Jobs run one after another, so a remove after a write is never overtaken by it.
+    enqueue({secret ? Kind::write : Kind::remove, key, secret.value_or(QByteArray()),
+             [finish](int, const QByteArray &) { finish(); }, finish});
+}
+
+void KeychainSecretStore::enqueue(Job job) {
+    m_queue.push_back(std::move(job));
+    runNext();
+}
+
+void KeychainSecretStore::runNext() {
+    if (m_running)
+        return; // one at a time; the running one starts the next as it ends
+    while (!m_queue.empty() && (!m_available || m_helper.isEmpty())) {
+        if (m_helper.isEmpty())
+            markUnavailable(
+                QStringLiteral("the keyring helper %1 is missing").arg(QLatin1String(keyring_helper::programName)));
+        Job skipped = std::move(m_queue.front());
+        m_queue.pop_front();
+        skipped.skipped();
     }
-    job->setAutoDelete(true);
-    job->setKey(key);
-    // The service runs its jobs one after another, so a remove after a write is never overtaken by it.
-    connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job *finished) {
-        // Deleting what is not there is what a remove wants.
-        if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
-            markUnavailable(finished->errorString());
-        if (done)
-            done();
+    if (m_queue.empty())
+        return;
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    static const char *const words[] = {"read", "write", "remove"};
+    auto *process = new QProcess(this);
+    m_running = process;
+    process->setProgram(m_helper);
+    process->setArguments({QLatin1String(words[static_cast<int>(m_current->kind)]), m_service, m_current->key});
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
+        const QByteArray output = process->readAllStandardOutput();
+        const QString error = QString::fromUtf8(process->readAllStandardError()).trimmed();
+        int status = exitStatus == QProcess::NormalExit ? exitCode : int(keyring_helper::unavailable);
+        if (status != keyring_helper::done && status != keyring_helper::notFound) {
+            markUnavailable(!error.isEmpty() ? error.section(QLatin1Char('\n'), 0, 0)
+                            : exitStatus == QProcess::CrashExit
+                                ? QStringLiteral("the keyring helper crashed")
+                                : QStringLiteral("the keyring helper ended with status %1").arg(exitCode));
+            status = keyring_helper::unavailable;
+        }
+        finishCurrent(process, [status, &output](Job &job) { job.finished(status, output); });
     });
-    job->start();
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // the end comes through finished()
+        markUnavailable(QStringLiteral("the keyring helper could not start: ") + process->errorString());
+        finishCurrent(process, [](Job &job) { job.skipped(); });
+    });
+    process->start(QIODevice::ReadWrite);
+    if (m_current->kind == Kind::write)
+        process->write(m_current->secret);
+    process->closeWriteChannel();
+}
+
+void KeychainSecretStore::finishCurrent(QProcess *process, const std::function<void(Job &)> &complete) {
+    m_running = nullptr;
+    process->deleteLater();
+    std::optional<Job> job = std::exchange(m_current, std::nullopt);
+    if (job)
+        complete(*job);
+    runNext();
 }
 
 } // namespace halvane

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -160,9 +160,20 @@ QString SettingsFileWriter::temporaryName(const QString &fileName) {
            QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16).rightJustified(12, u'0');
 }
 
-QString SettingsFileWriter::temporaryPattern(const QString &fileNamePattern) {
-    return QStringLiteral("^\\.") + fileNamePattern + QRegularExpression::escape(QLatin1String(kTemporaryMarker)) +
-           QStringLiteral("[0-9a-f]{12}$");
+std::optional<QStringView> SettingsFileWriter::temporaryFor(QStringView name) {
+    // "." + the file's name + the marker + 12 lower-case hexadecimal digits, told by hand: a regular expression would
+    // bring PCRE's compiler into every start.
+    constexpr qsizetype digits = 12;
+    const QLatin1StringView marker(kTemporaryMarker);
+    if (name.size() <= 1 + marker.size() + digits || !name.startsWith(u'.'))
+        return std::nullopt;
+    const QStringView tail = name.last(digits);
+    const bool hex = std::all_of(tail.begin(), tail.end(),
+                                 [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    const QStringView rest = name.chopped(digits);
+    if (!hex || !rest.endsWith(marker))
+        return std::nullopt;
+    return rest.sliced(1, rest.size() - 1 - marker.size());
 }
 
 std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, const QByteArray &bytes, int *errorCode) {

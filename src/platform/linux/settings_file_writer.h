@@ -54,10 +54,10 @@ public:
     // Atomically replaces `path` with `bytes`, owner-only; an error text on failure, and the system's error number
     // in `errorCode` when asked.
     static std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, int *errorCode = nullptr);
-    // The name of a temporary file that replaceFile writes before renaming it to `fileName`, and a regular
-    // expression matching every such name for the files matching `fileNamePattern` (itself a regular expression).
+    // The name of a temporary file that replaceFile writes before renaming it to `fileName`; and, for a name of that
+    // shape, the name of the file it was written for.
     static QString temporaryName(const QString &fileName);
-    static QString temporaryPattern(const QString &fileNamePattern);
+    static std::optional<QStringView> temporaryFor(QStringView name);
 
 private:
     static constexpr const char *kTemporaryMarker = ".halvane-write-";

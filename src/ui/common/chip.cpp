@@ -21,6 +21,12 @@ Chip::Chip(const QString &text, QWidget *parent) : QAbstractButton(parent), m_ho
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setFont(theme::font(theme::TextStyle::caption));
     m_content = theme::secondary(this);
+    // A press by keyboard reaches the body alone; where the body does nothing, it is a press on the trailing symbol
+    // (a chip whose only use is its remove cross is removed with Space or Return).
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_bodyClickable && !m_trailing.isEmpty())
+            emit trailingClicked();
+    });
 }
 
 void Chip::setTextStyle(theme::TextStyle style, QFont::Weight weight) {

@@ -15,7 +15,8 @@ class HoverFeedback;
 // A small chip in one painted widget: an optional leading symbol, the text (plain, one line, elided when the chip is
 // narrower than it wants) and an optional trailing symbol that acts as its own button (a remove cross). The domain
 // chips, app chips and quick-block chips of the screens are Chips. `clicked()` comes from the body,
-// `trailingClicked()` from the trailing symbol; with `setBodyClickable(false)` only the trailing symbol reacts.
+// `trailingClicked()` from the trailing symbol; with `setBodyClickable(false)` only the trailing symbol reacts to the
+// pointer, and Space or Return on the focused chip press the trailing symbol.
 class Chip final : public QAbstractButton {
     Q_OBJECT
 public:

@@ -37,6 +37,10 @@ public:
 
     static bool compositorRunning();
 
+    // Lets go of the material's picture (while the window is out of sight); the next paint draws it again.
+    void dropPicture() { m_picture = QPixmap(); }
+    bool holdsPicture() const { return !m_picture.isNull(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -20,6 +20,8 @@ public:
     void focusIn(const QFocusEvent *event);
     void focusOut(const QFocusEvent *event);
     bool isShown(const QWidget &control) const;
+    // A key of the control's own (an arrow in a list) was used: the ring shows from now on.
+    void showForKeyboard() { m_shown = true; }
     // The keys of a focused button. Space, Return and Enter press it while its ring shows. Space on a button focused
     // without its ring shows the ring and presses nothing: nothing happens that the user could not see coming.
     // Return there goes on to the window (a form's own Return). True when the key was taken.

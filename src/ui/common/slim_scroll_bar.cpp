@@ -1,9 +1,11 @@
 #include "ui/common/slim_scroll_bar.h"
 
+#include "ui/common/focus_in_view.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOptionSlider>
 
 namespace halvane {
@@ -21,6 +23,8 @@ SlimScrollBar::SlimScrollBar(Look look, QWidget *parent, Qt::Orientation orienta
 SlimScrollBar *SlimScrollBar::install(QAbstractScrollArea *area, Look look) {
     auto *bar = new SlimScrollBar(look, area);
     area->setVerticalScrollBar(bar);
+    if (auto *scroll = qobject_cast<QScrollArea *>(area))
+        FocusInView::of(scroll);
     return bar;
 }
 
@@ -29,6 +33,8 @@ SlimScrollBar *SlimScrollBar::installHorizontal(QAbstractScrollArea *area, Look 
     area->setHorizontalScrollBar(bar);
     // Always in place, so the row keeps its height; it paints only while there is something to scroll.
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (auto *scroll = qobject_cast<QScrollArea *>(area))
+        FocusInView::of(scroll);
     return bar;
 }
 

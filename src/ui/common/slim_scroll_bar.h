@@ -26,7 +26,8 @@ public:
     static constexpr Look windowLook{8, 4, 4, 0.2, 0.35};  // the main window's screens
 
     explicit SlimScrollBar(Look look = formLook, QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
-    // Gives `area` one as its vertical scroll bar.
+    // Gives `area` one as its vertical scroll bar. A scroll area that has one keeps a control the keyboard moves to
+    // in view (FocusInView).
     static SlimScrollBar *install(QAbstractScrollArea *area, Look look);
     // Gives `area` one as its horizontal scroll bar: its room is kept below the content, and the handle shows while the
     // content is wider than the area.

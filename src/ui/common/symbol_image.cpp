@@ -218,8 +218,9 @@ QFont SymbolImage::font(qreal pixelSize) {
 
 namespace {
 
-// Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times.
-QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
+// Glyphs drawn once per name, pixel size and colour: painting a screen redraws the same few symbols many times. An
+// animated colour makes a new one each frame, so the cache holds at most a screenful and starts afresh beyond it.
+struct GlyphCache {
     struct Key {
         char16_t glyph;
         int pixels;
@@ -229,11 +230,28 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     struct KeyHash {
         size_t operator()(const Key &k) const { return qHashMulti(0, k.glyph, k.pixels, k.color); }
     };
-    static std::unordered_map<Key, QPixmap, KeyHash> cache;
-    const Key key{glyph, pixels, color.rgba()};
-    if (const auto it = cache.find(key); it != cache.end())
+
+    void clear() {
+        glyphs.clear();
+        bytes = 0;
+    }
+
+    std::unordered_map<Key, QPixmap, KeyHash> glyphs;
+    qint64 bytes = 0;
+};
+
+GlyphCache &glyphCache() {
+    static GlyphCache cache;
+    return cache;
+}
+
+QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
+    GlyphCache &cache = glyphCache();
+    const GlyphCache::Key key{glyph, pixels, color.rgba()};
+    if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end())
         return it->second;
-    if (cache.size() > 512) // animated colours must not grow it without end
+    const qint64 size = qint64(pixels) * pixels * 4;
+    if (cache.glyphs.size() >= SymbolImage::glyphCacheEntries || cache.bytes + size > SymbolImage::glyphCacheBytes)
         cache.clear();
     QPixmap image(pixels, pixels);
     image.fill(Qt::transparent);
@@ -244,11 +262,23 @@ QPixmap cachedGlyph(char16_t glyph, int pixels, const QColor &color) {
     p.setPen(color);
     p.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, QString(QChar(glyph)));
     p.end();
-    cache.emplace(key, image);
+    // A glyph larger than the whole cache is drawn each time.
+    if (size <= SymbolImage::glyphCacheBytes) {
+        cache.glyphs.emplace(key, image);
+        cache.bytes += size;
+    }
     return image;
 }
 
 } // namespace
+
+qint64 SymbolImage::glyphCacheBytesHeld() {
+    return glyphCache().bytes;
+}
+
+void SymbolImage::dropCachedGlyphs() {
+    glyphCache().clear();
+}
 
 void SymbolImage::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color) {
     const std::optional<char16_t> glyph = codePoint(name);

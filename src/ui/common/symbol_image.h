@@ -26,6 +26,13 @@ public:
     // A square pixmap of `pixelSize` device-independent pixels.
     static QPixmap pixmap(const QString &name, int pixelSize, const QColor &color, qreal devicePixelRatio = 1.0);
     static QIcon icon(const QString &name, const QColor &color, int pixelSize = 32);
+
+    // The drawn glyphs kept for the next paint: at most this many, of at most this many bytes together.
+    static constexpr size_t glyphCacheEntries = 128;
+    static constexpr qint64 glyphCacheBytes = 512 * 1024;
+    static qint64 glyphCacheBytesHeld();
+    // Lets go of every kept glyph (the memory release does, once windows went out of sight or a dive ended).
+    static void dropCachedGlyphs();
 };
 
 } // namespace halvane

@@ -236,13 +236,17 @@ qreal SymbolView::glyphBox() const {
     return std::ceil(theme::scaled(m_pointSize) * 1.3);
 }
 
+int SymbolView::sideFor(qreal pointSize) {
+    return static_cast<int>(std::ceil(theme::scaled(pointSize) * 1.3));
+}
+
 qreal SymbolView::glyphSize() const {
     // Symbols stand beside text and grow with it.
     return theme::scaled(m_pointSize) * 1.1;
 }
 
 QSize SymbolView::sizeHint() const {
-    const int side = static_cast<int>(glyphBox());
+    const int side = sideFor(m_pointSize);
     return {side, side};
 }
 

@@ -67,6 +67,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The side of the square box a symbol of `pointSize` takes (its size hint), for measuring without building one.
+    static int sideFor(qreal pointSize);
 
 signals:
     void effectPlayed(SymbolEffect effect);

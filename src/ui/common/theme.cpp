@@ -1,7 +1,7 @@
 #include "ui/common/theme.h"
 
 #include "platform/linux/desktop_appearance.h"
-#include "ui/common/application_icon_engine.h"
+#include "ui/common/file_icon_engine.h"
 #include "ui/common/symbol_image.h"
 
 #include <QApplication>
@@ -115,8 +115,15 @@ Appearance applicationAppearance() {
 
 namespace {
 bool g_applicationIconInstalled = false;
-// Made (and being read) from installApplicationLook() on, until installWindowIcon() hands it to the application.
+// Made in installApplicationLook(), until installWindowIcon() hands it to the application.
 QIcon *g_waitingWindowIcon = nullptr;
+
+QIcon newApplicationIcon() {
+    QList<FileIconEngine::File> files;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        files.append({size, QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size)});
+    return QIcon(new FileIconEngine(std::move(files)));
+}
 } // namespace
 
 void installApplicationLook(WindowIcon windowIcon) {
@@ -135,8 +142,8 @@ void installApplicationLook(WindowIcon windowIcon) {
     // The desktop's own font, before ours replaces it, sets the text scale.
     followDesktopFont(QGuiApplication::font());
     QApplication::setFont(font(TextStyle::body));
-    // Read on a thread of its own: the first window made waits for it only if it is not read by then.
-    g_waitingWindowIcon = new QIcon(new ApplicationIconEngine);
+    // Nothing is read yet: the icon reads each size when asked for it.
+    g_waitingWindowIcon = new QIcon(newApplicationIcon());
     if (windowIcon == WindowIcon::now)
         installWindowIcon();
 }
@@ -183,12 +190,12 @@ QIcon installedApplicationIcon() {
 }
 
 QIcon applicationIcon() {
-    // Decoded once a run: once installed, every window's icon is this icon.
+    // One engine a run, so one small last size is kept: once installed, every window's icon is this icon.
     if (g_applicationIconInstalled && qGuiApp)
         return QGuiApplication::windowIcon();
     if (g_waitingWindowIcon)
         return *g_waitingWindowIcon;
-    return QIcon(new ApplicationIconEngine);
+    return newApplicationIcon();
 }
 
 // Text styles

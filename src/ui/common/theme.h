@@ -39,8 +39,8 @@ void applyAppearance(QWidget *root, Appearance appearance);
 void setApplicationAppearance(Appearance appearance);
 // At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
 // dark sets the appearance instead of the desktop. With `WindowIcon::later` the icon becomes every window's icon
-// only when installWindowIcon() is called, once the first window is on screen: a window manager reads a new window's
-// icon (every size, some 360 kB) while it maps the window.
+// only when installWindowIcon() is called, once the first window is on screen: a window made with an icon reads and
+// sends every size of it (some 360 kB) for the window manager, which reads them while it maps the window.
 enum class WindowIcon { now, later };
 void installApplicationLook(WindowIcon windowIcon = WindowIcon::now);
 void installWindowIcon();

@@ -42,28 +42,36 @@ ArchivedTaskRowView::ArchivedTaskRowView(const TaskItem &task, QWidget *parent) 
 void ArchivedTaskRowView::toggleExpanded() {
     if (m_task.subtasks.isEmpty())
         return;
-    m_isExpanded = !m_isExpanded;
-    updateGeometry();
-    update();
+    setExpanded(!m_isExpanded);
 }
 
-qreal ArchivedTaskRowView::titleWidth(int width) const {
+void ArchivedTaskRowView::setExpanded(bool expanded) {
+    expanded = expanded && !m_task.subtasks.isEmpty();
+    if (expanded == m_isExpanded)
+        return;
+    m_isExpanded = expanded;
+    updateGeometry();
+    update();
+    Q_EMIT expandedChanged(expanded);
+}
+
+qreal ArchivedTaskRowView::titleWidth(int width) {
     return width - 2 * padX - chevronWidth - iconSize - 2 * spacing;
 }
 
-qreal ArchivedTaskRowView::subtaskTitleWidth(int width) const {
+qreal ArchivedTaskRowView::subtaskTitleWidth(int width) {
     return width - areaLeft - areaRight - 2 * subPadX - subIcon - 8;
 }
 
-int ArchivedTaskRowView::lineHeight(int width) const {
-    const qreal text = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 0).height();
+int ArchivedTaskRowView::lineHeight(const TaskItem &task, int width) {
+    const qreal text = WrappedText::layout(task.title, titleFont(), titleWidth(width), 0).height();
     return qCeil(std::max<qreal>(text, iconSize)) + 2 * padY;
 }
 
-int ArchivedTaskRowView::heightForWidth(int width) const {
-    int h = lineHeight(width);
-    if (showsSubtasks()) {
-        for (const SubTask &subtask : m_task.subtasks) {
+int ArchivedTaskRowView::heightFor(const TaskItem &task, bool expanded, int width) {
+    int h = lineHeight(task, width);
+    if (expanded && !task.subtasks.isEmpty()) {
+        for (const SubTask &subtask : task.subtasks) {
             const qreal text = WrappedText::layout(subtask.title, subtaskFont(), subtaskTitleWidth(width), 0).height();
             h += qCeil(std::max<qreal>(text, subIcon)) + 2 * subPadY + subSpacing;
         }
@@ -72,13 +80,17 @@ int ArchivedTaskRowView::heightForWidth(int width) const {
     return h;
 }
 
+int ArchivedTaskRowView::heightForWidth(int width) const {
+    return heightFor(m_task, m_isExpanded, width);
+}
+
 QSize ArchivedTaskRowView::sizeHint() const {
     const int w = width() > 0 ? width() : 280;
     return {w, heightForWidth(w)};
 }
 
 QRect ArchivedTaskRowView::chevronRect() const {
-    return task_row_metrics::chevronRect(lineHeight(width()));
+    return task_row_metrics::chevronRect(lineHeight(m_task, width()));
 }
 
 void ArchivedTaskRowView::mousePressEvent(QMouseEvent *event) {
@@ -93,7 +105,7 @@ void ArchivedTaskRowView::paintEvent(QPaintEvent *) {
     p.setOpacity(0.8);
     p.fillPath(theme::continuousRoundedRect(QRectF(rect()), 10), white(0.04));
 
-    const int line = lineHeight(width());
+    const int line = lineHeight(m_task, width());
     if (!m_task.subtasks.isEmpty())
         paintChevron(p, chevronRect(), m_isExpanded);
     const bool completed = m_task.isCompleted;

@@ -44,14 +44,20 @@ void SubtaskRowView::setSubtask(const SubTask &subtask) {
     update();
 }
 
-qreal SubtaskRowView::titleWidth(int width) const {
+qreal SubtaskRowView::titleWidth(int width) {
     return width - 2 * padX - theme::scaled(toggleSize) - theme::scaled(deleteSize) - 2 * spacing;
 }
 
+int SubtaskRowView::heightWith(qreal titleHeight) {
+    return qCeil(std::max<qreal>(titleHeight, theme::scaled(toggleSize) + 2)) + 2 * padY;
+}
+
+int SubtaskRowView::heightFor(const SubTask &subtask, int width) {
+    return heightWith(WrappedText::layout(subtask.title, titleFont(), titleWidth(width), 0).height());
+}
+
 int SubtaskRowView::heightForWidth(int width) const {
-    const qreal text = isEditing() ? m_editor->sizeHint().height()
-                                   : WrappedText::layout(m_subtask.title, titleFont(), titleWidth(width), 0).height();
-    return qCeil(std::max<qreal>(text, theme::scaled(toggleSize) + 2)) + 2 * padY;
+    return isEditing() ? heightWith(m_editor->sizeHint().height()) : heightFor(m_subtask, width);
 }
 
 QSize SubtaskRowView::sizeHint() const {

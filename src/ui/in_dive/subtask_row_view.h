@@ -35,6 +35,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The height of a row of `subtask` at `width`, not editing: what a built one takes.
+    static int heightFor(const SubTask &subtask, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,7 +46,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    qreal titleWidth(int width) const;
+    static qreal titleWidth(int width);
+    static int heightWith(qreal titleHeight);
     void dropEditor();
 
     TaskListFlow &m_flow;

@@ -6,6 +6,7 @@
 #include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/lazy_row_column.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/slim_scroll_bar.h"
@@ -19,13 +20,11 @@
 #include "ui/in_dive/session_tab.h"
 #include "ui/in_dive/task_row_view.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -250,17 +249,31 @@ QWidget *TaskListWindowView::buildList() {
     m_emptySubtitle->setContentsMargins(20, 0, 20, 0);
     empty->addWidget(m_emptySubtitle);
     m_rowsLayout->addWidget(m_empty);
-    auto box = [](QVBoxLayout *&layout) {
-        auto *widget = new QWidget;
-        layout = new QVBoxLayout(widget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        return widget;
+    // Before the first layout: the list's width inside its margins, the panel's height at most.
+    const QSize panel = theme::scaled(panelSize);
+    const QMargins margins = m_rowsLayout->contentsMargins();
+    const QSize expected(panel.width() - margins.left() - margins.right(), panel.height());
+    auto column = [this, expected](LazyRowColumn::Rows rows) {
+        auto *column = new LazyRowColumn(std::move(rows));
+        column->setSpacing(8);
+        column->setExpectedSize(expected);
+        connect(column, &LazyRowColumn::rowsChanged, this, &TaskListWindowView::chainTabStops);
+        return column;
     };
-    m_currentBox = box(m_currentLayout);
-    m_rowsLayout->addWidget(m_currentBox);
-    m_archivedBox = box(m_archivedLayout);
-    m_rowsLayout->addWidget(m_archivedBox);
+    m_currentColumn =
+        column({[this](int index) { return buildTaskRow(index); },
+                [this](int index, int width) { return TaskRowView::heightFor(m_currentTasks.at(index), width); },
+                [this](QWidget *row, int index) { static_cast<TaskRowView *>(row)->setTask(m_currentTasks.at(index)); },
+                [](const QWidget *row) { return static_cast<const TaskRowView *>(row)->isBusy(); }});
+    m_rowsLayout->addWidget(m_currentColumn);
+    m_archivedColumn =
+        column({[this](int index) { return buildArchivedRow(index); },
+                [this](int index, int width) {
+                    return ArchivedTaskRowView::heightFor(m_archivedTasks.at(index), m_unfolded.contains(index), width);
+                },
+                {},
+                {}});
+    m_rowsLayout->addWidget(m_archivedColumn);
     m_rowsLayout->addStretch();
     m_list->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on
@@ -421,46 +434,6 @@ void TaskListWindowView::syncTabs() {
     retireTabs();
 }
 
-namespace {
-
-// A big checklist is built over several turns of the event loop so that no turn stalls it: each turn builds at least
-// taskRowsAtOnce rows (a short list appears whole at once) and then goes on only while it is within its time budget.
-constexpr int taskRowsAtOnce = 40;
-constexpr qint64 taskRowBudgetMs = 25;
-
-bool taskRowsOverBudget(int built, const QElapsedTimer &turn) {
-    return built >= taskRowsAtOnce && turn.elapsed() >= taskRowBudgetMs;
-}
-
-// Showing or hiding a widget lays its parent out again at once: with a thousand rows, one by one, that is a thousand
-// passes over a thousand rows. While rows come and go, their box is laid out once, afterwards.
-class LayoutPause {
-public:
-    explicit LayoutPause(QLayout *layout) : m_layout(layout) { m_layout->setEnabled(false); }
-    ~LayoutPause() {
-        m_layout->setEnabled(true);
-        m_layout->invalidate();
-    }
-    LayoutPause(const LayoutPause &) = delete;
-    LayoutPause &operator=(const LayoutPause &) = delete;
-
-private:
-    QLayout *m_layout;
-};
-
-template <typename Row> void dropTaskRows(QVBoxLayout *layout, const QList<Row *> &rows) {
-    if (rows.isEmpty())
-        return;
-    const LayoutPause pause(layout);
-    for (Row *row : rows) {
-        layout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-}
-
-} // namespace
-
 void TaskListWindowView::syncRows() {
     const QList<TaskItem> tasks = m_flow.displayedTasks();
     const bool editable = m_flow.isCurrentSelected();
@@ -469,117 +442,108 @@ void TaskListWindowView::syncRows() {
     m_emptyTitle->setText(empty.title);
     m_emptySubtitle->setText(empty.subtitle);
     m_empty->setVisible(tasks.isEmpty());
-    m_currentBox->setVisible(editable);
-    m_archivedBox->setVisible(!editable);
+    m_currentColumn->setVisible(editable);
+    m_archivedColumn->setVisible(!editable);
 
-    const bool more = editable ? syncCurrentRows(tasks) : syncArchivedRows(tasks);
-    if (editable && !m_archived.isEmpty()) {
-        dropTaskRows(m_archivedLayout, m_archived);
-        m_archived.clear();
-        m_archivedFor.reset();
-        m_archivedTasks.clear();
-    }
-    if (more && !m_moreRowsQueued) {
-        m_moreRowsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_moreRowsQueued = false;
-            syncRows();
-        });
+    if (editable) {
+        syncCurrentRows(tasks);
+        if (m_archivedFor) {
+            m_archivedColumn->resetItems({});
+            m_archivedFor.reset();
+            m_archivedTasks.clear();
+            m_unfolded.clear();
+        }
+    } else {
+        syncArchivedRows(tasks);
     }
 }
 
-bool TaskListWindowView::syncCurrentRows(const QList<TaskItem> &tasks) {
+void TaskListWindowView::syncCurrentRows(const QList<TaskItem> &tasks) {
+    if (tasks.constData() == m_currentTasks.constData() && tasks.size() == m_currentTasks.size())
+        return;
     // Rows are kept by task id, so a row keeps its fields open while the store changes around it. Only a single new
     // task (one just typed) grows into place: a merged or restored list appears at once.
+    QHash<QUuid, const TaskItem *> before;
+    before.reserve(m_currentTasks.size());
+    for (const TaskItem &task : std::as_const(m_currentTasks))
+        before.insert(task.id, &task);
+    QList<QUuid> keys;
+    keys.reserve(tasks.size());
+    QSet<QUuid> changed;
     qsizetype fresh = 0;
-    for (const TaskItem &task : tasks)
-        fresh += m_rows.contains(task.id) ? 0 : 1;
-    const bool revealFresh = m_revealNewRows && fresh == 1;
+    QUuid freshId;
+    for (const TaskItem &task : tasks) {
+        keys << task.id;
+        const TaskItem *was = before.value(task.id);
+        if (!was) {
+            ++fresh;
+            freshId = task.id;
+        } else if (!(*was == task)) {
+            changed.insert(task.id);
+        }
+    }
     // A task deleted from the keyboard hands the focus to the row that takes its place (or the new-task field).
     int keyboardRow = -1;
-    TaskRowView *focused = nullptr;
-    const QList<TaskRowView *> before = taskRows();
-    for (int i = 0; i < before.size() && !focused; ++i)
-        if (before.at(i)->showsFocusRing()) {
-            keyboardRow = i;
-            focused = before.at(i);
+    QUuid keyboardTask;
+    for (QWidget *built : m_currentColumn->builtRows()) {
+        const auto *row = static_cast<TaskRowView *>(built);
+        if (row->showsFocusRing()) {
+            keyboardRow = m_currentColumn->indexOfRow(row);
+            keyboardTask = row->task().id;
+            break;
         }
+    }
 
-    const LayoutPause pause(m_currentLayout);
-    QElapsedTimer turn;
-    turn.start();
-    QSet<QUuid> present;
-    present.reserve(tasks.size());
-    int placed = 0;
-    int built = 0;
-    bool more = false;
-    for (const TaskItem &task : tasks) {
-        present.insert(task.id);
-        TaskRowView *row = m_rows.value(task.id);
-        if (!row) {
-            if (more || taskRowsOverBudget(built, turn)) {
-                more = true; // built on a later turn, in its place
-                continue;
-            }
-            row = new TaskRowView(m_flow, task);
-            m_rows.insert(task.id, row);
-            ++built;
-            if (revealFresh)
-                reveal(row);
-        } else {
-            row->setTask(task);
-        }
-        QLayoutItem *there = m_currentLayout->itemAt(placed);
-        if (!there || there->widget() != row) {
-            m_currentLayout->removeWidget(row);
-            m_currentLayout->insertWidget(placed, row);
-            row->show();
-        }
-        ++placed;
-    }
-    QList<TaskRowView *> gone;
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!present.contains(it.key())) {
-            gone << it.value();
-            it = m_rows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const bool focusGoes = focused && gone.contains(focused);
-    dropTaskRows(m_currentLayout, gone);
-    if (focusGoes) {
-        const QList<TaskRowView *> after = taskRows();
-        if (!after.isEmpty())
-            after.at(std::min<qsizetype>(keyboardRow, after.size() - 1))->line()->setFocus(Qt::TabFocusReason);
-        else
+    m_currentTasks = tasks;
+    if (m_revealNewRows && fresh == 1)
+        m_revealTask = freshId;
+    m_currentColumn->setItems(keys, changed);
+    m_revealTask.reset();
+
+    if (keyboardRow >= 0 && !keys.contains(keyboardTask)) {
+        if (tasks.isEmpty()) {
             m_field->setFocus(Qt::TabFocusReason);
+        } else if (auto *row = static_cast<TaskRowView *>(
+                       m_currentColumn->showItem(std::min<int>(keyboardRow, int(tasks.size()) - 1)))) {
+            row->line()->setFocus(Qt::TabFocusReason);
+        }
     }
-    return more;
 }
 
-bool TaskListWindowView::syncArchivedRows(const QList<TaskItem> &tasks) {
-    // Read-only rows are built afresh (folded) whenever another checklist, or another state of it, is shown.
+QWidget *TaskListWindowView::buildTaskRow(int index) {
+    const TaskItem &task = m_currentTasks.at(index);
+    auto *row = new TaskRowView(m_flow, task);
+    if (m_revealTask == task.id)
+        reveal(row);
+    return row;
+}
+
+void TaskListWindowView::syncArchivedRows(const QList<TaskItem> &tasks) {
+    // Read-only rows start folded whenever another checklist, or another state of it, is shown.
     const std::optional<QUuid> shown =
         m_flow.selectedSession().has_value() ? std::optional(m_flow.selectedSession()->id) : std::optional(QUuid());
-    if (shown != m_archivedFor || tasks != m_archivedTasks) {
-        dropTaskRows(m_archivedLayout, m_archived);
-        m_archived.clear();
-        m_archivedFor = shown;
-        m_archivedTasks = tasks;
-    }
-    const LayoutPause pause(m_archivedLayout);
-    QElapsedTimer turn;
-    turn.start();
-    for (int built = 0; m_archived.size() < tasks.size(); ++built) {
-        if (taskRowsOverBudget(built, turn))
-            return true;
-        auto *row = new ArchivedTaskRowView(tasks.at(m_archived.size()));
-        m_archivedLayout->addWidget(row);
-        row->show();
-        m_archived << row;
-    }
-    return false;
+    if (shown == m_archivedFor && tasks == m_archivedTasks)
+        return;
+    m_archivedFor = shown;
+    m_archivedTasks = tasks;
+    m_unfolded.clear();
+    QList<QUuid> keys;
+    keys.reserve(tasks.size());
+    for (const TaskItem &task : tasks)
+        keys << task.id;
+    m_archivedColumn->resetItems(keys);
+}
+
+QWidget *TaskListWindowView::buildArchivedRow(int index) {
+    auto *row = new ArchivedTaskRowView(m_archivedTasks.at(index));
+    row->setExpanded(m_unfolded.contains(index));
+    connect(row, &ArchivedTaskRowView::expandedChanged, this, [this, index](bool expanded) {
+        if (expanded)
+            m_unfolded.insert(index);
+        else
+            m_unfolded.remove(index);
+    });
+    return row;
 }
 
 void TaskListWindowView::reveal(QWidget *row) {
@@ -619,16 +583,18 @@ QList<SessionTab *> TaskListWindowView::tabs() const {
 
 QList<TaskRowView *> TaskListWindowView::taskRows() const {
     QList<TaskRowView *> rows;
-    if (!m_currentBox->isVisibleTo(this))
+    if (m_currentColumn->isHidden())
         return rows;
-    for (int i = 0; i < m_currentLayout->count(); ++i)
-        if (auto *row = qobject_cast<TaskRowView *>(m_currentLayout->itemAt(i)->widget()))
-            rows << row;
+    for (QWidget *row : m_currentColumn->builtRows())
+        rows << static_cast<TaskRowView *>(row);
     return rows;
 }
 
 QList<ArchivedTaskRowView *> TaskListWindowView::archivedRows() const {
-    return m_archived;
+    QList<ArchivedTaskRowView *> rows;
+    for (QWidget *row : m_archivedColumn->builtRows())
+        rows << static_cast<ArchivedTaskRowView *>(row);
+    return rows;
 }
 
 QString TaskListWindowView::emptyTitle() const {

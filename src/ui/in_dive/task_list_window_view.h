@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,7 @@ class ArchivedTaskRowView;
 class DiveManager;
 class ElidedLabel;
 class FocusableTextField;
+class LazyRowColumn;
 class PlainButton;
 class SessionTab;
 class SessionTaskStorage;
@@ -81,6 +83,9 @@ public:
     // "Show in Folder" under the message of a saved export.
     PlainButton *showFileButton() const { return m_showFile; }
     QScrollArea *listArea() const { return m_list; }
+    // The columns of the current checklist's rows and of an archived one's: only the rows in view are built.
+    LazyRowColumn *currentColumn() const { return m_currentColumn; }
+    LazyRowColumn *archivedColumn() const { return m_archivedColumn; }
 
     // Shows what became of an export for a few seconds.
     void showMessage(const QString &text, bool isError);
@@ -96,9 +101,10 @@ private:
     void syncTabs();
     void syncRows();
     void chainTabStops();
-    // Each returns whether rows are still to be built.
-    bool syncCurrentRows(const QList<TaskItem> &tasks);
-    bool syncArchivedRows(const QList<TaskItem> &tasks);
+    void syncCurrentRows(const QList<TaskItem> &tasks);
+    void syncArchivedRows(const QList<TaskItem> &tasks);
+    QWidget *buildTaskRow(int index);
+    QWidget *buildArchivedRow(int index);
     void syncBottom();
     void showExportMenu();
     void retireTabs();
@@ -129,17 +135,17 @@ private:
 
     QScrollArea *m_list = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
-    // The current checklist's rows and an archived one's rows live in boxes of their own, so that looking at an
-    // archived checklist hides the current rows instead of tearing them down.
-    QWidget *m_currentBox = nullptr;
-    QVBoxLayout *m_currentLayout = nullptr;
-    QWidget *m_archivedBox = nullptr;
-    QVBoxLayout *m_archivedLayout = nullptr;
-    QHash<QUuid, TaskRowView *> m_rows;
-    QList<ArchivedTaskRowView *> m_archived;
-    bool m_moreRowsQueued = false;
+    // The current checklist's rows and an archived one's rows live in columns of their own, so that looking at an
+    // archived checklist hides the current rows (a title being edited among them) instead of tearing them down.
+    LazyRowColumn *m_currentColumn = nullptr;
+    QList<TaskItem> m_currentTasks;
+    // The one task just typed grows into place when its row is built.
+    std::optional<QUuid> m_revealTask;
+    LazyRowColumn *m_archivedColumn = nullptr;
     std::optional<QUuid> m_archivedFor;
     QList<TaskItem> m_archivedTasks;
+    // The archived rows the user unfolded, by position: they stay unfolded when scrolled away and back.
+    QSet<int> m_unfolded;
     QWidget *m_empty = nullptr;
     SymbolView *m_emptySymbol = nullptr;
     ElidedLabel *m_emptyTitle = nullptr;

@@ -31,9 +31,37 @@ using namespace task_row_metrics;
 constexpr int toggleSize = statusSize;
 constexpr int addSize = 14;
 constexpr int deleteSize = 12;
+// The subtask area: indented to the toggle above, items 4 apart, 8 below.
+constexpr QMargins areaMargins{34, 0, 12, 8};
+constexpr int areaSpacing = 4;
+// The "Add subtask" button: a 10-point plus and an 11-pixel text, 4 above and below.
+constexpr int addButtonPadY = 4;
+constexpr qreal addButtonSymbol = 10;
+constexpr qreal addButtonText = 11;
 
 QFont captionFont() {
     return theme::font(theme::TextStyle::caption);
+}
+
+// The main line's height around a title (or its edit field) of `titleHeight`, with the caption when it shows.
+int lineHeightWith(const TaskItem &task, qreal titleHeight) {
+    qreal column = titleHeight;
+    if (task_row::showsCaption(task))
+        column += 2 + QFontMetricsF(captionFont()).height();
+    return qCeil(std::max<qreal>(column, theme::scaled(toggleSize))) + 2 * padY;
+}
+
+int addButtonHeight() {
+    const int text = qCeil(QFontMetricsF(theme::systemFont(addButtonText)).height());
+    return std::max(SymbolView::sideFor(addButtonSymbol), text) + 2 * addButtonPadY;
+}
+
+// The subtask area's height around items of these heights.
+int areaHeight(const QList<int> &items) {
+    int height = areaMargins.top() + areaMargins.bottom();
+    for (int item : items)
+        height += item;
+    return height + areaSpacing * std::max<int>(0, int(items.size()) - 1);
 }
 
 } // namespace
@@ -53,8 +81,8 @@ TaskRowView::TaskRowView(TaskListFlow &flow, const TaskItem &task, QWidget *pare
     m_line->installEventFilter(this);
     m_line->setFixedHeight(lineHeight(280));
     m_layout->addWidget(m_line);
-    m_areaLayout->setContentsMargins(34, 0, 12, 8);
-    m_areaLayout->setSpacing(4);
+    m_areaLayout->setContentsMargins(areaMargins);
+    m_areaLayout->setSpacing(areaSpacing);
     m_layout->addWidget(m_area);
     syncSubtaskArea();
 }
@@ -73,20 +101,55 @@ void TaskRowView::setTask(const TaskItem &task) {
 
 // Geometry
 
-qreal TaskRowView::titleWidth(int width) const {
+qreal TaskRowView::titleWidth(int width) {
     return width - 2 * padX - chevronWidth - theme::scaled(toggleSize) - theme::scaled(addSize) -
            theme::scaled(deleteSize) - 4 * spacing;
 }
 
 int TaskRowView::lineHeight(int width) const {
-    qreal column = 0;
     if (isEditingTitle())
-        column = m_titleEditor->sizeHint().height();
-    else
-        column = WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 0).height();
-    if (task_row::showsCaption(m_task))
-        column += 2 + QFontMetricsF(captionFont()).height();
-    return qCeil(std::max<qreal>(column, theme::scaled(toggleSize))) + 2 * padY;
+        return lineHeightWith(m_task, m_titleEditor->sizeHint().height());
+    return lineHeightWith(m_task, WrappedText::layout(m_task.title, titleFont(), titleWidth(width), 0).height());
+}
+
+int TaskRowView::heightFor(const TaskItem &task, int width) {
+    const int line = lineHeightWith(task, WrappedText::layout(task.title, titleFont(), titleWidth(width), 0).height());
+    if (!task.isExpanded)
+        return line;
+    const int areaWidth = width - areaMargins.left() - areaMargins.right();
+    QList<int> items;
+    items.reserve(task.subtasks.size() + 1);
+    for (const SubTask &subtask : task.subtasks)
+        items << SubtaskRowView::heightFor(subtask, areaWidth);
+    items << addButtonHeight();
+    return line + areaHeight(items);
+}
+
+int TaskRowView::heightForWidth(int width) const {
+    const int line = lineHeight(width);
+    if (!m_task.isExpanded)
+        return line;
+    const int areaWidth = width - areaMargins.left() - areaMargins.right();
+    QList<int> items;
+    items.reserve(m_task.subtasks.size() + 1);
+    for (const SubTask &subtask : m_task.subtasks) {
+        const SubtaskRowView *row = m_subtaskRows.value(subtask.id);
+        items << (row ? row->heightForWidth(areaWidth) : SubtaskRowView::heightFor(subtask, areaWidth));
+    }
+    if (m_input)
+        items << m_input->sizeHint().height();
+    else if (m_addButton)
+        items << m_addButton->sizeHint().height();
+    return line + areaHeight(items);
+}
+
+bool TaskRowView::isBusy() const {
+    if (isEditingTitle() || m_isAddingSubtask || maximumHeight() < QWIDGETSIZE_MAX)
+        return true;
+    for (const SubtaskRowView *row : m_subtaskRows)
+        if (row->isEditing())
+            return true;
+    return false;
 }
 
 QRect TaskRowView::chevronRect() const {
@@ -413,11 +476,11 @@ void TaskRowView::syncSubtaskArea() {
             m_addButton = new PlainButton;
             m_addButton->setFocusPolicy(Qt::NoFocus);
             auto *label = new QHBoxLayout(m_addButton);
-            label->setContentsMargins(0, 4, 0, 4);
+            label->setContentsMargins(0, addButtonPadY, 0, addButtonPadY);
             label->setSpacing(6);
-            auto *plus = new SymbolView(QStringLiteral("plus"), white(0.4), 10);
+            auto *plus = new SymbolView(QStringLiteral("plus"), white(0.4), addButtonSymbol);
             auto *text = new ElidedLabel(QStringLiteral("Add subtask"));
-            text->setFont(theme::systemFont(11));
+            text->setFont(theme::systemFont(addButtonText));
             text->setColor(white(0.55));
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
             text->setAttribute(Qt::WA_TransparentForMouseEvents);

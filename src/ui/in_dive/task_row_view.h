@@ -64,6 +64,14 @@ public:
     // The row's Tab stop (its main line) and whether it shows the focus ring.
     QWidget *line() const { return m_line; }
     bool showsFocusRing() const;
+    // The row holds state of its own that building it anew would lose: a title or subtask being edited, the
+    // new-subtask field open, or its entrance still growing.
+    bool isBusy() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // The height of a newly built row of `task` at `width`, from its texts alone.
+    static int heightFor(const TaskItem &task, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,7 +80,7 @@ protected:
 
 private:
     int lineHeight(int width) const;
-    qreal titleWidth(int width) const;
+    static qreal titleWidth(int width);
     void paintLine(QPainter &painter);
     void lineMouse(QEvent *event);
     bool lineKey(QKeyEvent *event);

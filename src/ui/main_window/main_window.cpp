@@ -1,5 +1,6 @@
 #include "ui/main_window/main_window.h"
 
+#include "ui/common/focus_in_view.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_flow.h"
@@ -28,6 +29,8 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     m_scroll->viewport()->installEventFilter(this);
     // Settings and Quit stay in reach however far the content scrolls.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, view, &MainWindowAppView::pinHeader);
+    // A control reached by the keyboard comes to rest below the header, not under it.
+    FocusInView::of(m_scroll)->setCoveredTop([view] { return view->pinnedHeight(); });
     // A new screen starts at its top, whatever the last one was scrolled to, and the window takes its frame at once
     // rather than after the turns its layout takes (the signed-in screen at start comes at its size sooner).
     connect(view, &MainWindowAppView::screenShown, this, [this] {

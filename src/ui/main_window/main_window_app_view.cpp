@@ -325,6 +325,10 @@ void MainWindowAppView::pinHeader(int offset) {
     placeHeader();
 }
 
+int MainWindowAppView::pinnedHeight() const {
+    return m_header->isHidden() ? 0 : m_header->height() + m_divider->height();
+}
+
 void MainWindowAppView::placeHeader() {
     if (m_header->isHidden())
         return;

@@ -74,6 +74,8 @@ public:
     // The window's content is scrolled down by `offset`: the header (Settings, Quit) and its divider stay at the top
     // of what shows, over the screen.
     void pinHeader(int offset);
+    // How far down the header lies over the window's view (0 without one).
+    int pinnedHeight() const;
     int headerOffset() const { return m_headerOffset; }
 
 Q_SIGNALS:

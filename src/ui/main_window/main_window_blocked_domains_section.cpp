@@ -1,5 +1,6 @@
 #include "ui/main_window/main_window_blocked_domains_section.h"
 
+#include "ui/common/chip.h"
 #include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
 #include "ui/common/elided_label.h"
@@ -8,6 +9,7 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/wrapping_label.h"
 #include "ui/main_window/main_window_blocked_domains_rules.h"
@@ -224,6 +226,14 @@ void MainWindowBlockedDomainsSection::refresh() {
 
 void MainWindowBlockedDomainsSection::rebuildChips() {
     auto *row = static_cast<FlowLayout *>(m_chipRow->layout());
+    const auto chipStops = [row] {
+        QList<QWidget *> stops;
+        for (int i = 0; i < row->count(); ++i)
+            if (auto *chip = qobject_cast<MainWindowDomainChip *>(row->itemAt(i)->widget()))
+                stops.append(chip->chip());
+        return stops;
+    };
+    const int focused = focusedStopIndex(chipStops());
     while (QLayoutItem *item = row->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -239,6 +249,14 @@ void MainWindowBlockedDomainsSection::rebuildChips() {
                 this, [this, domain] { removeBlockedDomainAnimated(domain); }, Qt::QueuedConnection);
         }));
     }
+    // Tab reaches the sites after the field, where they are seen; a site removed by keyboard hands the focus to the
+    // one that takes its place (or the field, when none is left).
+    const QList<QWidget *> stops = chipStops();
+    chainTabOrder(QList<QWidget *>{m_field, m_add} + stops);
+    if (focused >= 0)
+        for (QWidget *chip : stops)
+            chip->parentWidget()->show(); // at once: a chip not yet shown cannot take the focus
+    handFocusOn(stops, focused, m_field);
 }
 
 void MainWindowBlockedDomainsSection::refreshAddButton() {

@@ -3,8 +3,8 @@
 #include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
-#include "ui/common/progress_spinner.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/progress_spinner.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
@@ -250,7 +250,22 @@ LoginItemRow *LoginItemsSetupView::makeRow(const InstalledApp &app) {
     return row;
 }
 
+namespace {
+
+QList<QWidget *> rowButtons(const QList<LoginItemRow *> &rows) {
+    QList<QWidget *> buttons;
+    for (LoginItemRow *row : rows)
+        buttons.append(row->button());
+    return buttons;
+}
+
+} // namespace
+
 void LoginItemsSetupView::rebuildLists() {
+    // A row ticked or unticked by keyboard moves to the other list: the row that takes its place takes the focus,
+    // so the next Space ticks the next app, never the button below.
+    const int listFocus = focusedStopIndex(rowButtons(m_listRows));
+    const int resultFocus = focusedStopIndex(rowButtons(m_resultRowWidgets));
     m_listRows.clear();
     const auto fill = [this](QVBoxLayout *rows, QWidget *section, const QList<InstalledApp> &apps) {
         clearLayout(rows);
@@ -268,6 +283,8 @@ void LoginItemsSetupView::rebuildLists() {
     rebuildResults();
     refreshSelection();
     refreshButtons();
+    handFocusOn(rowButtons(m_listRows), listFocus, m_search);
+    handFocusOn(rowButtons(m_resultRowWidgets), resultFocus, m_search);
 }
 
 void LoginItemsSetupView::rebuildResults() {

@@ -5,6 +5,7 @@
 #include "ui/popover/app_table_row.h"
 
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -20,7 +21,8 @@ AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledA
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click moves an app and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -35,6 +37,7 @@ AppColumnView::AppColumnView(bool isAllowed, std::function<void(const InstalledA
 }
 
 void AppColumnView::setApps(const QList<InstalledApp> &apps, const QString &emptyText) {
+    const int current = currentIndex().row();
     m_apps = apps;
     m_emptyText = emptyText;
     m_hovered = -1;
@@ -51,6 +54,12 @@ void AppColumnView::setApps(const QList<InstalledApp> &apps, const QString &empt
         items.append(item);
     }
     m_model.invisibleRootItem()->appendRows(items);
+    // The row that takes the place of the one handed on stays current, so the keyboard goes on where it was.
+    if (current >= 0 && !m_apps.isEmpty())
+        setCurrentIndex(m_model.index(std::min<int>(current, static_cast<int>(m_apps.size()) - 1), 0));
+    setFocusPolicy(m_apps.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    if (m_apps.isEmpty() && hasFocus())
+        focusNextChild(); // nothing left to walk here
     viewport()->update();
 }
 
@@ -77,6 +86,50 @@ void AppColumnView::setHoveredRow(int row) {
     if (row == m_hovered)
         return;
     m_hovered = row;
+    viewport()->update();
+}
+
+int AppColumnView::keyboardRow() const {
+    return showsFocusRing() ? currentIndex().row() : -1;
+}
+
+bool AppColumnView::showsFocusRing() const {
+    return hasFocus() && m_ring.isShown(*this);
+}
+
+void AppColumnView::focusInEvent(QFocusEvent *event) {
+    m_ring.focusIn(event);
+    if (!currentIndex().isValid() && !m_apps.isEmpty())
+        setCurrentIndex(m_model.index(0, 0));
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void AppColumnView::focusOutEvent(QFocusEvent *event) {
+    m_ring.focusOut(event);
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AppColumnView::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        const int row = currentIndex().row();
+        if (!showsFocusRing()) {
+            // Focus the keyboard did not bring: the first key shows where it is and moves nothing.
+            m_ring.showForKeyboard();
+            viewport()->update();
+        } else if (row >= 0 && row < m_apps.size() && m_onTap && !isLocked(row)) {
+            m_onTap(m_apps.at(row));
+        }
+        event->accept();
+        return;
+    }
+    const int before = currentIndex().row();
+    QListView::keyPressEvent(event);
+    if (currentIndex().row() != before)
+        m_ring.showForKeyboard();
     viewport()->update();
 }
 

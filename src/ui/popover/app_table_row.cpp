@@ -1,5 +1,6 @@
 #include "ui/popover/app_table_row.h"
 
+#include "ui/common/focus_ring.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
 #include "ui/popover/app_column_view.h"
@@ -60,7 +61,9 @@ QSize AppTableRow::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
 void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QWidget *widget = m_column;
     const bool locked = index.data(AppColumnView::lockedRole).toBool();
-    const bool hovered = !locked && index.row() == m_column->hoveredRow();
+    const bool keyboard = index.row() == m_column->keyboardRow();
+    // The keyboard's row looks as the pointer's does: where the app would go.
+    const bool hovered = !locked && (index.row() == m_column->hoveredRow() || keyboard);
     const QRect row = option.rect;
     painter->save();
     if (hovered) {
@@ -79,6 +82,8 @@ void AppTableRow::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     else if (hovered)
         SymbolImage::paint(*painter, arrow, m_isAllowed ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left"),
                            theme::tertiary(widget));
+    if (keyboard)
+        FocusRing::paint(*painter, *m_column, QRectF(row), 4, false);
     painter->restore();
 }
 

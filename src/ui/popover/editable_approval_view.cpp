@@ -6,6 +6,7 @@
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/wrapping_label.h"
@@ -313,6 +314,17 @@ void EditableApprovalView::rebuildDomains() {
                                                    [this](const QStringList &list) { m_flow.setBlockedDomains(list); }},
                                                   m_domainsHolder);
     m_domainsHolder->layout()->addWidget(m_domains);
+    connect(m_domains, &EditableBlockedDomainsSection::chipsRebuilt, this, &EditableApprovalView::chainTabStops);
+    chainTabStops();
+}
+
+void EditableApprovalView::chainTabStops() {
+    // The sites' chips are made after Dive In: Tab still reads the screen from top to bottom.
+    QList<QWidget *> stops{m_back, m_searchToggle, m_search, m_clearSearch, m_allowedList, m_blockedList};
+    if (m_domains)
+        stops += m_domains->tabStops();
+    stops << m_dive;
+    chainTabOrder(stops);
 }
 
 void EditableApprovalView::applySearchState() {

@@ -54,6 +54,7 @@ public:
 private:
     void rebuildColumns();
     void rebuildDomains();
+    void chainTabStops();
     void applySearchState();
 
     DiveMode m_mode;

@@ -10,6 +10,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/wrapping_label.h"
@@ -144,6 +145,10 @@ void EditableBlockedDomainsSection::refreshState() {
 }
 
 void EditableBlockedDomainsSection::rebuildChips() {
+    QList<QWidget *> oldChips;
+    for (Chip *chip : chips())
+        oldChips.append(chip);
+    const int focused = focusedStopIndex(oldChips);
     // The old chips go at once from sight; the layout deletes them a moment later.
     for (int i = 0; i < m_flow->count(); ++i) {
         if (QWidget *old = m_flow->itemAt(i)->widget())
@@ -169,6 +174,23 @@ void EditableBlockedDomainsSection::rebuildChips() {
             m_chipBox);
         m_flow->addWidget(chip);
     }
+    // A site removed by keyboard hands the focus to the one that takes its place (or the entry, when none is left).
+    QList<QWidget *> newChips;
+    for (Chip *chip : chips()) {
+        if (focused >= 0 && !m_chipBox->isHidden())
+            chip->show(); // at once, not when the layout gets round to it: a hidden chip cannot take the focus
+        newChips.append(chip);
+    }
+    chainTabOrder(tabStops());
+    handFocusOn(newChips, focused, m_entry);
+    emit chipsRebuilt();
+}
+
+QList<QWidget *> EditableBlockedDomainsSection::tabStops() const {
+    QList<QWidget *> stops{m_heading, m_entry, m_add};
+    for (Chip *chip : chips())
+        stops.append(chip);
+    return stops;
 }
 
 void EditableBlockedDomainsSection::toggleExpanded() {

@@ -50,6 +50,12 @@ public:
     KitButton *addButton() const { return m_add; }
     PlainButton *headingButton() const { return m_heading; }
     QScrollArea *chipArea() const { return m_chipScroll; }
+    // What Tab visits here, in reading order: the heading, the entry, the plus, each site.
+    QList<QWidget *> tabStops() const;
+
+signals:
+    // The site chips were made anew (they join the end of the window's Tab chain until the owner places them).
+    void chipsRebuilt();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

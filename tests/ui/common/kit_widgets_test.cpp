@@ -4,6 +4,7 @@
 #include "ui/common/document_view.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
+#include "ui/common/focus_in_view.h"
 #include "ui/common/focus_ring.h"
 #include "ui/common/gif_image_view.h"
 #include "ui/common/grouping_button.h"
@@ -18,6 +19,8 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -214,6 +217,92 @@ TEST_F(KitWidgets, ChipBodyAndTrailingCrossAreSeparateButtons) {
     EXPECT_EQ(cross.count(), 2);
 }
 
+TEST_F(KitWidgets, SpaceOnAChipPressesItsBodyOrWhereTheBodyDoesNothingItsCross) {
+    QWidget window;
+    auto *chip = new Chip(QStringLiteral("youtube.com"), &window);
+    chip->setTrailingSymbol(QStringLiteral("xmark"), 8);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy body(chip, &QAbstractButton::clicked);
+    QSignalSpy cross(chip, &Chip::trailingClicked);
+    chip->clearFocus(); // taken as the window came: no ring yet
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(body.count(), 1);
+    EXPECT_EQ(cross.count(), 0);
+    chip->setBodyClickable(false);
+    QTest::keyClick(chip, Qt::Key_Space);
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_EQ(cross.count(), 2);
+    // A chip with nothing but its body: nothing else is pressed.
+    chip->setTrailingSymbol(QString());
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(cross.count(), 2);
+}
+
+TEST_F(KitWidgets, AControlReachedByTheKeyboardScrollsWholeIntoViewBelowWhatCoversTheTop) {
+    QWidget window;
+    window.resize(300, 200);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(area);
+    constexpr int covered = 30; // a header pinned over the top of the view, as high as the room above the rows
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, covered, 0, 0);
+    rows->setSpacing(10);
+    QList<KitButton *> buttons;
+    for (int i = 0; i < 12; ++i) {
+        buttons << new KitButton(QStringLiteral("Row %1").arg(i), ButtonStyle::bordered, content);
+        buttons.last()->setFixedHeight(40);
+        rows->addWidget(buttons.last());
+    }
+    area->setWidget(content);
+    FocusInView::of(area)->setCoveredTop([] { return covered; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto shownBand = [area](const QWidget *w) {
+        const QPoint top = w->mapTo(area->viewport(), QPoint(0, 0));
+        return std::pair{top.y(), top.y() + w->height()};
+    };
+
+    buttons[0]->setFocus(Qt::TabFocusReason);
+    for (int i : {9, 11, 3, 0}) {
+        SCOPED_TRACE(i);
+        buttons[i]->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const auto [top, bottom] = shownBand(buttons[i]);
+        EXPECT_GE(top, covered);
+        EXPECT_LE(bottom, area->viewport()->height());
+    }
+    // Scrolled as little as it takes: the last row sits at the bottom, the first just under the cover.
+    buttons[11]->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    buttons[2]->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownBand(buttons[2]).first, covered + 6);
+
+    // Focus that comes back with the window moves nothing: where the user scrolled to stays.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+}
+
 TEST_F(KitWidgets, ChipShowsItsWholeTextAtItsSizeAndElidesWhenNarrower) {
     Chip chip(QStringLiteral("<i>news</i>.ycombinator.com"));
     chip.resize(chip.sizeHint());
@@ -321,14 +410,14 @@ TEST_F(KitWidgets, EveryKitControlShowsItsRingWhenReachedByTheKeyboardFilledOnes
     card->setCardLook({QColor(70, 212, 211), Qt::transparent}, 8); // a filled row in the accent itself
     card->setMinimumSize(120, 36);
     auto *toggle = new ToggleSwitch;
-    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered),
-                       static_cast<QWidget *>(card), static_cast<QWidget *>(toggle)})
+    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered), static_cast<QWidget *>(card),
+                       static_cast<QWidget *>(toggle)})
         layout->addWidget(w);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered),
-                       static_cast<QWidget *>(card), static_cast<QWidget *>(toggle)}) {
+    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(bordered), static_cast<QWidget *>(card),
+                       static_cast<QWidget *>(toggle)}) {
         SCOPED_TRACE(w->metaObject()->className());
         w->clearFocus();
         const QImage plain = picture(w);

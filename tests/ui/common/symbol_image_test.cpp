@@ -40,3 +40,18 @@ TEST(SymbolImage, UnknownNameDrawsAPlaceholderAndLogsOnce) {
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("⚠️ Unknown symbol \"no.such.symbol\": drawing a placeholder")});
 }
+
+// A symbol whose colour moves with an animation draws a new glyph each frame: what is kept stays within the cache's
+// bounds however long it runs, and the glyphs still come out right.
+TEST(SymbolImage, AnAnimatedColourKeepsTheGlyphCacheWithinItsBounds) {
+    ASSERT_TRUE(SymbolImage::fontAvailable());
+    const QImage reference = SymbolImage::pixmap(QStringLiteral("water.waves"), 48, Qt::white).toImage();
+    qint64 most = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+        SymbolImage::pixmap(QStringLiteral("water.waves"), 48, QColor(255, 255, 255, 1 + frame % 254));
+        most = std::max(most, SymbolImage::glyphCacheBytesHeld());
+    }
+    EXPECT_LE(most, SymbolImage::glyphCacheBytes);
+    EXPECT_GT(most, SymbolImage::glyphCacheBytes / 2); // it does keep glyphs
+    EXPECT_EQ(SymbolImage::pixmap(QStringLiteral("water.waves"), 48, Qt::white).toImage(), reference);
+}

@@ -155,7 +155,7 @@ TEST(Theme, TheApplicationIconShipsEverySizeTheDesktopAsksFor) {
 }
 
 // The application can hold its icon back from the windows until its first window is on screen; meanwhile the icon is
-// there for its screens to draw, and once installed it is the one every window gets, read once.
+// there for its screens to draw, and once installed it is the one every window gets: one icon a run.
 TEST(Theme, TheWindowIconCanWaitUntilTheFirstWindowIsOnItsWay) {
     QApplication::setWindowIcon(QIcon());
     EXPECT_TRUE(theme::installedApplicationIcon().isNull()); // screens drawn without the look draw their stand-in

@@ -5,6 +5,7 @@
 #include "ui/in_dive/subtask_input_field.h"
 #include "ui/in_dive/subtask_row_view.h"
 #include "ui/in_dive/task_export_formats.h"
+#include "ui/in_dive/task_list_flow.h"
 #include "ui/in_dive/task_list_window_view.h"
 #include "ui/in_dive/task_row_view.h"
 
@@ -14,14 +15,19 @@
 #include "support/task_items.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
+#include "ui/common/lazy_row_column.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/theme.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -273,34 +279,235 @@ TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {
     EXPECT_TRUE(v.newTaskRow()->isVisible());
 }
 
-TEST_F(TaskListViewTest, ABigChecklistIsBuiltOverSeveralTurnsInOrderAndOutlivesALookAtTheArchive) {
+namespace {
+
+// Layouts and torn-down rows settle.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Tasks of every kind a long checklist holds: done, with subtasks (some unfolded), titles of one and several lines.
+QList<TaskItem> manyTasks(int count) {
+    QList<TaskItem> tasks;
+    for (int i = 0; i < count; ++i) {
+        QString title = QStringLiteral("Task %1").arg(i);
+        if (i % 3 == 0)
+            title += QStringLiteral(": follow up on the numbers from the regional report with the team");
+        QList<SubTask> subtasks;
+        if (i % 7 == 0)
+            subtasks = {sub(QStringLiteral("First step")), sub(QStringLiteral("Second step"), true)};
+        tasks << task(title, i % 4 == 0, subtasks, i % 14 == 0);
+    }
+    return tasks;
+}
+
+int expectedHeight(const QList<TaskItem> &tasks, int width) {
+    int height = 0;
+    for (const TaskItem &t : tasks)
+        height += TaskRowView::heightFor(t, width);
+    return height + 8 * (int(tasks.size()) - 1);
+}
+
+} // namespace
+
+TEST_F(TaskListViewTest, ABigChecklistBuildsOnlyTheRowsInViewYetIsAsTallAsAllOfIt) {
+    TaskListWindowView &v = open();
+    const QList<TaskItem> many = manyTasks(300);
+    f.tasks.setTasks(many);
+    settle();
+    LazyRowColumn *column = v.currentColumn();
+    QList<TaskRowView *> rows = v.taskRows();
+    EXPECT_LT(rows.size(), 25) << "a view's worth and half a view below, not 300";
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first()->task(), many.first());
+    EXPECT_EQ(rows.last()->task(), many.last()) << "the last task is there for Backtab from the new-task field";
+    EXPECT_EQ(column->height(), expectedHeight(many, column->width())) << "the scroll bar covers every task";
+    for (const TaskRowView *row : rows) {
+        const int index = column->indexOfRow(row);
+        EXPECT_EQ(row->task(), many.at(index));
+        EXPECT_EQ(row->geometry(), column->itemRect(index)) << index;
+        EXPECT_EQ(row->height(), TaskRowView::heightFor(many.at(index), column->width())) << index;
+    }
+
+    // At the end of the list: the rows there, in order and in their places, the first one still kept.
+    QScrollBar *bar = v.listArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    rows = v.taskRows();
+    EXPECT_LT(rows.size(), 25);
+    EXPECT_EQ(rows.first()->task(), many.first());
+    for (int i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(column->indexOfRow(rows.at(i)), column->indexOfRow(rows.at(i - 1)) + 1);
+    EXPECT_EQ(rows.last()->task(), many.last());
+    for (const TaskRowView *row : rows)
+        EXPECT_EQ(row->geometry(), column->itemRect(column->indexOfRow(row)));
+}
+
+TEST_F(TaskListViewTest, RowsBeingEditedSurviveScrollingAwayAndALookAtTheArchive) {
     const QUuid a = archive(QStringLiteral("Taxes"), {task("Receipts"), task("Forms")});
     TaskListWindowView &v = open();
-    QList<TaskItem> many;
-    for (int i = 0; i < 300; ++i) {
-        many << task(QStringLiteral("Task %1").arg(i));
-        many.last().id = QUuid::createUuid();
-    }
-    f.tasks.setTasks(many);
-    EXPECT_GE(v.taskRows().size(), 40) << "a screenful is there at once";
-    for (int turn = 0; turn < 1000 && v.taskRows().size() < many.size(); ++turn)
-        QCoreApplication::processEvents();
-    const QList<TaskRowView *> rows = v.taskRows();
-    ASSERT_EQ(rows.size(), many.size());
-    QList<TaskItem> shown;
-    for (const TaskRowView *row : rows)
-        shown << row->task();
-    EXPECT_EQ(titles(shown), titles(many));
+    f.tasks.setTasks(manyTasks(300));
+    settle();
+    LazyRowColumn *column = v.currentColumn();
+    auto *editing = static_cast<TaskRowView *>(column->row(1));
+    auto *adding = static_cast<TaskRowView *>(column->row(2));
+    QPointer<TaskRowView> plain = static_cast<TaskRowView *>(column->row(5));
+    ASSERT_TRUE(editing && adding && plain);
+    editing->beginTitleEditing();
+    editing->titleEditor()->setText(QStringLiteral("Half typed"));
+    adding->pressAddSubtask();
+    adding->setNewSubtaskText(QStringLiteral("Chargers"));
 
-    // A row being edited stays as it is while the user looks at an archived checklist.
-    rows.at(7)->beginTitleEditing();
+    QScrollBar *bar = v.listArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_TRUE(plain.isNull()) << "a row with nothing of its own is torn down out of view";
+    EXPECT_EQ(column->row(1), editing);
+    EXPECT_EQ(editing->titleEditor()->text(), "Half typed");
+    EXPECT_EQ(column->row(2), adding);
+    EXPECT_TRUE(adding->isAddingSubtask());
+    EXPECT_EQ(adding->newSubtaskText(), "Chargers");
+
     v.flow().selectTab(a);
     EXPECT_TRUE(v.taskRows().isEmpty());
     EXPECT_EQ(v.archivedRows().size(), 2);
     v.flow().selectTab(std::nullopt);
-    ASSERT_EQ(v.taskRows().size(), many.size());
-    EXPECT_EQ(v.taskRows().at(7), rows.at(7));
-    EXPECT_TRUE(v.taskRows().at(7)->isEditingTitle());
+    bar->setValue(0);
+    settle();
+    EXPECT_EQ(column->row(1), editing);
+    EXPECT_TRUE(editing->isEditingTitle());
+    EXPECT_EQ(editing->titleEditor()->text(), "Half typed");
+    EXPECT_EQ(column->row(2), adding);
+    EXPECT_EQ(adding->newSubtaskText(), "Chargers");
+}
+
+TEST_F(TaskListViewTest, TabWalksAHundredAndTwentyTasksForwardAndBackWithTheFocusInView) {
+    const QList<TaskItem> many = manyTasks(120);
+    f.tasks.setTasks(many);
+    TaskListWindowView &v = open();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    settle();
+    const auto focusedTask = [&v]() -> int {
+        for (const TaskRowView *row : v.taskRows())
+            if (row->line() == QApplication::focusWidget())
+                return v.currentColumn()->indexOfRow(row);
+        return -1;
+    };
+    const auto focusInView = [&v] {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *viewport = v.listArea()->viewport();
+        return viewport->rect().contains(QRect(focus->mapTo(viewport, QPoint(0, 0)), focus->size()));
+    };
+    // The focus on the first task, the view scrolled away from it (by the wheel): Tab still goes on from there.
+    v.taskRows().first()->line()->setFocus(Qt::TabFocusReason);
+    v.listArea()->verticalScrollBar()->setValue(v.listArea()->verticalScrollBar()->maximum());
+    settle();
+    for (int i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(focusedTask(), i);
+        EXPECT_TRUE(i == 0 || focusInView()) << i;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), v.newTaskField()) << "after the last task comes the new-task field";
+    for (int i = int(many.size()) - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        settle();
+        ASSERT_EQ(focusedTask(), i);
+        EXPECT_TRUE(focusInView()) << i;
+    }
+    EXPECT_LT(v.taskRows().size(), 25) << "only the rows in view and around the focus were built";
+    EXPECT_EQ(f.tasks.tasks(), many) << "walking changed nothing";
+}
+
+TEST_F(TaskListViewTest, ARowNotBuiltIsMeasuredAsTallAsItIsOnceBuilt) {
+    const QString longTitle = QStringLiteral("Collect the sales figures from every region and check them against the "
+                                             "ledger before the board meets on Friday");
+    struct Kind {
+        const char *what;
+        TaskItem task;
+    };
+    const QList<Kind> kinds{
+        {"one line", task("Pack")},
+        {"a long title", task(longTitle)},
+        {"done", task(longTitle, true)},
+        {"folded with subtasks", task("Trip", false, {sub("Passport", true), sub("Tickets")})},
+        {"unfolded with subtasks", task("Trip", false, {sub("Passport", true), sub(longTitle)}, true)},
+        {"unfolded without subtasks", task("Trip", false, {}, true)},
+        {"no title", task("")},
+        {"line breaks", task("First\nSecond\nThird")},
+    };
+    TaskListFlow flow(*f.engine, f.tasks);
+    const QFont desktop = QGuiApplication::font();
+    for (const qreal scale : {1.0, 1.6}) {
+        QFont font = desktop;
+        font.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body) * scale));
+        theme::followDesktopFont(font);
+        for (const Kind &kind : kinds) {
+            for (const int width : {200, 296, 420}) {
+                TaskRowView row(flow, kind.task);
+                row.resize(width, TaskRowView::heightFor(kind.task, width));
+                row.show();
+                settle();
+                // What Qt's layout of the row's own widgets asks for.
+                QLayout *layout = row.layout();
+                layout->activate();
+                const int natural =
+                    layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+                EXPECT_EQ(TaskRowView::heightFor(kind.task, width), natural)
+                    << kind.what << " at " << width << ", text scale " << scale;
+                EXPECT_EQ(row.heightForWidth(width), natural) << kind.what << " at " << width;
+            }
+        }
+    }
+    QFont normal = desktop;
+    normal.setPixelSize(qRound(theme::pixelSize(theme::TextStyle::body)));
+    theme::followDesktopFont(normal);
+}
+
+TEST_F(TaskListViewTest, AnUnfoldedArchivedRowStaysUnfoldedWhenScrolledAwayAndBack) {
+    QList<TaskItem> many;
+    for (int i = 0; i < 200; ++i)
+        many << task(QStringLiteral("Archived %1").arg(i), false, {sub("First"), sub("Second", true)});
+    const QUuid a = archive(QStringLiteral("Big"), many);
+    TaskListWindowView &v = open();
+    v.flow().selectTab(a);
+    settle();
+    LazyRowColumn *column = v.archivedColumn();
+    QPointer<ArchivedTaskRowView> row = static_cast<ArchivedTaskRowView *>(column->row(3));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isExpanded());
+    const int folded = row->height();
+    row->toggleExpanded();
+    settle();
+    const int unfolded = ArchivedTaskRowView::heightFor(many.at(3), true, column->width());
+    EXPECT_GT(unfolded, folded);
+    EXPECT_EQ(row->height(), unfolded);
+
+    QScrollBar *bar = v.listArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_TRUE(row.isNull()) << "scrolled away, the row is torn down";
+    EXPECT_EQ(column->itemRect(3).height(), unfolded) << "yet it still takes its unfolded height";
+
+    bar->setValue(0);
+    settle();
+    auto *again = static_cast<ArchivedTaskRowView *>(column->row(3));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isExpanded());
+    EXPECT_EQ(again->height(), unfolded);
+    ASSERT_NE(column->row(2), nullptr);
+    EXPECT_FALSE(static_cast<ArchivedTaskRowView *>(column->row(2))->isExpanded());
+
+    // Shown again after another checklist, every row starts folded.
+    v.flow().selectTab(std::nullopt);
+    v.flow().selectTab(a);
+    settle();
+    ASSERT_NE(column->row(3), nullptr);
+    EXPECT_FALSE(static_cast<ArchivedTaskRowView *>(column->row(3))->isExpanded());
 }
 
 TEST_F(TaskListViewTest, TabDropsMergeOnlyFromOwnTabs) {

@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -774,6 +775,37 @@ TEST(MainWindowReview, BlockedSitesGroupingsFieldAndChips) {
     EXPECT_EQ(sites->chipDomains(), QStringList{QStringLiteral("y.com")});
 }
 
+TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingTheFocusOn) {
+    Review r;
+    auto view = r.make();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    MainWindowBlockedDomainsSection *sites = view->blockedSites();
+    sites->header()->click();
+    Review::settle();
+    const auto chips = [sites] { return sites->findChildren<Chip *>(QStringLiteral("domainChip")); };
+    ASSERT_EQ(chips().size(), 4);
+    sites->domainField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sites->domainField(), Qt::Key_Tab); // the plus is off while the field is empty
+    Review::settle();
+    ASSERT_NE(qobject_cast<Chip *>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("a.com"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // b.com goes, c.com takes its place
+    Review::settle();
+    EXPECT_EQ(r.domains.get(),
+              (QStringList{QStringLiteral("a.com"), QStringLiteral("c.com"), QStringLiteral("d.com")}));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("c.com"));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        Review::settle();
+    }
+    EXPECT_EQ(r.domains.get(), QStringList{});
+    EXPECT_EQ(QApplication::focusWidget(), sites->domainField());
+}
+
 // Running dive
 
 // No audio output: the sound control reads "No sound" and cannot be pressed.
@@ -905,6 +937,48 @@ TEST(MainWindowSummary, DoneDismissesAtOnceAndTheTextsFollowTheSummary) {
 }
 
 // Keyboard
+
+// Each control Tab reaches shows whole within every area that scrolls it, and none comes to rest under the header
+// pinned over the window's top, going down and coming back up.
+TEST(MainWindow, TabBringsEachControlWholeIntoViewBelowThePinnedHeader) {
+    Window w;
+    for (int i = 8; i >= 1; --i) {
+        TaskHistoryEntry e;
+        e.id = QUuid::createUuid();
+        e.task = QStringLiteral("Task %1").arg(i);
+        w.f.history->addEntry(e);
+    }
+    auto *window = new MainWindow(w.view.release());
+    const std::unique_ptr<MainWindow> owner(window);
+    window->setAvailableArea(QRect(0, 0, 1280, 360)); // a short screen: the home screen scrolls
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    w.settle();
+    QWidget *header = window->view()->header();
+    const auto globalRect = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); };
+    int checked = 0;
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int press = 0; press < 30; ++press) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+            w.settle();
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            SCOPED_TRACE(describe(focused).toStdString());
+            const QRect box = globalRect(focused);
+            for (QWidget *up = focused->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    const QRect view = globalRect(area->viewport());
+                    EXPECT_TRUE(view.contains(box)) << "cut by its scroll area";
+                }
+            if (!header->isAncestorOf(focused)) {
+                EXPECT_GE(box.top(), globalRect(header).bottom()) << "under the header";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 20);
+}
 
 TEST(MainWindow, TabFollowsTheVisualOrderWithNoInvisibleStops) {
     Window w;

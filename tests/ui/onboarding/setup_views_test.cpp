@@ -293,6 +293,51 @@ TEST(LoginItemsSetupViewTest, TabWalksTheRowsTheSearchAndContinueAndSpaceOnConti
     EXPECT_EQ(completed.count(), 1);
 }
 
+TEST(LoginItemsSetupViewTest, AResultTickedBySpaceHandsTheFocusToTheResultThatTakesItsPlace) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f;
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.gnome.Calculator", "Calculator"),
+                   app("org.gnome.Calendar", "Calendar"), app("org.gnome.Camera", "Camera")};
+    f.detected = {};
+    LoginItemsSetupView view(f.loginItemDependencies(), {});
+    view.resize(420, 680);
+    view.show();
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.searchField()->setText(QStringLiteral("ca"));
+    const auto results = [&view] {
+        QStringList names;
+        for (LoginItemRow *row : view.rows())
+            if (!row->isSelected())
+                names << row->app().name;
+        return names;
+    };
+    ASSERT_EQ(results(),
+              (QStringList{QStringLiteral("Calculator"), QStringLiteral("Calendar"), QStringLiteral("Camera")}));
+    const auto resultButton = [&view](const QString &name) -> QWidget * {
+        for (LoginItemRow *row : view.rows())
+            if (row->app().name == name && !row->isSelected())
+                return row->button();
+        return nullptr;
+    };
+
+    resultButton(QStringLiteral("Calendar"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(results(), (QStringList{QStringLiteral("Calculator"), QStringLiteral("Camera")}));
+    EXPECT_EQ(QApplication::focusWidget(), resultButton(QStringLiteral("Camera")));
+    // The last result ticked: the one before it; none left: the search.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), resultButton(QStringLiteral("Calculator")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(results(), QStringList{});
+    EXPECT_EQ(QApplication::focusWidget(), view.searchField());
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("4 apps will always be allowed"));
+}
+
 TEST(LoginItemsSetupViewTest, AnAppAllowedInSettingsShowsLockedWithWhereItIsAllowed) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f;

@@ -18,7 +18,6 @@
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
-#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/milestone_card.h"
 #include "ui/popover/mode_picker_cards.h"
 #include "ui/popover/oxygen_tank_view.h"
@@ -29,6 +28,7 @@
 #include "ui/popover/stat_row.h"
 #include "ui/popover/surface_view.h"
 #include "ui/popover/tank_shape.h"
+#include "ui/popover/tray_popover_view.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -652,4 +652,70 @@ TEST(PopoverRoot, BuildsAScreenOnlyWhenTheKindChanges) {
     ASSERT_NE(summary, nullptr);
     // The engine publishes the milestone after the summary; the shown screen has it.
     EXPECT_EQ(summary->milestoneCard() != nullptr, f.engine->pendingMilestone().has_value());
+}
+
+TEST(ApprovalScreen, TabWalksTheReviewAndSpaceMovesAppsAndSitesWithTheFocusHandedOn) {
+    Screens f;
+    f.flow->selectMode(DiveMode::quickDip());
+    f.flow->setAnchor(QStringLiteral("Write the report"));
+    f.flow->startAnalysis();
+    f.answer(std::nullopt);
+    f.flow->setAllowedApps(
+        {app("org.example.Alpha", "Alpha", "productivity"), app("org.example.Bravo", "Bravo", "productivity"),
+         app("org.example.Charlie", "Charlie", "productivity"), app("org.example.Delta", "Delta", "productivity")});
+    f.flow->setBlockedApps({app("org.example.Echo", "Echo", "productivity")});
+    f.flow->setBlockedDomains({QStringLiteral("a.com"), QStringLiteral("b.com")});
+    auto *screen = new EditableApprovalView(*f.flow->selectedMode(), *f.flow);
+    PopoverWindow window(screen);
+    window.setScreenArea(QRect(0, 0, 1280, 800));
+    window.showUnder(QRect());
+    settle();
+    screen->domainsSection()->toggleExpanded();
+    settle();
+    ASSERT_FALSE(screen->allowedColumn().isEmpty());
+    ASSERT_FALSE(screen->blockedColumn().isEmpty());
+
+    const QList<QWidget *> stops = tabStops(&window);
+    QList<QWidget *> expected{screen->backButton(),
+                              screen->searchButton(),
+                              screen->allowedView(),
+                              screen->blockedView(),
+                              screen->domainsSection()->headingButton(),
+                              screen->domainsSection()->entryField()};
+    for (Chip *chip : screen->domainsSection()->chips())
+        expected << chip;
+    expected << screen->diveButton();
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << describe(stop);
+    EXPECT_EQ(stops, expected) << names.join(", ").toStdString();
+
+    // Space on the focused app moves it to the other column; the app below takes its place and the focus.
+    AppColumnView *allowed = screen->allowedView();
+    allowed->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(allowed->currentIndex().row(), 0);
+    QTest::keyClick(allowed, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(screen->blockedColumn(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Echo")}));
+    EXPECT_EQ(screen->allowedColumn(),
+              (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("Delta")}));
+    EXPECT_EQ(QApplication::focusWidget(), allowed);
+    EXPECT_EQ(allowed->currentIndex().row(), 0);
+    EXPECT_TRUE(allowed->showsFocusRing());
+    // Down then Return moves the second one.
+    QTest::keyClick(allowed, Qt::Key_Down);
+    QTest::keyClick(allowed, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(screen->allowedColumn(), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Delta")}));
+    EXPECT_EQ(allowed->currentIndex().row(), 1);
+
+    // Space on a site removes it and hands the focus to the site that takes its place.
+    Chip *first = screen->domainsSection()->chips().value(0);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(f.flow->blockedDomains(), QStringList{QStringLiteral("b.com")});
+    ASSERT_EQ(screen->domainsSection()->chips().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), screen->domainsSection()->chips().value(0));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_output.h"
+#include "platform/linux/audio_module.h"
 
 #include <QObject>
 
@@ -12,11 +12,12 @@ namespace halvane {
 
 class RenderDevice;
 
-// AudioOutput over QAudioSink in pull mode on the default output device, stereo at the device's preferred rate.
-class QtAudioOutput final : public QObject, public AudioOutput {
+// AudioOutput over QAudioSink in pull mode on the default output device, stereo at the device's preferred rate. Lives
+// in the audio module; its log lines go through the function the app hands it.
+class QtAudioOutput final : public QObject, public audio_module::Output {
     Q_OBJECT
 public:
-    explicit QtAudioOutput(QObject *parent = nullptr);
+    explicit QtAudioOutput(audio_module::LogLine log, QObject *parent = nullptr);
     ~QtAudioOutput() override;
 
     bool start(AudioRenderSource &source, QString *errorDescription) override;
@@ -24,12 +25,13 @@ public:
     void setVolume(float volume) override;
     float volume() const override { return m_volume; }
 
-    bool isRunning() const;
-    int sampleRate() const;
+    bool isRunning() const override;
+    int sampleRate() const override;
 
 private:
     void reportStop();
 
+    audio_module::LogLine m_log;
     std::unique_ptr<RenderDevice> m_device;
     std::unique_ptr<QAudioSink> m_sink;
     float m_volume = 1.0f;

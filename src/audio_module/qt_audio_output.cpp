@@ -1,6 +1,4 @@
-#include "platform/linux/qt_audio_output.h"
-
-#include "platform/log.h"
+#include "qt_audio_output.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -85,7 +83,7 @@ private:
     std::array<float, 1024> m_buffer{};
 };
 
-QtAudioOutput::QtAudioOutput(QObject *parent) : QObject(parent) {}
+QtAudioOutput::QtAudioOutput(audio_module::LogLine log, QObject *parent) : QObject(parent), m_log(log) {}
 
 QtAudioOutput::~QtAudioOutput() {
     stop();
@@ -164,7 +162,13 @@ void QtAudioOutput::reportStop() {
         return;
     // A server that goes away mid-play stops the stream for good; say so once, the dive carries on silently.
     m_reportedFailure = true;
-    Log::line(QStringLiteral("❌ Audio output stopped: ") + describe(error));
+    if (m_log)
+        m_log(QStringLiteral("❌ Audio output stopped: ") + describe(error));
 }
 
 } // namespace halvane
+
+extern "C" Q_DECL_EXPORT halvane::audio_module::Output *
+halvane_create_audio_output(halvane::audio_module::LogLine log) {
+    return new halvane::QtAudioOutput(log);
+}

@@ -1,4 +1,4 @@
-#include "platform/linux/qt_audio_output.h"
+#include "platform/linux/module_audio_output.h"
 
 #include "platform/scheduler.h"
 #include "session/brown_noise_generator.h"
@@ -25,7 +25,64 @@ namespace {
 // every case separately. Run together in one process, the later case skips.
 bool multimediaTouched = false;
 
-TEST(QtAudioOutputTest, WithoutASoundServerPlayLogsOneLineAndTheDiveGoesOn) {
+bool mapped(const QByteArray &library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+TEST(ModuleAudioOutputTest, WithoutTheModuleTheDiveGoesOnSilentlyWithOneLineSayingWhy) {
+    if (multimediaTouched)
+        GTEST_SKIP() << "the audio module was already loaded by another case";
+    LogCapture log;
+    ModuleAudioOutput output(QStringList{QStringLiteral("/nonexistent/halvane-test/halvane-audio.so")});
+    QtScheduler scheduler;
+    UnderwaterAudio audio(output, scheduler);
+    audio.play(UnderwaterAudio::SoundType::brownNoise);
+    EXPECT_FALSE(audio.isPlaying());
+    QTest::qWait(50);
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{"⚠️ The audio module is missing (looked for /nonexistent/halvane-test/halvane-audio.so): "
+                     "no sound plays",
+                     "❌ Failed to start audio engine: the audio module is missing"}));
+    // Asked again, it says why without looking again.
+    BrownNoiseGenerator generator(1);
+    QString error;
+    EXPECT_FALSE(output.start(generator, &error));
+    EXPECT_EQ(error, "the audio module is missing");
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_FALSE(output.isLoaded());
+    EXPECT_FALSE(output.isRunning());
+    EXPECT_FALSE(mapped("libQt6Multimedia"));
+}
+
+TEST(ModuleAudioOutputTest, NothingOfTheSoundLibrariesIsMappedUntilTheFirstSoundThenTheRealModuleLoads) {
+    if (multimediaTouched)
+        GTEST_SKIP() << "the audio module was already loaded by another case";
+    multimediaTouched = true;
+    qputenv("PULSE_SERVER", "unix:/nonexistent/halvane-test/native");
+    // Something that is no module first: the next candidate is tried.
+    QTemporaryDir dir;
+    const QString bogus = dir.filePath("halvane-audio.so");
+    QFile file(bogus);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a shared object");
+    file.close();
+
+    ModuleAudioOutput output(QStringList{bogus} + ModuleAudioOutput::standardCandidates());
+    output.setVolume(0.5f);
+    EXPECT_FALSE(mapped("libQt6Multimedia"));
+    EXPECT_FALSE(mapped("libpulse"));
+    BrownNoiseGenerator generator(1);
+    QString error;
+    EXPECT_FALSE(output.start(generator, &error)); // no sound server here
+    EXPECT_TRUE(output.isLoaded());
+    EXPECT_TRUE(mapped("libQt6Multimedia"));
+    EXPECT_TRUE(mapped("halvane-audio.so"));
+    EXPECT_EQ(output.volume(), 0.5f);
+}
+
+TEST(ModuleAudioOutputTest, WithoutASoundServerPlayLogsOneLineAndTheDiveGoesOn) {
     if (multimediaTouched)
         GTEST_SKIP() << "the audio backend of this process was already set up by another case";
     multimediaTouched = true;
@@ -33,7 +90,7 @@ TEST(QtAudioOutputTest, WithoutASoundServerPlayLogsOneLineAndTheDiveGoesOn) {
     qputenv("PULSE_SERVER", "unix:/nonexistent/halvane-test/native");
 
     LogCapture log;
-    QtAudioOutput output;
+    ModuleAudioOutput output;
     BrownNoiseGenerator generator(1);
     QString error;
     EXPECT_FALSE(output.start(generator, &error));
@@ -54,7 +111,7 @@ TEST(QtAudioOutputTest, WithoutASoundServerPlayLogsOneLineAndTheDiveGoesOn) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST(QtAudioOutputTest, WithAHeadlessPulseAudioTheNoiseReachesTheSink) {
+TEST(ModuleAudioOutputTest, WithAHeadlessPulseAudioTheNoiseReachesTheSink) {
     if (multimediaTouched)
         GTEST_SKIP() << "the audio backend of this process was already set up by another case";
     const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
@@ -100,7 +157,7 @@ TEST(QtAudioOutputTest, WithAHeadlessPulseAudioTheNoiseReachesTheSink) {
 
     LogCapture log;
     {
-        QtAudioOutput output;
+        ModuleAudioOutput output;
         output.setVolume(1.0f);
         BrownNoiseGenerator generator(1);
         QString error;
