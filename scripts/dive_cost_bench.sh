@@ -58,16 +58,9 @@ fi
 if [ -z "${HALVANE_BENCH_NAMESPACE:-}" ]; then
   ninja -C "$build" -j3 halvane halvane_main_window_walk halvane-local-backend blockable_app halvane_floor_label \
     halvane_dive_cost_bench >/dev/null
-  export HALVANE_BENCH_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc --mount --net -- "$0" "${all_arguments[@]}"
-fi
-if [ -z "${HALVANE_BENCH_PRIVATE_TMP:-}" ]; then
-  mount -t tmpfs tmpfs /tmp
-  mkdir -m 1777 /tmp/.X11-unix
-  ip link set lo up
-  export HALVANE_BENCH_PRIVATE_TMP=1
 fi
 source scripts/virtual_desktop.sh
+bench_namespace "$0" "${all_arguments[@]}"
 desktop_bus "$0" "${all_arguments[@]}"
 logs=$(realpath -m "${HALVANE_BENCH_LOGS:-$build/dive_cost_bench}")
 rm -rf "$logs"
@@ -75,18 +68,11 @@ mkdir -p "$logs"
 desktop_folders bin
 desktop_start "$display" --tray "${compositor[@]}"
 xserver=${pids[0]}
+extra_defaults=()
+((sound)) && extra_defaults=('"brownNoiseEnabled": {"type": "bool", "value": true}')
+signed_in_user "$logs" "${extra_defaults[@]}"
 
-# A user who went through the setup once (their browser has the extension) and starts dives from the quick start
-# panel without analysis.
-mkdir -p "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications"
-cat >"$XDG_CONFIG_HOME/halvane/defaults.json" <<'EOF'
-{"format": 1, "values": {"hasCompletedAppSetup": {"type": "bool", "value": true},
-                         "browserExtensionConnectedFamilies": {"type": "strings", "value": ["chromium"]},
-                         "hotKeyUseAIByDefault": {"type": "bool", "value": false}}}
-EOF
 if ((sound)); then
-  sed -i 's/"values": {/"values": {"brownNoiseEnabled": {"type": "bool", "value": true}, /' \
-    "$XDG_CONFIG_HOME/halvane/defaults.json"
   pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit -L module-native-protocol-unix \
     -L "module-null-sink sink_name=bench_null rate=48000" >"$logs/pulseaudio.log" 2>&1 &
   pids+=($!)
@@ -98,24 +84,6 @@ fi
 cp "$build/tests/support/blockable_app" "$HOME/bin/slack"
 printf '[Desktop Entry]\nType=Application\nName=Slack\nExec="%s" %%U\n' "$HOME/bin/slack" \
   >"$XDG_DATA_HOME/applications/slack.desktop"
-
-# Signed in against the local backend, as most people using the main window are: a new account made on the sign-in
-# screen by the walk program (the application itself with a command pipe); the keyring keeps the session for the
-# real program started afterwards.
-local_backend_start "$XDG_CONFIG_HOME/halvane/config.json" "$logs/backend.log"
-pids+=("$backend_pid")
-walk_driver "$build/tools/main_window_walk/halvane_main_window_walk"
-sleep 2
-sign_up_new_account >/dev/null
-for _ in $(seq 100); do
-  s=$(ask screen)
-  [ "$s" = surface ] || [ "$s" = permissions ] && break
-  sleep 0.1
-done
-echo "signed up; the main window shows: $(ask screen)"
-say quit
-exec 3>&-
-sleep 1
 
 # The user's other processes: cheap sleepers with ordinary names.
 mkdir -p "$work/background"

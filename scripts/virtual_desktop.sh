@@ -8,6 +8,9 @@
 #   desktop_spawn command...      runs in the background until the script ends
 #   walk_driver program           a walk program reading commands from a pipe; then `say` and `ask`
 #   check "what" command...       counts failures in $failures
+#   bench_namespace "$0" "$@"     re-runs a bench in its own PID, mount and network namespaces (the first call)
+#   signed_in_user LOGS [VALUE]   the local backend and an account signed up on it, kept in the keyring; VALUE, a
+#                                 '"key": {...}' entry, is added to the user's settings
 
 pids=()
 work=""
@@ -123,3 +126,48 @@ sign_up_new_account() {
   check "create the account" click submitButton
 }
 
+
+# For the benches that run the real program: the script again in its own PID, mount and network namespaces, so the
+# blocker sees and can quit only what runs there, and the app reaches nothing but loopback. Inside, a private /tmp
+# holds the X socket. Call it before desktop_bus; it is a no-op once inside.
+bench_namespace() {
+  if [ -z "${HALVANE_BENCH_NAMESPACE:-}" ]; then
+    export HALVANE_BENCH_NAMESPACE=1
+    exec unshare --pid --fork --mount-proc --mount --net -- "$@"
+  fi
+  if [ -z "${HALVANE_BENCH_PRIVATE_TMP:-}" ]; then
+    mount -t tmpfs tmpfs /tmp
+    mkdir -m 1777 /tmp/.X11-unix
+    ip link set lo up
+    export HALVANE_BENCH_PRIVATE_TMP=1
+  fi
+}
+
+# A user who went through the setup once (their browser has the extension) and starts dives from the quick start
+# panel without analysis, signed in against the local backend, as most people using the main window are: a new
+# account made on the sign-in screen by the walk program (the application itself with a command pipe); the keyring
+# keeps the session for the real program started afterwards. The backend's log goes to $1/backend.log; $2, when
+# given, is one more settings entry.
+signed_in_user() {
+  mkdir -p "$XDG_CONFIG_HOME/halvane" "$XDG_DATA_HOME/applications"
+  cat >"$XDG_CONFIG_HOME/halvane/defaults.json" <<JSON
+{"format": 1, "values": {${2:+$2, }"hasCompletedAppSetup": {"type": "bool", "value": true},
+                         "browserExtensionConnectedFamilies": {"type": "strings", "value": ["chromium"]},
+                         "hotKeyUseAIByDefault": {"type": "bool", "value": false}}}
+JSON
+  local_backend_start "$XDG_CONFIG_HOME/halvane/config.json" "$1/backend.log"
+  pids+=("$backend_pid")
+  walk_driver "$build/tools/main_window_walk/halvane_main_window_walk"
+  sleep 2
+  sign_up_new_account >/dev/null
+  local s
+  for _ in $(seq 100); do
+    s=$(ask screen)
+    [ "$s" = surface ] || [ "$s" = permissions ] && break
+    sleep 0.1
+  done
+  echo "signed up; the main window shows: $(ask screen)"
+  say quit
+  exec 3>&-
+  sleep 1
+}

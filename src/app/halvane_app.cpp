@@ -1,9 +1,10 @@
 #include "app/halvane_app.h"
 
 #include "app/app_delegate.h"
-#include "app/taskbar_presence.h"
+#include "app/first_frame_watch.h"
 #include "app/save_problem_notice.h"
 #include "app/save_problem_window.h"
+#include "app/taskbar_presence.h"
 #include "app/tray_controller.h"
 #include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
@@ -59,17 +60,18 @@
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
 #include "ui/common/document_view.h"
+#include "ui/common/theme.h"
 #include "ui/common/unseen_windows.h"
-#include "ui/main_window/main_window_app_view.h"
-#include "ui/main_window/main_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_app_view.h"
 #include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/setup_services.h"
 #include "ui/popover/custom_session_screen.h"
-#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/popover_flow.h"
 #include "ui/popover/popover_window.h"
+#include "ui/popover/tray_popover_view.h"
 #include "ui/settings/settings_view.h"
 
 #include <QAction>
@@ -133,10 +135,17 @@ struct HalvaneApp::Services {
     QuitSignals quitSignals;
     SystemClock clock;
     QtScheduler scheduler;
+    // The account comes first: the keyring helper is started at once for the stored session, and its answer comes
+    // back while everything else and the windows are built.
+    KeychainSecretStore secrets{QStringLiteral("Halvane")};
+    BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
+    AuthManager auth{backend};
+    bool storedSessionAsked = askForStoredSession();
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultPath(), &scheduler};
-    // A disk that refuses the settings is told to the user once, in a window of its own.
+    // A disk that refuses the settings is told to the user once, in a window of its own, built the first time the
+    // notice has something to say: most runs never need it, and measuring its text held up the first window.
     SaveProblemNotice saveProblemNotice{defaults};
-    SaveProblemWindow saveProblemWindow{saveProblemNotice};
+    std::unique_ptr<SaveProblemWindow> saveProblemWindow;
     AppConfig config = AppConfig::load();
     ProcWorkspace workspace{scheduler};
     WorkspaceAppQuitter quitter{workspace};
@@ -153,9 +162,6 @@ struct HalvaneApp::Services {
     ModuleAudioOutput audioOutput;
     DBusActivityInhibitor activity;
     BlockedPageServer pageServer{scheduler};
-    KeychainSecretStore secrets{QStringLiteral("Halvane")};
-    BackendClient backend{BackendConfig::load(), secrets, clock, scheduler};
-    AuthManager auth{backend};
     // Before the stores load, so every reader sees lists of earlier versions in this desktop's own ids.
     bool legacyAppIdsRead = readLegacyAppIds();
     FocusPatternStorage statistics{defaults, clock};
@@ -187,6 +193,12 @@ struct HalvaneApp::Services {
     std::unique_ptr<AITaskAnalyzer> popoverAnalyzer;
     std::unique_ptr<PopoverFlow> popoverFlow;
     std::unique_ptr<PopoverWindow> popover;
+    // What waits for the main window's first frame and the keyring, and whether it is due, started and done.
+    std::unique_ptr<FirstFrameWatch> firstFrame;
+    bool deferredServicesOverdue = false;
+    bool deferredServicesStarted = false;
+    bool warmUpDue = false;
+    bool warmedUp = false;
     // Built before the icon, so both meet the same desktop.
     std::unique_ptr<TrayPresence> trayPresence = trayPresenceForThisProcess();
     std::unique_ptr<TrayController> tray;
@@ -221,6 +233,11 @@ struct HalvaneApp::Services {
         return DesktopEssentials::find(workspace, AppInventory::defaultApplicationDirs());
     }
 
+    bool askForStoredSession() {
+        auth.checkStoredSession();
+        return true;
+    }
+
     bool readLegacyAppIds() {
         if (LegacyAppIds::holdsLegacyIds(defaults)) {
             const DesktopEssentials desktop = desktopEssentials();
@@ -253,7 +270,15 @@ struct HalvaneApp::Services {
         return env;
     }
 
+    void showSaveProblemWhenTold() {
+        if (!saveProblemWindow && saveProblemNotice.state() != SaveProblemNotice::State::hidden)
+            saveProblemWindow = std::make_unique<SaveProblemWindow>(saveProblemNotice); // it shows itself
+    }
+
     Services() {
+        QObject::connect(&saveProblemNotice, &SaveProblemNotice::changed, &saveProblemNotice,
+                         [this] { showSaveProblemWhenTold(); });
+        showSaveProblemWhenTold();
         backend.setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
         BlockedPageServer::setShared(&pageServer);
         AuthManager::setShared(&auth);
@@ -369,9 +394,6 @@ TrayController *HalvaneApp::tray() const {
 
 void HalvaneApp::start() {
     Services &s = *m_services;
-    // Browsers may start our host for the extension from now on; it finds the app at this socket.
-    s.bridgeServer.listen();
-    s.browserExtension.prepare();
     s.hotKeys = std::make_unique<GlobalHotKeyManager>(s.defaults, s.accessibility, *s.hotkeyKeys, s.scheduler);
     GlobalHotKeyManager::setShared(s.hotKeys.get());
     connect(s.hotKeys.get(), &GlobalHotKeyManager::GlobalHotKeyActivated, &s.delegate,
@@ -387,41 +409,12 @@ void HalvaneApp::start() {
     quickStart.loadCustomGroupings = [&s] { return s.groupings.loadCustomGroupings(); };
     quickStart.showRunningDive = [this] { showMainWindow(); };
     s.delegate.setQuickStartServices(std::move(quickStart));
-    QTimer::singleShot(0, &s.delegate, [&s] {
-        s.delegate.warmUpQuickStart();
-        s.memoryRelease.request();
-    });
     s.quickStartShortcut =
         std::make_unique<QuickStartShortcut>(*s.hotKeys, s.gnomeShortcut, QuickStartShortcut::commandForThisProgram());
     s.setup.quickStartShortcut = s.quickStartShortcut.get();
 
-    s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
-    s.popoverFlow = std::make_unique<PopoverFlow>(
-        PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
-                                  PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
-    s.popoverFlow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(s.defaults));
-    // The custom session form, built each time the popover switches to it.
-    auto customSession = customSessionScreen(CustomSessionFlow::Dependencies::over(
-        &s.inventory, s.groupings, s.savedSessions, AlwaysAllowedApps::rule(s.defaults)));
-    TrayPopoverView::Context context{s.savedSessions,
-                                 s.defaults,
-                                 [this] {
-                                     m_services->popover->hide();
-                                     showSettings();
-                                 },
-                                 [this] { quit(); },
-                                 {[&s] { s.floatingTimer->show(); },
-                                  [&s] {
-                                      // The popover closes first: while it is open it keeps the keyboard, and the
-                                      // checklist would open without its field taking the typing.
-                                      s.taskList->toggleWindow(s.popover.get());
-                                      s.popover->hide();
-                                  }},
-                                 std::move(customSession)};
-    s.popover = std::make_unique<PopoverWindow>(new TrayPopoverView(*s.popoverFlow, std::move(context)));
-    s.popover->prepare();
     s.tray = std::make_unique<TrayController>(
-        *s.popover, *s.updater, *s.trayPresence, s.scheduler,
+        [this]() -> PopoverWindow & { return popover(); }, *s.updater, *s.trayPresence, s.scheduler,
         TrayController::Actions{[this] { showMainWindow(); }, [this] { showSettings(); }, [this] { quit(); }});
     s.tray->setIconPlaceKnown(currentSessionType() != SessionType::wayland);
     s.taskbar.setTrayAvailable(s.tray->isTrayAvailable());
@@ -437,6 +430,85 @@ void HalvaneApp::start() {
             showMainWindow();
     });
     showMainWindow();
+
+    // What the first window does not need comes once its first frame is on the screen and the keyring has answered
+    // (the signed-in screen may follow at once), a second after start at the latest: the services a turn later, and
+    // the warm-ups of the popover and the quick start panel later still, so that they hold up neither the frame nor
+    // the signed-in screen.
+    s.firstFrame = std::make_unique<FirstFrameWatch>(*m_mainWindow, s.scheduler, latestFirstFrame);
+    connect(s.firstFrame.get(), &FirstFrameWatch::firstFrameShown, this, &HalvaneApp::startDeferredServicesWhenDue);
+    connect(&s.auth, &AuthManager::storedSessionChecked, this, &HalvaneApp::startDeferredServicesWhenDue);
+    s.scheduler.after(latestDeferredServices, [this] {
+        m_services->deferredServicesOverdue = true;
+        startDeferredServicesWhenDue();
+    });
+}
+
+void HalvaneApp::startDeferredServicesWhenDue() {
+    Services &s = *m_services;
+    const bool due = s.deferredServicesOverdue || (s.firstFrame->hasShown() && s.auth.hasCheckedStoredSession());
+    if (due && !std::exchange(s.deferredServicesStarted, true))
+        s.scheduler.after(0, [this] { startDeferredServices(); });
+}
+
+void HalvaneApp::startDeferredServices() {
+    Services &s = *m_services;
+    // Browsers may start our host for the extension from now on; it finds the app at this socket.
+    s.bridgeServer.listen();
+    s.browserExtension.prepare();
+    s.tray->showIcon();
+    // Where the look held it back (main.cpp), the windows get their icon now that the first is on screen.
+    theme::installWindowIcon();
+    s.scheduler.after(warmUpDelay, [this] {
+        m_services->warmUpDue = true;
+        warmUpWhenIdle();
+    });
+    connect(&s.auth, &AuthManager::storedSessionChecked, this, &HalvaneApp::warmUpWhenIdle);
+}
+
+void HalvaneApp::warmUpWhenIdle() {
+    Services &s = *m_services;
+    if (!s.warmUpDue || !s.auth.hasCheckedStoredSession() || std::exchange(s.warmedUp, true))
+        return;
+    // One at a time, a turn of the event loop apart; a popover the user opened meanwhile needs none.
+    if (PopoverWindow &window = popover(); !window.isVisible())
+        window.prepare();
+    // The start's late work ends with the quick start's warm-up: what it left behind goes back to the system.
+    s.scheduler.after(0, [this] {
+        m_services->delegate.warmUpQuickStart();
+        m_services->memoryRelease.request();
+    });
+}
+
+PopoverWindow &HalvaneApp::popover() {
+    Services &s = *m_services;
+    if (s.popover)
+        return *s.popover;
+    s.popoverAnalyzer = std::make_unique<AITaskAnalyzer>(s.auth);
+    s.popoverFlow = std::make_unique<PopoverFlow>(
+        PopoverFlow::Dependencies{s.engine, s.permissions, s.history, [&s] { return s.inventory.getInstalledApps(); },
+                                  PopoverFlow::analyzerFunction(*s.popoverAnalyzer)});
+    s.popoverFlow->setAlwaysAllowedRule(AlwaysAllowedApps::rule(s.defaults));
+    // The custom session form, built each time the popover switches to it.
+    auto customSession = customSessionScreen(CustomSessionFlow::Dependencies::over(
+        &s.inventory, s.groupings, s.savedSessions, AlwaysAllowedApps::rule(s.defaults)));
+    TrayPopoverView::Context context{s.savedSessions,
+                                     s.defaults,
+                                     [this] {
+                                         m_services->popover->hide();
+                                         showSettings();
+                                     },
+                                     [this] { quit(); },
+                                     {[&s] { s.floatingTimer->show(); },
+                                      [&s] {
+                                          // The popover closes first: while it is open it keeps the keyboard, and
+                                          // the checklist would open without its field taking the typing.
+                                          s.taskList->toggleWindow(s.popover.get());
+                                          s.popover->hide();
+                                      }},
+                                     std::move(customSession)};
+    s.popover = std::make_unique<PopoverWindow>(new TrayPopoverView(*s.popoverFlow, std::move(context)));
+    return *s.popover;
 }
 
 bool HalvaneApp::isTrayShown() const {

@@ -20,6 +20,7 @@ class TaskbarPresence;
 class FloatingTimerWindowController;
 class GlobalHotKeyManager;
 class PermissionsManager;
+class PopoverWindow;
 class TaskListWindowController;
 class TrayController;
 class Updater;
@@ -70,6 +71,20 @@ private:
     void applyHome();
     // The main window asked to close; true when it stays.
     bool keepMainWindowOpen();
+    // Once the main window's first frame is on the screen and the keyring has answered (or a second after start):
+    // what the first window did not need.
+    void startDeferredServicesWhenDue();
+    void startDeferredServices();
+    // Builds and paints the popover and the quick start panel off screen ahead of their first use, once that is due
+    // and the keyring has answered.
+    void warmUpWhenIdle();
+    // The tray's popover, built the first time it is needed.
+    PopoverWindow &popover();
+    // The longest the deferred services wait for the first frame and for the keyring, and the warm-ups' delay after
+    // them.
+    static constexpr double latestFirstFrame = 1.0;
+    static constexpr double latestDeferredServices = 1.0;
+    static constexpr double warmUpDelay = 0.3;
     // How long a window manager has to minimise the main window before it is hidden instead.
     static constexpr double minimiseCheckDelay = 1.0;
 

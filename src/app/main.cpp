@@ -63,11 +63,12 @@ int main(int argc, char **argv) {
     arguments.push_back(nullptr);
     Motion::preferSocketFrames();
     QApplication app(count, arguments.data());
+    theme::readFontsAhead();
     QApplication::setApplicationName(QStringLiteral("Halvane"));
     QApplication::setApplicationVersion(QLatin1String(appVersion));
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
-    theme::installApplicationLook();
+    theme::installApplicationLook(theme::WindowIcon::later);
     // Qt's painting hands large fills to the global pool's threads, which end after 30 s idle and are made anew by
     // the next window shown: kept, they sleep at no cost instead of being created and torn down through a dive.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);

@@ -15,10 +15,20 @@
 
 namespace halvane {
 
-TrayController::TrayController(PopoverWindow &popover, Updater &updater, TrayPresence &presence, Scheduler &scheduler,
+TrayController::TrayController(PopoverSource popover, Updater &updater, TrayPresence &presence, Scheduler &scheduler,
                                Actions actions, QObject *parent)
-    : QObject(parent), m_actions(std::move(actions)), m_presence(presence), m_scheduler(scheduler),
-      m_popover(&popover) {
+    : QObject(parent), m_actions(std::move(actions)), m_popoverSource(std::move(popover)), m_updater(updater),
+      m_presence(presence), m_scheduler(scheduler) {
+    connect(&m_presence, &TrayPresence::shownChanged, this, &TrayController::checkTray);
+    // The first answer counts at once: the application decides its home from it.
+    m_available = m_presence.isShown();
+    if (!m_available)
+        Log::line(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead"));
+}
+
+QMenu *TrayController::contextMenu() {
+    if (m_menu)
+        return m_menu;
     m_menu = new QMenu;
     m_menu->addAction(theme::applicationIcon(), QStringLiteral("Open Halvane"), this, [this] {
         if (m_actions.openMainWindow)
@@ -28,32 +38,37 @@ TrayController::TrayController(PopoverWindow &popover, Updater &updater, TrayPre
         if (m_actions.openSettings)
             m_actions.openSettings();
     });
-    CheckForUpdatesView::addTo(*m_menu, updater);
+    CheckForUpdatesView::addTo(*m_menu, m_updater);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Halvane"), this, [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
+    return m_menu;
+}
 
+void TrayController::showIcon() {
+    if (m_icon)
+        return;
     // The wave symbol where its font is installed; otherwise the application's own icon rather than a placeholder.
     const QIcon trayIcon = SymbolImage::fontAvailable()
                                ? SymbolImage::icon(QStringLiteral("water.waves"), theme::surfaceWater())
                                : theme::applicationIcon();
     m_icon = new QSystemTrayIcon(trayIcon, this);
     m_icon->setToolTip(QStringLiteral("Halvane"));
-    m_icon->setContextMenu(m_menu);
+    m_icon->setContextMenu(contextMenu());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePopover();
     });
-
-    connect(&m_presence, &TrayPresence::shownChanged, this, &TrayController::checkTray);
-    // The first answer counts at once: the application decides its home from it.
-    m_available = m_presence.isShown();
     if (m_available)
         m_icon->show();
-    else
-        Log::line(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead"));
+}
+
+PopoverWindow *TrayController::popover() {
+    if (!m_popover && m_popoverSource)
+        m_popover = &m_popoverSource();
+    return m_popover;
 }
 
 TrayController::~TrayController() {
@@ -80,29 +95,31 @@ void TrayController::setAvailable(bool available) {
     m_available = available;
     if (available) {
         Log::line(QStringLiteral("✅ System tray found: the tray icon is back"));
-        m_icon->show();
+        if (m_icon)
+            m_icon->show();
     } else {
         Log::line(QStringLiteral("⚠️ The system tray went away: the main window stays reachable instead"));
         if (m_popover)
             m_popover->hide();
-        m_icon->hide();
+        if (m_icon)
+            m_icon->hide();
     }
     Q_EMIT trayAvailabilityChanged(available);
 }
 
 QRect TrayController::iconGeometry() const {
-    return m_icon->geometry();
+    return m_icon ? m_icon->geometry() : QRect();
 }
 
 void TrayController::togglePopover() {
-    if (!m_popover)
+    if (!popover())
         return;
     // The icon's place is only known once the tray has embedded it, so read it now, at the click.
     m_popover->toggleUnder(m_iconPlaceKnown ? iconGeometry() : QRect());
 }
 
 void TrayController::showPopover() {
-    if (m_popover && !m_popover->isVisible())
+    if (popover() && !m_popover->isVisible())
         m_popover->showUnder(m_iconPlaceKnown ? iconGeometry() : QRect());
 }
 

@@ -56,7 +56,18 @@ AuthManager::AuthManager(BackendClient &client, QObject *parent) : QObject(paren
         }
     });
     QMetaObject::invokeMethod(
-        this, [this] { checkSession(); }, Qt::QueuedConnection);
+        this, [this] { checkStoredSession(); }, Qt::QueuedConnection);
+}
+
+void AuthManager::checkStoredSession() {
+    if (std::exchange(m_storedSessionCheckStarted, true))
+        return;
+    checkSession([self = QPointer(this)] {
+        if (!self)
+            return;
+        self->m_storedSessionChecked = true;
+        Q_EMIT self->storedSessionChecked();
+    });
 }
 
 void AuthManager::acknowledgeSessionForThisRun() {

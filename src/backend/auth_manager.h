@@ -28,6 +28,9 @@ class AuthManager final : public QObject, public SharedInstance<AuthManager> {
     // acknowledging the notice that says so.
     Q_PROPERTY(
         bool showsSessionForThisRunNotice READ showsSessionForThisRunNotice NOTIFY sessionForThisRunNoticeChanged)
+    // The start-up check for a stored session has answered (signed in or not): what waits for the keyring, or for a
+    // refresh of the stored session, can go ahead.
+    Q_PROPERTY(bool hasCheckedStoredSession READ hasCheckedStoredSession NOTIFY storedSessionChecked)
 
 public:
     // One row of "focus_sessions", one per finished dive.
@@ -56,8 +59,13 @@ public:
     using Done = std::function<void()>;
 
     // Builds nothing itself: the client comes from the application (or a test). Checks for a stored session once,
-    // from the event loop, after construction.
+    // from the event loop, after construction (or earlier, when asked through checkStoredSession()).
     explicit AuthManager(BackendClient &client, QObject *parent = nullptr);
+
+    // Starts the start-up check for a stored session now rather than from the event loop, so the keyring's answer can
+    // be on its way while the application builds its windows. Once per manager: later calls do nothing.
+    void checkStoredSession();
+    bool hasCheckedStoredSession() const { return m_storedSessionChecked; }
 
     bool isAuthenticated() const { return m_isAuthenticated; }
     std::optional<BackendUser> currentUser() const { return m_currentUser; }
@@ -110,6 +118,8 @@ signals:
     void sessionForThisRunNoticeChanged();
     // A sign-out of this user has begun; whatever else the server answers, the user's local session ends.
     void signingOut(const QUuid &user);
+    // Once, after the start-up check has set isAuthenticated and currentUser.
+    void storedSessionChecked();
 
 private:
     void setAuthenticated(bool value);
@@ -132,6 +142,8 @@ private:
     quint64 m_browserGeneration = 0; // bumped by a cancel: answers of earlier sign-ins change nothing
     bool m_sessionNotice = false;
     bool m_sessionNoticeAcknowledged = false;
+    bool m_storedSessionCheckStarted = false;
+    bool m_storedSessionChecked = false;
 };
 
 } // namespace halvane

@@ -1,5 +1,8 @@
 #include "platform/log.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cstdio>
 #include <syslog.h>
 
@@ -16,7 +19,22 @@ Log::SystemSink &systemSink() {
 }
 } // namespace
 
+namespace {
+// A line said on another thread (the secret store's) is written from the main thread, as every other line is, so
+// that neither the output nor a test's sink is ever used from two threads at once.
+bool passedToMainThread(const QString &text) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return false;
+    QMetaObject::invokeMethod(
+        app, [text] { Log::line(text); }, Qt::QueuedConnection);
+    return true;
+}
+} // namespace
+
 void Log::line(const QString &text) {
+    if (passedToMainThread(text))
+        return;
     if (sink()) {
         sink()(text);
         return;

@@ -4,6 +4,7 @@
 #include "backend/auth_manager.h"
 #include "blocking/app_blocker.h"
 #include "hotkey/global_hot_key_manager.h"
+#include "platform/linux/browser_bridge_server.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/dive_manager.h"
 #include "session/focus_pattern_storage.h"
@@ -11,11 +12,11 @@
 #include "support/qt_printers.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/kit_button.h"
-#include "ui/main_window/main_window_app_view.h"
-#include "ui/main_window/main_window_header_view.h"
-#include "ui/main_window/main_window.h"
 #include "ui/in_dive/floating_timer_window_controller.h"
 #include "ui/in_dive/task_list_window_controller.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_app_view.h"
+#include "ui/main_window/main_window_header_view.h"
 #include "ui/popover/popover_window.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -128,6 +130,29 @@ TEST(HalvaneAppSmoke, RealCompositionRootStartsAndWiresHotkeyAndCallbacks) {
             shortcuts << key.toString(QKeySequence::PortableText);
     EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+,"))) << shortcuts.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+Q")));
+}
+
+// What the first window does not need comes after its first frame: the browser bridge starts listening and the tray
+// icon is made; the popover is built ahead of its first use once the keyring has answered.
+TEST(HalvaneAppStart, WhatTheFirstWindowDoesNotNeedComesAfterItsFirstFrame) {
+    PrivateUserDirs dirs;
+    LogCapture log;
+    HalvaneApp app;
+    app.start();
+    const QString bridge = BrowserBridgeServer::defaultSocketPath();
+    const auto popoverBuilt = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.cbegin(), tops.cend(),
+                           [](const QWidget *top) { return top->objectName() == QLatin1String("halvanePopover"); });
+    };
+    EXPECT_FALSE(QFileInfo::exists(bridge));
+    EXPECT_FALSE(app.tray()->hasIcon());
+    EXPECT_FALSE(popoverBuilt());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.tray()->hasIcon(); }, 3000));
+    EXPECT_TRUE(QFileInfo::exists(bridge));
+    ASSERT_TRUE(QTest::qWaitFor(popoverBuilt, 3000));
+    EXPECT_TRUE(app.auth().hasCheckedStoredSession());
 }
 
 // A dive that blocks nothing: the workspace under the real app is this machine's.

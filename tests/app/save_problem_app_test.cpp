@@ -57,7 +57,8 @@ TEST(HalvaneAppSaveProblem, AFullDiskIsToldOnceAndTheSettingsCatchUpWhenSpaceRet
     for (const QString &line : output.split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("probe: ")))
             said << line.mid(7);
-    ASSERT_EQ(said.size(), 5) << output.toStdString();
+    ASSERT_EQ(said.size(), 6) << output.toStdString();
+    EXPECT_EQ(said.takeFirst(), QStringLiteral("no notice window"));
     EXPECT_EQ(said[0], QStringLiteral("disk full"));
     EXPECT_EQ(said[1], QStringLiteral("dive completed"));
     EXPECT_EQ(said[2],

@@ -73,6 +73,11 @@ int main(int argc, char **argv) {
 
     // What the start writes lands first; then the disk fills and a dive completes on it.
     QTimer::singleShot(1500, &app, [&] {
+        // While saving works the notice's window is not even built.
+        bool built = false;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            built = built || top->objectName() == QLatin1String("saveProblemWindow");
+        say(built ? QStringLiteral("notice window built while saving works") : QStringLiteral("no notice window"));
         fill(filler);
         say(QStringLiteral("disk full"));
         DiveMode mode;

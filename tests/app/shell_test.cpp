@@ -1,7 +1,8 @@
 #include "app/app_delegate.h"
 #include "app/check_for_updates_view.h"
-#include "app/taskbar_presence.h"
+#include "app/first_frame_watch.h"
 #include "app/single_instance.h"
+#include "app/taskbar_presence.h"
 #include "app/tray_controller.h"
 #include "blocking/permissions_manager.h"
 #include "platform/updater.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,7 +185,7 @@ TEST(TrayControllerTest, FollowsTheTrayAndReportsALossOnlyOnceItLasts) {
     PopoverWindow popover(new QWidget);
     PackageManagerUpdater updater;
     LogCapture log;
-    TrayController tray(popover, updater, presence, scheduler, {});
+    TrayController tray([&popover]() -> PopoverWindow & { return popover; }, updater, presence, scheduler, {});
     EXPECT_FALSE(tray.isTrayAvailable());
     EXPECT_TRUE(log.contains(QStringLiteral("⚠️ No system tray here: the main window stays reachable instead")));
     QSignalSpy changes(&tray, &TrayController::trayAvailabilityChanged);
@@ -212,6 +214,83 @@ TEST(TrayControllerTest, FollowsTheTrayAndReportsALossOnlyOnceItLasts) {
     EXPECT_FALSE(tray.isTrayAvailable());
     EXPECT_TRUE(
         log.contains(QStringLiteral("⚠️ The system tray went away: the main window stays reachable instead")));
+}
+
+// What waits for a window's first frame runs once, a turn after the window's first paint; a window never painted
+// (hidden, or started minimised) lets it run at the latest time, once, and a paint after that changes nothing.
+TEST(FirstFrameWatchTest, ToldOnceAfterTheFirstPaintOrAtTheLatest) {
+    for (const bool painted : {true, false}) {
+        SCOPED_TRACE(painted ? "a window that is painted" : "a window never painted");
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        QWidget window;
+        window.resize(200, 100);
+        FirstFrameWatch watch(window, scheduler, 1.0);
+        QSignalSpy told(&watch, &FirstFrameWatch::firstFrameShown);
+        if (painted) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 2; }, 2000)); // the turn after
+            EXPECT_EQ(told.size(), 0);
+            EXPECT_FALSE(watch.hasShown());
+            scheduler.advance(0);
+        } else {
+            scheduler.advance(0.9);
+            EXPECT_EQ(told.size(), 0);
+            scheduler.advance(0.1);
+        }
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(watch.hasShown());
+        window.show();
+        window.update();
+        QCoreApplication::processEvents();
+        scheduler.advance(2.0);
+        EXPECT_EQ(told.size(), 1);
+    }
+}
+
+// The icon (its picture and menu) waits until the application asks for it, after its first window; from then on it
+// follows the tray, one icon however often it is asked for. The popover is built the first time it is needed.
+TEST(TrayControllerTest, TheIconComesOnceAskedAndThenFollowsTheTray) {
+    for (const bool trayAtFirst : {true, false}) {
+        SCOPED_TRACE(trayAtFirst ? "a tray from the start" : "a tray that comes later");
+        FakeTrayPresence presence(trayAtFirst);
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        PopoverWindow popover(new QWidget);
+        int built = 0;
+        PackageManagerUpdater updater;
+        TrayController tray(
+            [&]() -> PopoverWindow & {
+                ++built;
+                return popover;
+            },
+            updater, presence, scheduler, {});
+        EXPECT_EQ(tray.isTrayAvailable(), trayAtFirst);
+        EXPECT_FALSE(tray.hasIcon());
+        EXPECT_EQ(tray.findChild<QSystemTrayIcon *>(), nullptr);
+
+        tray.showIcon();
+        tray.showIcon();
+        ASSERT_EQ(tray.findChildren<QSystemTrayIcon *>().size(), 1);
+        QSystemTrayIcon *icon = tray.findChild<QSystemTrayIcon *>();
+        EXPECT_TRUE(tray.hasIcon());
+        EXPECT_EQ(icon->isVisible(), trayAtFirst);
+        EXPECT_EQ(icon->contextMenu(), tray.contextMenu());
+
+        presence.setShown(true);
+        EXPECT_TRUE(icon->isVisible());
+        presence.setShown(false);
+        scheduler.advance(TrayController::lossGraceSeconds);
+        EXPECT_FALSE(icon->isVisible());
+        presence.setShown(true);
+        EXPECT_TRUE(icon->isVisible());
+
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(tray.popover(), &popover);
+        EXPECT_EQ(tray.popover(), &popover);
+        EXPECT_EQ(built, 1);
+    }
 }
 
 TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {

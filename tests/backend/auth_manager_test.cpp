@@ -44,6 +44,77 @@ TEST(AuthManager, LaunchWithoutStoredSessionStaysSignedOutQuietlyAndSendsNothing
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
+// A secret store that counts the reads it was asked for.
+class CountingSecretStore final : public SecretStore {
+public:
+    void read(const QString &key, ReadDone done) override {
+        ++reads;
+        values.read(key, std::move(done));
+    }
+    void write(const QString &key, const QByteArray &secret, Done done = {}) override {
+        values.write(key, secret, std::move(done));
+    }
+    void remove(const QString &key, Done done = {}) override { values.remove(key, std::move(done)); }
+    bool keepsAcrossRuns() const override { return true; }
+
+    InMemorySecretStore values;
+    int reads = 0;
+};
+
+// What waits for the keyring's answer at start-up is told once, after isAuthenticated holds the answer, whatever the
+// answer is; asked for early, the check reads the keyring at once, and the manager's own queued check adds nothing.
+TEST(AuthManager, TheStartUpCheckIsToldOnceWithOrWithoutAStoredSession) {
+    const struct {
+        const char *name;
+        bool stored;
+        bool configured;
+        bool early;
+    } cases[] = {
+        {"a stored session", true, true, false},
+        {"nothing stored", false, true, false},
+        {"no backend", false, false, false},
+        {"a stored session, asked early", true, true, true},
+        {"nothing stored, asked early", false, true, true},
+        {"no backend, asked early", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        CountingSecretStore secrets;
+        if (c.stored)
+            secrets.values.set(
+                QStringLiteral("session"),
+                QJsonDocument(sessionJson(QStringLiteral("stored-access"), QStringLiteral("stored-refresh"),
+                                          clock.now().toSecsSinceEpoch() + 3600))
+                    .toJson());
+        BackendConfig config;
+        if (c.configured) {
+            config.backendURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+            config.backendAnonKey = QStringLiteral("anon-key");
+        }
+        BackendClient client(config, secrets, clock, scheduler);
+        AuthManager auth(client);
+        QSignalSpy told(&auth, &AuthManager::storedSessionChecked);
+        std::optional<bool> signedInWhenTold;
+        QObject::connect(&auth, &AuthManager::storedSessionChecked, &auth,
+                         [&] { signedInWhenTold = auth.isAuthenticated(); });
+        EXPECT_FALSE(auth.hasCheckedStoredSession());
+        if (c.early) {
+            auth.checkStoredSession();
+            EXPECT_EQ(secrets.reads, c.configured ? 1 : 0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return auth.hasCheckedStoredSession(); }, 5000));
+        QCoreApplication::processEvents(); // whatever was queued at construction has run too
+        auth.checkStoredSession();         // and a later ask does nothing
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(signedInWhenTold, c.stored);
+        EXPECT_EQ(auth.isAuthenticated(), c.stored);
+        EXPECT_EQ(secrets.reads, c.configured ? 1 : 0);
+    }
+}
+
 TEST(AuthManager, StoredSessionSurvivesARestartWithoutARoundTrip) {
     BackendFixture f(BackendFixture::withStoredSession(3600));
     EXPECT_TRUE(f.auth->isAuthenticated());

@@ -3,11 +3,13 @@
 #include "support/private_bus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
@@ -104,6 +106,31 @@ void waitFor(const std::function<void(SecretStore::Done)> &operation) {
     bool done = false;
     operation([&] { done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+}
+
+// The app asks for the stored session before it builds its windows: the helper starts as the read is asked, not at
+// the event loop's next turn, so it runs while the caller is busy, and the answer is there once the caller is back.
+TEST(KeychainSecretStore, AReadStartsTheHelperAtOnceAndItRunsWhileTheCallerIsBusy) {
+    FakeHelper helper;
+    QFile stored(helper.dir.filePath("value-session"));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("kept");
+    stored.close();
+    KeychainSecretStore store("Halvane", helper.path);
+    std::optional<QByteArray> answer;
+    bool answered = false;
+    store.read("session", [&](std::optional<QByteArray> value) {
+        answer = std::move(value);
+        answered = true;
+    });
+    // Busy as while windows are built: no event loop turns.
+    const QDeadlineTimer deadline(10000);
+    while (helper.calls().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(helper.calls(), QStringList{"read session"});
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+    EXPECT_EQ(answer, QByteArray("kept"));
 }
 
 // Asked one after another without waiting, the helper runs once per operation, never two at a time, in the order

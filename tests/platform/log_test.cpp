@@ -1,5 +1,9 @@
 #include "platform/log.h"
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -23,6 +27,28 @@ TEST(LogTest, PrintableTextCannotEndALineOrForgeAnother) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(Log::printable(c.in), c.out) << c.in.toStdString();
+}
+
+// Lines said on another thread (the secret store's) reach the sink on the main thread, in the order said, once the
+// main thread's event loop runs.
+TEST(LogTest, ALineFromAnotherThreadIsWrittenOnTheMainThread) {
+    QList<QPair<QString, QThread *>> written;
+    Log::Sink previous = Log::setSink([&](const QString &line) { written.append({line, QThread::currentThread()}); });
+    QThread *other = QThread::create([] {
+        Log::line(QStringLiteral("first"));
+        Log::line(QStringLiteral("second"));
+    });
+    other->start();
+    other->wait();
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return written.size() == 2; }, 2000));
+    Log::setSink(std::move(previous));
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0].first, QStringLiteral("first"));
+    EXPECT_EQ(written[1].first, QStringLiteral("second"));
+    EXPECT_EQ(written[0].second, QCoreApplication::instance()->thread());
+    EXPECT_EQ(written[1].second, QCoreApplication::instance()->thread());
+    delete other;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -596,6 +597,19 @@ TEST(ProcWorkspaceLoginSession, ReadsTheAuditSessionIdOfThisProcess) {
         EXPECT_FALSE(ws.ownLoginSession().has_value());
     else
         EXPECT_EQ(ws.ownLoginSession(), static_cast<quint32>(id));
+}
+
+// The desktop entries are read at the first look, not when the workspace is made: an entry written in between
+// (before the folder watch could tell) names its app.
+TEST_F(ProcWorkspaceTest, TheDesktopEntriesAreReadAtTheFirstLook) {
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const QString notesBin = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    QProcess *notes = start(notesBin);
+    QThread::msleep(100); // the child execs; no event loop turn, so the folder watch has told nothing yet
+    const auto app = findApp(ws, notes->processId());
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->appId, QStringLiteral("org.example.Notes"));
+    EXPECT_EQ(app->localizedName, QStringLiteral("Notes"));
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {

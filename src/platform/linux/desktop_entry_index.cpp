@@ -82,8 +82,10 @@ QString resolveProgram(const QString &program) {
 
 } // namespace
 
-DesktopEntryIndex::DesktopEntryIndex(QStringList applicationDirs) : m_dirs(std::move(applicationDirs)) {
-    reload();
+DesktopEntryIndex::DesktopEntryIndex(QStringList applicationDirs, Reading reading)
+    : m_dirs(std::move(applicationDirs)) {
+    if (reading == Reading::now)
+        reload();
 }
 
 QStringList DesktopEntryIndex::defaultApplicationDirs() {

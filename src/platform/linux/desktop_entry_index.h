@@ -20,7 +20,10 @@ public:
         bool terminal = false; // runs inside a terminal: a command-line program, not a windowed app
     };
 
-    explicit DesktopEntryIndex(QStringList applicationDirs = defaultApplicationDirs());
+    // `later`: nothing is read until reload() is called.
+    enum class Reading { now, later };
+
+    explicit DesktopEntryIndex(QStringList applicationDirs = defaultApplicationDirs(), Reading reading = Reading::now);
 
     // $XDG_DATA_HOME/applications first, then $XDG_DATA_DIRS and the Flatpak export dirs.
     static QStringList defaultApplicationDirs();

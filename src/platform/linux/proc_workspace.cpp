@@ -340,8 +340,11 @@ bool pidfdExited(int fd) {
 } // namespace
 
 ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList applicationDirs, QObject *parent)
-    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)), m_index(std::move(applicationDirs)),
-      m_ownPid(static_cast<qint32>(::getpid())), m_uid(::getuid()), m_desktop(DesktopSession::ofThisProcess()) {
+    : Workspace(parent), m_scheduler(scheduler), m_ownAppId(std::move(ownAppId)),
+      m_index(std::move(applicationDirs), DesktopEntryIndex::Reading::later), m_ownPid(static_cast<qint32>(::getpid())),
+      m_uid(::getuid()), m_desktop(DesktopSession::ofThisProcess()) {
+    // The desktop entries are read at the first look at the processes, not at start, where nothing needs them yet.
+    m_indexDirty = true;
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
@@ -946,6 +949,8 @@ void ProcWorkspace::armUrgentWatches() {
     m_urgentDirty = false;
     if (!m_execWatch || m_watchers == 0 || m_urgentIds.isEmpty())
         return;
+    if (std::exchange(m_indexDirty, false))
+        m_index.reload();
     QSet<QString> programs;
     for (const DesktopEntryIndex::Entry &e : m_index.entries())
         if (e.isApplication && !e.program.isEmpty() && m_urgentIds.contains(AppAliases::identifierOf(e.id)))

@@ -120,7 +120,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(iconRect, 16, 16);
         painter.setClipPath(clip);
-        const QIcon appIcon = QApplication::windowIcon();
+        const QIcon appIcon = theme::installedApplicationIcon();
         if (!appIcon.isNull()) {
             painter.drawPixmap(iconRect.toRect(), appIcon.pixmap(QSize(72, 72), devicePixelRatioF()));
         } else {
@@ -312,6 +312,14 @@ QWidget *AuthView::buildEmailPart() {
 
     m_form = new QWidget(part);
     m_form->setObjectName(QStringLiteral("emailForm"));
+    column->addWidget(m_form);
+    m_form->hide();
+    return part;
+}
+
+void AuthView::buildEmailForm() {
+    if (m_emailField)
+        return;
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
@@ -342,8 +350,6 @@ QWidget *AuthView::buildEmailPart() {
     footer->addStretch(1);
     footer->addWidget(m_forgotPassword);
     form->addLayout(footer);
-    column->addWidget(m_form);
-    m_form->hide();
 
     connect(m_emailField, &QLineEdit::textChanged, m_flow, &AuthFlow::setEmail);
     connect(m_passwordField, &QLineEdit::textChanged, m_flow, &AuthFlow::setPassword);
@@ -353,12 +359,18 @@ QWidget *AuthView::buildEmailPart() {
         if (m_submit->isEnabled() && !m_flow->showsBusyRow())
             m_flow->submit();
     });
-    return part;
 }
 
 QWidget *AuthView::buildMessageBox() {
     m_messageBox = new Card(red(0.1), 8, this);
     m_messageBox->setObjectName(QStringLiteral("messageBox"));
+    m_messageBox->hide();
+    return m_messageBox;
+}
+
+void AuthView::fillMessageBox() {
+    if (m_messageLabel)
+        return;
     auto *row = new QHBoxLayout(m_messageBox);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
@@ -373,12 +385,19 @@ QWidget *AuthView::buildMessageBox() {
     m_messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_messageLabel, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    return m_messageBox;
+    fitMessage();
 }
 
 QWidget *AuthView::buildBusyRow() {
     m_busyRow = new QWidget(this);
     m_busyRow->setObjectName(QStringLiteral("busyRow"));
+    m_busyRow->hide();
+    return m_busyRow;
+}
+
+void AuthView::fillBusyRow() {
+    if (m_cancel)
+        return;
     auto *row = new QHBoxLayout(m_busyRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -390,11 +409,11 @@ QWidget *AuthView::buildBusyRow() {
     connect(m_cancel, &PlainButton::clicked, m_flow, &AuthFlow::cancel);
     row->addSpacing(6);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-    return m_busyRow;
 }
 
 void AuthView::revealEmailForm() {
     const bool shown = m_flow->showEmailForm();
+    buildEmailForm();
     m_flow->continueWithEmail();
     if (shown)
         return;
@@ -406,20 +425,27 @@ void AuthView::revealEmailForm() {
 }
 
 void AuthView::refresh() {
-    const QString action = m_flow->submitLabel();
-    m_submit->setText(action);
-    m_submitLabel->setText(action);
-    setEnabledOrSayWhy(m_submit, m_flow->canSubmit(), QStringLiteral("Enter your email and password first"));
     m_submitBackground = m_flow->canSubmit() ? cyanColor() : theme::withAlpha(cyanColor(), 0.5);
-    m_submit->setCardLook({m_submitBackground, Qt::transparent}, 12, 0);
-    setButtonText(m_modeSwitch, m_flow->modeSwitchLabel());
-    m_forgotPassword->setVisible(m_flow->showsForgotPassword());
-    setLinkEnabled(m_forgotPassword, m_flow->canResetPassword(), theme::white(0.5));
+    if (m_flow->showEmailForm())
+        buildEmailForm();
+    if (m_emailField) {
+        const QString action = m_flow->submitLabel();
+        m_submit->setText(action);
+        m_submitLabel->setText(action);
+        setEnabledOrSayWhy(m_submit, m_flow->canSubmit(), QStringLiteral("Enter your email and password first"));
+        m_submit->setCardLook({m_submitBackground, Qt::transparent}, 12, 0);
+        setButtonText(m_modeSwitch, m_flow->modeSwitchLabel());
+        m_forgotPassword->setVisible(m_flow->showsForgotPassword());
+        setLinkEnabled(m_forgotPassword, m_flow->canResetPassword(), theme::white(0.5));
+    }
 
     const std::optional<QString> message = m_flow->message();
-    m_messageLabel->setText(message.value_or(QString()));
+    if (message)
+        fillMessageBox();
+    if (m_messageLabel)
+        m_messageLabel->setText(message.value_or(QString()));
     m_messageBox->setVisible(message.has_value());
-    if (m_flow->messageIsNotice() != m_messageIsNotice) {
+    if (m_messageLabel && m_flow->messageIsNotice() != m_messageIsNotice) {
         // A notice (what happened, what to do) in the calm accent; a failure in red.
         m_messageIsNotice = m_flow->messageIsNotice();
         const QColor tint = m_messageIsNotice ? cyanColor() : red(0.9);
@@ -429,8 +455,11 @@ void AuthView::refresh() {
             tint, 2.0));
         theme::setTextColor(m_messageLabel, m_messageIsNotice ? theme::white(0.85) : red(0.9));
     }
+    if (m_flow->showsBusyRow())
+        fillBusyRow();
     m_busyRow->setVisible(m_flow->showsBusyRow());
-    m_cancel->setVisible(m_flow->showsCancel());
+    if (m_cancel)
+        m_cancel->setVisible(m_flow->showsCancel());
     fitMessage();
     fitVertically();
 }
@@ -473,6 +502,8 @@ bool AuthView::event(QEvent *event) {
 }
 
 void AuthView::fitMessage() {
+    if (!m_messageLabel)
+        return;
     // A wrapping label in a centred row wraps far too early; wrap only what does not fit on one line.
     const int available = width() - 2 * 28 - 2 * 16 - 8 - 12;
     const int needed = m_messageLabel->fontMetrics().horizontalAdvance(m_messageLabel->text());

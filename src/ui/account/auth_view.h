@@ -45,10 +45,15 @@ private:
     QWidget *buildHeader();
     QWidget *buildGoogleButton();
     QWidget *buildDivider();
+    // The e-mail form, the message box and the busy row start hidden: their holders are made at once, what they
+    // hold the first time they show (the screen comes up sooner, its hidden texts never measured).
     QWidget *buildEmailPart();
+    void buildEmailForm();
     TextField *buildField(const QString &name, const QString &placeholder, const QString &symbol);
     QWidget *buildMessageBox();
+    void fillMessageBox();
     QWidget *buildBusyRow();
+    void fillBusyRow();
 
     void revealEmailForm();
     void refresh();

@@ -2,12 +2,14 @@
 
 #include "platform/linux/desktop_appearance.h"
 #include "ui/common/file_icon_engine.h"
+#include "ui/common/symbol_image.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -111,7 +113,20 @@ Appearance applicationAppearance() {
     return g_appearance;
 }
 
-void installApplicationLook() {
+namespace {
+bool g_applicationIconInstalled = false;
+// Made in installApplicationLook(), until installWindowIcon() hands it to the application.
+QIcon *g_waitingWindowIcon = nullptr;
+
+QIcon newApplicationIcon() {
+    QList<FileIconEngine::File> files;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        files.append({size, QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size)});
+    return QIcon(new FileIconEngine(std::move(files)));
+}
+} // namespace
+
+void installApplicationLook(WindowIcon windowIcon) {
     // The desktop's own palette, before the base style replaces it, tells light from dark.
     Appearance appearance =
         QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
@@ -127,7 +142,30 @@ void installApplicationLook() {
     // The desktop's own font, before ours replaces it, sets the text scale.
     followDesktopFont(QGuiApplication::font());
     QApplication::setFont(font(TextStyle::body));
-    QApplication::setWindowIcon(applicationIcon());
+    // Nothing is read yet: the icon reads each size when asked for it.
+    g_waitingWindowIcon = new QIcon(newApplicationIcon());
+    if (windowIcon == WindowIcon::now)
+        installWindowIcon();
+}
+
+void installWindowIcon() {
+    if (!g_waitingWindowIcon)
+        return;
+    QApplication::setWindowIcon(*g_waitingWindowIcon);
+    delete std::exchange(g_waitingWindowIcon, nullptr);
+    g_applicationIconInstalled = true;
+}
+
+void readFontsAhead() {
+    QThread *reader = QThread::create([] {
+        QFontDatabase::families();
+        SymbolImage::fontAvailable(); // the symbol font is added to the list once
+    });
+    reader->setObjectName(QStringLiteral("Font list"));
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    // A run that ends before the list is read waits for it rather than leave the thread behind.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, reader, [reader] { reader->wait(); });
+    reader->start();
 }
 
 void followDesktopAppearance(DesktopAppearance &source) {
@@ -145,11 +183,19 @@ void followDesktopAppearance(DesktopAppearance &source) {
     source.start();
 }
 
+QIcon installedApplicationIcon() {
+    if (g_waitingWindowIcon)
+        return *g_waitingWindowIcon;
+    return QGuiApplication::windowIcon();
+}
+
 QIcon applicationIcon() {
-    QList<FileIconEngine::File> files;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        files.append({size, QStringLiteral(":/icons/%1x%1/apps/halvane.png").arg(size)});
-    return QIcon(new FileIconEngine(std::move(files)));
+    // One engine a run, so one small last size is kept: once installed, every window's icon is this icon.
+    if (g_applicationIconInstalled && qGuiApp)
+        return QGuiApplication::windowIcon();
+    if (g_waitingWindowIcon)
+        return *g_waitingWindowIcon;
+    return newApplicationIcon();
 }
 
 // Text styles
@@ -229,12 +275,17 @@ QFont font(TextStyle style, QFont::Weight weight) {
 QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (rounded) {
-        for (const char *family : {"Nunito", "Varela Round", "Comfortaa"}) {
-            if (QFontDatabase::hasFamily(QLatin1String(family))) {
-                font.setFamily(QLatin1String(family));
-                break;
-            }
-        }
+        // Looked up once a run, in the installed families: asking fontconfig about a family it lacks (hasFamily
+        // resolves it as an alias) costs as much as loading a font.
+        static const QString roundedFamily = [] {
+            const QStringList installed = QFontDatabase::families();
+            for (const char *family : {"Nunito", "Varela Round", "Comfortaa"})
+                if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+                    return QString::fromLatin1(family);
+            return QString();
+        }();
+        if (!roundedFamily.isEmpty())
+            font.setFamily(roundedFamily);
     }
     font.setPixelSize(std::max(1, qRound(pixelSize * g_textScale)));
     font.setWeight(weight);

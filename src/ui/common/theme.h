@@ -38,8 +38,16 @@ void applyAppearance(QWidget *root, Appearance appearance);
 // The application's palette for `appearance` (the gallery renders both).
 void setApplicationAppearance(Appearance appearance);
 // At start-up: one base style, the desktop's appearance, the application font and icon. HALVANE_APPEARANCE=light or
-// dark sets the appearance instead of the desktop.
-void installApplicationLook();
+// dark sets the appearance instead of the desktop. With `WindowIcon::later` the icon becomes every window's icon
+// only when installWindowIcon() is called, once the first window is on screen: a window made with an icon reads and
+// sends every size of it (some 360 kB) for the window manager, which reads them while it maps the window.
+enum class WindowIcon { now, later };
+void installApplicationLook(WindowIcon windowIcon = WindowIcon::now);
+void installWindowIcon();
+// Reads the desktop's fonts (fontconfig's list, a good part of any Qt program's start) and adds the symbol font on a
+// thread of its own, while the application builds what it needs; the first text measured waits for them only if they
+// are not done yet. Once, right after the application object is made.
+void readFontsAhead();
 // From then on the application follows the desktop's light or dark preference as `source` reports it (a preference
 // of neither keeps what the desktop's palette said at start), unless HALVANE_APPEARANCE set it.
 void followDesktopAppearance(DesktopAppearance &source);
@@ -47,6 +55,9 @@ void followDesktopAppearance(DesktopAppearance &source);
 Appearance applicationAppearance();
 // The application's own icon (the deep-water tile with three cyan waves), every size it ships in.
 QIcon applicationIcon();
+// The icon the application shows as its own in its screens: from installApplicationLook() on, every window's icon or
+// the one waiting to become it; null where the look was never installed (screens drawn on their own, in tests).
+QIcon installedApplicationIcon();
 
 // Text sizes follow the desktop: the kit is drawn for a 13 px body text, and where the desktop's application font is
 // larger (a larger font size, "Large Text") every text, symbol and window of the kit grows by the same factor. It is

@@ -4,8 +4,8 @@
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_flow.h"
-#include "ui/main_window/main_window_scroll_area.h"
 #include "ui/main_window/main_window_placement.h"
+#include "ui/main_window/main_window_scroll_area.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -31,8 +31,12 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, view, &MainWindowAppView::pinHeader);
     // A control reached by the keyboard comes to rest below the header, not under it.
     FocusInView::of(m_scroll)->setCoveredTop([view] { return view->pinnedHeight(); });
-    // A new screen starts at its top, whatever the last one was scrolled to.
-    connect(view, &MainWindowAppView::screenShown, this, [this] { m_scroll->verticalScrollBar()->setValue(0); });
+    // A new screen starts at its top, whatever the last one was scrolled to, and the window takes its frame at once
+    // rather than after the turns its layout takes (the signed-in screen at start comes at its size sooner).
+    connect(view, &MainWindowAppView::screenShown, this, [this] {
+        m_scroll->verticalScrollBar()->setValue(0);
+        fitSize();
+    });
     fit();
 }
 
@@ -77,15 +81,28 @@ int MainWindow::decoration() const {
     return isVisible() && framed > 0 ? framed : assumedDecoration;
 }
 
-void MainWindow::fit() {
-    m_fitting = true;
-    const QRect available = availableArea();
+QSize MainWindow::fittedSize() const {
     const QSize content = m_view->sizeHint();
-    const int height = MainWindowPlacement::windowHeight(content.height(), available, decoration());
+    const int height = MainWindowPlacement::windowHeight(content.height(), availableArea(), decoration());
     const bool scrolls = height < content.height();
     // While the content scrolls its bar stands beside it rather than over it.
     const int width = content.width() + (scrolls ? static_cast<int>(SlimScrollBar::windowLook.width) : 0);
-    if (size() != QSize(width, height))
+    return {width, height};
+}
+
+void MainWindow::fitSize() {
+    const QSize fitted = fittedSize();
+    if (size() != fitted)
+        setFixedSize(fitted);
+}
+
+void MainWindow::fit() {
+    m_fitting = true;
+    const QRect available = availableArea();
+    const QSize fitted = fittedSize();
+    const int width = fitted.width();
+    const int height = fitted.height();
+    if (size() != fitted)
         setFixedSize(width, height);
     const QSize frame(width + frameGeometry().width() - geometry().width(), height + decoration());
     std::optional<QPoint> anchor = m_userOrigin;
@@ -97,8 +114,10 @@ void MainWindow::fit() {
             decoration();
         anchor = MainWindowPlacement::origin(std::nullopt, QSize(frame.width(), tallest), available);
         // Once on screen, that place is kept as if the user had put the window there.
-        if (isVisible() && frameGeometry().height() > geometry().height())
+        const bool framed = frameGeometry().height() > geometry().height();
+        if (isVisible() && framed)
             m_userOrigin = anchor;
+        m_placedUnframed = isVisible() && !framed && !m_placedAgain;
     }
     const QPoint origin = MainWindowPlacement::origin(anchor, frame, available);
     if (!isVisible() || pos() != origin) {
@@ -119,6 +138,15 @@ void MainWindow::moveEvent(QMoveEvent *event) {
     if (m_userOrigin != pos()) {
         m_userOrigin = pos();
         Q_EMIT userOriginChanged(pos());
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent *event) {
+    QMainWindow::paintEvent(event);
+    // Painted, the window is mapped, and so framed by now: its place is measured with the real frame.
+    if (std::exchange(m_placedUnframed, false)) {
+        m_placedAgain = true;
+        queueFit();
     }
 }
 

@@ -37,9 +37,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void queueFit();
+    // The size fit() gives, without placing the window: the place follows from the queued fit.
+    void fitSize();
+    QSize fittedSize() const;
     int decoration() const;
 
     MainWindowAppView *m_view;
@@ -49,6 +53,9 @@ private:
     std::optional<QRect> m_area;
     bool m_fitQueued = false;
     bool m_fitting = false;
+    // Placed while shown but before the window manager had framed it: placed again, once, when first painted.
+    bool m_placedUnframed = false;
+    bool m_placedAgain = false;
 };
 
 } // namespace halvane

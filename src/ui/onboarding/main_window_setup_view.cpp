@@ -28,14 +28,21 @@ const SetupServices &sharedServices() {
 
 } // namespace
 
-MainWindowSetupView::MainWindowSetupView(QWidget *parent) : MainWindowSetupView(sharedServices(), parent) {}
+MainWindowSetupView::MainWindowSetupView(QWidget *parent)
+    : MainWindowSetupView(sharedServices(), parent, FirstScreen::whenShown) {}
 
-MainWindowSetupView::MainWindowSetupView(const SetupServices &services, QWidget *parent)
+MainWindowSetupView::MainWindowSetupView(const SetupServices &services, QWidget *parent, FirstScreen first)
     : QWidget(parent), m_flow(std::make_unique<SetupFlow>(services)),
       m_brownNoise(std::make_unique<BrownNoisePreference>(services.defaults)), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(m_flow.get(), &SetupFlow::screenChanged, this, &MainWindowSetupView::showScreen);
-    showScreen(m_flow->screen());
+    if (first == FirstScreen::atOnce)
+        makeFirstScreen();
+}
+
+void MainWindowSetupView::makeFirstScreen() {
+    if (!m_current)
+        showScreen(m_flow->screen());
 }
 
 MainWindowSetupView::~MainWindowSetupView() {
@@ -49,10 +56,13 @@ QSize MainWindowSetupView::sizeHint() const {
 
 void MainWindowSetupView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_appeared)
-        return;
-    m_appeared = true;
-    m_flow->appear();
+    if (!m_appeared) {
+        m_appeared = true;
+        m_flow->appear();
+    }
+    // The check may have moved the main window on already: this view is then on its way out.
+    if (isVisible())
+        makeFirstScreen();
 }
 
 void MainWindowSetupView::resizeEvent(QResizeEvent *event) {

@@ -32,7 +32,7 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                theme::standardPadding);
     column->setSpacing(16);
-    const QIcon icon = QApplication::windowIcon();
+    const QIcon icon = theme::installedApplicationIcon();
     if (!icon.isNull()) {
         auto *image = new QLabel(this);
         image->setPixmap(icon.pixmap(QSize(80, 80), devicePixelRatioF()));

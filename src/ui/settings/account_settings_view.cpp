@@ -51,7 +51,7 @@ protected:
         }
         const QPainterPath shape = theme::continuousRoundedRect(icon, 12);
         painter.setClipPath(shape);
-        const QIcon appIcon = QApplication::windowIcon();
+        const QIcon appIcon = theme::installedApplicationIcon();
         if (!appIcon.isNull()) {
             painter.drawPixmap(icon.toRect(), appIcon.pixmap(QSize(56, 56), devicePixelRatioF()));
         } else {

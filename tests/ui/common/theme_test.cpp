@@ -154,6 +154,26 @@ TEST(Theme, TheApplicationIconShipsEverySizeTheDesktopAsksFor) {
     EXPECT_EQ(qAlpha(big.pixel(2, 2)), 0); // the rounded corner stays clear
 }
 
+// The application can hold its icon back from the windows until its first window is on screen; meanwhile the icon is
+// there for its screens to draw, and once installed it is the one every window gets: one icon a run.
+TEST(Theme, TheWindowIconCanWaitUntilTheFirstWindowIsOnItsWay) {
+    QApplication::setWindowIcon(QIcon());
+    EXPECT_TRUE(theme::installedApplicationIcon().isNull()); // screens drawn without the look draw their stand-in
+    theme::installApplicationLook(theme::WindowIcon::later);
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    const QIcon waiting = theme::applicationIcon();
+    EXPECT_EQ(waiting.availableSizes().size(), 7);
+    EXPECT_FALSE(waiting.pixmap(QSize(72, 72)).isNull());
+    EXPECT_EQ(theme::installedApplicationIcon().cacheKey(), waiting.cacheKey()); // the screens show it meanwhile
+
+    theme::installWindowIcon();
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), waiting.cacheKey());
+    EXPECT_EQ(theme::applicationIcon().cacheKey(), waiting.cacheKey());
+    theme::installWindowIcon(); // once is all
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), waiting.cacheKey());
+    EXPECT_EQ(theme::installedApplicationIcon().cacheKey(), waiting.cacheKey());
+}
+
 TEST(Theme, TextSizesFollowALargerDesktopFontAndWindowsStayWithinTheScreen) {
     const QFont desktop = QGuiApplication::font();
     struct Case {

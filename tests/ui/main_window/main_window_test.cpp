@@ -403,6 +403,27 @@ TEST(MainWindow, NoMenuBarNeverTallerThanTheScreenAndStaysWhereTheUserPutIt) {
     EXPECT_EQ(window->userOrigin(), userPlace);
 }
 
+// A new screen's frame is the window's as the screen comes, not some turns of the event loop later (at start, the
+// signed-in screen that follows the sign-in screen comes at its size that much sooner).
+TEST(MainWindow, TheWindowTakesANewScreensFrameAtOnce) {
+    Window w;
+    auto *window = new MainWindow(w.view.release());
+    const std::unique_ptr<MainWindow> owner(window);
+    window->setAvailableArea(QRect(0, 0, 1280, 1000));
+    window->show();
+    w.settle();
+    ASSERT_EQ(window->view()->shownScreen(), Screen::surface);
+    const QSize home = window->size();
+    EXPECT_EQ(home, QSize(420, 680));
+
+    QTest::mouseClick(window->view()->findChild<PlainButton *>(QStringLiteral("customCard")), Qt::LeftButton);
+    ASSERT_EQ(window->view()->shownScreen(), Screen::customSession);
+    const QSize atOnce = window->size();
+    w.settle();
+    EXPECT_NE(atOnce, home);
+    EXPECT_EQ(atOnce, window->size());
+}
+
 TEST(MainWindow, TheHeaderStaysInViewAsTheContentScrollsAndANewScreenStartsAtItsTop) {
     Window w;
     auto *window = new MainWindow(w.view.release());

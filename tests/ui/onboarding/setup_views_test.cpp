@@ -417,6 +417,31 @@ TEST(MainWindowSetupViewTest, AClickThroughFromTheStepsToTheFinish) {
     EXPECT_TRUE(screenAs<SetupStepsView>(view));
 }
 
+// Made by the main window, the view makes its first screen only when shown, after the appearance check; where the
+// check moves the main window on at once (hiding the view, as the main window does), it makes none.
+TEST(MainWindowSetupViewTest, TheMainWindowsViewMakesItsFirstScreenWhenShownAndOnlyIfItStays) {
+    const Motion::ImmediateScope immediate;
+    for (const bool movesOn : {false, true}) {
+        SCOPED_TRACE(movesOn ? "the check moves the window on" : "the setup stays");
+        OnboardingFixture f({.browserScripting = false});
+        SetupServices::setShared(f.services.get());
+        f.permissions->setHasAutomationPermission(false); // as at every start: the check finds it again
+        MainWindowSetupView view;
+        EXPECT_EQ(view.currentScreen(), nullptr);
+        if (movesOn)
+            QObject::connect(f.permissions.get(), &PermissionsManager::hasAutomationPermissionChanged, &view,
+                             [&view] { view.hide(); });
+        view.resize(420, 680);
+        view.show();
+        EXPECT_TRUE(f.permissions->hasAutomationPermission()); // the check ran
+        if (movesOn)
+            EXPECT_EQ(view.currentScreen(), nullptr);
+        else
+            EXPECT_TRUE(screenAs<SetupStepsView>(view));
+        SetupServices::setShared(nullptr);
+    }
+}
+
 TEST(MainWindowSetupViewTest, SignedOutShowsTheSignInScreen) {
     const Motion::ImmediateScope immediate;
     OnboardingFixture f({.signedIn = false});
