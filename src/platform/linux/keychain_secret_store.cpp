@@ -1,10 +1,10 @@
 #include "platform/linux/keychain_secret_store.h"
 
+#include "platform/linux/companion_files.h"
 #include "platform/linux/keyring_helper.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <memory>
@@ -29,19 +29,13 @@ KeychainSecretStore::~KeychainSecretStore() {
 }
 
 QStringList KeychainSecretStore::helperCandidates() {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString name = QLatin1String(keyring_helper::programName);
-    return {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
-            QStringLiteral(HALVANE_KEYRING_HELPER_BUILD_PATH)};
+    return companion_files::candidates(QCoreApplication::applicationDirPath(),
+                                       QLatin1String(keyring_helper::programName),
+                                       QStringLiteral(HALVANE_KEYRING_HELPER_BUILD_PATH));
 }
 
 QString KeychainSecretStore::findHelper() {
-    for (const QString &candidate : helperCandidates()) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.canonicalFilePath();
-    }
-    return {};
+    return companion_files::firstExecutable(helperCandidates()).value_or(QString());
 }
 
 void KeychainSecretStore::markUnavailable(const QString &reason) {

@@ -1,5 +1,6 @@
 #include "platform/linux/module_audio_output.h"
 
+#include "platform/linux/companion_files.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,8 @@ ModuleAudioOutput::ModuleAudioOutput(std::optional<QStringList> candidates)
 ModuleAudioOutput::~ModuleAudioOutput() = default;
 
 QStringList ModuleAudioOutput::standardCandidates() {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString name = QLatin1String(audio_module::fileName);
-    return {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
-            QStringLiteral(HALVANE_AUDIO_MODULE_BUILD_PATH)};
+    return companion_files::candidates(QCoreApplication::applicationDirPath(), QLatin1String(audio_module::fileName),
+                                       QStringLiteral(HALVANE_AUDIO_MODULE_BUILD_PATH));
 }
 
 bool ModuleAudioOutput::load() {

@@ -1,4 +1,5 @@
 #include "platform/linux/native_host_manifests.h"
+#include "platform/linux/companion_files.h"
 
 #include "platform/log.h"
 
@@ -66,16 +67,8 @@ QByteArray NativeHostManifests::manifest(BrowserFamily family, const QString &ho
 }
 
 std::optional<QString> NativeHostManifests::findHostProgram(const QString &appDir) {
-    const QString name = QStringLiteral("halvane-browser-host");
-    // Beside the app, in the package's private folder, or (a build that is not installed) where it was built.
-    for (const QString &candidate :
-         {appDir + QLatin1Char('/') + name, appDir + QStringLiteral("/../lib/halvane/") + name,
-          QStringLiteral(HALVANE_BROWSER_HOST_BUILD_PATH)}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.canonicalFilePath();
-    }
-    return std::nullopt;
+    return companion_files::firstExecutable(companion_files::candidates(
+        appDir, QStringLiteral("halvane-browser-host"), QStringLiteral(HALVANE_BROWSER_HOST_BUILD_PATH)));
 }
 
 NativeHostManifests::UserFolders NativeHostManifests::UserFolders::current() {
