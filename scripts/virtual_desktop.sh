@@ -15,9 +15,12 @@
 pids=()
 work=""
 cleanup_desktop() {
+  # The script's own status stands: a daemon still writing into $work as it goes must not turn a pass into a failure.
+  local status=$?
   exec 3>&- 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ -n "$work" ]; then rm -rf "$work"; fi
+  if [ -n "$work" ]; then rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" || true; }; fi
+  exit "$status"
 }
 trap cleanup_desktop EXIT
 
