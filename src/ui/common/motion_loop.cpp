@@ -409,11 +409,12 @@ void MotionLoop::startReplay() {
             // picture cost more than its layers. Each picture is a view of its rows, which keep the image alive.
             const int count = m_replay->count();
             const int rows = under.height();
-            const qsizetype rowBytes = under.bytesPerLine();
             auto all = std::make_shared<QImage>(under.width(), rows * count, under.format());
+            // Rows of one width and format are as long in both: each picture's are one block.
+            uchar *bits = all->bits();
             for (int frame = 0; frame < count; ++frame)
-                for (int y = 0; y < rows; ++y)
-                    std::memcpy(all->scanLine(frame * rows + y), under.constScanLine(y), static_cast<size_t>(rowBytes));
+                std::memcpy(bits + frame * under.sizeInBytes(), under.constBits(),
+                            static_cast<size_t>(under.sizeInBytes()));
             QPainter painter(all.get());
             for (int frame = 0; frame < count; ++frame) {
                 std::vector<LoneLayer> &layers = m_replay->layers[static_cast<size_t>(frame)];
