@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace halvane {
@@ -231,6 +233,8 @@ struct MotionLoop::Replay {
     // Since something else painted over the area: frames until the pictures are drawn again.
     bool awaitingQuiet = false;
     int quietFrames = 0;
+    // The next paint over the area is a change that stays.
+    bool changeOnce = false;
 
     int count() const { return firstRepeating + cycle; }
 };
@@ -401,24 +405,39 @@ void MotionLoop::startReplay() {
                 m_replay->layers.clear();
             }
             m_replay->layers.resize(static_cast<size_t>(m_replay->count()));
-            for (int frame = 0; frame < m_replay->count(); ++frame) {
+            // All the pictures in one image, one under the other, painted by one painter: a painter begun on each
+            // picture cost more than its layers. Each picture is a view of its rows, which keep the image alive.
+            const int count = m_replay->count();
+            const int rows = under.height();
+            auto all = std::make_shared<QImage>(under.width(), rows * count, under.format());
+            // Rows of one width and format are as long in both: each picture's are one block.
+            uchar *bits = all->bits();
+            for (int frame = 0; frame < count; ++frame)
+                std::memcpy(bits + frame * under.sizeInBytes(), under.constBits(),
+                            static_cast<size_t>(under.sizeInBytes()));
+            QPainter painter(all.get());
+            for (int frame = 0; frame < count; ++frame) {
                 std::vector<LoneLayer> &layers = m_replay->layers[static_cast<size_t>(frame)];
                 if (layers.empty())
                     for (int layer = 0; layer < m_replay->layerCount; ++layer)
                         layers.push_back(drawnAlone(
-                            [&](QPainter &painter) {
-                                painter.translate(-m_replay->area.topLeft());
-                                m_replay->drawLayer(painter, frame, layer);
+                            [&](QPainter &alone) {
+                                alone.translate(-m_replay->area.topLeft());
+                                m_replay->drawLayer(alone, frame, layer);
                             },
                             under.size(), ratio));
-                QImage picture = under.copy();
-                QPainter painter(&picture);
-                painter.resetTransform();
-                painter.scale(1 / ratio, 1 / ratio);
                 for (const LoneLayer &layer : layers)
                     if (!layer.pixels.isNull())
-                        painter.drawImage(layer.at, layer.pixels);
-                painter.end();
+                        painter.drawImage(layer.at + QPoint(0, frame * rows), layer.pixels);
+            }
+            painter.end();
+            const QImage &pixels = *all;
+            for (int frame = 0; frame < count; ++frame) {
+                QImage picture(
+                    pixels.constScanLine(frame * rows), pixels.width(), rows, pixels.bytesPerLine(), pixels.format(),
+                    [](void *kept) { delete static_cast<std::shared_ptr<QImage> *>(kept); },
+                    new std::shared_ptr<QImage>(all));
+                picture.setDevicePixelRatio(ratio);
                 m_replay->pictures.push_back(std::move(picture));
             }
         } else {
@@ -449,6 +468,11 @@ void MotionLoop::picturesChanged() {
     m_replay->pictures.clear();
     m_replay->awaitingQuiet = true;
     m_replay->quietFrames = 0;
+}
+
+void MotionLoop::changeUnderOnce() {
+    if (m_replay)
+        m_replay->changeOnce = true;
 }
 
 void MotionLoop::frameDelivered() {
@@ -487,9 +511,13 @@ bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
         if (watched != m_owner || !m_replay || g_drawingPictures || g_paintingFrames ||
             !static_cast<QPaintEvent *>(event)->region().intersects(m_replay->area))
             break;
-        if (isReplaying()) {
+        if (const bool once = std::exchange(m_replay->changeOnce, false); isReplaying()) {
             m_replay->showFrame(frameNow());
             picturesChanged();
+            if (once) {
+                m_replay->awaitingQuiet = false;
+                replaySoon();
+            }
         } else if (m_replay->awaitingQuiet) {
             m_replay->quietFrames = 0;
         }

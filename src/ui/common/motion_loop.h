@@ -49,6 +49,9 @@ public:
     // is drawn alone once for the loop's life, and a change under them costs one drawing of the window.
     void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame,
                             int layers, std::function<void(QPainter &, int frame, int layer)> drawLayer);
+    // What lies under the frames changes once now, not as an effect that animates over them: the next paint over the
+    // area has the pictures drawn again at once, without the program painting frames through a quiet spell first.
+    void changeUnderOnce();
     // Its frames are being played by the display server.
     bool isReplaying() const;
     // Repaints `area` of the owner (all of it when empty) for this frame. Inside a frame the areas of every loop due

@@ -54,6 +54,10 @@ BubblesOverlay::BubblesOverlay(QWidget *parent)
     }
 }
 
+void BubblesOverlay::tankChanged() {
+    m_loop->changeUnderOnce();
+}
+
 bool BubblesOverlay::isRising() const {
     return m_loop->isActive();
 }

@@ -90,7 +90,10 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     if (after == before)
         return;
     // A fill that moved changes only the rows its surface crossed.
-    m_canvas->update(onlyFillMoved(after) ? fillChange(m_pictureFill, rules.fillHeight()) : m_canvas->rect());
+    const QRect changed = onlyFillMoved(after) ? fillChange(m_pictureFill, rules.fillHeight()) : m_canvas->rect();
+    if (m_bubbles->isVisible() && changed.intersects(m_bubbles->geometry()))
+        m_bubbles->tankChanged();
+    m_canvas->update(changed);
 }
 
 bool OxygenTankView::onlyFillMoved(const PictureKey &key) const {

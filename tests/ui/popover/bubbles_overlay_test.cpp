@@ -97,6 +97,38 @@ TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
     }
 }
 
+// The fill moving under the bubbles is one change that stays: their pictures are drawn again in the same wake-up, so
+// the program paints none of their frames, and each new picture is the window's pixels over the new fill.
+TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheirPicturesDrawnAgainAtOnce) {
+    QWidget popover;
+    auto *column = new QVBoxLayout(&popover);
+    auto *tank = new OxygenTankView(0.9, QStringLiteral("40:00"), false, Qt::cyan);
+    column->addWidget(tank);
+    auto *bubbles = tank->findChild<BubblesOverlay *>();
+    ASSERT_NE(bubbles, nullptr);
+    popover.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(player.playing(), 1);
+    const size_t before = player.played.size();
+
+    tank->setValues(0.6, QStringLiteral("30:00"), false, Qt::cyan); // the surface goes down through the bubbles
+    QCoreApplication::processEvents();                              // the repaint
+    QCoreApplication::processEvents();                              // the pictures, without waiting for any frame
+    ASSERT_EQ(player.played.size(), before + 1);
+    EXPECT_TRUE(player.played[before - 1].stopped);
+    EXPECT_EQ(player.playing(), 1);
+    const FramePlayer::Sequence &sequence = player.played.back().sequence;
+    const QRect area(bubbles->mapTo(&popover, QPoint()), bubbles->size());
+    for (int frame = 0; frame < BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        bubbles->showFrame(frame);
+        EXPECT_EQ(sequence.pictures[static_cast<size_t>(frame)],
+                  popover.grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    EXPECT_NE(sequence.pictures[0], player.played[before - 1].sequence.pictures[0]);
+}
+
 namespace {
 
 // What a widget and its children repaint, in the widget's coordinates.
