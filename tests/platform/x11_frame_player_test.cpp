@@ -4,6 +4,8 @@
 #include "platform/linux/x11_frame_player.h"
 #include "support/xvfb_server.h"
 
+#include <QThread>
+
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,14 @@ TEST(X11FramePlayer, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(player.isPlaying(id));
     const QRect at(QPoint(12, 9), pictures[0].size());
+    // The player's thread shows the picture due by itself; only once it has can a picture shown by hand stay.
+    QImage held;
+    for (int i = 0; i < 500 && held != pictures[0]; ++i) {
+        held = pixels(connection, window, at);
+        if (held != pictures[0])
+            QThread::msleep(10);
+    }
+    ASSERT_EQ(held, pictures[0]);
     for (const int shown : {2, 0, 1}) {
         SCOPED_TRACE(shown);
         player.showNow(id, shown);
