@@ -129,6 +129,7 @@ struct Sample {
     double floorWakeups = 0;
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
     QHash<QString, double> wakeupsByThread;
+    QHash<QString, double> cpuByThread; // % of one core
 };
 
 // Resident memory in MB, the app's and the floor's at the same moment.
@@ -189,6 +190,8 @@ Sample measure(qint64 app, qint64 floor, qint64 xServer, double xIdle, int secon
         s.xExtra = (x1 - x0) / ns * 100.0 - xIdle;
     for (auto it = a.wakeupsByName.cbegin(); it != a.wakeupsByName.cend(); ++it)
         s.wakeupsByThread[it.key()] = it.value() / (ns / 1e9);
+    for (auto it = a.cpuNsByName.cbegin(); it != a.cpuNsByName.cend(); ++it)
+        s.cpuByThread[it.key()] = it.value() / ns * 100.0;
     return s;
 }
 
@@ -610,19 +613,27 @@ int runRealAppDiveCost(const QStringList &args) {
     }
     if (!above.isEmpty())
         std::printf("above the no-window row: %s\n", qPrintable(above.join(QStringLiteral("; "))));
+    // Where each row's wake-ups and CPU go, thread by thread.
     for (const Row &row : rows) {
-        if (row.name != QStringLiteral("no window open") || row.samples.empty())
+        if (row.samples.empty())
             continue;
-        QHash<QString, std::vector<double>> byThread;
-        for (const Sample &s : row.samples)
+        QHash<QString, std::vector<double>> wakeups, cpu;
+        for (const Sample &s : row.samples) {
             for (auto it = s.wakeupsByThread.cbegin(); it != s.wakeupsByThread.cend(); ++it)
-                byThread[it.key()].push_back(it.value());
+                wakeups[it.key()].push_back(it.value());
+            for (auto it = s.cpuByThread.cbegin(); it != s.cpuByThread.cend(); ++it)
+                cpu[it.key()].push_back(it.value());
+        }
         QStringList parts;
-        for (auto it = byThread.cbegin(); it != byThread.cend(); ++it)
-            if (rangeOf(it.value()).median >= 0.05)
-                parts << QStringLiteral("%1 %2").arg(it.key()).arg(rangeOf(it.value()).median, 0, 'f', 1);
+        for (auto it = wakeups.cbegin(); it != wakeups.cend(); ++it) {
+            const double woke = rangeOf(it.value()).median;
+            const double used = cpu.contains(it.key()) ? rangeOf(cpu.value(it.key())).median : 0;
+            if (woke >= 0.05 || used >= 0.005)
+                parts << QStringLiteral("%1 %2/s %3 %").arg(it.key()).arg(woke, 0, 'f', 1).arg(used, 0, 'f', 3);
+        }
         parts.sort();
-        std::printf("no window open, wake-ups/s by thread: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
+        std::printf("%s, by thread (wake-ups, CPU): %s\n", qPrintable(row.name),
+                    qPrintable(parts.join(QStringLiteral(", "))));
     }
     // Resident memory: the app's against the floor's, read at the same moments.
     const auto memoryRow = [&](const char *moment, const std::vector<Resident> &samples, double goal) {

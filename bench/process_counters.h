@@ -66,6 +66,7 @@ struct Delta {
     double wakeups = 0;
     double pooledWakeups = 0;
     QHash<QString, double> wakeupsByName;
+    QHash<QString, double> cpuNsByName;
 };
 
 inline Delta since(const Counters &before, const Counters &after) {
@@ -75,7 +76,9 @@ inline Delta since(const Counters &before, const Counters &after) {
         const double woke = it->wakeups - start.wakeups;
         d.cpuNs += it->cpuNs - start.cpuNs;
         d.wakeups += woke;
-        d.wakeupsByName[it->pooled ? QStringLiteral("Thread (pooled)") : it->name] += woke;
+        const QString name = it->pooled ? QStringLiteral("Thread (pooled)") : it->name;
+        d.wakeupsByName[name] += woke;
+        d.cpuNsByName[name] += it->cpuNs - start.cpuNs;
         if (it->pooled)
             d.pooledWakeups += woke;
     }
