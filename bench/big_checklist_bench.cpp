@@ -14,6 +14,8 @@
 #include "ui/in_dive/task_list_window_controller.h"
 #include "ui/in_dive/task_list_window_view.h"
 
+#include "process_counters.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -216,12 +218,10 @@ int main(int argc, char **argv) {
         "surface (checklist archived)", [&] { halvane.engine().surface(true); }, 2500);
     measure("close the checklist window", [&] { halvane.taskList().hideWindow(); });
 
-    QFile loadFile(QStringLiteral("/proc/loadavg"));
-    const QByteArray load =
-        loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    const QString load = bench::loadAverage();
     std::printf("event loop stalls, %d tasks, %d history entries; floor (idle, after %.1f s of settling) %.1f ms; "
                 "load average %s\n",
-                taskCount, historyCount, settledSeconds, floor, load.constData());
+                taskCount, historyCount, settledSeconds, floor, qPrintable(load));
     bool met = true;
     for (const Row &row : rows) {
         const double beyond = std::max(0.0, row.ms - floor);

@@ -56,15 +56,6 @@ void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// The whole address space of `pid` as the kernel accounts it, for reading afterwards what each library costs.
-void keepMemoryMaps(qint64 pid, const QString &path) {
-    for (const QString &name : {QStringLiteral("smaps_rollup"), QStringLiteral("smaps")}) {
-        QFile out(path + QLatin1Char('.') + name);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(readProcFile(QStringLiteral("/proc/%1/%2").arg(pid).arg(name)));
-    }
-}
-
 bool waitUntil(const std::function<bool()> &done, int ms) {
     ms *= g_slowdown;
     QElapsedTimer waited;

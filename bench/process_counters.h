@@ -108,6 +108,16 @@ inline double residentMegabytes(qint64 pid) {
     return -1;
 }
 
+// The whole address space of `pid` as the kernel accounts it, for reading afterwards what each library costs:
+// `path`.smaps_rollup and `path`.smaps.
+inline void keepMemoryMaps(qint64 pid, const QString &path) {
+    for (const QString &name : {QStringLiteral("smaps_rollup"), QStringLiteral("smaps")}) {
+        QFile out(path + QLatin1Char('.') + name);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(readProcFile(QStringLiteral("/proc/%1/%2").arg(pid).arg(name)));
+    }
+}
+
 inline QString loadAverage() {
     return QString::fromLatin1(readProcFile(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
 }

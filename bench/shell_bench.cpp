@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "session/dive_manager.h"
 
+#include "process_counters.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,15 +22,8 @@ using namespace halvane;
 
 namespace {
 
-double residentMegabytes(const QString &pid = QStringLiteral("self")) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+double ownResidentMegabytes() {
+    return bench::residentMegabytes(QCoreApplication::applicationPid());
 }
 
 // The wait after a dive before its memory is read: longer than the app's own wait before it hands memory back.
@@ -50,7 +45,7 @@ int main(int argc, char **argv) {
     QProcess floor;
     floor.setProgram(QString::fromUtf8(FLOOR_PROGRAM));
     const auto floorMegabytes = [&floor] {
-        return floor.state() == QProcess::Running ? residentMegabytes(QString::number(floor.processId())) : -1;
+        return floor.state() == QProcess::Running ? bench::residentMegabytes(floor.processId()) : -1;
     };
     Log::setSink([](const QString &) {});
     HalvaneApp halvane;
@@ -63,7 +58,7 @@ int main(int argc, char **argv) {
     double floorEndRss = 0;
     QTimer::singleShot(0, [&] {
         startMs = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
-        startRss = residentMegabytes();
+        startRss = ownResidentMegabytes();
         floor.start();
         DiveMode mode = DiveMode::quickDip();
         mode.durationMinutes = 1;
@@ -73,12 +68,12 @@ int main(int argc, char **argv) {
             QTimer::singleShot(diveSeconds * 1000, [&] { halvane.engine().surface(true); });
     });
     auto *sampler = new QTimer(&app);
-    QObject::connect(sampler, &QTimer::timeout, [&] { peakRss = std::max(peakRss, residentMegabytes()); });
+    QObject::connect(sampler, &QTimer::timeout, [&] { peakRss = std::max(peakRss, ownResidentMegabytes()); });
     sampler->start(250);
     // What stays once the dive ended and the app had a few seconds to hand back what it no longer needs.
     QObject::connect(&halvane.engine(), &DiveManager::pendingSessionSummaryChanged, &app, [&] {
         QTimer::singleShot(afterDiveMs, qApp, [&] {
-            endRss = residentMegabytes();
+            endRss = ownResidentMegabytes();
             floorEndRss = floorMegabytes();
             QApplication::quit();
         });

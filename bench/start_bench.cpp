@@ -168,19 +168,6 @@ void quit(pid_t pid, WindowWatch &watch) {
     }
 }
 
-double residentMb(pid_t pid) {
-    for (const QByteArray &line : readProcFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void keepSmaps(pid_t pid, const QString &path) {
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(readProcFile(QStringLiteral("/proc/%1/smaps").arg(pid)));
-}
-
 class Bench {
 public:
     Bench(const Options &options, WindowWatch &watch) : m_o(options), m_watch(watch) {}
@@ -217,8 +204,8 @@ public:
                 at = when;
         }
         sample.atSizeMs = at - t0;
-        sample.rssMb = residentMb(pid);
-        keepSmaps(pid, m_o.logDir + QLatin1Char('/') + tag + QStringLiteral("-settled.smaps"));
+        sample.rssMb = residentMegabytes(pid);
+        keepMemoryMaps(pid, m_o.logDir + QLatin1Char('/') + tag + QStringLiteral("-settled"));
         if (measureDive)
             sample.rssDiveMb = dive(subject, pid, tag);
         if (hasEnded(pid))
@@ -269,8 +256,8 @@ private:
         if (!m_watch.waitUntil([&] { return !m_watch.isMapped(timer); }, 5000))
             return diveFailed(tag, QStringLiteral("the Surface button did not end the dive"));
         m_watch.pump(m_o.settleSeconds * 1000);
-        keepSmaps(pid, m_o.logDir + QLatin1Char('/') + tag + QStringLiteral("-after-dive.smaps"));
-        return residentMb(pid);
+        keepMemoryMaps(pid, m_o.logDir + QLatin1Char('/') + tag + QStringLiteral("-after-dive"));
+        return residentMegabytes(pid);
     }
 
     double diveFailed(const QString &tag, const QString &why) {

@@ -435,7 +435,7 @@ void HalvaneApp::start() {
     // (the signed-in screen may follow at once), a second after start at the latest: the services a turn later, and
     // the warm-ups of the popover and the quick start panel later still, so that they hold up neither the frame nor
     // the signed-in screen.
-    s.firstFrame = std::make_unique<FirstFrameWatch>(*m_mainWindow, s.scheduler, latestFirstFrame);
+    s.firstFrame = std::make_unique<FirstFrameWatch>(*m_mainWindow, s.scheduler, latestDeferredServices);
     connect(s.firstFrame.get(), &FirstFrameWatch::firstFrameShown, this, &HalvaneApp::startDeferredServicesWhenDue);
     connect(&s.auth, &AuthManager::storedSessionChecked, this, &HalvaneApp::startDeferredServicesWhenDue);
     s.scheduler.after(latestDeferredServices, [this] {

@@ -82,7 +82,6 @@ private:
     PopoverWindow &popover();
     // The longest the deferred services wait for the first frame and for the keyring, and the warm-ups' delay after
     // them.
-    static constexpr double latestFirstFrame = 1.0;
     static constexpr double latestDeferredServices = 1.0;
     static constexpr double warmUpDelay = 0.3;
     // How long a window manager has to minimise the main window before it is hidden instead.

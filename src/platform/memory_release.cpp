@@ -8,7 +8,6 @@ MemoryRelease::MemoryRelease(Scheduler &scheduler, Release release, double delay
     : m_scheduler(scheduler), m_release(std::move(release)), m_delay(delay) {}
 
 MemoryRelease::~MemoryRelease() {
-    *m_alive = false;
     if (m_pending)
         m_scheduler.cancel(m_pending);
 }
@@ -16,10 +15,8 @@ MemoryRelease::~MemoryRelease() {
 void MemoryRelease::request() {
     if (m_pending)
         m_scheduler.cancel(m_pending);
-    m_pending = m_scheduler.after(m_delay, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        const std::shared_ptr<bool> still = alive.lock();
-        if (!still || !*still)
-            return;
+    // Cancelled with the object: the task never outlives it.
+    m_pending = m_scheduler.after(m_delay, [this] {
         m_pending = 0;
         ++m_releases;
         if (m_release)

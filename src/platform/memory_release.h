@@ -3,7 +3,6 @@
 #include "platform/scheduler.h"
 
 #include <functional>
-#include <memory>
 
 namespace halvane {
 
@@ -38,7 +37,6 @@ private:
     Scheduler::TaskId m_pending = 0;
     int m_releases = 0;
     // Tells a task that outlives this object not to run.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace halvane

@@ -14,6 +14,11 @@ double scheduledMilliseconds(double seconds) {
     return std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 2.0e9) : 0.0;
 }
 
+// Whole seconds on the beat, rounded as Qt rounds a very coarse timer's interval.
+int beatsIn(double ms) {
+    return std::max(1, static_cast<int>(std::llround(ms / 1000.0)));
+}
+
 } // namespace
 
 QtScheduler::QtScheduler(QObject *parent) : QObject(parent) {}
@@ -36,7 +41,7 @@ Scheduler::TaskId QtScheduler::afterAbout(double seconds, std::function<void()> 
     const double ms = scheduledMilliseconds(seconds);
     if (ms < 1000)
         return after(seconds, std::move(work));
-    return onBeat(std::max(1, static_cast<int>(std::llround(ms / 1000.0))), true, std::move(work));
+    return onBeat(beatsIn(ms), true, std::move(work));
 }
 
 void QtScheduler::cancel(TaskId id) {
@@ -91,8 +96,7 @@ Qt::TimerType QtScheduler::timerTypeFor(double seconds, bool repeat) {
 int QtScheduler::beatsFor(double seconds, bool repeat) {
     if (timerTypeFor(seconds, repeat) != Qt::VeryCoarseTimer)
         return 0;
-    // Rounded as Qt rounds a very coarse timer's interval.
-    return std::max(1, static_cast<int>(std::llround(scheduledMilliseconds(seconds) / 1000.0)));
+    return beatsIn(scheduledMilliseconds(seconds));
 }
 
 Scheduler::TaskId QtScheduler::onBeat(int beats, bool once, std::function<void()> work) {

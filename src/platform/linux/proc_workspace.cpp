@@ -435,9 +435,9 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (!m_scanned)
         refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
+        update(true);
         if (m_urgentDirty)
             armUrgentWatches();
-        update(true);
     });
     armUrgentWatches();
 }
@@ -949,8 +949,11 @@ void ProcWorkspace::armUrgentWatches() {
     m_urgentDirty = false;
     if (!m_execWatch || m_watchers == 0 || m_urgentIds.isEmpty())
         return;
-    if (std::exchange(m_indexDirty, false))
-        m_index.reload();
+    // Entries that changed are read by the next look, which also lists every process anew against them: armed after it.
+    if (m_indexDirty) {
+        m_urgentDirty = true;
+        return;
+    }
     QSet<QString> programs;
     for (const DesktopEntryIndex::Entry &e : m_index.entries())
         if (e.isApplication && !e.program.isEmpty() && m_urgentIds.contains(AppAliases::identifierOf(e.id)))

@@ -66,8 +66,7 @@ X11FramePlayer::~X11FramePlayer() {
 
 X11FramePlayer *X11FramePlayer::shared() {
     static const std::unique_ptr<X11FramePlayer> player = []() -> std::unique_ptr<X11FramePlayer> {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-            qEnvironmentVariableIsSet("HALVANE_NOREPLAY_TMP"))
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return nullptr;
         auto made = std::make_unique<X11FramePlayer>();
         return made->isUsable() ? std::move(made) : nullptr;

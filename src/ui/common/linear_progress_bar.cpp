@@ -57,7 +57,7 @@ void LinearProgressBar::paintEvent(QPaintEvent *) {
     if (m_shown <= 0)
         return;
     QRectF done = track;
-    done.setWidth(std::max(track.height(), track.width() * m_shown));
+    done.setWidth(endOf(m_shown));
     painter.fillPath(theme::capsule(done), m_tint.isValid() ? m_tint : theme::cyan(this));
 }
 

@@ -213,13 +213,11 @@ struct MotionLoop::Replay {
     std::function<void(int)> showFrame;
     int layerCount = 0;
     std::function<void(QPainter &, int, int)> drawLayer;
-    // Each frame's layers drawn alone on clear pixels (only where they drew any), kept for the loop's life.
+    // Each frame's layers drawn alone on clear pixels (only where they drew any), kept while `ratio` stays: the area
+    // is the Replay's for its life.
     std::vector<std::vector<LoneLayer>> layers;
-    QSize layerSize;
-    qreal layerRatio = 0;
     // The pictures, as the window showed them at that place and scale.
     std::vector<QImage> pictures;
-    quint32 window = 0;
     QRect inWindow;
     qreal ratio = 0;
     // What the player asked of pictures for that window; a window it cannot draw into is asked about once.
@@ -382,6 +380,8 @@ void MotionLoop::startReplay() {
     const QRect inWindow(m_owner->mapTo(window, m_replay->area.topLeft()), m_replay->area.size());
     if (m_replay->pictures.empty() || inWindow != m_replay->inWindow || ratio != m_replay->ratio) {
         // Each frame drawn as the window draws itself, over what lies under it and under what lies over it.
+        if (ratio != m_replay->ratio)
+            m_replay->layers.clear();
         m_replay->inWindow = inWindow;
         m_replay->ratio = ratio;
         m_replay->pictures.clear();
@@ -399,11 +399,6 @@ void MotionLoop::startReplay() {
             // The window once without the frames, and each frame's layers laid over a copy: each drawn alone once for
             // the loop's life, so that a change under them costs one drawing of the window.
             const QImage under = windowAt(-1);
-            if (m_replay->layerSize != under.size() || m_replay->layerRatio != ratio) {
-                m_replay->layerSize = under.size();
-                m_replay->layerRatio = ratio;
-                m_replay->layers.clear();
-            }
             m_replay->layers.resize(static_cast<size_t>(m_replay->count()));
             // All the pictures in one image, one under the other, painted by one painter: a painter begun on each
             // picture cost more than its layers. Each picture is a view of its rows, which keep the image alive.

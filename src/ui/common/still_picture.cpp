@@ -41,19 +41,21 @@ QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &p
     return picture;
 }
 
-std::pair<int, int> redrawRows(QPixmap &picture, qreal ratio, int firstRow, int lastRow,
-                               const std::function<void(QPainter &)> &paint, const QPixmap &base) {
+void redrawRows(QPixmap &picture, qreal ratio, const QRect &changed, const std::function<void(QPainter &)> &paint,
+                const QPixmap &base) {
+    const int firstRow = static_cast<int>(std::floor(changed.top() * ratio));
+    const int lastRow = static_cast<int>(std::ceil((changed.bottom() + 1) * ratio)) - 1;
     const int rows = picture.height();
     const QSize size = (QSizeF(picture.size()) / ratio).toSize();
     const bool hasBase = !base.isNull() && base.size() == picture.size();
     if (ratio != std::round(ratio) || (!base.isNull() && !hasBase) || picture.isNull()) {
         picture = render(size, ratio, paint, base);
-        return {0, rows - 1};
+        return;
     }
     const int first = std::max(0, firstRow) / bandRows * bandRows;
     const int end = std::min(rows, (std::max(firstRow, lastRow) / bandRows + 1) * bandRows);
     if (first >= end)
-        return {0, -1};
+        return;
     QPainter painter(&picture);
     for (int top = first; top < end; top += bandRows) {
         // The band as render() starts it: the base's pixels, or clear ones.
@@ -69,7 +71,6 @@ std::pair<int, int> redrawRows(QPixmap &picture, qreal ratio, int firstRow, int 
         painter.restore();
         paintBand(painter, size, ratio, rows, top, paint);
     }
-    return {first, end - 1};
 }
 
 bool reaches(const QPainter &painter, const QRectF &bounds) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
-#include <utility>
 
 class QPainter;
 
@@ -21,11 +21,11 @@ namespace still_picture {
 QPixmap render(QSize size, qreal ratio, const std::function<void(QPainter &)> &paint, const QPixmap &base = {});
 
 // Draws again, in place, only the bands of `picture` (made by render() over `base`, or over nothing when `base` is
-// null) that hold any of device rows [firstRow, lastRow]: each gets `base`'s pixels back and `paint` run over them as
-// render() ran it, so the picture is the very one render() would make now. Whole bands at whole device pixel ratios
-// only: at others the whole picture is drawn again. Returns the rows drawn again, in device pixels.
-std::pair<int, int> redrawRows(QPixmap &picture, qreal ratio, int firstRow, int lastRow,
-                               const std::function<void(QPainter &)> &paint, const QPixmap &base = {});
+// null) that hold any of the device rows under `rows` (in the picture's own pixels, before the ratio): each gets
+// `base`'s pixels back and `paint` run over them as render() ran it, so the picture is the very one render() would
+// make now. Whole bands at whole device pixel ratios only: at others the whole picture is drawn again.
+void redrawRows(QPixmap &picture, qreal ratio, const QRect &rows, const std::function<void(QPainter &)> &paint,
+                const QPixmap &base = {});
 
 // Whether anything drawn inside `bounds` (the painter's coordinates, strokes included) can land inside the band being
 // drawn: a step of `paint` that cannot may be left out, drawing the same pixels for less.

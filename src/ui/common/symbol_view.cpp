@@ -247,11 +247,11 @@ void SymbolView::resizeEvent(QResizeEvent *event) {
 }
 
 qreal SymbolView::glyphBox() const {
-    // Room around the glyph for the bounce's overshoot and the upward hop.
-    return std::ceil(theme::scaled(m_pointSize) * 1.3);
+    return sideFor(m_pointSize);
 }
 
 int SymbolView::sideFor(qreal pointSize) {
+    // Room around the glyph for the bounce's overshoot and the upward hop.
     return static_cast<int>(std::ceil(theme::scaled(pointSize) * 1.3));
 }
 

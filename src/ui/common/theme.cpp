@@ -114,7 +114,6 @@ Appearance applicationAppearance() {
 }
 
 namespace {
-bool g_applicationIconInstalled = false;
 // Made in installApplicationLook(), until installWindowIcon() hands it to the application.
 QIcon *g_waitingWindowIcon = nullptr;
 
@@ -153,7 +152,6 @@ void installWindowIcon() {
         return;
     QApplication::setWindowIcon(*g_waitingWindowIcon);
     delete std::exchange(g_waitingWindowIcon, nullptr);
-    g_applicationIconInstalled = true;
 }
 
 void readFontsAhead() {
@@ -190,12 +188,9 @@ QIcon installedApplicationIcon() {
 }
 
 QIcon applicationIcon() {
-    // One engine a run, so one small last size is kept: once installed, every window's icon is this icon.
-    if (g_applicationIconInstalled && qGuiApp)
-        return QGuiApplication::windowIcon();
-    if (g_waitingWindowIcon)
-        return *g_waitingWindowIcon;
-    return newApplicationIcon();
+    // One engine a run, so one small last size is kept: once made, every window's icon is this icon.
+    const QIcon made = installedApplicationIcon();
+    return made.isNull() ? newApplicationIcon() : made;
 }
 
 // Text styles

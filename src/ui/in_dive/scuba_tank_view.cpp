@@ -415,7 +415,8 @@ QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
     // and only the characters that differ are drawn again (their ink, its halo and antialiased edge around it).
     if (from == to)
         return {};
-    if (from.size() != to.size() || layoutDirection() != Qt::LeftToRight || !QFontInfo(timeFont()).fixedPitch())
+    static const bool fixedPitch = QFontInfo(timeFont()).fixedPitch(); // the font does not change in a run
+    if (from.size() != to.size() || layoutDirection() != Qt::LeftToRight || !fixedPitch)
         return mapped(timeArea());
     const QFontMetricsF metrics(timeFont(), const_cast<ScubaTankView *>(this));
     // Advances of single characters: no shaping of the whole text each second.
@@ -597,9 +598,7 @@ void ScubaTankView::paintEvent(QPaintEvent *event) {
         };
         if (onlyLiquidMoved(key)) {
             // Only the rows the surface crossed are drawn again.
-            const QRect rows = liquidChange(m_stillProgress, m_progress);
-            still_picture::redrawRows(m_still, key.ratio, static_cast<int>(std::floor(rows.top() * key.ratio)),
-                                      static_cast<int>(std::ceil((rows.bottom() + 1) * key.ratio)) - 1, liquidAndOver,
+            still_picture::redrawRows(m_still, key.ratio, liquidChange(m_stillProgress, m_progress), liquidAndOver,
                                       m_under);
         } else {
             if (key.size != m_stillKey.size || key.ratio != m_stillKey.ratio) {

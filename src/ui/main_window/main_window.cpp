@@ -90,20 +90,19 @@ QSize MainWindow::fittedSize() const {
     return {width, height};
 }
 
-void MainWindow::fitSize() {
+QSize MainWindow::fitSize() {
     const QSize fitted = fittedSize();
     if (size() != fitted)
         setFixedSize(fitted);
+    return fitted;
 }
 
 void MainWindow::fit() {
     m_fitting = true;
     const QRect available = availableArea();
-    const QSize fitted = fittedSize();
+    const QSize fitted = fitSize();
     const int width = fitted.width();
     const int height = fitted.height();
-    if (size() != fitted)
-        setFixedSize(width, height);
     const QSize frame(width + frameGeometry().width() - geometry().width(), height + decoration());
     std::optional<QPoint> anchor = m_userOrigin;
     if (!anchor) {

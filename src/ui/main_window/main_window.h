@@ -41,8 +41,8 @@ protected:
 
 private:
     void queueFit();
-    // The size fit() gives, without placing the window: the place follows from the queued fit.
-    void fitSize();
+    // The size fit() gives, without placing the window: the place follows from the queued fit. Returns that size.
+    QSize fitSize();
     QSize fittedSize() const;
     int decoration() const;
 

@@ -174,9 +174,7 @@ void OxygenTankView::paintTank(QWidget *canvas) {
         const double fill = OxygenTankRules(m_progress, m_onBreak).fillHeight();
         if (onlyFillMoved(key)) {
             // Only the bands the surface crossed are drawn again.
-            const QRect rows = fillChange(m_pictureFill, fill);
-            still_picture::redrawRows(m_picture, key.ratio, static_cast<int>(std::floor(rows.top() * key.ratio)),
-                                      static_cast<int>(std::ceil((rows.bottom() + 1) * key.ratio)) - 1, draw);
+            still_picture::redrawRows(m_picture, key.ratio, fillChange(m_pictureFill, fill), draw);
         } else {
             m_picture = still_picture::render(canvas->size(), key.ratio, draw);
         }
