@@ -476,6 +476,34 @@ TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
     EXPECT_TRUE(listed.contains(static_cast<qint32>(second->processId())));
 }
 
+// An entry that changed is read by the next look, which names the running apps from it anew, even when the urgent
+// watch was set in between (setting it must not read the entries behind the look's back).
+TEST_F(ProcWorkspaceTest, AnEntryChangedBeforeTheUrgentWatchIsSetRenamesTheRunningApp) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    ManualClock clock;
+    ManualScheduler manual(clock);
+    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    HeldLastPid lastPid;
+    ws.setLastPidSource(lastPid.source());
+    ws.beginWatchingLaunches();
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    const auto before = findApp(ws, video->processId());
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->localizedName, QStringLiteral("Video"));
+
+    // The entry written anew under another name; the folder watch tells it.
+    lastPid.hold();
+    ASSERT_TRUE(QFile::remove(sandbox.applicationsDir() + QStringLiteral("/org.example.Video.desktop")));
+    sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Film"));
+    QTest::qWait(300);
+    ws.setUrgentApplications({QStringLiteral("org.example.Video")});
+    const auto after = findApp(ws, video->processId());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->localizedName, QStringLiteral("Film"));
+    ws.endWatchingLaunches();
+}
+
 // A pid the kernel hands out again names a new process, whatever was known under it: it is read afresh, and a launch
 // found there is told as one.
 TEST_F(ProcWorkspaceTest, APidHandedOutAgainIsReadAfresh) {
