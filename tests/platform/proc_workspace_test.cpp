@@ -411,6 +411,17 @@ struct HeldLastPid {
     void hold() { held = ProcWorkspace::lastPidHandedOut(); }
 };
 
+// A workspace on a manual scheduler whose looks see the last pid the test holds.
+struct HeldLook {
+    explicit HeldLook(const QString &applicationsDir) : ws(manual, QStringLiteral("halvane"), {applicationsDir}) {
+        ws.setLastPidSource(lastPid.source());
+    }
+    ManualClock clock;
+    ManualScheduler manual{clock};
+    ProcWorkspace ws;
+    HeldLastPid lastPid;
+};
+
 TEST(ProcWorkspaceLastPid, ReadsTheLastPidFromEitherFile) {
     const struct {
         QByteArray text;
@@ -434,11 +445,9 @@ TEST(ProcWorkspaceLastPid, ReadsTheLastPidFromEitherFile) {
 // ended leaves the list by its pidfd, with no listing.
 TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
     const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
-    ManualClock clock;
-    ManualScheduler manual(clock);
-    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
-    HeldLastPid lastPid;
-    ws.setLastPidSource(lastPid.source());
+    HeldLook look(sandbox.applicationsDir());
+    ProcWorkspace &ws = look.ws;
+    HeldLastPid &lastPid = look.lastPid;
     ws.runningApplications(); // the first look lists everything
     lastPid.hold();
     ws.runningApplications();
@@ -480,11 +489,9 @@ TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
 // watch was set in between (setting it must not read the entries behind the look's back).
 TEST_F(ProcWorkspaceTest, AnEntryChangedBeforeTheUrgentWatchIsSetRenamesTheRunningApp) {
     const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
-    ManualClock clock;
-    ManualScheduler manual(clock);
-    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
-    HeldLastPid lastPid;
-    ws.setLastPidSource(lastPid.source());
+    HeldLook look(sandbox.applicationsDir());
+    ProcWorkspace &ws = look.ws;
+    HeldLastPid &lastPid = look.lastPid;
     ws.beginWatchingLaunches();
     QProcess *video = start(bin);
     ASSERT_TRUE(video->waitForReadyRead(5000));
@@ -508,11 +515,9 @@ TEST_F(ProcWorkspaceTest, AnEntryChangedBeforeTheUrgentWatchIsSetRenamesTheRunni
 // found there is told as one.
 TEST_F(ProcWorkspaceTest, APidHandedOutAgainIsReadAfresh) {
     const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
-    ManualClock clock;
-    ManualScheduler manual(clock);
-    ProcWorkspace ws(manual, QStringLiteral("halvane"), {sandbox.applicationsDir()});
-    HeldLastPid lastPid;
-    ws.setLastPidSource(lastPid.source());
+    HeldLook look(sandbox.applicationsDir());
+    ProcWorkspace &ws = look.ws;
+    HeldLastPid &lastPid = look.lastPid;
     QSignalSpy launched(&ws, &Workspace::applicationLaunched);
     ws.beginWatchingLaunches();
     QProcess *video = start(bin);
