@@ -52,8 +52,8 @@ struct X11FramePlayer::Playing {
     int firstRepeating = 0;
     qint64 startNs = 0;
     qint64 periodNs = 1;
-    int queued = -1;       // what the window shows once the frames handed over have gone; -1 when unknown
-    qint64 heldUntil = 0;  // a picture shown by hand stays until this frame
+    int queued = -1;      // what the window shows once the frames handed over have gone; -1 when unknown
+    qint64 heldUntil = 0; // a picture shown by hand stays until this frame
 };
 
 X11FramePlayer::X11FramePlayer(const QByteArray &displayName) : m_connection(X11Display::connect(displayName)) {
@@ -98,8 +98,8 @@ bool X11FramePlayer::setUpServerClock() {
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_sync_id);
         if (!extension || !extension->present)
             return false;
-        if (!owned(xcb_sync_initialize_reply(
-                c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION), nullptr)))
+        if (!owned(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+                                             nullptr)))
             return false;
     }
     const auto counters =
