@@ -59,6 +59,15 @@ check "timer is above others" grep -q "_NET_WM_STATE_ABOVE" <<<"$timer_state"
 check "timer is sticky (on all desktops)" grep -q "_NET_WM_DESKTOP(CARDINAL) = 4294967295" <<<"$timer_state"
 check "timer stays out of the taskbar and pager" \
   bash -c "grep -q _NET_WM_STATE_SKIP_TASKBAR <<<'$timer_state' && grep -q _NET_WM_STATE_SKIP_PAGER <<<'$timer_state'"
+# The bubbles rise above the mouthpiece: frames the X server shows by itself, each at its time.
+bubbles=""
+for _ in 1 2 3 4 5 6 7 8; do
+  bubbles+="$(import -window "$timer" -crop 50x50+65+10 +repage rgb:- | md5sum | cut -c1-8) "
+  sleep 0.13
+done
+echo "     bubbles: $bubbles"
+check "the bubbles move (at least 4 different pictures in a second)" \
+  test "$(tr ' ' '\n' <<<"$bubbles" | sed '/^$/d' | sort -u | wc -l)" -ge 4
 
 # 2. Another desktop: the timer is still there and on top.
 xdotool set_desktop 1

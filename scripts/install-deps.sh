@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   libqt6sql6-sqlite libqt6svg6 qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
-  libgl-dev libxkbcommon-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-sync-dev
   libglib2.0-dev libglib2.0-bin gnome-settings-daemon-common
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji

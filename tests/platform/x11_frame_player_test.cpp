@@ -4,6 +4,8 @@
 #include "platform/linux/x11_frame_player.h"
 #include "support/xvfb_server.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 using namespace halvane;
 
@@ -83,14 +86,36 @@ QImage picture(QRgb colour, int shade) {
 
 } // namespace
 
-TEST(X11FramePlayer, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped) {
-    test::XvfbServer server;
-    if (server.display().isEmpty())
-        GTEST_SKIP() << server.why().toStdString();
-    xcb_connection_t *connection = X11Display::connect(server.display());
-    ASSERT_NE(connection, nullptr);
-    const xcb_window_t window = makeWindow(connection, 40, 30);
+// A private server with one 40 by 30 window, and a connection of the test's own to look at it.
+class X11FramePlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.display().isEmpty())
+            GTEST_SKIP() << server.why().toStdString();
+        connection = X11Display::connect(server.display());
+        ASSERT_NE(connection, nullptr);
+        window = makeWindow(connection, 40, 30);
+    }
+    void TearDown() override {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+    // Whether the window comes to hold `wanted` at `area` within `withinMs`.
+    bool comesToHold(const QRect &area, const QImage &wanted, int withinMs) {
+        for (int waited = 0; waited <= withinMs; waited += 5) {
+            if (pixels(connection, window, area) == wanted)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
 
+    test::XvfbServer server;
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t window = 0;
+};
+
+TEST_F(X11FramePlayerTest, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped) {
     X11FramePlayer player(server.display());
     ASSERT_TRUE(player.isUsable());
     EXPECT_EQ(player.pictureFormat(window), QImage::Format_RGB32);
@@ -106,13 +131,7 @@ TEST(X11FramePlayer, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped
     EXPECT_TRUE(player.isPlaying(id));
     const QRect at(QPoint(12, 9), pictures[0].size());
     // The player's thread shows the picture due by itself; only once it has can a picture shown by hand stay.
-    QImage held;
-    for (int i = 0; i < 500 && held != pictures[0]; ++i) {
-        held = pixels(connection, window, at);
-        if (held != pictures[0])
-            QThread::msleep(10);
-    }
-    ASSERT_EQ(held, pictures[0]);
+    ASSERT_TRUE(comesToHold(at, pictures[0], 5000));
     for (const int shown : {2, 0, 1}) {
         SCOPED_TRACE(shown);
         player.showNow(id, shown);
@@ -130,5 +149,73 @@ TEST(X11FramePlayer, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped
     EXPECT_EQ(player.play({window, QPoint(), {pictures[0], pictures[1].scaled(3, 3)}, 0, now, 1}), 0u);
     EXPECT_EQ(player.play({window, QPoint(), {pictures[0].convertToFormat(QImage::Format_RGB888)}, 0, now, 1}), 0u);
     EXPECT_EQ(player.play({window, QPoint(), pictures, 3, now, 1}), 0u) << "a cycle of no pictures";
-    xcb_disconnect(connection);
+}
+
+namespace {
+
+// How often the player's own thread has been woken so far.
+long playerWakeUps() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "frame player")
+            continue;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        long switches = 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        return switches;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(X11FramePlayerTest, TheServerShowsFramesHandedOverAheadAndATakenBackFrameNeverShows) {
+    X11FramePlayer player(server.display());
+    ASSERT_TRUE(player.queuesAhead()) << "Xvfb keeps a server clock";
+    const QRect at(QPoint(3, 4), QSize(7, 5));
+
+    // Four pictures, 50 ms each, round and round: the server shows them while the player's thread sleeps.
+    const std::vector<QImage> round{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2),
+                                    picture(qRgb(10, 10, 200), 3), picture(qRgb(200, 200, 10), 4)};
+    const FramePlayer::Id cycling =
+        player.play({window, at.topLeft(), round, 0, FramePlayer::monotonicNs(), 50'000'000});
+    ASSERT_NE(cycling, 0u);
+    ASSERT_TRUE(comesToHold(at, round[0], 2000));
+    const long wakeUpsBefore = playerWakeUps();
+    ASSERT_GE(wakeUpsBefore, 0);
+    std::set<QRgb> seen;
+    for (int i = 0; i < 40; ++i) {
+        seen.insert(pixels(connection, window, at).pixel(0, 1));
+        QThread::msleep(25);
+    }
+    EXPECT_EQ(seen.size(), 4u) << "every picture came round";
+    EXPECT_LE(playerWakeUps() - wakeUpsBefore, 2) << "about 20 frames shown in that second";
+    player.stop(cycling);
+
+    // Picture 0 now, picture 1 from two seconds on: stopped before then, the window keeps picture 0, although the
+    // server already held picture 1 for its time.
+    const std::vector<QImage> once{picture(qRgb(90, 90, 90), 5), picture(qRgb(250, 250, 250), 6)};
+    const FramePlayer::Id stopped =
+        player.play({window, at.topLeft(), once, 1, FramePlayer::monotonicNs(), 2'000'000'000});
+    ASSERT_NE(stopped, 0u);
+    ASSERT_TRUE(comesToHold(at, once[0], 1000));
+    player.stop(stopped);
+    EXPECT_EQ(pixels(connection, window, at), once[0]);
+    QThread::msleep(2100);
+    EXPECT_EQ(pixels(connection, window, at), once[0]);
+
+    // Another sequence starting takes back what the server holds of the first, which still comes to its next picture.
+    const FramePlayer::Id first =
+        player.play({window, at.topLeft(), once, 1, FramePlayer::monotonicNs() + 300'000'000, 300'000'000});
+    const FramePlayer::Id second =
+        player.play({window, QPoint(20, 20), round, 0, FramePlayer::monotonicNs(), 3600'000'000'000LL});
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_TRUE(comesToHold(at, once[1], 3000));
+    EXPECT_TRUE(comesToHold(QRect(QPoint(20, 20), at.size()), round[0], 1000));
 }

@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include <pthread.h>
 
@@ -22,6 +25,14 @@ template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&
 template <typename Reply> ReplyPointer<Reply> owned(Reply *reply) {
     return ReplyPointer<Reply>(reply, &std::free);
 }
+
+// Frames are handed over this far ahead, again once fewer than a second of them are left.
+constexpr qint64 queueAheadNs = 6'000'000'000;
+constexpr qint64 queueLeadNs = 1'000'000'000;
+// At most this many frames held back at once: their requests must fit the connection's buffers.
+constexpr int maxQueuedFrames = 256;
+// Frames closer than this are more than any screen shows.
+constexpr qint64 minPeriodNs = 1'000'000;
 
 int depthOf(QImage::Format format) {
     return format == QImage::Format_ARGB32_Premultiplied ? 32 : 24;
@@ -41,14 +52,18 @@ struct X11FramePlayer::Playing {
     int firstRepeating = 0;
     qint64 startNs = 0;
     qint64 periodNs = 1;
-    int shown = -1;
+    int queued = -1;      // what the window shows once the frames handed over have gone; -1 when unknown
+    qint64 heldUntil = 0; // a picture shown by hand stays until this frame
 };
 
 X11FramePlayer::X11FramePlayer(const QByteArray &displayName) : m_connection(X11Display::connect(displayName)) {
-    if (m_connection) {
-        m_thread = std::thread([this] { run(); });
-        pthread_setname_np(m_thread.native_handle(), "frame player");
-    }
+    if (!m_connection)
+        return;
+    m_control = X11Display::connect(displayName);
+    if (!setUpServerClock())
+        m_abortCounter = 0;
+    m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "frame player");
 }
 
 X11FramePlayer::~X11FramePlayer() {
@@ -60,8 +75,10 @@ X11FramePlayer::~X11FramePlayer() {
     }
     m_wake.notify_all();
     m_thread.join();
-    // The server frees the pictures of a connection that closes.
+    // The server frees the pictures of a connection that closes, and drops the frames it still holds back.
     xcb_disconnect(m_connection);
+    if (m_control)
+        xcb_disconnect(m_control);
 }
 
 X11FramePlayer *X11FramePlayer::shared() {
@@ -74,15 +91,67 @@ X11FramePlayer *X11FramePlayer::shared() {
     return player.get();
 }
 
+bool X11FramePlayer::setUpServerClock() {
+    if (!m_control)
+        return false;
+    for (xcb_connection_t *c : {m_connection, m_control}) {
+        const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_sync_id);
+        if (!extension || !extension->present)
+            return false;
+        if (!owned(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+                                             nullptr)))
+            return false;
+    }
+    const auto counters =
+        owned(xcb_sync_list_system_counters_reply(m_control, xcb_sync_list_system_counters(m_control), nullptr));
+    if (!counters)
+        return false;
+    // Read by hand: libxcb's accessors look for each name two bytes past where the protocol puts it. Each entry is
+    // the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
+    const auto *entry = reinterpret_cast<const uint8_t *>(counters.get() + 1);
+    const uint8_t *end = entry + static_cast<size_t>(counters->length) * 4;
+    for (uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
+        uint32_t counter = 0;
+        uint16_t nameLength = 0;
+        std::memcpy(&counter, entry, sizeof counter);
+        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
+        if (entry + 14 + nameLength > end)
+            break;
+        if (std::string_view(reinterpret_cast<const char *>(entry + 14), nameLength) == "SERVERTIME")
+            m_serverTime = counter;
+        entry += (14 + nameLength + 3) & ~3u;
+    }
+    if (m_serverTime == 0)
+        return false;
+    const qint64 before = monotonicNs();
+    const auto now =
+        owned(xcb_sync_query_counter_reply(m_control, xcb_sync_query_counter(m_control, m_serverTime), nullptr));
+    const qint64 after = monotonicNs();
+    if (!now)
+        return false;
+    // The server read its clock somewhere in the round trip, and counts whole milliseconds.
+    const qint64 serverMs = (static_cast<qint64>(now->counter_value.hi) << 32) | now->counter_value.lo;
+    m_serverOffsetNs = before + (after - before) / 2 - serverMs * 1'000'000 - 500'000;
+    const xcb_sync_counter_t abort = xcb_generate_id(m_control);
+    xcb_sync_create_counter(m_control, abort, xcb_sync_int64_t{0, 0});
+    // The counter exists before the frames' connection names it.
+    free(xcb_get_input_focus_reply(m_control, xcb_get_input_focus(m_control), nullptr));
+    if (xcb_connection_has_error(m_control))
+        return false;
+    m_abortCounter = abort;
+    return true;
+}
+
 std::optional<QImage::Format> X11FramePlayer::pictureFormat(quint32 window) {
     if (!m_connection || window == 0 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
         return std::nullopt;
-    const auto geometry = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
-    const auto attributes =
-        owned(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    // Not on the frames' connection: the server may be holding it back.
+    xcb_connection_t *c = m_control ? m_control : m_connection;
+    const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!geometry || !attributes || (geometry->depth != 24 && geometry->depth != 32))
         return std::nullopt;
-    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const xcb_setup_t *setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return std::nullopt;
     bool whole32BitPixels = false;
@@ -106,7 +175,7 @@ std::optional<QImage::Format> X11FramePlayer::pictureFormat(quint32 window) {
 }
 
 X11FramePlayer::Id X11FramePlayer::play(const Sequence &sequence) {
-    if (!m_connection || sequence.pictures.empty() || sequence.periodNs <= 0 || sequence.firstRepeating < 0 ||
+    if (!m_connection || sequence.pictures.empty() || sequence.periodNs < minPeriodNs || sequence.firstRepeating < 0 ||
         sequence.firstRepeating >= static_cast<int>(sequence.pictures.size()))
         return 0;
     const QImage &first = sequence.pictures.front();
@@ -132,26 +201,28 @@ X11FramePlayer::Id X11FramePlayer::play(const Sequence &sequence) {
     const qsizetype rowBytes = first.bytesPerLine();
     const qsizetype maxBytes = static_cast<qsizetype>(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
     const int bandRows = static_cast<int>(std::clamp<qsizetype>(maxBytes / rowBytes, 1, first.height()));
-    for (const QImage &picture : sequence.pictures) {
-        const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-        xcb_create_pixmap(m_connection, depth, pixmap, sequence.window, playing->width, playing->height);
-        if (!playing->gc) {
-            playing->gc = xcb_generate_id(m_connection);
-            const uint32_t noExposures = 0;
-            xcb_create_gc(m_connection, playing->gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        }
-        for (int top = 0; top < picture.height(); top += bandRows) {
-            const int rows = std::min(bandRows, picture.height() - top);
-            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, playing->gc, playing->width,
-                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, depth,
-                          static_cast<uint32_t>(rowBytes * rows), picture.constScanLine(top));
-        }
-        playing->pixmaps.push_back(pixmap);
-    }
-    xcb_flush(m_connection);
     Id id = 0;
     {
         std::lock_guard lock(m_mutex);
+        // The new frames go in among the others': those handed over already are taken back first.
+        dropQueued();
+        for (const QImage &picture : sequence.pictures) {
+            const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+            xcb_create_pixmap(m_connection, depth, pixmap, sequence.window, playing->width, playing->height);
+            if (!playing->gc) {
+                playing->gc = xcb_generate_id(m_connection);
+                const uint32_t noExposures = 0;
+                xcb_create_gc(m_connection, playing->gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+            }
+            for (int top = 0; top < picture.height(); top += bandRows) {
+                const int rows = std::min(bandRows, picture.height() - top);
+                xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, playing->gc, playing->width,
+                              static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, depth,
+                              static_cast<uint32_t>(rowBytes * rows), picture.constScanLine(top));
+            }
+            playing->pixmaps.push_back(pixmap);
+        }
+        xcb_flush(m_connection);
         id = playing->id = m_nextId++;
         m_playing.push_back(std::move(playing));
     }
@@ -168,14 +239,15 @@ void X11FramePlayer::stop(Id id) {
             std::find_if(m_playing.begin(), m_playing.end(), [id](const auto &playing) { return playing->id == id; });
         if (it == m_playing.end())
             return;
+        dropQueued();
         for (const xcb_pixmap_t pixmap : (*it)->pixmaps)
             xcb_free_pixmap(m_connection, pixmap);
         xcb_free_gc(m_connection, (*it)->gc);
         m_playing.erase(it);
         xcb_flush(m_connection);
+        drain();
     }
     m_wake.notify_all();
-    drain();
 }
 
 bool X11FramePlayer::isPlaying(Id id) {
@@ -188,46 +260,140 @@ void X11FramePlayer::showNow(Id id, int picture) {
         return;
     {
         std::lock_guard lock(m_mutex);
+        dropQueued();
+        const qint64 now = monotonicNs();
         for (const auto &playing : m_playing)
             if (playing->id == id && picture >= 0 && picture < static_cast<int>(playing->pixmaps.size())) {
-                xcb_copy_area(m_connection, playing->pixmaps[static_cast<size_t>(picture)], playing->window,
-                              playing->gc, 0, 0, playing->x, playing->y, playing->width, playing->height);
-                playing->shown = picture;
+                copy(*playing, picture);
+                playing->queued = picture;
+                playing->heldUntil = nextFrameAt(now, playing->startNs, playing->periodNs);
             }
+        // A round trip: the server has done the copy once it answers.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
-    // A round trip: the server has done the copy once it answers.
-    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    m_wake.notify_all();
+}
+
+void X11FramePlayer::copy(const Playing &playing, int picture) {
+    xcb_copy_area(m_connection, playing.pixmaps[static_cast<size_t>(picture)], playing.window, playing.gc, 0, 0,
+                  playing.x, playing.y, playing.width, playing.height);
+}
+
+void X11FramePlayer::dropQueued() {
+    if (m_abortCounter && m_queuedUntil != 0) {
+        // The frames still held back go at once, drawing nothing: their pictures are clipped away first, over the
+        // connection that is not held back.
+        for (const auto &playing : m_playing)
+            xcb_set_clip_rectangles(m_control, XCB_CLIP_ORDERING_UNSORTED, playing->gc, 0, 0, 0, nullptr);
+        ++m_aborts;
+        xcb_sync_set_counter(m_control, m_abortCounter,
+                             xcb_sync_int64_t{static_cast<int32_t>(m_aborts >> 32), static_cast<uint32_t>(m_aborts)});
+        xcb_flush(m_control);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        const uint32_t noClip = XCB_NONE;
+        for (const auto &playing : m_playing)
+            xcb_change_gc(m_connection, playing->gc, XCB_GC_CLIP_MASK, &noClip);
+    }
+    m_queuedUntil = 0;
+    m_refillAt = 0;
+    for (const auto &playing : m_playing)
+        playing->queued = -1;
+}
+
+void X11FramePlayer::queueFrames(qint64 now, qint64 until) {
+    bool sent = false;
+    qint64 cursor = m_queuedUntil;
+    if (cursor <= now) {
+        // Nothing is held back: what is due shows now.
+        cursor = now;
+        for (const auto &playing : m_playing) {
+            const int due = pictureAt(now, playing->startNs, playing->periodNs, playing->firstRepeating,
+                                      static_cast<int>(playing->pixmaps.size()));
+            if (playing->queued == -1 || (due != playing->queued && now >= playing->heldUntil)) {
+                copy(*playing, due);
+                playing->queued = due;
+                sent = true;
+            }
+        }
+    }
+    if (m_abortCounter) {
+        int frames = 0;
+        bool full = false;
+        while (true) {
+            qint64 at = std::numeric_limits<qint64>::max();
+            for (const auto &playing : m_playing)
+                at = std::min(at, nextFrameAt(cursor, playing->startNs, playing->periodNs));
+            full = frames == maxQueuedFrames;
+            if (at > until || full)
+                break;
+            bool awaited = false;
+            for (const auto &playing : m_playing) {
+                if (nextFrameAt(cursor, playing->startNs, playing->periodNs) != at)
+                    continue;
+                const int picture = pictureAt(at, playing->startNs, playing->periodNs, playing->firstRepeating,
+                                              static_cast<int>(playing->pixmaps.size()));
+                if (picture == playing->queued)
+                    continue;
+                if (!std::exchange(awaited, true))
+                    awaitServerTime(at);
+                copy(*playing, picture);
+                playing->queued = picture;
+            }
+            frames += awaited ? 1 : 0;
+            sent = sent || awaited;
+            cursor = at;
+        }
+        m_queuedUntil = full ? cursor : until;
+    }
+    if (sent)
+        xcb_flush(m_connection);
+}
+
+void X11FramePlayer::awaitServerTime(qint64 ns) {
+    // Until the server's clock reaches the frame's millisecond (a millisecond early at most), or until the frames are
+    // taken back. No event for either.
+    const qint64 serverMs = (ns - m_serverOffsetNs) / 1'000'000;
+    const auto int64Of = [](qint64 v) {
+        return xcb_sync_int64_t{static_cast<int32_t>(v >> 32), static_cast<uint32_t>(v)};
+    };
+    const xcb_sync_int64_t never = int64Of(std::numeric_limits<qint64>::max());
+    const xcb_sync_waitcondition_t conditions[2] = {
+        {{m_serverTime, XCB_SYNC_VALUETYPE_ABSOLUTE, int64Of(serverMs), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON}, never},
+        {{m_abortCounter, XCB_SYNC_VALUETYPE_ABSOLUTE, int64Of(m_aborts + 1), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+         never}};
+    xcb_sync_await(m_connection, 2, conditions);
 }
 
 void X11FramePlayer::drain() {
     // Errors of requests that lost a race (a window gone before its last frame) are of no use to anyone.
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
-        free(event);
+    for (xcb_connection_t *c : {m_connection, m_control})
+        while (xcb_generic_event_t *event = c ? xcb_poll_for_event(c) : nullptr)
+            free(event);
 }
 
 void X11FramePlayer::run() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
+        if (m_playing.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
         const qint64 now = monotonicNs();
         qint64 next = std::numeric_limits<qint64>::max();
-        bool sent = false;
-        for (const auto &playing : m_playing) {
-            const int count = static_cast<int>(playing->pixmaps.size());
-            const int picture = pictureAt(now, playing->startNs, playing->periodNs, playing->firstRepeating, count);
-            if (picture != playing->shown) {
-                xcb_copy_area(m_connection, playing->pixmaps[static_cast<size_t>(picture)], playing->window,
-                              playing->gc, 0, 0, playing->x, playing->y, playing->width, playing->height);
-                playing->shown = picture;
-                sent = true;
+        if (m_abortCounter) {
+            if (now >= m_refillAt) {
+                queueFrames(now, now + queueAheadNs);
+                // More frames before the server runs out of them, with time to spare on a busy machine.
+                m_refillAt = m_queuedUntil - std::min(queueLeadNs, (m_queuedUntil - now) / 4);
             }
-            next = std::min(next, nextFrameAt(now, playing->startNs, playing->periodNs));
+            next = m_refillAt;
+        } else {
+            queueFrames(now, now);
+            for (const auto &playing : m_playing)
+                next = std::min(next, nextFrameAt(now, playing->startNs, playing->periodNs));
         }
-        if (sent)
-            xcb_flush(m_connection);
-        if (next == std::numeric_limits<qint64>::max())
-            m_wake.wait(lock);
-        else
-            m_wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+        drain();
+        m_wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
     }
 }
 

@@ -15,7 +15,9 @@ struct xcb_connection_t;
 namespace halvane {
 
 // The frame player of an X11 desktop: each picture goes to the X server once, and a thread of the player's own tells
-// the server which one to show when (a few dozen bytes of protocol a frame, over a connection of its own).
+// the server which one to show when, over a connection of its own. Where the server keeps time for its clients (the
+// SYNC extension's server clock), the thread hands over a few seconds of frames at a time, each held back by the
+// server until its time, and sleeps in between; elsewhere it wakes for each frame (a few dozen bytes of protocol).
 class X11FramePlayer final : public FramePlayer {
 public:
     // Over a connection of its own to `displayName` ($DISPLAY when empty). Unusable when there is no such server.
@@ -35,15 +37,31 @@ public:
     Id play(const Sequence &sequence) override;
     void stop(Id id) override;
     bool isPlaying(Id id);
-    // Shows one picture of a playing sequence at once and waits until the server has shown it (tests).
+    // Shows one picture of a playing sequence at once, until its next frame, and waits until the server has shown it
+    // (tests).
     void showNow(Id id, int picture);
+    // Whether frames are handed over ahead of their time.
+    bool queuesAhead() const { return m_abortCounter != 0; }
 
 private:
     struct Playing;
     void run();
     void drain();
+    bool setUpServerClock();
+    void dropQueued();
+    void queueFrames(qint64 now, qint64 until);
+    void awaitServerTime(qint64 ns);
+    void copy(const Playing &playing, int picture);
 
-    xcb_connection_t *m_connection = nullptr;
+    xcb_connection_t *m_connection = nullptr; // the frames
+    // Never held back: what must reach the server while the frames' connection waits.
+    xcb_connection_t *m_control = nullptr;
+    quint32 m_serverTime = 0;   // the server's millisecond clock
+    quint32 m_abortCounter = 0; // raised to let every frame still held back go at once
+    qint64 m_aborts = 0;
+    qint64 m_serverOffsetNs = 0; // the monotonic clock at the server clock's zero
+    qint64 m_queuedUntil = 0;    // frames are handed over up to here
+    qint64 m_refillAt = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<std::unique_ptr<Playing>> m_playing;
