@@ -213,8 +213,7 @@ QList<InstalledApp> AppInventory::runningApps(const QList<Entry> &entries) {
     }
     const std::optional<QString> own = m_workspace.mainAppId();
     QList<InstalledApp> apps;
-    const QList<RunningApp> listed = m_workspace.runningApplications();
-    for (const RunningApp &running : listed) {
+    for (const RunningApp &running : m_workspace.runningApplications()) {
         if (running.activationPolicy != ActivationPolicy::regular || !running.appId || !running.localizedName)
             continue;
         if (own && *running.appId == *own)

@@ -154,10 +154,7 @@ void AppBlocker::handleAppLaunch(const RunningApp &app) {
 }
 
 void AppBlocker::checkRunningApps() {
-    // Read through a const list: the workspace hands out the list it keeps, and a loop over a list it may change would
-    // copy every app first.
-    const QList<RunningApp> apps = m_workspace.runningApplications();
-    for (const RunningApp &app : apps)
+    for (const RunningApp &app : m_workspace.runningApplications())
         if (shouldBlock(app))
             blockApp(app);
 }

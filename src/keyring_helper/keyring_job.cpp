@@ -1,37 +1,27 @@
 #include "keyring_job.h"
 
-#include "platform/linux/keyring_helper.h"
-
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
 
 namespace halvane {
 
-std::optional<KeyringJob::Kind> KeyringJob::kindNamed(const QString &word) {
-    if (word == QLatin1String("read"))
-        return Kind::read;
-    if (word == QLatin1String("write"))
-        return Kind::write;
-    if (word == QLatin1String("remove"))
-        return Kind::remove;
-    return std::nullopt;
-}
-
-KeyringJob::Result KeyringJob::run(Kind kind, const QString &service, const QString &key, const QByteArray &secret) {
+KeyringJob::Result KeyringJob::run(keyring_helper::Operation operation, const QString &service, const QString &key,
+                                   const QByteArray &secret) {
+    using keyring_helper::Operation;
     QKeychain::Job *job = nullptr;
     QKeychain::ReadPasswordJob *read = nullptr;
-    switch (kind) {
-    case Kind::read:
+    switch (operation) {
+    case Operation::read:
         job = read = new QKeychain::ReadPasswordJob(service);
         break;
-    case Kind::write: {
+    case Operation::write: {
         auto *write = new QKeychain::WritePasswordJob(service);
         write->setBinaryData(secret);
         job = write;
         break;
     }
-    case Kind::remove:
+    case Operation::remove:
         job = new QKeychain::DeletePasswordJob(service);
         break;
     }
@@ -51,7 +41,7 @@ KeyringJob::Result KeyringJob::run(Kind kind, const QString &service, const QStr
         break;
     case QKeychain::EntryNotFound:
         // Deleting what is not there is what a remove wants.
-        result.status = kind == Kind::remove ? keyring_helper::done : keyring_helper::notFound;
+        result.status = operation == Operation::remove ? keyring_helper::done : keyring_helper::notFound;
         break;
     default:
         result.status = keyring_helper::unavailable;

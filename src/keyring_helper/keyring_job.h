@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/linux/keyring_helper.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace halvane {
 
@@ -11,16 +11,14 @@ namespace halvane {
 // loop. Never an insecure fallback and never QSettings: either would put the secret in a file.
 class KeyringJob {
 public:
-    enum class Kind { read, write, remove };
     struct Result {
         int status = 0; // a keyring_helper::Status
         QByteArray secret;
         QString error;
     };
 
-    // The kind named on the command line; nullopt for any other word.
-    static std::optional<Kind> kindNamed(const QString &word);
-    static Result run(Kind kind, const QString &service, const QString &key, const QByteArray &secret = {});
+    static Result run(keyring_helper::Operation operation, const QString &service, const QString &key,
+                      const QByteArray &secret = {});
 };
 
 } // namespace halvane

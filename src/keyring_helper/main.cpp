@@ -13,14 +13,15 @@ using namespace halvane;
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const std::optional<KeyringJob::Kind> kind = args.size() == 4 ? KeyringJob::kindNamed(args[1]) : std::nullopt;
-    if (!kind) {
+    const std::optional<keyring_helper::Operation> operation =
+        args.size() == 4 ? keyring_helper::operationNamed(args[1].toStdString()) : std::nullopt;
+    if (!operation) {
         std::fprintf(stderr, "usage: %s read|write|remove SERVICE KEY (a secret to write on standard input)\n",
                      keyring_helper::programName);
         return keyring_helper::usage;
     }
     QByteArray secret;
-    if (*kind == KeyringJob::Kind::write) {
+    if (*operation == keyring_helper::Operation::write) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
             std::fprintf(stderr, "standard input cannot be read\n");
@@ -28,7 +29,7 @@ int main(int argc, char **argv) {
         }
         secret = in.readAll();
     }
-    const KeyringJob::Result result = KeyringJob::run(*kind, args[2], args[3], secret);
+    const KeyringJob::Result result = KeyringJob::run(*operation, args[2], args[3], secret);
     if (!result.secret.isEmpty()) {
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly) || out.write(result.secret) != result.secret.size()) {

@@ -44,7 +44,8 @@ class Workspace : public QObject {
 public:
     using QObject::QObject;
 
-    virtual QList<RunningApp> runningApplications() = 0;
+    // Const, so that a loop over it reads the list the workspace keeps instead of copying every app first.
+    virtual const QList<RunningApp> runningApplications() = 0;
     virtual bool isTerminated(const RunningApp &app) = 0;
     // Polite request to quit (SIGTERM on Linux); false when it could not be sent.
     virtual bool terminate(const RunningApp &app) = 0;

@@ -1,5 +1,6 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "support/log_capture.h"
+#include "support/mapped_libraries.h"
 #include "support/private_bus.h"
 
 #include <QDBusConnectionInterface>
@@ -248,11 +249,6 @@ private:
     std::vector<std::pair<const char *, QByteArray>> m_saved;
 };
 
-bool mapped(const QByteArray &library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 TEST_F(KeychainSecretStoreWithAKeyring, TheSessionOutlivesTheRunAndTheKeyringLibrariesStayOutOfTheApp) {
     const QByteArray secret("{\"refresh\":\"r\\u00e9\"}\n\0binary", 28);
     test::LogCapture log;
@@ -271,7 +267,7 @@ TEST_F(KeychainSecretStoreWithAKeyring, TheSessionOutlivesTheRunAndTheKeyringLib
     EXPECT_EQ(readBack(afterSignOut, "session"), std::nullopt);
     EXPECT_TRUE(afterSignOut.keepsAcrossRuns());
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-    EXPECT_FALSE(mapped("libsecret"));
+    EXPECT_FALSE(test::isMapped("libsecret"));
 }
 
 // A session an earlier version kept (QtKeychain in the app itself) is still the user's.

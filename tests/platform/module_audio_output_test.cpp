@@ -4,6 +4,7 @@
 #include "session/brown_noise_generator.h"
 #include "session/underwater_audio.h"
 #include "support/log_capture.h"
+#include "support/mapped_libraries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,11 +25,6 @@ namespace {
 // Qt Multimedia looks for the sound server once per process, so each of these needs a process of its own; CTest runs
 // every case separately. Run together in one process, the later case skips.
 bool multimediaTouched = false;
-
-bool mapped(const QByteArray &library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
 
 TEST(ModuleAudioOutputTest, WithoutTheModuleTheDiveGoesOnSilentlyWithOneLineSayingWhy) {
     if (multimediaTouched)
@@ -53,7 +49,7 @@ TEST(ModuleAudioOutputTest, WithoutTheModuleTheDiveGoesOnSilentlyWithOneLineSayi
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_FALSE(output.isLoaded());
     EXPECT_FALSE(output.isRunning());
-    EXPECT_FALSE(mapped("libQt6Multimedia"));
+    EXPECT_FALSE(test::isMapped("libQt6Multimedia"));
 }
 
 TEST(ModuleAudioOutputTest, NothingOfTheSoundLibrariesIsMappedUntilTheFirstSoundThenTheRealModuleLoads) {
@@ -71,14 +67,14 @@ TEST(ModuleAudioOutputTest, NothingOfTheSoundLibrariesIsMappedUntilTheFirstSound
 
     ModuleAudioOutput output(QStringList{bogus} + ModuleAudioOutput::standardCandidates());
     output.setVolume(0.5f);
-    EXPECT_FALSE(mapped("libQt6Multimedia"));
-    EXPECT_FALSE(mapped("libpulse"));
+    EXPECT_FALSE(test::isMapped("libQt6Multimedia"));
+    EXPECT_FALSE(test::isMapped("libpulse"));
     BrownNoiseGenerator generator(1);
     QString error;
     EXPECT_FALSE(output.start(generator, &error)); // no sound server here
     EXPECT_TRUE(output.isLoaded());
-    EXPECT_TRUE(mapped("libQt6Multimedia"));
-    EXPECT_TRUE(mapped("halvane-audio.so"));
+    EXPECT_TRUE(test::isMapped("libQt6Multimedia"));
+    EXPECT_TRUE(test::isMapped("halvane-audio.so"));
     EXPECT_EQ(output.volume(), 0.5f);
 }
 

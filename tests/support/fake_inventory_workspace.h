@@ -13,7 +13,7 @@ public:
     QList<RunningApp> apps;
     std::optional<QString> ownAppId = QStringLiteral("com.halvane.focus");
 
-    QList<RunningApp> runningApplications() override { return apps; }
+    const QList<RunningApp> runningApplications() override { return apps; }
     bool isTerminated(const RunningApp &) override { return false; }
     bool terminate(const RunningApp &) override { return false; }
     bool forceTerminate(const RunningApp &) override { return false; }
@@ -28,8 +28,7 @@ public:
     void beginWatchingLaunches() override {}
     void endWatchingLaunches() override {}
 
-    void addRunning(const QString &appId, const QString &name,
-                    ActivationPolicy policy = ActivationPolicy::regular) {
+    void addRunning(const QString &appId, const QString &name, ActivationPolicy policy = ActivationPolicy::regular) {
         RunningApp app;
         app.pid = 1000 + static_cast<qint32>(apps.size());
         app.appId = appId;

@@ -14,7 +14,7 @@ class InMemoryWorkspace final : public Workspace {
 public:
     using Workspace::Workspace;
 
-    QList<RunningApp> runningApplications() override { return m_apps; }
+    const QList<RunningApp> runningApplications() override { return m_apps; }
     bool isTerminated(const RunningApp &app) override {
         isTerminatedCalls.append(app.pid);
         return m_terminated.contains(app.pid);

@@ -23,7 +23,7 @@ KeychainSecretStore::~KeychainSecretStore() {
         return;
     m_running->disconnect(this);
     // A session being written is worth a moment at quit; a read is not.
-    if (m_current && m_current->kind != Kind::read)
+    if (m_current && m_current->operation != keyring_helper::Operation::read)
         m_running->waitForFinished(2000);
     delete m_running;
 }
@@ -63,7 +63,7 @@ void KeychainSecretStore::read(const QString &key, ReadDone done) {
         else
             (*reply)(output);
     };
-    enqueue({Kind::read, key, {}, finished, fromMemory});
+    enqueue({keyring_helper::Operation::read, key, {}, finished, fromMemory});
 }
 
 void KeychainSecretStore::write(const QString &key, const QByteArray &secret, Done done) {
@@ -85,8 +85,8 @@ void KeychainSecretStore::change(const QString &key, const std::optional<QByteAr
         return;
     }
     // Jobs run one after another, so a remove after a write is never overtaken by it.
-    enqueue({secret ? Kind::write : Kind::remove, key, secret.value_or(QByteArray()),
-             [finish](int, const QByteArray &) { finish(); }, finish});
+    enqueue({secret ? keyring_helper::Operation::write : keyring_helper::Operation::remove, key,
+             secret.value_or(QByteArray()), [finish](int, const QByteArray &) { finish(); }, finish});
 }
 
 void KeychainSecretStore::enqueue(Job job) {
@@ -109,11 +109,10 @@ void KeychainSecretStore::runNext() {
         return;
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
-    static const char *const words[] = {"read", "write", "remove"};
     auto *process = new QProcess(this);
     m_running = process;
     process->setProgram(m_helper);
-    process->setArguments({QLatin1String(words[static_cast<int>(m_current->kind)]), m_service, m_current->key});
+    process->setArguments({QLatin1String(keyring_helper::wordOf(m_current->operation)), m_service, m_current->key});
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
         const QByteArray output = process->readAllStandardOutput();
         const QString error = QString::fromUtf8(process->readAllStandardError()).trimmed();
@@ -134,7 +133,7 @@ void KeychainSecretStore::runNext() {
         finishCurrent(process, [](Job &job) { job.skipped(); });
     });
     process->start(QIODevice::ReadWrite);
-    if (m_current->kind == Kind::write)
+    if (m_current->operation == keyring_helper::Operation::write)
         process->write(m_current->secret);
     process->closeWriteChannel();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/keyring_helper.h"
 #include "platform/secret_store.h"
 
 #include <QHash>
@@ -40,9 +41,8 @@ public:
     static QString findHelper();
 
 private:
-    enum class Kind { read, write, remove };
     struct Job {
-        Kind kind;
+        keyring_helper::Operation operation;
         QString key;
         QByteArray secret;
         // With the helper's exit status and its standard output.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 // The keyring helper (halvane-keyring): a small program that does one Secret Service operation through QtKeychain and
 // ends, so that the keyring's libraries (QtKeychain, libsecret, GIO, libgcrypt) never stay mapped in the app.
 //
@@ -11,6 +14,29 @@
 namespace halvane::keyring_helper {
 
 inline constexpr char programName[] = "halvane-keyring";
+
+enum class Operation { read, write, remove };
+
+// The word that names `operation` on the helper's command line.
+constexpr const char *wordOf(Operation operation) {
+    switch (operation) {
+    case Operation::read:
+        return "read";
+    case Operation::write:
+        return "write";
+    case Operation::remove:
+        return "remove";
+    }
+    return "";
+}
+
+// The operation a command-line word names; nullopt for any other word.
+inline std::optional<Operation> operationNamed(std::string_view word) {
+    for (const Operation operation : {Operation::read, Operation::write, Operation::remove})
+        if (word == wordOf(operation))
+            return operation;
+    return std::nullopt;
+}
 
 // How the helper ends.
 enum Status : int {

@@ -457,7 +457,7 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
     armUrgentWatches();
 }
 
-QList<RunningApp> ProcWorkspace::runningApplications() {
+const QList<RunningApp> ProcWorkspace::runningApplications() {
     // The jobs of one beat (the launch watch, the blocker's check, the browser polls) share one look and one list.
     const quint64 beat = m_scheduler.beatUnderWay();
     if (beat != 0 && beat == m_runningBeat && !m_runningStale)
@@ -576,15 +576,19 @@ int ProcWorkspace::openPidfd(qint32 pid, quint64 startTime) const {
 
 void ProcWorkspace::forget(qint32 pid) {
     const auto it = m_processes.find(pid);
-    if (it == m_processes.end())
-        return;
+    if (it != m_processes.end())
+        erase(it);
+}
+
+ProcWorkspace::ProcessTable::iterator ProcWorkspace::erase(ProcessTable::iterator it) {
+    const qint32 pid = it.key();
     if (it->pidfd >= 0)
         ::close(it->pidfd);
     m_young.remove(pid);
     m_launchers.remove(pid);
     if (m_mainPids.remove(pid))
         m_runningStale = true;
-    m_processes.erase(it);
+    return m_processes.erase(it);
 }
 
 const DesktopEntryIndex::Entry *ProcWorkspace::identify(int procFd, qint32 pid, const Process &p) const {
@@ -835,17 +839,10 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
     m_pidOffsetBase = consistent && base > 0 ? base : -1;
 
     for (auto it = m_processes.begin(); it != m_processes.end();) {
-        if (it->listed != round) {
-            if (it->pidfd >= 0)
-                ::close(it->pidfd);
-            m_young.remove(it.key());
-            m_launchers.remove(it.key());
-            if (m_mainPids.remove(it.key()))
-                m_runningStale = true;
-            it = m_processes.erase(it);
-        } else {
+        if (it->listed != round)
+            it = erase(it);
+        else
             ++it;
-        }
     }
     // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; at the timed
     // listing any process of this user.

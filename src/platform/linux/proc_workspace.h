@@ -76,7 +76,7 @@ public:
                   QStringList applicationDirs = DesktopEntryIndex::defaultApplicationDirs(), QObject *parent = nullptr);
     ~ProcWorkspace() override;
 
-    QList<RunningApp> runningApplications() override;
+    const QList<RunningApp> runningApplications() override;
     bool isTerminated(const RunningApp &app) override;
     bool terminate(const RunningApp &app) override;
     bool forceTerminate(const RunningApp &app) override;
@@ -157,7 +157,10 @@ private:
     double ageOf(const Process &p, double now) const;
     int openPidfd(qint32 pid, quint64 startTime) const;
     bool signal(const RunningApp &app, int sig);
+    using ProcessTable = QHash<qint32, Process>;
     void forget(qint32 pid);
+    // Everything kept of one process goes with it.
+    ProcessTable::iterator erase(ProcessTable::iterator it);
     qint32 readLastPid() const;
     // Drops the apps whose pidfds tell they have ended from the listed ones; true when there were any.
     bool dropEndedApps();
@@ -180,7 +183,7 @@ private:
     qint64 m_pidOffsetBase = -1; // /proc lists a process at this base plus its pid; -1: unknown, probe each pid
     uint m_uid;
     DesktopSession m_desktop;
-    QHash<qint32, Process> m_processes;
+    ProcessTable m_processes;
     // The apps' main processes that have a pidfd and have not been seen to end: what runningApplications() lists,
     // without a walk over every process.
     QSet<qint32> m_mainPids;

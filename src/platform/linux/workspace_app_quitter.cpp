@@ -17,8 +17,7 @@ AppQuitter::Outcome WorkspaceAppQuitter::quitByName(const QString &name) {
 }
 
 AppQuitter::Outcome WorkspaceAppQuitter::quitFirst(bool byName, const QString &target) {
-    const QList<RunningApp> apps = m_workspace.runningApplications();
-    for (const RunningApp &app : apps) {
+    for (const RunningApp &app : m_workspace.runningApplications()) {
         if ((byName ? app.localizedName : app.appId) != target)
             continue;
         if (app.isProtected || !m_workspace.terminate(app))

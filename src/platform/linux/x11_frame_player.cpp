@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,10 @@ constexpr qint64 queueLeadNs = 1'000'000'000;
 constexpr int maxQueuedFrames = 256;
 // Frames closer than this are more than any screen shows.
 constexpr qint64 minPeriodNs = 1'000'000;
+
+xcb_sync_int64_t int64Of(qint64 v) {
+    return {static_cast<int32_t>(v >> 32), static_cast<uint32_t>(v)};
+}
 
 int depthOf(QImage::Format format) {
     return format == QImage::Format_ARGB32_Premultiplied ? 32 : 24;
@@ -60,8 +65,11 @@ X11FramePlayer::X11FramePlayer(const QByteArray &displayName) : m_connection(X11
     if (!m_connection)
         return;
     m_control = X11Display::connect(displayName);
-    if (!setUpServerClock())
-        m_abortCounter = 0;
+    if (m_control && !setUpServerClock()) {
+        // Nothing is held back without the server's clock: one connection does it all.
+        xcb_disconnect(m_control);
+        m_control = nullptr;
+    }
     m_thread = std::thread([this] { run(); });
     pthread_setname_np(m_thread.native_handle(), "frame player");
 }
@@ -92,19 +100,24 @@ X11FramePlayer *X11FramePlayer::shared() {
 }
 
 bool X11FramePlayer::setUpServerClock() {
-    if (!m_control)
-        return false;
-    for (xcb_connection_t *c : {m_connection, m_control}) {
+    // The questions of each step asked together, their answers waited for once.
+    const std::array connections{m_connection, m_control};
+    for (xcb_connection_t *c : connections)
+        xcb_prefetch_extension_data(c, &xcb_sync_id);
+    for (xcb_connection_t *c : connections) {
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_sync_id);
         if (!extension || !extension->present)
             return false;
-        if (!owned(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
-                                             nullptr)))
-            return false;
     }
-    const auto counters =
-        owned(xcb_sync_list_system_counters_reply(m_control, xcb_sync_list_system_counters(m_control), nullptr));
-    if (!counters)
+    std::array<xcb_sync_initialize_cookie_t, 2> initialized{};
+    for (size_t i = 0; i < connections.size(); ++i)
+        initialized[i] = xcb_sync_initialize(connections[i], XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION);
+    const xcb_sync_list_system_counters_cookie_t listed = xcb_sync_list_system_counters(m_control);
+    bool initializedBoth = true;
+    for (size_t i = 0; i < connections.size(); ++i)
+        initializedBoth = owned(xcb_sync_initialize_reply(connections[i], initialized[i], nullptr)) && initializedBoth;
+    const auto counters = owned(xcb_sync_list_system_counters_reply(m_control, listed, nullptr));
+    if (!initializedBoth || !counters)
         return false;
     // Read by hand: libxcb's accessors look for each name two bytes past where the protocol puts it. Each entry is
     // the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
@@ -123,21 +136,19 @@ bool X11FramePlayer::setUpServerClock() {
     }
     if (m_serverTime == 0)
         return false;
+    // The counter is made before the clock is read: the clock's answer says it exists before the frames' connection
+    // names it.
+    const xcb_sync_counter_t abort = xcb_generate_id(m_control);
+    const xcb_void_cookie_t made = xcb_sync_create_counter_checked(m_control, abort, xcb_sync_int64_t{0, 0});
     const qint64 before = monotonicNs();
     const auto now =
         owned(xcb_sync_query_counter_reply(m_control, xcb_sync_query_counter(m_control, m_serverTime), nullptr));
     const qint64 after = monotonicNs();
-    if (!now)
+    if (!now || owned(xcb_request_check(m_control, made)))
         return false;
     // The server read its clock somewhere in the round trip, and counts whole milliseconds.
     const qint64 serverMs = (static_cast<qint64>(now->counter_value.hi) << 32) | now->counter_value.lo;
     m_serverOffsetNs = before + (after - before) / 2 - serverMs * 1'000'000 - 500'000;
-    const xcb_sync_counter_t abort = xcb_generate_id(m_control);
-    xcb_sync_create_counter(m_control, abort, xcb_sync_int64_t{0, 0});
-    // The counter exists before the frames' connection names it.
-    free(xcb_get_input_focus_reply(m_control, xcb_get_input_focus(m_control), nullptr));
-    if (xcb_connection_has_error(m_control))
-        return false;
     m_abortCounter = abort;
     return true;
 }
@@ -147,8 +158,10 @@ std::optional<QImage::Format> X11FramePlayer::pictureFormat(quint32 window) {
         return std::nullopt;
     // Not on the frames' connection: the server may be holding it back.
     xcb_connection_t *c = m_control ? m_control : m_connection;
-    const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-    const auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(c, window);
+    const auto geometry = owned(xcb_get_geometry_reply(c, geometryAsked, nullptr));
+    const auto attributes = owned(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
     if (!geometry || !attributes || (geometry->depth != 24 && geometry->depth != 32))
         return std::nullopt;
     const xcb_setup_t *setup = xcb_get_setup(c);
@@ -239,12 +252,15 @@ void X11FramePlayer::stop(Id id) {
             std::find_if(m_playing.begin(), m_playing.end(), [id](const auto &playing) { return playing->id == id; });
         if (it == m_playing.end())
             return;
-        dropQueued();
+        const bool heldBack = dropQueued();
         for (const xcb_pixmap_t pixmap : (*it)->pixmaps)
             xcb_free_pixmap(m_connection, pixmap);
         xcb_free_gc(m_connection, (*it)->gc);
         m_playing.erase(it);
-        xcb_flush(m_connection);
+        if (heldBack) // the frames let go have all been drawn, as nothing, by the time the server answers
+            free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        else
+            xcb_flush(m_connection);
         drain();
     }
     m_wake.notify_all();
@@ -279,17 +295,21 @@ void X11FramePlayer::copy(const Playing &playing, int picture) {
                   playing.x, playing.y, playing.width, playing.height);
 }
 
-void X11FramePlayer::dropQueued() {
-    if (m_abortCounter && m_queuedUntil != 0) {
+bool X11FramePlayer::dropQueued() {
+    const bool heldBack = m_abortCounter && m_queuedUntil != 0;
+    if (heldBack) {
         // The frames still held back go at once, drawing nothing: their pictures are clipped away first, over the
-        // connection that is not held back.
+        // connection that is not held back. The clips are lifted behind an await of the same raise, so the server
+        // lifts them only once it has clipped them.
         for (const auto &playing : m_playing)
             xcb_set_clip_rectangles(m_control, XCB_CLIP_ORDERING_UNSORTED, playing->gc, 0, 0, 0, nullptr);
         ++m_aborts;
-        xcb_sync_set_counter(m_control, m_abortCounter,
-                             xcb_sync_int64_t{static_cast<int32_t>(m_aborts >> 32), static_cast<uint32_t>(m_aborts)});
+        xcb_sync_set_counter(m_control, m_abortCounter, int64Of(m_aborts));
         xcb_flush(m_control);
-        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        const xcb_sync_waitcondition_t raised = {
+            {m_abortCounter, XCB_SYNC_VALUETYPE_ABSOLUTE, int64Of(m_aborts), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+            int64Of(std::numeric_limits<qint64>::max())};
+        xcb_sync_await(m_connection, 1, &raised);
         const uint32_t noClip = XCB_NONE;
         for (const auto &playing : m_playing)
             xcb_change_gc(m_connection, playing->gc, XCB_GC_CLIP_MASK, &noClip);
@@ -298,6 +318,7 @@ void X11FramePlayer::dropQueued() {
     m_refillAt = 0;
     for (const auto &playing : m_playing)
         playing->queued = -1;
+    return heldBack;
 }
 
 void X11FramePlayer::queueFrames(qint64 now, qint64 until) {
@@ -353,9 +374,6 @@ void X11FramePlayer::awaitServerTime(qint64 ns) {
     // Until the server's clock reaches the frame's millisecond (a millisecond early at most), or until the frames are
     // taken back. No event for either.
     const qint64 serverMs = (ns - m_serverOffsetNs) / 1'000'000;
-    const auto int64Of = [](qint64 v) {
-        return xcb_sync_int64_t{static_cast<int32_t>(v >> 32), static_cast<uint32_t>(v)};
-    };
     const xcb_sync_int64_t never = int64Of(std::numeric_limits<qint64>::max());
     const xcb_sync_waitcondition_t conditions[2] = {
         {{m_serverTime, XCB_SYNC_VALUETYPE_ABSOLUTE, int64Of(serverMs), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON}, never},

@@ -48,7 +48,8 @@ private:
     void run();
     void drain();
     bool setUpServerClock();
-    void dropQueued();
+    // Takes back the frames handed over; true when the server held some back.
+    bool dropQueued();
     void queueFrames(qint64 now, qint64 until);
     void awaitServerTime(qint64 ns);
     void copy(const Playing &playing, int picture);

@@ -257,7 +257,6 @@ QWidget *TaskListWindowView::buildList() {
         auto *column = new LazyRowColumn(std::move(rows));
         column->setSpacing(8);
         column->setExpectedSize(expected);
-        connect(column, &LazyRowColumn::rowsChanged, this, &TaskListWindowView::chainTabStops);
         return column;
     };
     m_currentColumn =
@@ -266,6 +265,8 @@ QWidget *TaskListWindowView::buildList() {
                 [this](QWidget *row, int index) { static_cast<TaskRowView *>(row)->setTask(m_currentTasks.at(index)); },
                 [](const QWidget *row) { return static_cast<const TaskRowView *>(row)->isBusy(); }});
     m_rowsLayout->addWidget(m_currentColumn);
+    // Archived rows take no Tab stop: only the current rows change the chain.
+    connect(m_currentColumn, &LazyRowColumn::rowsChanged, this, &TaskListWindowView::chainTabStops);
     m_archivedColumn =
         column({[this](int index) { return buildArchivedRow(index); },
                 [this](int index, int width) {

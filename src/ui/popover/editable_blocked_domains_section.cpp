@@ -181,9 +181,8 @@ void EditableBlockedDomainsSection::rebuildChips() {
             chip->show(); // at once, not when the layout gets round to it: a hidden chip cannot take the focus
         newChips.append(chip);
     }
-    chainTabOrder(tabStops());
     handFocusOn(newChips, focused, m_entry);
-    emit chipsRebuilt();
+    emit chipsRebuilt(); // the owner chains the Tab stops, these among its own
 }
 
 QList<QWidget *> EditableBlockedDomainsSection::tabStops() const {

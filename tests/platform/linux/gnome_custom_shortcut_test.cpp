@@ -1,6 +1,7 @@
 #include "platform/linux/gio_library.h"
 #include "platform/linux/gnome_custom_shortcut.h"
 #include "support/log_capture.h"
+#include "support/mapped_libraries.h"
 #include "support/qt_printers.h"
 
 #include <QProcess>
@@ -189,18 +190,13 @@ TEST(GnomeQuickStartCommand, OnlyAProgramNamedHalvaneWithTheQuickStartOptionIsOu
         EXPECT_FALSE(GnomeCustomShortcut::isQuickStartCommand(QString::fromUtf8(theirs))) << theirs;
 }
 
-bool mapped(const QByteArray &library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 TEST_F(GnomeShortcutTest, OffGnomeNothingIsOpenedOrWritten) {
     const QString listed = list();
     const bool openedBefore = GioLibrary::isOpen(); // by an earlier case, where several run in one process
     GnomeCustomShortcut kde("KDE");
     if (!openedBefore) {
         EXPECT_FALSE(GioLibrary::isOpen());
-        EXPECT_FALSE(mapped("libgio-2.0"));
+        EXPECT_FALSE(test::isMapped("libgio-2.0"));
     }
     EXPECT_FALSE(kde.isAvailable());
     EXPECT_FALSE(kde.set("Halvane Quick Start", "halvane --quick-start", {Qt::Key_F, Qt::AltModifier}));

@@ -1,3 +1,4 @@
+#include "support/mapped_libraries.h"
 #include "ui/common/file_icon_engine.h"
 #include "ui/common/theme.h"
 
@@ -10,11 +11,6 @@
 using namespace halvane;
 
 namespace {
-
-bool mapped(const QByteArray &library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
 
 // The icon as Qt's own file icon holds it: every size decoded when made.
 QIcon qtFileIcon() {
@@ -44,7 +40,7 @@ TEST(FileIconEngine, TheAppIconReadsOnlyTheFileASizeNeedsAndNoImagePlugin) {
     EXPECT_EQ(engine->reads(), 3);
     theme::applicationIcon().pixmap(QSize(72, 72));
     for (const char *plugin : {"libqjpeg", "libqgif", "libqico", "libqsvg", "libqwebp", "libqtiff"})
-        EXPECT_FALSE(mapped(plugin)) << plugin;
+        EXPECT_FALSE(test::isMapped(plugin)) << plugin;
 }
 
 // Pixel for pixel what Qt's own file icon draws, for each size and mode a screen or the desktop may ask for.

@@ -1,3 +1,4 @@
+#include "support/settle.h"
 #include "ui/common/lazy_row_column.h"
 
 #include <QApplication>
@@ -81,23 +82,17 @@ struct LazyRowColumnTest : testing::Test {
     // The items arrive in the shown window, as a checklist's tasks do.
     void show(int count) {
         window.show();
-        settle();
+        test::settle(5);
         for (int i = 0; i < count; ++i)
             items << i;
         column->setItems(keys());
-        settle();
+        test::settle(5);
     }
     QList<QUuid> keys() const {
         QList<QUuid> out;
         for (int item : items)
             out << keyOf(item);
         return out;
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     int top(int index) const {
         int y = 0;
@@ -162,7 +157,7 @@ TEST_F(LazyRowColumnTest, BuildsOnlyWhatIsInViewPlacesItAndIsAsTallAsTheWholeLis
     QPointer<QWidget> third = column->row(3);
     const int middle = total() / 2;
     area->verticalScrollBar()->setValue(middle);
-    settle();
+    test::settle(5);
     EXPECT_EQ(built(), expectedAt(middle));
     EXPECT_TRUE(third.isNull()) << "a row out of view is torn down";
     for (int index : expectedAt(middle))
@@ -171,7 +166,7 @@ TEST_F(LazyRowColumnTest, BuildsOnlyWhatIsInViewPlacesItAndIsAsTallAsTheWholeLis
 
     // Back at the top, the first rows come again.
     area->verticalScrollBar()->setValue(0);
-    settle();
+    test::settle(5);
     EXPECT_EQ(built(), expectedAt(0));
     EXPECT_LT(measures - measuredAtShow, 100) << "scrolling measures only the rows it tore down again";
 }
@@ -188,7 +183,7 @@ TEST_F(LazyRowColumnTest, RowsFollowTheirKeysAndOnlyChangedItemsAreUpdated) {
     heights[5] = 90;
     QList<QUuid> keys = this->keys();
     column->setItems(keys, {keyOf(5)});
-    settle();
+    test::settle(5);
     EXPECT_EQ(updated, (QList<int>{5}));
     EXPECT_EQ(column->count(), 9);
     EXPECT_EQ(column->row(1), before.at(0).data()) << "a kept key keeps its row";
@@ -212,7 +207,7 @@ TEST_F(LazyRowColumnTest, FocusedAndBusyRowsStayBuiltWithTheirNeighbours) {
     QPointer<QWidget> busyRow = column->row(2);
     QPointer<QWidget> focusedRow = column->row(5);
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    settle();
+    test::settle(5);
     std::set<int> wanted = expectedAt(area->verticalScrollBar()->value());
     wanted.insert({1, 2, 3, 4, 5, 6});
     EXPECT_EQ(built(), wanted);
@@ -224,7 +219,7 @@ TEST_F(LazyRowColumnTest, FocusedAndBusyRowsStayBuiltWithTheirNeighbours) {
     busy.clear();
     after->setFocus(Qt::OtherFocusReason);
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() - 1);
-    settle();
+    test::settle(5);
     EXPECT_EQ(built(), expectedAt(area->verticalScrollBar()->value()));
     EXPECT_TRUE(busyRow.isNull());
     EXPECT_TRUE(focusedRow.isNull());
@@ -234,7 +229,7 @@ TEST_F(LazyRowColumnTest, ARowThatGrowsMovesTheRowsBelowIt) {
     show(50);
     bar(1)->setHeight(200);
     heights[1] = 200;
-    settle();
+    test::settle(5);
     EXPECT_EQ(column->row(1)->height(), 200);
     for (int index : built())
         EXPECT_EQ(column->row(index)->geometry().top(), top(index)) << index;
@@ -247,7 +242,7 @@ TEST_F(LazyRowColumnTest, ARowReachedByTheKeyboardIsScrolledIntoViewAndTabBuilds
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     // Backtab from below the list reaches its last row, which the view then shows.
     column->row(999)->setFocus(Qt::BacktabFocusReason);
-    settle();
+    test::settle(5);
     const QRect last = column->row(999)->geometry();
     const int value = area->verticalScrollBar()->value();
     EXPECT_GE(last.top(), value);
@@ -257,9 +252,9 @@ TEST_F(LazyRowColumnTest, ARowReachedByTheKeyboardIsScrolledIntoViewAndTabBuilds
 
     // A click's focus leaves the view where it is.
     area->verticalScrollBar()->setValue(0);
-    settle();
+    test::settle(5);
     column->row(999)->setFocus(Qt::MouseFocusReason);
-    settle();
+    test::settle(5);
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
@@ -268,7 +263,7 @@ TEST_F(LazyRowColumnTest, ShowItemBuildsAnItemFarAwayAndBringsItIntoView) {
     QWidget *row = column->showItem(600);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(column->indexOfRow(row), 600);
-    settle();
+    test::settle(5);
     const int value = area->verticalScrollBar()->value();
     EXPECT_GE(row->geometry().top(), value);
     EXPECT_LE(row->geometry().bottom(), value + area->viewport()->height());
@@ -291,7 +286,7 @@ TEST_F(LazyRowColumnTest, RowsBuiltBeforeTheWindowShowsAreTheOnesItShows) {
         before << column->row(i);
     placeholder->hide();
     window.show();
-    settle();
+    test::settle(5);
     const std::set<int> shown = expectedAt(0);
     EXPECT_EQ(built(), shown);
     for (int index : shown) {

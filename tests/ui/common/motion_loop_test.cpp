@@ -1,6 +1,8 @@
 #include "ui/common/motion_loop.h"
 
 #include "support/fake_frame_player.h"
+#include "support/played_motion.h"
+#include "support/repaints.h"
 #include "ui/common/motion.h"
 #include "ui/common/progress_spinner.h"
 #include "ui/common/symbol_view.h"
@@ -22,12 +24,6 @@ namespace {
 
 // Real motion (not immediate), as in the application; no test waits for a frame.
 struct MotionLoopTest : testing::Test {
-    MotionLoopTest() : m_immediate(Motion::immediate()) {
-        Motion::setImmediate(false);
-        Motion::setSymbolEffectsEnabled(true);
-    }
-    ~MotionLoopTest() override { Motion::setImmediate(m_immediate); }
-
     // A window with a child that animates; shown and exposed.
     void open() {
         window = std::make_unique<QWidget>();
@@ -43,7 +39,7 @@ struct MotionLoopTest : testing::Test {
     }
     quintptr windowId() const { return window->windowHandle()->winId(); }
 
-    bool m_immediate;
+    test::PlayedMotion motion;
     std::unique_ptr<QWidget> window;
     QWidget *child = nullptr;
     MotionLoop *loop = nullptr;
@@ -122,22 +118,6 @@ TEST_F(MotionLoopTest, ACoveredWindowPaintsNothingUntilAnyOfItShowsAgain) {
     EXPECT_TRUE(window->updatesEnabled());
 }
 
-// Counts the paints a widget gets and the areas they cover.
-class PaintCount final : public QObject {
-public:
-    int paints = 0;
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
-
 // The floating timer's and the popover's content is one opaque widget that fills the window: a frame must still
 // reach the screen (a repaint of the window's own area would leave it all to that child, painting nothing).
 TEST_F(MotionLoopTest, AFramePaintsItsAreaEvenUnderAnOpaqueContentWidget) {
@@ -158,11 +138,11 @@ TEST_F(MotionLoopTest, AFramePaintsItsAreaEvenUnderAnOpaqueContentWidget) {
         frameLoop->start();
         show(window.get());
         ASSERT_TRUE(frameLoop->isRunning());
-        PaintCount count;
+        test::Repaints count;
         animated->installEventFilter(&count);
         MotionLoop::deliverFrames();
         EXPECT_EQ(count.paints, 1); // within the frame's own wake-up, not left to the queue
-        EXPECT_EQ(count.painted, QRegion(5, 6, 7, 8));
+        EXPECT_EQ(count.area, QRegion(5, 6, 7, 8));
         window.reset();
     }
 }

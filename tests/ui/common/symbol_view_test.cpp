@@ -1,4 +1,5 @@
 #include "support/fake_frame_player.h"
+#include "support/played_motion.h"
 #include "ui/common/motion.h"
 #include "ui/common/motion_loop.h"
 #include "ui/common/stat_badge.h"
@@ -118,11 +119,8 @@ TEST_F(SymbolEffects, AStillViewPaintsTheSameAsAfterItsTriggeredEffectsLanded) {
 // A breath comes round every two seconds: on a desktop with a frame player its twenty frames are played from
 // pictures of the window, each the symbol at that point of the breath, and a bounce over it has them drawn again.
 TEST(SymbolBreath, IsPlayedFromPicturesOfEachFrameOfABreath) {
-    const bool immediate = Motion::immediate();
-    Motion::setImmediate(false);
-    Motion::setSymbolEffectsEnabled(true);
     test::FakeFramePlayer player;
-    MotionLoop::setFramePlayer(&player);
+    test::PlayedMotion motion(&player);
     {
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -150,6 +148,4 @@ TEST(SymbolBreath, IsPlayedFromPicturesOfEachFrameOfABreath) {
         window.hide();
         EXPECT_EQ(player.playing(), 0);
     }
-    MotionLoop::setFramePlayer(nullptr);
-    Motion::setImmediate(immediate);
 }

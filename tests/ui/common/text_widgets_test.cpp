@@ -1,3 +1,4 @@
+#include "support/repaints.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
@@ -64,22 +65,6 @@ TEST(SlimScrollBar, TakesItsLooksThicknessAndBecomesTheAreasBar) {
     EXPECT_FALSE(bar->isActive());
 }
 
-// What a widget repaints, and how often its window is laid out again.
-class Watch final : public QObject {
-public:
-    QRegion repainted;
-    int layouts = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            repainted += static_cast<QPaintEvent *>(event)->region();
-        if (event->type() == QEvent::LayoutRequest)
-            ++layouts;
-        return false;
-    }
-};
-
 // A label ticking every second (a time, a count) lays nothing out while its text keeps its width in whole pixels, and
 // draws the very pixels a label made with that text draws: whole, cut, struck, faded and right to left.
 TEST(ElidedLabel, ATickingTextDrawsWhatANewLabelDrawsAndLaysNothingOut) {
@@ -116,14 +101,14 @@ TEST(ElidedLabel, ATickingTextDrawsWhatANewLabelDrawsAndLaysNothingOut) {
         row->addWidget(label);
         window.show();
         QCoreApplication::processEvents();
-        Watch windowWatch;
-        Watch labelWatch;
+        test::Repaints windowWatch;
+        test::Repaints labelWatch;
         window.installEventFilter(&windowWatch);
         label->installEventFilter(&labelWatch);
         label->setText(c.to);
         QCoreApplication::processEvents();
         EXPECT_EQ(windowWatch.layouts > 0, c.laysOut);
-        EXPECT_EQ(labelWatch.repainted, QRegion(label->rect()));
+        EXPECT_EQ(labelWatch.area, QRegion(label->rect()));
 
         ElidedLabel fresh(c.to, theme::TextStyle::subheadline);
         c.style(fresh);
@@ -146,22 +131,22 @@ TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
     window.show();
     QCoreApplication::processEvents();
     QPixmap screen = window.grab();
-    Watch watch;
+    test::Repaints watch;
     bar->installEventFilter(&watch);
     int repaints = 0;
     // Steps of a tenth of a pixel: a repaint every third step or so.
     for (int step = 1; step <= 3000; step += 1) {
-        watch.repainted = QRegion();
+        watch.area = QRegion();
         const bool drawn = bar->shownValue() > 0; // the first done part is drawn whole
         bar->setValue(step / 2680.0);
         QCoreApplication::processEvents();
-        if (watch.repainted.isEmpty())
+        if (watch.area.isEmpty())
             continue;
         ++repaints;
         if (drawn) {
-            EXPECT_LE(watch.repainted.boundingRect().width(), 8) << step;
+            EXPECT_LE(watch.area.boundingRect().width(), 8) << step;
         }
-        window.render(&screen, watch.repainted.boundingRect().topLeft(), watch.repainted);
+        window.render(&screen, watch.area.boundingRect().topLeft(), watch.area);
         LinearProgressBar fresh;
         fresh.setFixedSize(bar->size());
         fresh.setTint(theme::cyan());
@@ -206,7 +191,7 @@ TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
     setTicking(QStringLiteral("10:00"));
     ticking.show();
     QCoreApplication::processEvents();
-    Watch watch;
+    test::Repaints watch;
     ticking.installEventFilter(&watch);
     struct Case {
         const char *text;

@@ -1,9 +1,10 @@
 #include "support/dive_engine_fixture.h"
+#include "support/played_motion.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
 #include "ui/common/window_covering.h"
-#include "ui/main_window/main_window_active_dive_view.h"
 #include "ui/in_dive/floating_timer_view.h"
+#include "ui/main_window/main_window_active_dive_view.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/popover_window.h"
 
@@ -52,17 +53,14 @@ std::unique_ptr<QWidget> mainWindow(DiveManager &engine) {
 }
 
 struct InDiveMotionTest : testing::TestWithParam<Window> {
-    InDiveMotionTest() : m_immediate(Motion::immediate()) {
-        Motion::setImmediate(false);
-        Motion::setSymbolEffectsEnabled(true);
+    InDiveMotionTest() {
         f.start(DiveMode::quickDip(), QStringLiteral("Write the report"), PomodoroConfig{25, 5, 15, 4, true});
         f.advance(DiveManager::submergeDelay + 1);
     }
-    ~InDiveMotionTest() override { Motion::setImmediate(m_immediate); }
 
     void settle() { QCoreApplication::processEvents(); } // the platform's expose and window state
 
-    bool m_immediate;
+    test::PlayedMotion motion;
     DiveEngineFixture f;
 };
 
@@ -113,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, InDiveMotionTest,
                          [](const testing::TestParamInfo<Window> &info) { return std::string(info.param.name); });
 
 TEST(InDiveMotion, ABreakStillsTheBubblesAndTheAnchorAndWorkStartsThemAgain) {
-    const bool immediate = Motion::immediate();
-    Motion::setImmediate(false);
+    test::PlayedMotion motion;
     DiveEngineFixture f;
     f.start(DiveMode::quickDip(), QStringLiteral("Write the report"), PomodoroConfig{1, 1, 1, 2, true});
     f.advance(DiveManager::submergeDelay + 1);
@@ -129,7 +126,6 @@ TEST(InDiveMotion, ABreakStillsTheBubblesAndTheAnchorAndWorkStartsThemAgain) {
     ASSERT_FALSE(f.engine->currentSession()->isOnBreak);
     EXPECT_EQ(Motion::runningLoops(), 2);
     window.reset();
-    Motion::setImmediate(immediate);
 }
 
 } // namespace

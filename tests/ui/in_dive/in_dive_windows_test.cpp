@@ -7,6 +7,7 @@
 
 #include "support/dive_engine_fixture.h"
 #include "support/in_memory_checklist_files.h"
+#include "support/repaints.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/mode_accent.h"
@@ -386,19 +387,6 @@ TEST(ScubaTankViewTest, AfterTheLiquidMovesTheTankIsWhatANewTankDraws) {
     EXPECT_EQ(moved->grab().toImage(), fresh->grab().toImage());
 }
 
-// What a widget repaints: the union of the areas of its paint events.
-class RepaintedArea final : public QObject {
-public:
-    QRegion area;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            area += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-};
-
 // A liquid step redraws only the rows the surface crossed, and a tick repaints only the characters of the time that
 // changed: after every step of a whole dive, the pixels on screen (each repaint laid over the last) are the very tank
 // a new tank draws then, and a step that only moves the liquid leaves the bubbles' column alone (their played pictures
@@ -421,7 +409,7 @@ TEST(ScubaTankViewTest, StepByStepTheSinkingLiquidLeavesTheTankANewTankDraws) {
         window.show();
         QCoreApplication::processEvents();
         QPixmap screen = window.grab();
-        RepaintedArea repainted;
+        test::Repaints repainted;
         tank->installEventFilter(&repainted);
         // Each step moves the liquid by 0.7 points: more than the half device pixel after which the tank draws it
         // again (it lags by less than that, where the eye cannot tell).

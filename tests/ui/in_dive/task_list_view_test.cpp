@@ -11,6 +11,7 @@
 
 #include "support/dive_engine_fixture.h"
 #include "support/in_memory_checklist_files.h"
+#include "support/settle.h"
 #include "support/tab_order.h"
 #include "support/task_items.h"
 #include "ui/common/elided_label.h"
@@ -281,14 +282,6 @@ TEST_F(TaskListViewTest, ArchivedTabsShowFoldedReadOnlyRowsAndMerge) {
 
 namespace {
 
-// Layouts and torn-down rows settle.
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // Tasks of every kind a long checklist holds: done, with subtasks (some unfolded), titles of one and several lines.
 QList<TaskItem> manyTasks(int count) {
     QList<TaskItem> tasks;
@@ -317,7 +310,7 @@ TEST_F(TaskListViewTest, ABigChecklistBuildsOnlyTheRowsInViewYetIsAsTallAsAllOfI
     TaskListWindowView &v = open();
     const QList<TaskItem> many = manyTasks(300);
     f.tasks.setTasks(many);
-    settle();
+    test::settle(5);
     LazyRowColumn *column = v.currentColumn();
     QList<TaskRowView *> rows = v.taskRows();
     EXPECT_LT(rows.size(), 25) << "a view's worth and half a view below, not 300";
@@ -335,7 +328,7 @@ TEST_F(TaskListViewTest, ABigChecklistBuildsOnlyTheRowsInViewYetIsAsTallAsAllOfI
     // At the end of the list: the rows there, in order and in their places, the first one still kept.
     QScrollBar *bar = v.listArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    settle();
+    test::settle(5);
     rows = v.taskRows();
     EXPECT_LT(rows.size(), 25);
     EXPECT_EQ(rows.first()->task(), many.first());
@@ -350,7 +343,7 @@ TEST_F(TaskListViewTest, RowsBeingEditedSurviveScrollingAwayAndALookAtTheArchive
     const QUuid a = archive(QStringLiteral("Taxes"), {task("Receipts"), task("Forms")});
     TaskListWindowView &v = open();
     f.tasks.setTasks(manyTasks(300));
-    settle();
+    test::settle(5);
     LazyRowColumn *column = v.currentColumn();
     auto *editing = static_cast<TaskRowView *>(column->row(1));
     auto *adding = static_cast<TaskRowView *>(column->row(2));
@@ -363,7 +356,7 @@ TEST_F(TaskListViewTest, RowsBeingEditedSurviveScrollingAwayAndALookAtTheArchive
 
     QScrollBar *bar = v.listArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    settle();
+    test::settle(5);
     EXPECT_TRUE(plain.isNull()) << "a row with nothing of its own is torn down out of view";
     EXPECT_EQ(column->row(1), editing);
     EXPECT_EQ(editing->titleEditor()->text(), "Half typed");
@@ -376,7 +369,7 @@ TEST_F(TaskListViewTest, RowsBeingEditedSurviveScrollingAwayAndALookAtTheArchive
     EXPECT_EQ(v.archivedRows().size(), 2);
     v.flow().selectTab(std::nullopt);
     bar->setValue(0);
-    settle();
+    test::settle(5);
     EXPECT_EQ(column->row(1), editing);
     EXPECT_TRUE(editing->isEditingTitle());
     EXPECT_EQ(editing->titleEditor()->text(), "Half typed");
@@ -390,7 +383,7 @@ TEST_F(TaskListViewTest, TabWalksAHundredAndTwentyTasksForwardAndBackWithTheFocu
     TaskListWindowView &v = open();
     v.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
-    settle();
+    test::settle(5);
     const auto focusedTask = [&v]() -> int {
         for (const TaskRowView *row : v.taskRows())
             if (row->line() == QApplication::focusWidget())
@@ -405,17 +398,17 @@ TEST_F(TaskListViewTest, TabWalksAHundredAndTwentyTasksForwardAndBackWithTheFocu
     // The focus on the first task, the view scrolled away from it (by the wheel): Tab still goes on from there.
     v.taskRows().first()->line()->setFocus(Qt::TabFocusReason);
     v.listArea()->verticalScrollBar()->setValue(v.listArea()->verticalScrollBar()->maximum());
-    settle();
+    test::settle(5);
     for (int i = 0; i < many.size(); ++i) {
         ASSERT_EQ(focusedTask(), i);
         EXPECT_TRUE(i == 0 || focusInView()) << i;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        settle();
+        test::settle(5);
     }
     EXPECT_EQ(QApplication::focusWidget(), v.newTaskField()) << "after the last task comes the new-task field";
     for (int i = int(many.size()) - 1; i >= 0; --i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        settle();
+        test::settle(5);
         ASSERT_EQ(focusedTask(), i);
         EXPECT_TRUE(focusInView()) << i;
     }
@@ -451,7 +444,7 @@ TEST_F(TaskListViewTest, ARowNotBuiltIsMeasuredAsTallAsItIsOnceBuilt) {
                 TaskRowView row(flow, kind.task);
                 row.resize(width, TaskRowView::heightFor(kind.task, width));
                 row.show();
-                settle();
+                test::settle(5);
                 // What Qt's layout of the row's own widgets asks for.
                 QLayout *layout = row.layout();
                 layout->activate();
@@ -475,26 +468,26 @@ TEST_F(TaskListViewTest, AnUnfoldedArchivedRowStaysUnfoldedWhenScrolledAwayAndBa
     const QUuid a = archive(QStringLiteral("Big"), many);
     TaskListWindowView &v = open();
     v.flow().selectTab(a);
-    settle();
+    test::settle(5);
     LazyRowColumn *column = v.archivedColumn();
     QPointer<ArchivedTaskRowView> row = static_cast<ArchivedTaskRowView *>(column->row(3));
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->isExpanded());
     const int folded = row->height();
     row->toggleExpanded();
-    settle();
+    test::settle(5);
     const int unfolded = ArchivedTaskRowView::heightFor(many.at(3), true, column->width());
     EXPECT_GT(unfolded, folded);
     EXPECT_EQ(row->height(), unfolded);
 
     QScrollBar *bar = v.listArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    settle();
+    test::settle(5);
     EXPECT_TRUE(row.isNull()) << "scrolled away, the row is torn down";
     EXPECT_EQ(column->itemRect(3).height(), unfolded) << "yet it still takes its unfolded height";
 
     bar->setValue(0);
-    settle();
+    test::settle(5);
     auto *again = static_cast<ArchivedTaskRowView *>(column->row(3));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isExpanded());
@@ -505,7 +498,7 @@ TEST_F(TaskListViewTest, AnUnfoldedArchivedRowStaysUnfoldedWhenScrolledAwayAndBa
     // Shown again after another checklist, every row starts folded.
     v.flow().selectTab(std::nullopt);
     v.flow().selectTab(a);
-    settle();
+    test::settle(5);
     ASSERT_NE(column->row(3), nullptr);
     EXPECT_FALSE(static_cast<ArchivedTaskRowView *>(column->row(3))->isExpanded());
 }

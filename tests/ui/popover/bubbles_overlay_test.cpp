@@ -1,6 +1,8 @@
 // The popover tank: its bubbles follow a random plan that comes round again, so that a frame player can play their
 // pictures; its fill repaints only the rows its surface crossed.
 #include "support/fake_frame_player.h"
+#include "support/played_motion.h"
+#include "support/repaints.h"
 #include "ui/common/motion.h"
 #include "ui/common/motion_loop.h"
 #include "ui/popover/bubbles_overlay.h"
@@ -34,27 +36,20 @@ protected:
 
 // Real motion (the bubbles rise), frames handed to a player of the test's own.
 struct BubblesTest : testing::Test {
-    BubblesTest() : m_immediate(Motion::immediate()) {
-        Motion::setImmediate(false);
-        MotionLoop::setFramePlayer(&player);
+    BubblesTest() {
         window = std::make_unique<Shaded>();
         window->resize(40, 60);
         overlay = new BubblesOverlay(window.get());
         overlay->setGeometry(10, 10, 20, 40);
-    }
-    ~BubblesTest() override {
-        window.reset();
-        MotionLoop::setFramePlayer(nullptr);
-        Motion::setImmediate(m_immediate);
     }
     QImage at(int frame) {
         overlay->showFrame(frame);
         return overlay->grab().toImage();
     }
 
-    bool m_immediate;
     test::FakeFramePlayer player;
-    std::unique_ptr<QWidget> window;
+    test::PlayedMotion motion{&player};
+    std::unique_ptr<QWidget> window; // goes first: its loops stop their sequences while the player is there
     BubblesOverlay *overlay = nullptr;
 };
 
@@ -129,33 +124,6 @@ TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheirPicturesDrawnAgainAtOnce) {
     EXPECT_NE(sequence.pictures[0], player.played[before - 1].sequence.pictures[0]);
 }
 
-namespace {
-
-// What a widget and its children repaint, in the widget's coordinates.
-class Repainted final : public QObject {
-public:
-    explicit Repainted(QWidget *top) : m_top(top) {
-        top->installEventFilter(this);
-        for (QWidget *child : top->findChildren<QWidget *>())
-            child->installEventFilter(this);
-    }
-    QRegion area;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            auto *widget = static_cast<QWidget *>(watched);
-            area += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_top, QPoint()));
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_top;
-};
-
-} // namespace
-
 // A fill step repaints only the rows its surface crossed, a tick the time: through a break's whole length (no bubbles,
 // which are random), the pixels on screen, each repaint laid over the last, are those of a new gauge at that moment.
 TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
@@ -173,7 +141,7 @@ TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
     window.show();
     QCoreApplication::processEvents();
     QPixmap screen = window.grab();
-    Repainted repainted(&window);
+    test::Repaints repainted(&window);
     // The drawn tank: the gauge's canvas.
     QWidget *canvas = nullptr;
     for (QWidget *child : tank->findChildren<QWidget *>())

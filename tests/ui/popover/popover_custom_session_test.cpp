@@ -5,6 +5,7 @@
 #include "backend/backend_fixture.h"
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping_store.h"
+#include "support/settle.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
@@ -14,8 +15,8 @@
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/popover/custom_session_screen.h"
 #include "ui/popover/editable_approval_view.h"
-#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/surface_view.h"
+#include "ui/popover/tray_popover_view.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -104,18 +105,11 @@ QJsonObject analysisAnswer() {
     };
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 void click(QAbstractButton *button) {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    settle();
+    test::settle(3);
 }
 
 // The popover's root with the form as the application hosts it.
@@ -125,7 +119,7 @@ struct Root : HandOff {
             *flow, TrayPopoverView::Context{saved, defaults, {}, {}, {}, customSessionScreen(formDependencies())});
         view->resize(300, 700);
         view->show();
-        settle();
+        test::settle(3);
     }
 
     CustomSessionView *openFormFromThePicker() {
@@ -420,7 +414,7 @@ TEST(PopoverCustomSessionScreen, TheFormsMainButtonLeadsToTheApprovalEitherWay) 
             ASSERT_EQ(f.analyses.size(), 1);
             EXPECT_EQ(f.analyses.first().task, QStringLiteral("Write the report"));
             f.answer(std::nullopt);
-            settle();
+            test::settle(3);
         } else {
             EXPECT_TRUE(f.analyses.isEmpty());
         }

@@ -3,6 +3,7 @@
 #include "popover_fixture.h"
 
 #include "session/saved_sessions_store.h"
+#include "support/settle.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
@@ -13,12 +14,12 @@
 #include "ui/popover/dive_start_view.h"
 #include "ui/popover/editable_approval_view.h"
 #include "ui/popover/editable_blocked_domains_section.h"
-#include "ui/popover/tray_popover_view.h"
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_window.h"
 #include "ui/popover/session_summary_view.h"
 #include "ui/popover/stat_row.h"
 #include "ui/popover/surface_view.h"
+#include "ui/popover/tray_popover_view.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -35,31 +36,24 @@ namespace {
 struct PopoverWidgets : PopoverFixture {
     PopoverWidgets() {
         auto *view = new TrayPopoverView(*flow, {saved,
-                                             defaults,
-                                             [this] { ++settingsOpened; },
-                                             [this] { ++quits; },
-                                             {[this] { ++oxygenShown; }, [this] { ++checklistToggled; }},
-                                             {}});
+                                                 defaults,
+                                                 [this] { ++settingsOpened; },
+                                                 [this] { ++quits; },
+                                                 {[this] { ++oxygenShown; }, [this] { ++checklistToggled; }},
+                                                 {}});
         root = view;
         window = std::make_unique<PopoverWindow>(view);
         window->showUnder(QRect(900, 0, 24, 24));
-        settle();
+        test::settle(3);
     }
 
-    // Queued steps (a moved row, a removed chip) and the layouts run.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
     template <class T> T *screen() const { return root->screenAs<T>(); }
     static void click(QAbstractButton *button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        settle();
+        test::settle(3);
     }
     static PlainButton *byName(const QList<PlainButton *> &buttons, const QString &name) {
         for (PlainButton *button : buttons) {
@@ -97,7 +91,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     QTest::keyClicks(entry->anchorField(), QStringLiteral("Ship the release notes"));
     EXPECT_EQ(w.flow->anchor(), QStringLiteral("Ship the release notes"));
     QTest::keyClick(entry->anchorField(), Qt::Key_Return);
-    PopoverWidgets::settle();
+    test::settle(3);
 
     // Analysing, until the analysis answers (no result: the fallback).
     auto *analysing = w.screen<AnalyzingView>();
@@ -105,7 +99,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     EXPECT_EQ(analysing->taskLine(), QStringLiteral("\"Ship the release notes\""));
     ASSERT_EQ(w.analyses.size(), 1);
     w.answer(std::nullopt);
-    PopoverWidgets::settle();
+    test::settle(3);
 
     // Approval: move Notes to blocked, open the sites, add " Example.COM ".
     auto *approval = w.screen<EditableApprovalView>();
@@ -114,7 +108,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     EXPECT_EQ(approval->allowedColumn(), (QStringList{QStringLiteral("Notes"), QStringLiteral("Visual Studio Code")}));
     AppColumnView *allowed = approval->allowedView();
     QTest::mouseClick(allowed->viewport(), Qt::LeftButton, {}, allowed->rowRect(QStringLiteral("Notes")).center());
-    PopoverWidgets::settle();
+    test::settle(3);
     EXPECT_EQ(approval->allowedColumn(), QStringList{QStringLiteral("Visual Studio Code")});
     EXPECT_EQ(approval->blockedColumn(), (QStringList{QStringLiteral("Discord"), QStringLiteral("Music"),
                                                       QStringLiteral("Notes"), QStringLiteral("Slack")}));
@@ -127,7 +121,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     EXPECT_TRUE(sites->isExpanded());
     QTest::keyClicks(sites->entryField(), QStringLiteral(" Example.COM "));
     QTest::keyClick(sites->entryField(), Qt::Key_Return);
-    PopoverWidgets::settle();
+    test::settle(3);
     EXPECT_EQ(w.flow->blockedDomains().constLast(), QStringLiteral("example.com"));
     EXPECT_EQ(sites->entryField()->text(), QString());
     EXPECT_EQ(sites->headingText(), QStringLiteral("Blocked Sites (8)"));
@@ -147,7 +141,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     // The running screen follows the ticks in place.
     OxygenTankView *tank = dive->tank();
     w.advance(DiveManager::submergeDelay + 4);
-    PopoverWidgets::settle();
+    test::settle(3);
     EXPECT_EQ(w.screen<ActiveDiveView>(), dive);
     EXPECT_EQ(dive->tank(), tank);
     EXPECT_EQ(dive->elapsedBadge()->value(), QStringLiteral("0:05"));
@@ -161,7 +155,7 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     // Surface, and the engine completes the dive a second later.
     w.click(dive->surfaceButton());
     w.advance(DiveManager::completionDelay + 0.1);
-    PopoverWidgets::settle();
+    test::settle(3);
     auto *summary = w.screen<SessionSummaryView>();
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->showStats());
@@ -183,18 +177,18 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
 TEST(PopoverDive, ClosingAndReopeningKeepsTheTypedAnchorAndLetsTheAnalysisLand) {
     PopoverWidgets w;
     w.flow->selectMode(DiveMode::floatMode());
-    PopoverWidgets::settle();
+    test::settle(3);
     QTest::keyClicks(w.screen<DiveStartView>()->anchorField(), QStringLiteral("Half typed"));
     w.window->toggleUnder(QRect(900, 0, 24, 24));
     EXPECT_FALSE(w.window->isVisible());
     w.window->showUnder(QRect(900, 0, 24, 24));
-    PopoverWidgets::settle();
+    test::settle(3);
     EXPECT_EQ(w.screen<DiveStartView>()->anchorField()->text(), QStringLiteral("Half typed"));
 
     w.flow->startAnalysis();
     w.window->hide();
     w.answer(std::nullopt); // lands while closed
     w.window->showUnder(QRect(900, 0, 24, 24));
-    PopoverWidgets::settle();
+    test::settle(3);
     EXPECT_NE(w.screen<EditableApprovalView>(), nullptr);
 }

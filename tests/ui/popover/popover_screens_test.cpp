@@ -4,6 +4,7 @@
 #include "support/tab_order.h"
 
 #include "session/saved_sessions_store.h"
+#include "support/settle.h"
 #include "ui/common/chip.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/kit_button.h"
@@ -44,17 +45,10 @@ using Screen = PopoverFlow::Screen;
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 void click(QAbstractButton *button) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    settle();
+    test::settle(3);
 }
 
 // A screen shown on its own, 300 wide.
@@ -62,7 +56,7 @@ template <class T> std::unique_ptr<T> shown(T *widget) {
     std::unique_ptr<T> owned(widget);
     owned->resize(300, owned->hasHeightForWidth() ? owned->heightForWidth(300) : owned->sizeHint().height());
     owned->show();
-    settle();
+    test::settle(3);
     return owned;
 }
 
@@ -241,7 +235,7 @@ TEST(PickerScreen, RecentChipsHistoryEditsAndSavedSessions) {
     f.saved.append(saved);
     screen->hide();
     screen->show();
-    settle();
+    test::settle(3);
     ASSERT_EQ(screen->savedSessionCards().size(), 1);
     f.defaults.setValue(SavedSessionsStore::storageKey(), QByteArray("not json"));
     screen->loadSavedSessions();
@@ -291,7 +285,7 @@ TEST(PickerScreen, EveryCardAndLinkIsReachedByTabAndPressedByReturn) {
     PopoverWindow window(screen);
     window.setScreenArea(QRect(0, 0, 1280, 800));
     window.showUnder(QRect());
-    settle();
+    test::settle(3);
 
     const QList<QWidget *> stops = tabStops(&window);
     QList<QWidget *> expected;
@@ -320,7 +314,7 @@ TEST(PickerScreen, EveryCardAndLinkIsReachedByTabAndPressedByReturn) {
                                    QStringLiteral("settings")));
     screen->recentChips()[1]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(screen->recentChips()[1], Qt::Key_Delete);
-    settle();
+    test::settle(3);
     ASSERT_EQ(f.history->history().size(), 1);
     EXPECT_EQ(f.history->history().first().task, QStringLiteral("Task 0"));
 }
@@ -356,7 +350,7 @@ TEST(ApprovalScreen, ColumnsSearchAndEmptyTexts) {
     AppColumnView *blockedView = screen->blockedView();
     QTest::mouseClick(blockedView->viewport(), Qt::LeftButton, {},
                       blockedView->rowRect(QStringLiteral("Discord")).center());
-    settle();
+    test::settle(3);
     EXPECT_EQ(screen->allowedColumn(), QStringList{QStringLiteral("Discord")});
     EXPECT_EQ(f.flow->allowedApps().constLast().name, QStringLiteral("Discord"));
 
@@ -440,17 +434,17 @@ TEST(BlockedSitesEditor, AddingRemovingAndTheCollapsedSummary) {
     Chip *first = section->chips().first();
     EXPECT_EQ(first->text(), QStringLiteral("a.com"));
     QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center()); // the body does nothing
-    settle();
+    test::settle(3);
     EXPECT_EQ(domains.size(), 5);
     QTest::mouseClick(first, Qt::LeftButton, {}, first->trailingRect().center().toPoint());
-    settle();
+    test::settle(3);
     EXPECT_EQ(domains, (QStringList{QStringLiteral("b.com"), QStringLiteral("c.com"), QStringLiteral("d.com")}));
 
     // Many chips: the area never grows past 60.
     for (int i = 0; i < 40; ++i)
         domains.append(QStringLiteral("site%1.example").arg(i));
     section->reload();
-    settle();
+    test::settle(3);
     EXPECT_LE(section->chipArea()->height(), 60);
 
     domains.clear();
@@ -622,7 +616,7 @@ TEST(SummaryScreen, RowsMilestoneEncouragementAndDone) {
     screen->setSummary(s, FocusMilestone::tenHours);
     ASSERT_NE(screen->milestoneCard(), nullptr);
     EXPECT_TRUE(screen->showMilestone());
-    settle();
+    test::settle(3);
     EXPECT_EQ(screen->milestoneCard()->symbolView()->playCount(SymbolEffect::bounceUp), 1);
 }
 
@@ -669,9 +663,9 @@ TEST(ApprovalScreen, TabWalksTheReviewAndSpaceMovesAppsAndSitesWithTheFocusHande
     PopoverWindow window(screen);
     window.setScreenArea(QRect(0, 0, 1280, 800));
     window.showUnder(QRect());
-    settle();
+    test::settle(3);
     screen->domainsSection()->toggleExpanded();
-    settle();
+    test::settle(3);
     ASSERT_FALSE(screen->allowedColumn().isEmpty());
     ASSERT_FALSE(screen->blockedColumn().isEmpty());
 
@@ -695,7 +689,7 @@ TEST(ApprovalScreen, TabWalksTheReviewAndSpaceMovesAppsAndSitesWithTheFocusHande
     allowed->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(allowed->currentIndex().row(), 0);
     QTest::keyClick(allowed, Qt::Key_Space);
-    settle();
+    test::settle(3);
     EXPECT_EQ(screen->blockedColumn(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Echo")}));
     EXPECT_EQ(screen->allowedColumn(),
               (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("Delta")}));
@@ -705,7 +699,7 @@ TEST(ApprovalScreen, TabWalksTheReviewAndSpaceMovesAppsAndSitesWithTheFocusHande
     // Down then Return moves the second one.
     QTest::keyClick(allowed, Qt::Key_Down);
     QTest::keyClick(allowed, Qt::Key_Return);
-    settle();
+    test::settle(3);
     EXPECT_EQ(screen->allowedColumn(), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Delta")}));
     EXPECT_EQ(allowed->currentIndex().row(), 1);
 
@@ -714,7 +708,7 @@ TEST(ApprovalScreen, TabWalksTheReviewAndSpaceMovesAppsAndSitesWithTheFocusHande
     ASSERT_NE(first, nullptr);
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClick(first, Qt::Key_Space);
-    settle();
+    test::settle(3);
     EXPECT_EQ(f.flow->blockedDomains(), QStringList{QStringLiteral("b.com")});
     ASSERT_EQ(screen->domainsSection()->chips().size(), 1);
     EXPECT_EQ(QApplication::focusWidget(), screen->domainsSection()->chips().value(0));
