@@ -388,19 +388,24 @@ bool MotionLoop::redrawChangedRows() {
     QImage &all = *replay.all;
     const int height = replay.pictures.front().height();
     const auto rowBytes = static_cast<size_t>(under.bytesPerLine());
-    if (under.bytesPerLine() != all.bytesPerLine() || top + rows > height)
+    if (under.bytesPerLine() != all.bytesPerLine() || top < 0 || top + rows > height)
         return false;
+    // Each layer's part inside the rows lands on them as the whole layer would.
     const QRect band(0, top, all.width(), rows);
+    uchar *bits = all.bits();
+    const auto bytes = static_cast<qsizetype>(rowBytes) * rows;
     QPainter painter(&all);
     for (int frame = 0; frame < static_cast<int>(replay.pictures.size()); ++frame) {
-        const int first = frame * height + top;
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(all.scanLine(first + row), under.constScanLine(row), rowBytes);
-        painter.setClipRect(band.translated(0, frame * height));
-        if (static_cast<size_t>(frame) < replay.layers.size())
-            for (const LoneLayer &layer : replay.layers[static_cast<size_t>(frame)])
-                if (!layer.pixels.isNull() && band.intersects(QRect(layer.at, layer.pixels.size())))
-                    painter.drawImage(layer.at + QPoint(0, frame * height), layer.pixels);
+        std::memcpy(bits + (static_cast<qsizetype>(frame) * height + top) * all.bytesPerLine(), under.constBits(),
+                    static_cast<size_t>(bytes));
+        if (static_cast<size_t>(frame) >= replay.layers.size())
+            continue;
+        for (const LoneLayer &layer : replay.layers[static_cast<size_t>(frame)]) {
+            const QRect part = band & QRect(layer.at, layer.pixels.size());
+            if (!part.isEmpty())
+                painter.drawImage(part.topLeft() + QPoint(0, frame * height), layer.pixels,
+                                  part.translated(-layer.at));
+        }
     }
     painter.end();
     return replay.player->changeRows(replay.playing, replay.pictures, top, rows);
