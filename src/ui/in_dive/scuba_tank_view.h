@@ -12,7 +12,7 @@
 namespace halvane {
 
 class MotionLoop;
-class CentredLine;
+class TextLine;
 
 // The oxygen tank: a bottle whose liquid sinks as the dive's time runs out, a gauge, the time, a breathing tube with
 // its mouthpiece and rising bubbles. Drawn at 70 by 100 points and scaled to its size (the main window shows it
@@ -120,8 +120,8 @@ private:
     // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
     std::vector<QPixmap> m_bubbleFrames;
     // The time and "BREAK", each laid out once per change of its text and drawn five times for its halo.
-    std::unique_ptr<CentredLine> m_timeLine;
-    std::unique_ptr<CentredLine> m_breakLine;
+    std::unique_ptr<TextLine> m_timeLine;
+    std::unique_ptr<TextLine> m_breakLine;
 };
 
 } // namespace halvane
