@@ -1,6 +1,5 @@
 #include "ui/common/text_line.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegion>
@@ -113,19 +112,44 @@ bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visib
     return true;
 }
 
-std::optional<std::pair<qreal, qreal>> TextLine::changedInk(const QFontMetricsF &metrics, const QString &from,
-                                                             const QString &to) {
+void CharacterCells::setFont(const QFont &font, const QPaintDevice *device) {
+    if (m_metrics && font == m_font && device == m_device)
+        return;
+    m_font = font;
+    m_device = device;
+    m_metrics.emplace(font, device);
+    m_cells.clear();
+}
+
+CharacterCells::Cell CharacterCells::cell(QChar c) {
+    if (!m_metrics)
+        m_metrics.emplace(m_font, m_device);
+    auto it = m_cells.find(c.unicode());
+    if (it == m_cells.end())
+        it = m_cells.insert(c.unicode(), {m_metrics->horizontalAdvance(c), m_metrics->boundingRect(c)});
+    return *it;
+}
+
+qreal CharacterCells::advance(const QString &text) {
+    qreal x = 0;
+    for (const QChar c : text)
+        x += cell(c).advance;
+    return x;
+}
+
+std::optional<std::pair<qreal, qreal>> CharacterCells::changedInk(const QString &from, const QString &to) {
     if (from.size() != to.size())
         return std::nullopt;
     qreal x = 0;
     std::optional<std::pair<qreal, qreal>> ink;
     for (qsizetype i = 0; i < to.size(); ++i) {
         if (from[i] != to[i]) {
-            const QRectF both = metrics.boundingRect(from[i]) | metrics.boundingRect(to[i]);
+            const QRectF before = cell(from[i]).ink;
+            const QRectF both = before | cell(to[i]).ink;
             ink = ink ? std::pair(std::min(ink->first, x + both.left()), std::max(ink->second, x + both.right()))
                       : std::pair(x + both.left(), x + both.right());
         }
-        x += metrics.horizontalAdvance(to[i]);
+        x += cell(to[i]).advance;
     }
     return ink ? ink : std::pair<qreal, qreal>(0, 0);
 }

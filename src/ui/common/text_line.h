@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QRectF>
 #include <QString>
 
@@ -9,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-class QFontMetricsF;
+class QPaintDevice;
 class QPainter;
 class QRegion;
 class QTextLayout;
@@ -31,12 +33,6 @@ public:
     // it are left out.
     void draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text, const QRegion &visible);
 
-    // Where the characters that differ between two texts of the same length in a fixed-width font lie, from the
-    // line's start (left, right): their ink in either text. None when the lengths differ, where a changed character
-    // moves the others. Character advances only: nothing is shaped.
-    static std::optional<std::pair<qreal, qreal>> changedInk(const QFontMetricsF &metrics, const QString &from,
-                                                             const QString &to);
-
 private:
     void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction);
     bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const;
@@ -51,6 +47,31 @@ private:
     qreal m_height = 0;
     qreal m_width = 0;
     qreal m_advance = 0;
+};
+
+// Where the characters that differ between two texts of the same length in a fixed-width font lie: each character's
+// advance and ink measured once for the font, nothing shaped. A time that ticks repaints only those.
+class CharacterCells {
+public:
+    // Measured for `device` (its resolution); a new font forgets the cells measured.
+    void setFont(const QFont &font, const QPaintDevice *device);
+    // From the line's start (left, right): the ink of the characters that differ, in either text. None when the
+    // lengths differ, where a changed character moves the others.
+    std::optional<std::pair<qreal, qreal>> changedInk(const QString &from, const QString &to);
+    // The text's advance, character by character.
+    qreal advance(const QString &text);
+
+private:
+    struct Cell {
+        qreal advance = 0;
+        QRectF ink;
+    };
+    Cell cell(QChar c);
+
+    QFont m_font;
+    const QPaintDevice *m_device = nullptr;
+    std::optional<QFontMetricsF> m_metrics;
+    QHash<char16_t, Cell> m_cells;
 };
 
 } // namespace halvane

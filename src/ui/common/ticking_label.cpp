@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,7 +12,8 @@
 namespace halvane {
 
 TickingLabel::TickingLabel(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_line(std::make_unique<TextLine>()) {
+    : QWidget(parent), m_label(new QLabel(this)), m_line(std::make_unique<TextLine>()),
+      m_cells(std::make_unique<CharacterCells>()) {
     m_label->setTextFormat(Qt::PlainText);
     m_label->hide();
     m_label->installEventFilter(this);
@@ -43,14 +43,12 @@ void TickingLabel::setText(const QString &text) {
     update(changeOf(before, text));
 }
 
-QRect TickingLabel::changeOf(const QString &from, const QString &to) const {
-    const QFontMetricsF metrics(m_label->font(), const_cast<TickingLabel *>(this));
-    const std::optional<std::pair<qreal, qreal>> ink = TextLine::changedInk(metrics, from, to);
+QRect TickingLabel::changeOf(const QString &from, const QString &to) {
+    m_cells->setFont(m_label->font(), this);
+    const std::optional<std::pair<qreal, qreal>> ink = m_cells->changedInk(from, to);
     if (!ink || layoutDirection() != Qt::LeftToRight)
         return rect();
-    qreal advance = 0;
-    for (const QChar c : to)
-        advance += metrics.horizontalAdvance(c);
+    const qreal advance = m_cells->advance(to);
     const Qt::Alignment alignment = m_label->alignment();
     qreal left = 0;
     if (alignment & Qt::AlignRight)

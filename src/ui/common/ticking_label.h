@@ -10,6 +10,7 @@ class QLabel;
 
 namespace halvane {
 
+class CharacterCells;
 class TextLine;
 
 // A line of plain text that changes often but seldom changes its size, such as a time counting down: a QLabel in
@@ -39,13 +40,14 @@ protected:
 private:
     void measure();
     // Where the characters that differ between two texts of the same size are drawn; the whole box when unknown.
-    QRect changeOf(const QString &from, const QString &to) const;
+    QRect changeOf(const QString &from, const QString &to);
 
     QLabel *m_label;
     QSize m_hint;
     QFont m_measuredFont; // the label's font when its size was last taken
     bool m_fixedPitch = false;
     std::unique_ptr<TextLine> m_line;
+    std::unique_ptr<CharacterCells> m_cells;
 };
 
 } // namespace halvane

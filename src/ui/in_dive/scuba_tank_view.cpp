@@ -9,7 +9,6 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -147,7 +146,8 @@ ScubaTankView::ScubaTankView(QWidget *parent)
       m_firstRepeatingFrame(firstRepeatingFrame(m_framesPerSecond)),
       m_framesPerCycle(framesPerCycle(m_framesPerSecond)),
       m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })),
-      m_timeLine(std::make_unique<TextLine>()), m_breakLine(std::make_unique<TextLine>()) {
+      m_timeLine(std::make_unique<TextLine>()), m_breakLine(std::make_unique<TextLine>()),
+      m_timeCells(std::make_unique<CharacterCells>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_bubbleTable.reserve(static_cast<size_t>(m_firstRepeatingFrame + m_framesPerCycle));
     for (int frame = 0; frame < m_firstRepeatingFrame + m_framesPerCycle; ++frame)
@@ -300,7 +300,7 @@ QRect ScubaTankView::mapped(const QRectF &tankRect) const {
     return r.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
-QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
+QRect ScubaTankView::timeChange(const QString &from, const QString &to) {
     // The time stands centred in a fixed-width font: a text as long as the last keeps every character where it was,
     // and only the characters that differ are drawn again (their ink, its halo and antialiased edge around it).
     if (from == to)
@@ -308,14 +308,12 @@ QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
     static const bool fixedPitch = QFontInfo(timeFont()).fixedPitch(); // the font does not change in a run
     if (from.size() != to.size() || layoutDirection() != Qt::LeftToRight || !fixedPitch)
         return mapped(timeArea());
-    const QFontMetricsF metrics(timeFont(), const_cast<ScubaTankView *>(this));
-    const std::optional<std::pair<qreal, qreal>> ink = TextLine::changedInk(metrics, from, to);
+    m_timeCells->setFont(timeFont(), this);
+    const std::optional<std::pair<qreal, qreal>> ink = m_timeCells->changedInk(from, to);
     const QRectF area = timeArea();
     if (!ink)
         return mapped(area);
-    qreal advance = 0;
-    for (const QChar c : to)
-        advance += metrics.horizontalAdvance(c);
+    const qreal advance = m_timeCells->advance(to);
     const qreal left = area.left() + (area.width() - advance) / 2;
     return mapped(QRectF(left + ink->first - 2, area.top(), ink->second - ink->first + 4, area.height()) & area);
 }

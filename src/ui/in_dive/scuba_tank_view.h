@@ -12,6 +12,7 @@
 namespace halvane {
 
 class MotionLoop;
+class CharacterCells;
 class TextLine;
 
 // The oxygen tank: a bottle whose liquid sinks as the dive's time runs out, a gauge, the time, a breathing tube with
@@ -74,7 +75,7 @@ private:
     };
     StillKey stillKey() const;
     // Where the time changes from one text to the next, in the widget.
-    QRect timeChange(const QString &from, const QString &to) const;
+    QRect timeChange(const QString &from, const QString &to);
     // The still picture differs from the one drawn last only in the liquid's level.
     bool onlyLiquidMoved(const StillKey &key) const;
     // Where the still picture changes as the liquid goes from one level to another, in the widget.
@@ -122,6 +123,7 @@ private:
     // The time and "BREAK", each laid out once per change of its text and drawn five times for its halo.
     std::unique_ptr<TextLine> m_timeLine;
     std::unique_ptr<TextLine> m_breakLine;
+    std::unique_ptr<CharacterCells> m_timeCells;
 };
 
 } // namespace halvane
