@@ -35,6 +35,8 @@ void TickingLabel::setText(const QString &text) {
     // In a fixed-width font a text as long as the last is as wide: the box asks the window for no new layout.
     const bool sameSize = text.size() == before.size() && m_label->font() == m_measuredFont && m_fixedPitch;
     m_label->setText(text);
+    // The label is never shown: assistive technology reads the time from the box.
+    setAccessibleName(text);
     if (!sameSize) {
         measure();
         update();

@@ -215,6 +215,7 @@ TEST(TickingLabel, ATimeOfTheSameSizeRepaintsItsChangedCharactersWithoutLayingTh
         ticking.render(&screen, area.boundingRect().topLeft(), area);
         EXPECT_EQ(screen.toImage(), plain.grab().toImage());
         EXPECT_EQ(shownTime->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(shownTime->accessibleName(), QString::fromUtf8(c.text)) << "the label inside is never shown";
         // A character's cell is a little over a tenth of the box here: a changed one repaints about that.
         const int repainted = area.boundingRect().width();
         if (c.changed == 0) {
