@@ -16,7 +16,7 @@ public:
         Id id = 0;
         Sequence sequence; // its pictures as they are now, copied from those handed over
         bool stopped = false;
-        int changes = 0; // calls of changeRows
+        int changes = 0;     // calls of changeRows
         int changedRows = 0; // how many rows the last call changed
     };
 

@@ -275,7 +275,8 @@ bool X11FramePlayer::changeRows(Id id, const std::vector<QImage> &pictures, int 
     if (pictures.size() != playing.pixmaps.size() || top + rows > playing.height)
         return false;
     for (const QImage &picture : pictures)
-        if (picture.width() != playing.width || picture.height() != playing.height || picture.format() != playing.format)
+        if (picture.width() != playing.width || picture.height() != playing.height ||
+            picture.format() != playing.format)
             return false;
     // Frames held back wait on the frames' connection: the new rows go round them, and the frames that come later
     // copy them. A frame shown meanwhile shows the old rows for its while.

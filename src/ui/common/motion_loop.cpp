@@ -380,8 +380,9 @@ bool MotionLoop::redrawChangedRows() {
     under.fill(Qt::transparent);
     g_drawingPictures = true;
     replay.showFrame(-1);
-    window->render(&under, QPoint(), QRegion(inWindow.left(), inWindow.top() + changed.top() - replay.area.top(),
-                                             inWindow.width(), changed.height()),
+    window->render(&under, QPoint(),
+                   QRegion(inWindow.left(), inWindow.top() + changed.top() - replay.area.top(), inWindow.width(),
+                           changed.height()),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
     replay.showFrame(frameNow());
     g_drawingPictures = false;
@@ -403,8 +404,7 @@ bool MotionLoop::redrawChangedRows() {
         for (const LoneLayer &layer : replay.layers[static_cast<size_t>(frame)]) {
             const QRect part = band & QRect(layer.at, layer.pixels.size());
             if (!part.isEmpty())
-                painter.drawImage(part.topLeft() + QPoint(0, frame * height), layer.pixels,
-                                  part.translated(-layer.at));
+                painter.drawImage(part.topLeft() + QPoint(0, frame * height), layer.pixels, part.translated(-layer.at));
         }
     }
     painter.end();
@@ -583,8 +583,8 @@ bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
                 // The frames play on; the rows this paint changes are drawn again in their pictures once it is done,
                 // in this same wake-up.
                 const QRect painted = static_cast<QPaintEvent *>(event)->region().boundingRect() & m_replay->area;
-                m_replay->changedRows |= QRect(m_replay->area.left(), painted.top(), m_replay->area.width(),
-                                               painted.height());
+                m_replay->changedRows |=
+                    QRect(m_replay->area.left(), painted.top(), m_replay->area.width(), painted.height());
                 if (!std::exchange(m_replay->rowsPosted, true))
                     QCoreApplication::postEvent(this, new QEvent(rowsEvent()), Qt::LowEventPriority);
                 break;

@@ -1,5 +1,6 @@
 #include "ui/common/text_line.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegion>
@@ -113,10 +114,12 @@ bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visib
 }
 
 void CharacterCells::setFont(const QFont &font, const QPaintDevice *device) {
-    if (m_metrics && font == m_font && device == m_device)
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (m_metrics && font == m_font && device == m_device && dpi == m_dpi)
         return;
     m_font = font;
     m_device = device;
+    m_dpi = dpi;
     m_metrics.emplace(font, device);
     m_cells.clear();
 }

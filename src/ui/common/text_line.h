@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
 #include <QString>
@@ -53,7 +53,7 @@ private:
 // advance and ink measured once for the font, nothing shaped. A time that ticks repaints only those.
 class CharacterCells {
 public:
-    // Measured for `device` (its resolution); a new font forgets the cells measured.
+    // Measured for `device` (its resolution); a new font or resolution forgets the cells measured.
     void setFont(const QFont &font, const QPaintDevice *device);
     // From the line's start (left, right): the ink of the characters that differ, in either text. None when the
     // lengths differ, where a changed character moves the others.
@@ -70,6 +70,7 @@ private:
 
     QFont m_font;
     const QPaintDevice *m_device = nullptr;
+    int m_dpi = 0; // a window moved to another screen measures anew
     std::optional<QFontMetricsF> m_metrics;
     QHash<char16_t, Cell> m_cells;
 };

@@ -201,8 +201,8 @@ TEST(TickingLabel, ATimeOfTheSameSizeRepaintsItsChangedCharactersWithoutLayingTh
         bool laysOut;
         int changed; // characters that differ from the last text; -1: another length
     };
-    for (const Case c : {Case{"9:59", true, -1}, Case{"9:58", false, 1}, Case{"9:48", false, 1},
-                         Case{"9:37", false, 2}, Case{"10:00", true, -1}, Case{"10:00", false, 0}}) {
+    for (const Case c : {Case{"9:59", true, -1}, Case{"9:58", false, 1}, Case{"9:48", false, 1}, Case{"9:37", false, 2},
+                         Case{"10:00", true, -1}, Case{"10:00", false, 0}}) {
         SCOPED_TRACE(c.text);
         watch.layouts = 0;
         watch.area = QRegion();
