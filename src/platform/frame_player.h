@@ -36,6 +36,10 @@ public:
     virtual Id play(const Sequence &sequence) = 0;
     // No picture of the sequence is shown once this returns.
     virtual void stop(Id id) = 0;
+    // The rows [top, top + rows) of every picture of a playing sequence change to those of `pictures` (as many as it
+    // plays, of their size and format): the frames after this show them. False when it cannot (the sequence is not
+    // playing, the pictures do not match): then the sequence plays on as it was.
+    virtual bool changeRows(Id id, const std::vector<QImage> &pictures, int top, int rows) = 0;
 
     // The picture a sequence shows at `ns`: picture k from `startNs + k * periodNs`, a millisecond early at most.
     static int pictureAt(qint64 ns, qint64 startNs, qint64 periodNs, int firstRepeating, int count);

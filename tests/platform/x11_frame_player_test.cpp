@@ -219,3 +219,35 @@ TEST_F(X11FramePlayerTest, TheServerShowsFramesHandedOverAheadAndATakenBackFrame
     EXPECT_TRUE(comesToHold(at, once[1], 3000));
     EXPECT_TRUE(comesToHold(QRect(QPoint(20, 20), at.size()), round[0], 1000));
 }
+
+TEST_F(X11FramePlayerTest, ChangedRowsShowInTheFramesHeldBackAlready) {
+    X11FramePlayer player(server.display());
+    ASSERT_TRUE(player.queuesAhead());
+    const QRect at(QPoint(3, 4), QSize(7, 5));
+    const std::vector<QImage> before{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2)};
+    const FramePlayer::Id id = player.play({window, at.topLeft(), before, 0, FramePlayer::monotonicNs(), 50'000'000});
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(comesToHold(at, before[0], 2000));
+
+    // Rows 1 and 2 of both pictures change; the server already holds seconds of their frames.
+    std::vector<QImage> after{before[0].copy(), before[1].copy()};
+    for (QImage &changed : after)
+        for (int row = 1; row < 3; ++row)
+            for (int x = 0; x < changed.width(); ++x)
+                changed.setPixel(x, row, qRgb(250, 250, row * 100));
+    // Only the rows named go over: a change elsewhere in the pictures handed in stays unseen.
+    std::vector<QImage> handed = after;
+    for (QImage &changed : handed)
+        changed.setPixel(0, 4, qRgb(1, 2, 3));
+    EXPECT_TRUE(player.changeRows(id, handed, 1, 2));
+    EXPECT_TRUE(comesToHold(at, after[0], 1000));
+    EXPECT_TRUE(comesToHold(at, after[1], 1000));
+    EXPECT_TRUE(player.isPlaying(id));
+
+    // Refused, and played on as it was: pictures that do not match, rows past the end, a sequence not playing.
+    EXPECT_FALSE(player.changeRows(id, {after[0]}, 1, 2));
+    EXPECT_FALSE(player.changeRows(id, {after[0].scaled(3, 3), after[1].scaled(3, 3)}, 0, 1));
+    EXPECT_FALSE(player.changeRows(id, after, 4, 2));
+    player.stop(id);
+    EXPECT_FALSE(player.changeRows(id, after, 1, 2));
+}

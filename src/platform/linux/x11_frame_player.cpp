@@ -53,6 +53,9 @@ struct X11FramePlayer::Playing {
     uint16_t width = 0;
     uint16_t height = 0;
     xcb_gcontext_t gc = 0;
+    // For changes to the pictures over the connection that is never held back: the frames' own may be clipped.
+    xcb_gcontext_t controlGc = 0;
+    QImage::Format format = QImage::Format_Invalid;
     std::vector<xcb_pixmap_t> pixmaps;
     int firstRepeating = 0;
     qint64 startNs = 0;
@@ -209,11 +212,8 @@ X11FramePlayer::Id X11FramePlayer::play(const Sequence &sequence) {
     playing->firstRepeating = sequence.firstRepeating;
     playing->startNs = sequence.startNs;
     playing->periodNs = sequence.periodNs;
+    playing->format = format;
     const auto depth = static_cast<uint8_t>(depthOf(format));
-    // Rows per request: each PutImage stays under the server's request size.
-    const qsizetype rowBytes = first.bytesPerLine();
-    const qsizetype maxBytes = static_cast<qsizetype>(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
-    const int bandRows = static_cast<int>(std::clamp<qsizetype>(maxBytes / rowBytes, 1, first.height()));
     Id id = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -227,12 +227,7 @@ X11FramePlayer::Id X11FramePlayer::play(const Sequence &sequence) {
                 const uint32_t noExposures = 0;
                 xcb_create_gc(m_connection, playing->gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
             }
-            for (int top = 0; top < picture.height(); top += bandRows) {
-                const int rows = std::min(bandRows, picture.height() - top);
-                xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, playing->gc, playing->width,
-                              static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, depth,
-                              static_cast<uint32_t>(rowBytes * rows), picture.constScanLine(top));
-            }
+            putRows(m_connection, pixmap, playing->gc, picture, 0, picture.height());
             playing->pixmaps.push_back(pixmap);
         }
         xcb_flush(m_connection);
@@ -256,6 +251,8 @@ void X11FramePlayer::stop(Id id) {
         for (const xcb_pixmap_t pixmap : (*it)->pixmaps)
             xcb_free_pixmap(m_connection, pixmap);
         xcb_free_gc(m_connection, (*it)->gc);
+        if ((*it)->controlGc)
+            xcb_free_gc(m_control, (*it)->controlGc);
         m_playing.erase(it);
         if (heldBack) // the frames let go have all been drawn, as nothing, by the time the server answers
             free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -264,6 +261,56 @@ void X11FramePlayer::stop(Id id) {
         drain();
     }
     m_wake.notify_all();
+}
+
+bool X11FramePlayer::changeRows(Id id, const std::vector<QImage> &pictures, int top, int rows) {
+    if (!m_connection || rows <= 0 || top < 0)
+        return false;
+    std::lock_guard lock(m_mutex);
+    const auto it =
+        std::find_if(m_playing.begin(), m_playing.end(), [id](const auto &playing) { return playing->id == id; });
+    if (it == m_playing.end())
+        return false;
+    Playing &playing = **it;
+    if (pictures.size() != playing.pixmaps.size() || top + rows > playing.height)
+        return false;
+    for (const QImage &picture : pictures)
+        if (picture.width() != playing.width || picture.height() != playing.height ||
+            picture.format() != playing.format)
+            return false;
+    // Frames held back wait on the frames' connection: the new rows go round them, and the frames that come later
+    // copy them. A frame shown meanwhile shows the old rows for its while.
+    xcb_connection_t *c = m_control ? m_control : m_connection;
+    xcb_gcontext_t gc = playing.gc;
+    if (m_control) {
+        if (!playing.controlGc) {
+            // Made on the window, which has the pictures' depth and root, and is there whatever the frames'
+            // connection still holds back.
+            playing.controlGc = xcb_generate_id(m_control);
+            const uint32_t noExposures = 0;
+            xcb_create_gc(m_control, playing.controlGc, playing.window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        }
+        gc = playing.controlGc;
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        putRows(c, playing.pixmaps[i], gc, pictures[i], top, rows);
+    xcb_flush(c);
+    return true;
+}
+
+void X11FramePlayer::putRows(xcb_connection_t *c, quint32 pixmap, quint32 gc, const QImage &picture, int top,
+                             int rows) {
+    // Rows per request: each PutImage stays under the server's request size.
+    const qsizetype rowBytes = picture.bytesPerLine();
+    const qsizetype maxBytes = static_cast<qsizetype>(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int perRequest = static_cast<int>(std::clamp<qsizetype>(maxBytes / rowBytes, 1, picture.height()));
+    const auto depth = static_cast<uint8_t>(depthOf(picture.format()));
+    for (int row = top; row < top + rows; row += perRequest) {
+        const int count = std::min(perRequest, top + rows - row);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(picture.width()),
+                      static_cast<uint16_t>(count), 0, static_cast<int16_t>(row), 0, depth,
+                      static_cast<uint32_t>(rowBytes * count), picture.constScanLine(row));
+    }
 }
 
 bool X11FramePlayer::isPlaying(Id id) {

@@ -36,6 +36,7 @@ public:
     std::optional<QImage::Format> pictureFormat(quint32 window) override;
     Id play(const Sequence &sequence) override;
     void stop(Id id) override;
+    bool changeRows(Id id, const std::vector<QImage> &pictures, int top, int rows) override;
     bool isPlaying(Id id);
     // Shows one picture of a playing sequence at once, until its next frame, and waits until the server has shown it
     // (tests).
@@ -53,6 +54,8 @@ private:
     void queueFrames(qint64 now, qint64 until);
     void awaitServerTime(qint64 ns);
     void copy(const Playing &playing, int picture);
+    // Puts rows [top, top + rows) of `picture` into `pixmap` over `c`, in requests the server takes.
+    static void putRows(xcb_connection_t *c, quint32 pixmap, quint32 gc, const QImage &picture, int top, int rows);
 
     xcb_connection_t *m_connection = nullptr; // the frames
     // Never held back: what must reach the server while the frames' connection waits.

@@ -14,8 +14,6 @@ void setEnabledOrSayWhy(QWidget *control, bool enabled, const QString &why) {
     if (!control)
         return;
     const bool wasExplained = control->property(explained).toBool();
-    if (!wasExplained)
-        control->setProperty(usualToolTip, control->toolTip());
     control->setEnabled(enabled);
     if (enabled) {
         if (wasExplained) {
@@ -25,6 +23,9 @@ void setEnabledOrSayWhy(QWidget *control, bool enabled, const QString &why) {
         }
         return;
     }
+    // The tooltip it had, for when it is enabled again; screens call this on every tick.
+    if (!wasExplained)
+        control->setProperty(usualToolTip, control->toolTip());
     control->setToolTip(why);
     control->setAccessibleDescription(why);
     control->setProperty(explained, true);

@@ -216,8 +216,9 @@ struct MotionLoop::Replay {
     // Each frame's layers drawn alone on clear pixels (only where they drew any), kept while `ratio` stays: the area
     // is the Replay's for its life.
     std::vector<std::vector<LoneLayer>> layers;
-    // The pictures, as the window showed them at that place and scale.
+    // The pictures, as the window showed them at that place and scale; drawn in layers, views of the rows of `all`.
     std::vector<QImage> pictures;
+    std::shared_ptr<QImage> all;
     QRect inWindow;
     qreal ratio = 0;
     // What the player asked of pictures for that window; a window it cannot draw into is asked about once.
@@ -233,6 +234,9 @@ struct MotionLoop::Replay {
     int quietFrames = 0;
     // The next paint over the area is a change that stays.
     bool changeOnce = false;
+    // Rows of the area (the owner's coordinates) such a change painted, to be drawn again in the pictures.
+    QRect changedRows;
+    bool rowsPosted = false;
 
     int count() const { return firstRepeating + cycle; }
 };
@@ -335,12 +339,76 @@ QEvent::Type MotionLoop::replayEvent() {
     return type;
 }
 
+QEvent::Type MotionLoop::rowsEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 bool MotionLoop::event(QEvent *event) {
+    if (event->type() == rowsEvent()) {
+        m_replay->rowsPosted = false;
+        if (isReplaying() && !redrawChangedRows()) {
+            // Drawn again whole, at once.
+            picturesChanged();
+            m_replay->awaitingQuiet = false;
+            replaySoon();
+        }
+        return true;
+    }
     if (event->type() != replayEvent())
         return QObject::event(event);
     m_replay->startPosted = false;
     startReplay();
     return true;
+}
+
+bool MotionLoop::redrawChangedRows() {
+    Replay &replay = *m_replay;
+    const QRect changed = std::exchange(replay.changedRows, QRect()) & replay.area;
+    QWidget *window = m_owner->window();
+    const QRect inWindow(m_owner->mapTo(window, replay.area.topLeft()), replay.area.size());
+    const qreal ratio = replay.ratio;
+    if (changed.isEmpty() || !replay.all || replay.pictures.empty() || inWindow != replay.inWindow ||
+        window->devicePixelRatioF() != ratio || !replay.format)
+        return false;
+    // The rows as the window shows them now without the frames, each frame's layers laid over them again: the very
+    // pixels the whole pictures would get, drawn for the rows alone.
+    const auto top = static_cast<int>((changed.top() - replay.area.top()) * ratio);
+    const auto rows = static_cast<int>(changed.height() * ratio);
+    QImage under(QSize(inWindow.width(), changed.height()) * ratio, *replay.format);
+    under.setDevicePixelRatio(ratio);
+    under.fill(Qt::transparent);
+    g_drawingPictures = true;
+    replay.showFrame(-1);
+    window->render(&under, QPoint(),
+                   QRegion(inWindow.left(), inWindow.top() + changed.top() - replay.area.top(), inWindow.width(),
+                           changed.height()),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    replay.showFrame(frameNow());
+    g_drawingPictures = false;
+    QImage &all = *replay.all;
+    const int height = replay.pictures.front().height();
+    const auto rowBytes = static_cast<size_t>(under.bytesPerLine());
+    if (under.bytesPerLine() != all.bytesPerLine() || top < 0 || top + rows > height)
+        return false;
+    // Each layer's part inside the rows lands on them as the whole layer would.
+    const QRect band(0, top, all.width(), rows);
+    uchar *bits = all.bits();
+    const auto bytes = static_cast<qsizetype>(rowBytes) * rows;
+    QPainter painter(&all);
+    for (int frame = 0; frame < static_cast<int>(replay.pictures.size()); ++frame) {
+        std::memcpy(bits + (static_cast<qsizetype>(frame) * height + top) * all.bytesPerLine(), under.constBits(),
+                    static_cast<size_t>(bytes));
+        if (static_cast<size_t>(frame) >= replay.layers.size())
+            continue;
+        for (const LoneLayer &layer : replay.layers[static_cast<size_t>(frame)]) {
+            const QRect part = band & QRect(layer.at, layer.pixels.size());
+            if (!part.isEmpty())
+                painter.drawImage(part.topLeft() + QPoint(0, frame * height), layer.pixels, part.translated(-layer.at));
+        }
+    }
+    painter.end();
+    return replay.player->changeRows(replay.playing, replay.pictures, top, rows);
 }
 
 bool MotionLoop::isReplaying() const {
@@ -385,6 +453,7 @@ void MotionLoop::startReplay() {
         m_replay->inWindow = inWindow;
         m_replay->ratio = ratio;
         m_replay->pictures.clear();
+        m_replay->all.reset();
         g_drawingPictures = true;
         const auto windowAt = [&](int frame) {
             m_replay->showFrame(frame);
@@ -405,6 +474,7 @@ void MotionLoop::startReplay() {
             const int count = m_replay->count();
             const int rows = under.height();
             auto all = std::make_shared<QImage>(under.width(), rows * count, under.format());
+            m_replay->all = all;
             // Rows of one width and format are as long in both: each picture's are one block.
             uchar *bits = all->bits();
             for (int frame = 0; frame < count; ++frame)
@@ -461,6 +531,7 @@ void MotionLoop::picturesChanged() {
     // painted over them for a few, then they are drawn again.
     stopReplay();
     m_replay->pictures.clear();
+    m_replay->all.reset();
     m_replay->awaitingQuiet = true;
     m_replay->quietFrames = 0;
 }
@@ -508,6 +579,16 @@ bool MotionLoop::eventFilter(QObject *watched, QEvent *event) {
             break;
         if (const bool once = std::exchange(m_replay->changeOnce, false); isReplaying()) {
             m_replay->showFrame(frameNow());
+            if (once && m_replay->all) {
+                // The frames play on; the rows this paint changes are drawn again in their pictures once it is done,
+                // in this same wake-up.
+                const QRect painted = static_cast<QPaintEvent *>(event)->region().boundingRect() & m_replay->area;
+                m_replay->changedRows |=
+                    QRect(m_replay->area.left(), painted.top(), m_replay->area.width(), painted.height());
+                if (!std::exchange(m_replay->rowsPosted, true))
+                    QCoreApplication::postEvent(this, new QEvent(rowsEvent()), Qt::LowEventPriority);
+                break;
+            }
             picturesChanged();
             if (once) {
                 m_replay->awaitingQuiet = false;

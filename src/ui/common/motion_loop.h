@@ -49,8 +49,9 @@ public:
     // is drawn alone once for the loop's life, and a change under them costs one drawing of the window.
     void setRepeatingFrames(const QRect &area, int firstRepeating, int cycle, std::function<void(int frame)> showFrame,
                             int layers, std::function<void(QPainter &, int frame, int layer)> drawLayer);
-    // What lies under the frames changes once now, not as an effect that animates over them: the next paint over the
-    // area has the pictures drawn again at once, without the program painting frames through a quiet spell first.
+    // What lies under the frames changes once now, not as an effect that animates over them: the rows the next paint
+    // over the area changes are drawn again in the pictures at once (all of them, for frames not drawn in layers),
+    // without the program painting frames through a quiet spell first.
     void changeUnderOnce();
     // Its frames are being played by the display server.
     bool isReplaying() const;
@@ -80,6 +81,10 @@ private:
     void reconsider();
     void watchWindow();
     static QEvent::Type replayEvent();
+    static QEvent::Type rowsEvent();
+    // The rows a change under the frames painted, drawn again in the pictures being played; false when they cannot
+    // be (the pictures are then drawn again whole).
+    bool redrawChangedRows();
     void replaySoon();
     void startReplay();
     void stopReplay();

@@ -3,17 +3,14 @@
 #include "ui/common/motion.h"
 #include "ui/common/motion_loop.h"
 #include "ui/common/still_picture.h"
+#include "ui/common/text_line.h"
 #include "ui/in_dive/in_dive_colors.h"
 #include "ui/in_dive/scuba_tank_shapes.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
 
 #include <cmath>
 #include <utility>
@@ -117,114 +114,6 @@ void paintMouthpiece(QPainter &p, const QRectF &mouth) {
 
 } // namespace
 
-// One line of text centred in a rectangle, drawn with the very pixels of QPainter::drawText(rect, Qt::AlignCenter,
-// text), but shaped only when its text or font changes, not at every drawing: the halo draws it five times a tick.
-class CentredLine {
-public:
-    // `visible`: where the painter draws at all (the area being repainted, in the device's coordinates); glyphs wholly
-    // outside it are left out.
-    void draw(QPainter &p, const QRectF &rect, const QString &text, const QRegion &visible) {
-        const QFont font(p.font(), p.device());
-        if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
-            layOut(text, font, p.layoutDirection());
-        // As drawText places a single line: centred on its advance and on its ascent and descent, and clipped to the
-        // rectangle only when it reaches past it.
-        const qreal top = rect.y() + (rect.height() - m_height) / 2;
-        const QRectF bounds(rect.x() + (rect.width() - m_width) / 2, top, m_width, m_height);
-        const bool clip = !rect.contains(bounds);
-        if (clip) {
-            p.save();
-            p.setClipRect(rect, Qt::IntersectClip);
-        }
-        const QPointF origin(rect.x() + (rect.width() - m_advance) / 2, top);
-        if (!drawPart(p, origin, visible))
-            m_layout->lineAt(0).draw(&p, origin);
-        if (clip)
-            p.restore();
-    }
-
-private:
-    void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction) {
-        m_text = text;
-        m_font = font;
-        m_direction = direction;
-        m_layout = std::make_unique<QTextLayout>(text, font);
-        m_layout->setCacheEnabled(true);
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setTextDirection(direction);
-        m_layout->setTextOption(option);
-        m_layout->beginLayout();
-        QTextLine line = m_layout->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-        }
-        m_layout->endLayout();
-        m_height = line.isValid() ? line.ascent() + line.descent() : 0;
-        m_width = line.isValid() ? line.naturalTextWidth() : 0;
-        m_advance = line.isValid() ? line.horizontalAdvance() : 0;
-        m_runs.clear();
-        m_ink.clear();
-        if (!line.isValid())
-            return;
-        for (const QGlyphRun &run : line.glyphRuns()) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            std::vector<QRectF> ink;
-            for (qsizetype g = 0; g < glyphs.size(); ++g)
-                ink.push_back(raw.boundingRect(glyphs[g]).translated(positions[g]));
-            m_runs.push_back(run);
-            m_ink.push_back(std::move(ink));
-        }
-    }
-
-    // A tick repaints a character or two of the time: only the glyphs that reach into the repainted area are drawn,
-    // from the same glyph runs, at the same places. False when all of them do.
-    bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
-        const QTransform toDevice = p.transform();
-        std::vector<QGlyphRun> parts;
-        bool partial = false;
-        for (size_t r = 0; r < m_runs.size(); ++r) {
-            const QGlyphRun &run = m_runs[r];
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            QList<quint32> keptGlyphs;
-            QList<QPointF> keptPositions;
-            for (qsizetype g = 0; g < glyphs.size(); ++g)
-                if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
-                                           .toAlignedRect()
-                                           .adjusted(-1, -1, 1, 1))) {
-                    keptGlyphs.append(glyphs[g]);
-                    keptPositions.append(positions[g]);
-                }
-            partial = partial || keptGlyphs.size() != glyphs.size();
-            QGlyphRun part = run;
-            part.setGlyphIndexes(keptGlyphs);
-            part.setPositions(keptPositions);
-            parts.push_back(part);
-        }
-        if (!partial)
-            return false;
-        for (const QGlyphRun &part : parts)
-            if (!part.glyphIndexes().isEmpty())
-                p.drawGlyphRun(origin, part);
-        return true;
-    }
-
-    std::unique_ptr<QTextLayout> m_layout;
-    // The line's glyph runs, and each glyph's ink from the line's origin.
-    std::vector<QGlyphRun> m_runs;
-    std::vector<std::vector<QRectF>> m_ink;
-    QString m_text;
-    QFont m_font;
-    Qt::LayoutDirection m_direction = Qt::LeftToRight;
-    qreal m_height = 0;
-    qreal m_width = 0;
-    qreal m_advance = 0;
-};
-
 namespace {
 
 const QFont &timeFont() {
@@ -238,16 +127,16 @@ const QFont &timeFont() {
 }
 
 // Text with a soft dark halo in place of a blurred shadow.
-void haloText(QPainter &p, CentredLine &line, const QRectF &rect, const QString &text, const QColor &color,
+void haloText(QPainter &p, TextLine &line, const QRectF &rect, const QString &text, const QColor &color,
               const QColor &shadow, qreal radius, const QRegion &visible) {
     QColor ring = shadow;
     ring.setAlphaF(shadow.alphaF() / 2.5);
     p.setPen(ring);
     for (const QPointF d :
          {QPointF(-radius / 2, 0), QPointF(radius / 2, 0), QPointF(0, -radius / 2), QPointF(0, radius / 2)})
-        line.draw(p, rect.translated(d), text, visible);
+        line.draw(p, rect.translated(d), Qt::AlignCenter, text, visible);
     p.setPen(color);
-    line.draw(p, rect, text, visible);
+    line.draw(p, rect, Qt::AlignCenter, text, visible);
 }
 
 } // namespace
@@ -257,7 +146,8 @@ ScubaTankView::ScubaTankView(QWidget *parent)
       m_firstRepeatingFrame(firstRepeatingFrame(m_framesPerSecond)),
       m_framesPerCycle(framesPerCycle(m_framesPerSecond)),
       m_bubbleLoop(Motion::loop(this, m_framesPerSecond, [this](qreal seconds) { moveBubbles(seconds); })),
-      m_timeLine(std::make_unique<CentredLine>()), m_breakLine(std::make_unique<CentredLine>()) {
+      m_timeLine(std::make_unique<TextLine>()), m_breakLine(std::make_unique<TextLine>()),
+      m_timeCells(std::make_unique<CharacterCells>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_bubbleTable.reserve(static_cast<size_t>(m_firstRepeatingFrame + m_framesPerCycle));
     for (int frame = 0; frame < m_firstRepeatingFrame + m_framesPerCycle; ++frame)
@@ -410,7 +300,7 @@ QRect ScubaTankView::mapped(const QRectF &tankRect) const {
     return r.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
-QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
+QRect ScubaTankView::timeChange(const QString &from, const QString &to) {
     // The time stands centred in a fixed-width font: a text as long as the last keeps every character where it was,
     // and only the characters that differ are drawn again (their ink, its halo and antialiased edge around it).
     if (from == to)
@@ -418,20 +308,14 @@ QRect ScubaTankView::timeChange(const QString &from, const QString &to) const {
     static const bool fixedPitch = QFontInfo(timeFont()).fixedPitch(); // the font does not change in a run
     if (from.size() != to.size() || layoutDirection() != Qt::LeftToRight || !fixedPitch)
         return mapped(timeArea());
-    const QFontMetricsF metrics(timeFont(), const_cast<ScubaTankView *>(this));
-    // Advances of single characters: no shaping of the whole text each second.
-    std::vector<qreal> x{0};
-    for (const QChar c : to)
-        x.push_back(x.back() + metrics.horizontalAdvance(c));
+    m_timeCells->setFont(timeFont(), this);
+    const std::optional<std::pair<qreal, qreal>> ink = m_timeCells->changedInk(from, to);
     const QRectF area = timeArea();
-    const qreal left = area.left() + (area.width() - x.back()) / 2;
-    QRectF ink;
-    for (qsizetype i = 0; i < to.size(); ++i)
-        if (from[i] != to[i]) {
-            const qreal at = left + x[static_cast<size_t>(i)];
-            ink |= metrics.boundingRect(from[i]).translated(at, 0) | metrics.boundingRect(to[i]).translated(at, 0);
-        }
-    return mapped(QRectF(ink.left() - 2, area.top(), ink.width() + 4, area.height()) & area);
+    if (!ink)
+        return mapped(area);
+    const qreal advance = m_timeCells->advance(to);
+    const qreal left = area.left() + (area.width() - advance) / 2;
+    return mapped(QRectF(left + ink->first - 2, area.top(), ink->second - ink->first + 4, area.height()) & area);
 }
 
 bool ScubaTankView::onlyLiquidMoved(const StillKey &key) const {

@@ -12,7 +12,8 @@
 namespace halvane {
 
 class MotionLoop;
-class CentredLine;
+class CharacterCells;
+class TextLine;
 
 // The oxygen tank: a bottle whose liquid sinks as the dive's time runs out, a gauge, the time, a breathing tube with
 // its mouthpiece and rising bubbles. Drawn at 70 by 100 points and scaled to its size (the main window shows it
@@ -74,7 +75,7 @@ private:
     };
     StillKey stillKey() const;
     // Where the time changes from one text to the next, in the widget.
-    QRect timeChange(const QString &from, const QString &to) const;
+    QRect timeChange(const QString &from, const QString &to);
     // The still picture differs from the one drawn last only in the liquid's level.
     bool onlyLiquidMoved(const StillKey &key) const;
     // Where the still picture changes as the liquid goes from one level to another, in the widget.
@@ -120,8 +121,9 @@ private:
     // The bubbles' column for each frame of the cycle, over the still picture: drawn once, copied by every frame.
     std::vector<QPixmap> m_bubbleFrames;
     // The time and "BREAK", each laid out once per change of its text and drawn five times for its halo.
-    std::unique_ptr<CentredLine> m_timeLine;
-    std::unique_ptr<CentredLine> m_breakLine;
+    std::unique_ptr<TextLine> m_timeLine;
+    std::unique_ptr<TextLine> m_breakLine;
+    std::unique_ptr<CharacterCells> m_timeCells;
 };
 
 } // namespace halvane

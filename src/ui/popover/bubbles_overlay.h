@@ -28,7 +28,8 @@ public:
     static constexpr int cycleFrames = 120;
     // The bubbles as they stand at a frame of their rising (pictures of the animation, tests); none at -1.
     void showFrame(int frame);
-    // The tank under the bubbles changes once now (its fill moved): their pictures are drawn again at once.
+    // The tank under the bubbles changes once now (its fill moved): the rows it changes in their pictures are drawn
+    // again at once.
     void tankChanged();
 
 protected:

@@ -170,13 +170,17 @@ OxygenTankView::PictureKey OxygenTankView::pictureKey() const {
 void OxygenTankView::paintTank(QWidget *canvas) {
     const PictureKey key = pictureKey();
     if (m_picture.isNull() || key != m_pictureKey) {
-        const auto draw = [this](QPainter &painter) { drawTank(painter); };
+        const auto draw = [this](QPainter &painter) { drawTank(painter, false); };
         const double fill = OxygenTankRules(m_progress, m_onBreak).fillHeight();
         if (onlyFillMoved(key)) {
-            // Only the bands the surface crossed are drawn again.
-            still_picture::redrawRows(m_picture, key.ratio, fillChange(m_pictureFill, fill), draw);
+            // Only the bands the surface crossed are drawn again, over the back outline's.
+            still_picture::redrawRows(m_picture, key.ratio, fillChange(m_pictureFill, fill), draw, m_under);
         } else {
-            m_picture = still_picture::render(canvas->size(), key.ratio, draw);
+            if (m_under.isNull() || m_picture.isNull() || key.secondary != m_pictureKey.secondary ||
+                key.ratio != m_pictureKey.ratio)
+                m_under = still_picture::render(canvas->size(), key.ratio,
+                                                [this](QPainter &painter) { drawTank(painter, true); });
+            m_picture = still_picture::render(canvas->size(), key.ratio, draw, m_under);
         }
         m_pictureKey = key;
         m_pictureFill = fill;
@@ -185,7 +189,7 @@ void OxygenTankView::paintTank(QWidget *canvas) {
     painter.drawPixmap(0, 0, m_picture);
 }
 
-void OxygenTankView::drawTank(QPainter &painter) const {
+void OxygenTankView::drawTank(QPainter &painter, bool under) const {
     const OxygenTankRules rules(m_progress, m_onBreak);
     const QSizeF tank(OxygenTankRules::tankWidth, OxygenTankRules::tankHeight);
     const QColor status = statusColor();
@@ -194,7 +198,10 @@ void OxygenTankView::drawTank(QPainter &painter) const {
     const QPainterPath outline = TankShape::path(tank);
 
     // Back outline.
-    painter.strokePath(outline, QPen(theme::withAlpha(theme::secondary(this), 0.3), 2));
+    if (under) {
+        painter.strokePath(outline, QPen(theme::withAlpha(theme::secondary(this), 0.3), 2));
+        return;
+    }
 
     // Fill: the whole outline squeezed to the air's height, at the bottom, clipped to the tank's frame.
     const qreal fillHeight = rules.fillHeight();
@@ -212,7 +219,8 @@ void OxygenTankView::drawTank(QPainter &painter) const {
 
     // Plate, 19 to 25 below the top, centred.
     const QRectF plate((tank.width() - 8) / 2, tank.height() - 6 - 25, 8, 6);
-    painter.fillPath(theme::continuousRoundedRect(plate, 2), theme::withAlpha(theme::secondary(this), 0.5));
+    if (still_picture::reaches(painter, plate))
+        painter.fillPath(theme::continuousRoundedRect(plate, 2), theme::withAlpha(theme::secondary(this), 0.5));
 }
 
 } // namespace halvane

@@ -59,7 +59,8 @@ private:
     // Where the picture changes as the fill goes from one height to another, in the canvas.
     QRect fillChange(double from, double to) const;
     void paintTank(QWidget *canvas);
-    void drawTank(QPainter &painter) const;
+    // The back outline alone (`under`), which no fill changes, or all that lies over it.
+    void drawTank(QPainter &painter, bool under) const;
     void applyPulse();
 
     double m_progress;
@@ -73,6 +74,7 @@ private:
     ElidedLabel *m_caption;
     MotionLoop *m_pulseLoop;
     QPixmap m_picture;
+    QPixmap m_under; // the back outline, under every picture
     PictureKey m_pictureKey;
     double m_pictureFill = 0; // the fill's height the picture shows
 };

@@ -158,12 +158,14 @@ TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
     EXPECT_LT(repaints, 1300);
 }
 
-// A time counting down in a fixed-width font: each tick repaints it, and the window is laid out again only when the
-// time's length changes. It looks, to the pixel, as a QLabel in its place does.
-TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
+// A time counting down in a fixed-width font: each tick repaints only the characters that changed, and the window is
+// laid out again only when the time's length changes. On screen (each repaint laid over the last) it looks, to the
+// pixel, as a QLabel in its place does.
+TEST(TickingLabel, ATimeOfTheSameSizeRepaintsItsChangedCharactersWithoutLayingTheWindowOut) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(17);
     // The same window twice: one with a QLabel, one with the ticking label.
+    TickingLabel *shownTime = nullptr;
     const auto make = [&](QWidget &window, bool ticking) -> std::function<void(const QString &)> {
         auto *column = new QVBoxLayout(&window);
         auto *caption = new ElidedLabel(QStringLiteral("remaining"), theme::TextStyle::caption2);
@@ -172,6 +174,7 @@ TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
             time->label()->setFont(mono);
             column->addWidget(time);
             column->addWidget(caption);
+            shownTime = time;
             return [time](const QString &text) { time->setText(text); };
         }
         auto *time = new QLabel;
@@ -191,20 +194,35 @@ TEST(TickingLabel, ATimeOfTheSameSizeRepaintsWithoutLayingTheWindowOut) {
     setTicking(QStringLiteral("10:00"));
     ticking.show();
     QCoreApplication::processEvents();
-    test::Repaints watch;
-    ticking.installEventFilter(&watch);
+    QPixmap screen = ticking.grab();
+    test::Repaints watch(&ticking);
     struct Case {
         const char *text;
         bool laysOut;
+        int changed; // characters that differ from the last text; -1: another length
     };
-    for (const Case c : {Case{"9:59", true}, Case{"9:58", false}, Case{"9:57", false}, Case{"10:00", true}}) {
+    for (const Case c : {Case{"9:59", true, -1}, Case{"9:58", false, 1}, Case{"9:48", false, 1}, Case{"9:37", false, 2},
+                         Case{"10:00", true, -1}, Case{"10:00", false, 0}}) {
         SCOPED_TRACE(c.text);
         watch.layouts = 0;
+        watch.area = QRegion();
         setPlain(QString::fromUtf8(c.text));
         setTicking(QString::fromUtf8(c.text));
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // a new layout's repaints
         EXPECT_EQ(watch.layouts > 0, c.laysOut);
-        EXPECT_EQ(ticking.grab().toImage(), plain.grab().toImage());
+        const QRegion area = watch.area;
+        ticking.render(&screen, area.boundingRect().topLeft(), area);
+        EXPECT_EQ(screen.toImage(), plain.grab().toImage());
+        EXPECT_EQ(shownTime->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(shownTime->accessibleName(), QString::fromUtf8(c.text)) << "the label inside is never shown";
+        // A character's cell is a little over a tenth of the box here: a changed one repaints about that.
+        const int repainted = area.boundingRect().width();
+        if (c.changed == 0) {
+            EXPECT_TRUE(area.isEmpty());
+        } else if (c.changed > 0) {
+            EXPECT_LE(repainted, c.changed * 11 + 6) << "repainted " << repainted;
+        }
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -92,9 +94,10 @@ TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
     }
 }
 
-// The fill moving under the bubbles is one change that stays: their pictures are drawn again in the same wake-up, so
-// the program paints none of their frames, and each new picture is the window's pixels over the new fill.
-TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheirPicturesDrawnAgainAtOnce) {
+// The fill moving under the bubbles is one change that stays: the frames play on, the rows it changed are drawn
+// again in their pictures in the same wake-up (the program paints none of their frames), and each picture is then
+// the window's pixels over the new fill.
+TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheRowsItChangedDrawnAgainAtOnce) {
     QWidget popover;
     auto *column = new QVBoxLayout(&popover);
     auto *tank = new OxygenTankView(0.9, QStringLiteral("40:00"), false, Qt::cyan);
@@ -106,22 +109,32 @@ TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheirPicturesDrawnAgainAtOnce) {
     QCoreApplication::processEvents();
     ASSERT_EQ(player.playing(), 1);
     const size_t before = player.played.size();
+    const std::vector<QImage> old = player.played.back().sequence.pictures;
 
     tank->setValues(0.6, QStringLiteral("30:00"), false, Qt::cyan); // the surface goes down through the bubbles
     QCoreApplication::processEvents();                              // the repaint
-    QCoreApplication::processEvents();                              // the pictures, without waiting for any frame
-    ASSERT_EQ(player.played.size(), before + 1);
-    EXPECT_TRUE(player.played[before - 1].stopped);
-    EXPECT_EQ(player.playing(), 1);
+    QCoreApplication::processEvents();                              // the rows, without waiting for any frame
+    ASSERT_EQ(player.played.size(), before);
+    EXPECT_FALSE(player.played.back().stopped);
+    EXPECT_EQ(player.played.back().changes, 1);
+    EXPECT_EQ(MotionLoop::runningCount(), 1);
     const FramePlayer::Sequence &sequence = player.played.back().sequence;
     const QRect area(bubbles->mapTo(&popover, QPoint()), bubbles->size());
+    int changedRows = 0;
     for (int frame = 0; frame < BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames; ++frame) {
         SCOPED_TRACE(frame);
         bubbles->showFrame(frame);
-        EXPECT_EQ(sequence.pictures[static_cast<size_t>(frame)],
-                  popover.grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        const QImage &picture = sequence.pictures[static_cast<size_t>(frame)];
+        EXPECT_EQ(picture, popover.grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (frame == 0)
+            for (int row = 0; row < picture.height(); ++row)
+                changedRows += std::memcmp(picture.constScanLine(row), old[0].constScanLine(row),
+                                           static_cast<size_t>(picture.bytesPerLine())) != 0;
     }
-    EXPECT_NE(sequence.pictures[0], player.played[before - 1].sequence.pictures[0]);
+    // The surface crossed some rows, not the whole column, and only the rows the tank repainted were handed over.
+    EXPECT_GT(changedRows, 0);
+    EXPECT_GE(player.played.back().changedRows, changedRows);
+    EXPECT_LT(player.played.back().changedRows, area.height());
 }
 
 // A fill step repaints only the rows its surface crossed, a tick the time: through a break's whole length (no bubbles,

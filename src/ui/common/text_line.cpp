@@ -1,0 +1,160 @@
+#include "ui/common/text_line.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRawFont>
+#include <QRegion>
+#include <QTextLayout>
+
+namespace halvane {
+
+TextLine::TextLine() = default;
+TextLine::~TextLine() = default;
+
+void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text,
+                    const QRegion &visible) {
+    const QFont font(p.font(), p.device());
+    if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
+        layOut(text, font, p.layoutDirection());
+    // As drawText places a single line: its bounds by the ink's width, the line itself by its advance, on its ascent
+    // and descent; clipped to the rectangle only when the bounds reach past it.
+    qreal top = rect.y();
+    if (alignment & Qt::AlignBottom)
+        top += rect.height() - m_height;
+    else if (alignment & Qt::AlignVCenter)
+        top += (rect.height() - m_height) / 2;
+    qreal boundsLeft = rect.x();
+    qreal left = rect.x();
+    if (alignment & Qt::AlignRight) {
+        boundsLeft += rect.width() - m_width;
+        left += rect.width() - m_advance;
+    } else if (alignment & Qt::AlignHCenter) {
+        boundsLeft += (rect.width() - m_width) / 2;
+        left += (rect.width() - m_advance) / 2;
+    }
+    const bool clip = !rect.contains(QRectF(boundsLeft, top, m_width, m_height));
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    const QPointF origin(left, top);
+    if (!drawPart(p, origin, visible))
+        m_layout->lineAt(0).draw(&p, origin);
+    if (clip)
+        p.restore();
+}
+
+void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction) {
+    m_text = text;
+    m_font = font;
+    m_direction = direction;
+    m_layout = std::make_unique<QTextLayout>(text, font);
+    m_layout->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(direction);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    QTextLine line = m_layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    m_layout->endLayout();
+    m_height = line.isValid() ? line.ascent() + line.descent() : 0;
+    m_width = line.isValid() ? line.naturalTextWidth() : 0;
+    m_advance = line.isValid() ? line.horizontalAdvance() : 0;
+    m_runs.clear();
+    m_ink.clear();
+    if (!line.isValid())
+        return;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        std::vector<QRectF> ink;
+        for (qsizetype g = 0; g < glyphs.size(); ++g)
+            ink.push_back(raw.boundingRect(glyphs[g]).translated(positions[g]));
+        m_runs.push_back(run);
+        m_ink.push_back(std::move(ink));
+    }
+}
+
+bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
+    // A repaint of a character or two: only the glyphs that reach into the repainted area are drawn, from the same
+    // glyph runs, at the same places. False when all of them do.
+    const QTransform toDevice = p.transform();
+    std::vector<QGlyphRun> parts;
+    bool partial = false;
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const QGlyphRun &run = m_runs[r];
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> keptGlyphs;
+        QList<QPointF> keptPositions;
+        for (qsizetype g = 0; g < glyphs.size(); ++g)
+            if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
+                                       .toAlignedRect()
+                                       .adjusted(-1, -1, 1, 1))) {
+                keptGlyphs.append(glyphs[g]);
+                keptPositions.append(positions[g]);
+            }
+        partial = partial || keptGlyphs.size() != glyphs.size();
+        QGlyphRun part = run;
+        part.setGlyphIndexes(keptGlyphs);
+        part.setPositions(keptPositions);
+        parts.push_back(part);
+    }
+    if (!partial)
+        return false;
+    for (const QGlyphRun &part : parts)
+        if (!part.glyphIndexes().isEmpty())
+            p.drawGlyphRun(origin, part);
+    return true;
+}
+
+void CharacterCells::setFont(const QFont &font, const QPaintDevice *device) {
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (m_metrics && font == m_font && device == m_device && dpi == m_dpi)
+        return;
+    m_font = font;
+    m_device = device;
+    m_dpi = dpi;
+    m_metrics.emplace(font, device);
+    m_cells.clear();
+}
+
+CharacterCells::Cell CharacterCells::cell(QChar c) {
+    if (!m_metrics)
+        m_metrics.emplace(m_font, m_device);
+    auto it = m_cells.find(c.unicode());
+    if (it == m_cells.end())
+        it = m_cells.insert(c.unicode(), {m_metrics->horizontalAdvance(c), m_metrics->boundingRect(c)});
+    return *it;
+}
+
+qreal CharacterCells::advance(const QString &text) {
+    qreal x = 0;
+    for (const QChar c : text)
+        x += cell(c).advance;
+    return x;
+}
+
+std::optional<std::pair<qreal, qreal>> CharacterCells::changedInk(const QString &from, const QString &to) {
+    if (from.size() != to.size())
+        return std::nullopt;
+    qreal x = 0;
+    std::optional<std::pair<qreal, qreal>> ink;
+    for (qsizetype i = 0; i < to.size(); ++i) {
+        if (from[i] != to[i]) {
+            const QRectF before = cell(from[i]).ink;
+            const QRectF both = before | cell(to[i]).ink;
+            ink = ink ? std::pair(std::min(ink->first, x + both.left()), std::max(ink->second, x + both.right()))
+                      : std::pair(x + both.left(), x + both.right());
+        }
+        x += cell(to[i]).advance;
+    }
+    return ink ? ink : std::pair<qreal, qreal>(0, 0);
+}
+
+} // namespace halvane
