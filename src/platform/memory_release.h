@@ -36,7 +36,6 @@ private:
     double m_delay;
     Scheduler::TaskId m_pending = 0;
     int m_releases = 0;
-    // Tells a task that outlives this object not to run.
 };
 
 } // namespace halvane

@@ -1,6 +1,6 @@
 #include "platform/linux/native_host_manifests.h"
-#include "platform/linux/companion_files.h"
 
+#include "platform/linux/companion_files.h"
 #include "platform/log.h"
 
 #include <QDir>
