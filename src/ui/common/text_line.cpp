@@ -8,7 +8,7 @@
 
 namespace halvane {
 
-TextLine::TextLine() = default;
+TextLine::TextLine(Leading leading) : m_leading(leading) {}
 TextLine::~TextLine() = default;
 
 void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text,
@@ -50,13 +50,16 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     m_direction = direction;
     m_layout = std::make_unique<QTextLayout>(text, font);
     m_layout->setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    option.setTextDirection(direction);
-    m_layout->setTextOption(option);
+    if (m_leading == Leading::excluded) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(direction);
+        m_layout->setTextOption(option);
+    }
     m_layout->beginLayout();
     QTextLine line = m_layout->createLine();
     if (line.isValid()) {
+        line.setLeadingIncluded(m_leading == Leading::included);
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
     }
@@ -64,6 +67,7 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     m_height = line.isValid() ? line.ascent() + line.descent() : 0;
     m_width = line.isValid() ? line.naturalTextWidth() : 0;
     m_advance = line.isValid() ? line.horizontalAdvance() : 0;
+    m_bounds = m_layout->boundingRect().size();
     m_runs.clear();
     m_ink.clear();
     if (!line.isValid())
@@ -80,14 +84,54 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     }
 }
 
+void TextLine::setText(const QString &text, const QFont &font) {
+    if (!m_layout || text != m_text || font != m_font)
+        layOut(text, font, Qt::LayoutDirectionAuto);
+}
+
+void TextLine::drawAt(QPainter &p, const QPointF &topLeft, const QRegion &visible) const {
+    if (!m_layout)
+        return;
+    // Run by run, as a static text draws its items (its lines along the runs land where they land).
+    if (!drawPart(p, topLeft, visible))
+        for (const QGlyphRun &run : m_runs)
+            p.drawGlyphRun(topLeft, run);
+}
+
+std::optional<QRectF> TextLine::changedInk(const TextLine &before) const {
+    if (m_runs.size() != before.m_runs.size())
+        return std::nullopt;
+    QRectF ink;
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const QGlyphRun &run = m_runs[r];
+        const QGlyphRun &old = before.m_runs[r];
+        if (run.underline() || run.strikeOut() || run.overline() || old.underline() || old.strikeOut() ||
+            old.overline() || run.rawFont() != old.rawFont())
+            return std::nullopt;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<quint32> oldGlyphs = old.glyphIndexes();
+        if (glyphs.size() != oldGlyphs.size())
+            return std::nullopt;
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> oldPositions = old.positions();
+        for (qsizetype g = 0; g < glyphs.size(); ++g)
+            if (glyphs[g] != oldGlyphs[g] || positions[g] != oldPositions[g])
+                ink |= m_ink[r][static_cast<size_t>(g)] | before.m_ink[r][static_cast<size_t>(g)];
+    }
+    return ink;
+}
+
 bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
     // A repaint of a character or two: only the glyphs that reach into the repainted area are drawn, from the same
-    // glyph runs, at the same places. False when all of them do.
+    // glyph runs, at the same places. False when all of them do, or a line drawn along a run (underline, strike-out)
+    // would stop short under the glyphs left out.
     const QTransform toDevice = p.transform();
     std::vector<QGlyphRun> parts;
     bool partial = false;
     for (size_t r = 0; r < m_runs.size(); ++r) {
         const QGlyphRun &run = m_runs[r];
+        if (run.underline() || run.strikeOut() || run.overline())
+            return false;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         QList<quint32> keptGlyphs;
