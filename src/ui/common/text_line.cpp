@@ -14,7 +14,7 @@ TextLine::~TextLine() = default;
 void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text,
                     const QRegion &visible) {
     const QFont font(p.font(), p.device());
-    if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
+    if (!m_laidOut || text != m_text || font != m_font || p.layoutDirection() != m_direction)
         layOut(text, font, p.layoutDirection());
     // As drawText places a single line: its bounds by the ink's width, the line itself by its advance, on its ascent
     // and descent; clipped to the rectangle only when the bounds reach past it.
@@ -38,7 +38,7 @@ void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, co
         p.setClipRect(rect, Qt::IntersectClip);
     }
     const QPointF origin(left, top);
-    if (!drawPart(p, origin, visible))
+    if (!drawPart(p, origin, visible) && m_layout)
         m_layout->lineAt(0).draw(&p, origin);
     if (clip)
         p.restore();
@@ -48,28 +48,31 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     m_text = text;
     m_font = font;
     m_direction = direction;
-    m_layout = std::make_unique<QTextLayout>(text, font);
-    m_layout->setCacheEnabled(true);
+    m_laidOut = true;
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
     if (m_leading == Leading::excluded) {
         QTextOption option;
         option.setWrapMode(QTextOption::ManualWrap);
         option.setTextDirection(direction);
-        m_layout->setTextOption(option);
+        layout->setTextOption(option);
     }
-    m_layout->beginLayout();
-    QTextLine line = m_layout->createLine();
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
     if (line.isValid()) {
         line.setLeadingIncluded(m_leading == Leading::included);
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
     }
-    m_layout->endLayout();
+    layout->endLayout();
     m_height = line.isValid() ? line.ascent() + line.descent() : 0;
     m_width = line.isValid() ? line.naturalTextWidth() : 0;
     m_advance = line.isValid() ? line.horizontalAdvance() : 0;
-    m_bounds = m_layout->boundingRect().size();
+    m_bounds = layout->boundingRect().size();
     m_runs.clear();
     m_ink.clear();
+    // A static line is drawn from its runs alone: the layout, and the shaping it keeps, go.
+    m_layout = m_leading == Leading::excluded ? std::move(layout) : nullptr;
     if (!line.isValid())
         return;
     for (const QGlyphRun &run : line.glyphRuns()) {
@@ -85,13 +88,11 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
 }
 
 void TextLine::setText(const QString &text, const QFont &font) {
-    if (!m_layout || text != m_text || font != m_font)
+    if (!m_laidOut || text != m_text || font != m_font)
         layOut(text, font, Qt::LayoutDirectionAuto);
 }
 
 void TextLine::drawAt(QPainter &p, const QPointF &topLeft, const QRegion &visible) const {
-    if (!m_layout)
-        return;
     // Run by run, as a static text draws its items (its lines along the runs land where they land).
     if (!drawPart(p, topLeft, visible))
         for (const QGlyphRun &run : m_runs)

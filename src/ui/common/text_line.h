@@ -53,7 +53,8 @@ private:
     void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction);
     bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const;
 
-    std::unique_ptr<QTextLayout> m_layout;
+    std::unique_ptr<QTextLayout> m_layout; // drawText's line only
+    bool m_laidOut = false;
     // The line's glyph runs, and each glyph's ink from the line's origin.
     std::vector<QGlyphRun> m_runs;
     std::vector<std::vector<QRectF>> m_ink;
