@@ -218,6 +218,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     connect(&engine, &DiveManager::currentSessionChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioPlayingChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioUnavailableChanged, this, &ActiveDiveView::refresh);
+    m_built = true;
     refresh();
 }
 
@@ -290,7 +291,7 @@ void ActiveDiveView::refreshTime() {
 void ActiveDiveView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     // The tints are worked out from the palette: a new appearance reads everything again.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange && m_built)
         refresh();
 }
 

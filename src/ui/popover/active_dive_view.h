@@ -78,6 +78,7 @@ private:
     KitButton *m_checklist;
     KitButton *m_surface;
     QColor m_modeColor; // the tank's, as the last full reading found it
+    bool m_built = false;
 };
 
 } // namespace halvane
