@@ -70,21 +70,12 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     m_advance = line.isValid() ? line.horizontalAdvance() : 0;
     m_bounds = layout->boundingRect().size();
     m_runs.clear();
-    m_ink.clear();
     // A static line is drawn from its runs alone: the layout, and the shaping it keeps, go.
     m_layout = m_leading == Leading::excluded ? std::move(layout) : nullptr;
     if (!line.isValid())
         return;
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        std::vector<QRectF> ink;
-        for (qsizetype g = 0; g < glyphs.size(); ++g)
-            ink.push_back(raw.boundingRect(glyphs[g]).translated(positions[g]));
-        m_runs.push_back(run);
-        m_ink.push_back(std::move(ink));
-    }
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    m_runs.assign(runs.begin(), runs.end());
 }
 
 void TextLine::setText(const QString &text, const QFont &font) {
@@ -106,8 +97,9 @@ std::optional<QRectF> TextLine::changedInk(const TextLine &before) const {
     for (size_t r = 0; r < m_runs.size(); ++r) {
         const QGlyphRun &run = m_runs[r];
         const QGlyphRun &old = before.m_runs[r];
+        const QRawFont font = run.rawFont();
         if (run.underline() || run.strikeOut() || run.overline() || old.underline() || old.strikeOut() ||
-            old.overline() || run.rawFont() != old.rawFont())
+            old.overline() || font != old.rawFont())
             return std::nullopt;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<quint32> oldGlyphs = old.glyphIndexes();
@@ -117,7 +109,8 @@ std::optional<QRectF> TextLine::changedInk(const TextLine &before) const {
         const QList<QPointF> oldPositions = old.positions();
         for (qsizetype g = 0; g < glyphs.size(); ++g)
             if (glyphs[g] != oldGlyphs[g] || positions[g] != oldPositions[g])
-                ink |= m_ink[r][static_cast<size_t>(g)] | before.m_ink[r][static_cast<size_t>(g)];
+                ink |= font.boundingRect(glyphs[g]).translated(positions[g]) |
+                       font.boundingRect(oldGlyphs[g]).translated(oldPositions[g]);
     }
     return ink;
 }
@@ -133,12 +126,13 @@ bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visib
         const QGlyphRun &run = m_runs[r];
         if (run.underline() || run.strikeOut() || run.overline())
             return false;
+        const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         QList<quint32> keptGlyphs;
         QList<QPointF> keptPositions;
         for (qsizetype g = 0; g < glyphs.size(); ++g)
-            if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
+            if (visible.intersects(toDevice.mapRect(font.boundingRect(glyphs[g]).translated(positions[g] + origin))
                                        .toAlignedRect()
                                        .adjusted(-1, -1, 1, 1))) {
                 keptGlyphs.append(glyphs[g]);

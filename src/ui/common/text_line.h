@@ -55,9 +55,9 @@ private:
 
     std::unique_ptr<QTextLayout> m_layout; // drawText's line only
     bool m_laidOut = false;
-    // The line's glyph runs, and each glyph's ink from the line's origin.
+    // The line's glyph runs; each glyph's ink is asked of its font when a repaint needs it (a label holds its line for
+    // as long as it shows its text: kept small).
     std::vector<QGlyphRun> m_runs;
-    std::vector<std::vector<QRectF>> m_ink;
     Leading m_leading;
     QString m_text;
     QFont m_font;
