@@ -26,6 +26,15 @@ QString SessionState::minutesText(double seconds) {
     // Whole seconds toward zero; anything that is not a sane number of seconds reads as 0:00.
     const double clamped = std::isfinite(seconds) ? std::clamp(std::trunc(seconds), -1.0e15, 1.0e15) : 0.0;
     const auto whole = static_cast<qint64>(clamped);
+    if (whole >= 0) {
+        // Read every second by each open time: put together without a format string.
+        const qint64 seconds = whole % 60;
+        QString text = QString::number(whole / 60);
+        text += QLatin1Char(':');
+        text += QLatin1Char(static_cast<char>('0' + seconds / 10));
+        text += QLatin1Char(static_cast<char>('0' + seconds % 10));
+        return text;
+    }
     return QString::asprintf("%lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
 }
 

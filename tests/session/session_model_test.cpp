@@ -104,10 +104,20 @@ TEST(SessionStatePomodoro, DisabledOrZeroLengthPeriods) {
     EXPECT_EQ(*s.cycleProgress(kStart), 1.0);
 }
 
-TEST(SessionStateTiming, MinutesTextSurvivesNonsense) {
-    EXPECT_EQ(SessionState::minutesText(59.99), "0:59");
-    EXPECT_EQ(SessionState::minutesText(std::nan("")), "0:00");
-    EXPECT_EQ(SessionState::minutesText(std::numeric_limits<double>::infinity()), "0:00");
+TEST(SessionStateTiming, MinutesTextReadsWholeSecondsAndSurvivesNonsense) {
+    const std::vector<std::pair<double, const char *>> cases{
+        {0, "0:00"},
+        {9.5, "0:09"},
+        {59.99, "0:59"},
+        {60, "1:00"},
+        {3725, "62:05"},
+        {1.0e15, "16666666666666:40"},
+        {-65, "-1:-5"}, // a clock set back: as it always read
+        {std::nan(""), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(SessionState::minutesText(seconds), text) << seconds;
 }
 
 TEST(DiveModeTest, PresetsCarryTheirExactValues) {

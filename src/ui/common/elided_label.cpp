@@ -1,7 +1,10 @@
 #include "ui/common/elided_label.h"
 
+#include "ui/common/text_line.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -21,24 +24,53 @@ QString oneLine(QString text) {
 
 } // namespace
 
-ElidedLabel::ElidedLabel(const QString &text, theme::TextStyle style, QWidget *parent) : QWidget(parent), m_text(text) {
+ElidedLabel::ElidedLabel(const QString &text, theme::TextStyle style, QWidget *parent)
+    : QWidget(parent), m_text(text), m_line(std::make_unique<TextLine>(TextLine::Leading::included)) {
     setFont(theme::font(style));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+ElidedLabel::~ElidedLabel() = default;
+
 void ElidedLabel::setText(const QString &text) {
     if (text == m_text)
         return;
     // A ticking text (a time, a count) mostly keeps its width in whole pixels: then its size hints stay, and the
-    // window is not laid out again.
+    // window is not laid out again, and only the glyphs that changed are drawn again.
     const qreal before = wholeWidth();
+    std::unique_ptr<TextLine> shownBefore;
+    if (m_valid && m_validWidth == width()) {
+        shownBefore = std::move(m_line);
+        m_line = std::make_unique<TextLine>(TextLine::Leading::included);
+    }
     m_text = text;
     m_wholeWidth = -1;
     invalidate();
-    if (std::ceil(wholeWidth()) != std::ceil(before))
+    if (std::ceil(wholeWidth()) != std::ceil(before)) {
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    const QRect change = changeSince(shownBefore.get());
+    if (!change.isEmpty())
+        update(change);
+}
+
+QRect ElidedLabel::changeSince(const TextLine *before) const {
+    if (!before || !isVisible())
+        return rect();
+    shownText();
+    const QPointF at = topLeft(m_line->size());
+    if (topLeft(before->size()) != at)
+        return rect();
+    const std::optional<QRectF> ink = m_line->changedInk(*before);
+    if (!ink)
+        return rect();
+    if (ink->isEmpty())
+        return QRect();
+    // The ink and its antialiased edge, the whole height.
+    return QRectF(at.x() + ink->left() - 2, 0, ink->width() + 4, height()).toAlignedRect() & rect();
 }
 
 void ElidedLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {
@@ -101,10 +133,7 @@ QString ElidedLabel::shownText() const {
         // A text that fits is shown whole, without shaping it once more to cut it.
         const QString line = oneLine(m_text);
         m_shown = wholeWidth() <= width() ? line : QFontMetricsF(font()).elidedText(line, m_elide, width());
-        m_static.setText(m_shown);
-        m_static.setTextFormat(Qt::PlainText);
-        m_static.setPerformanceHint(QStaticText::AggressiveCaching);
-        m_static.prepare(QTransform(), font());
+        m_line->setText(m_shown, QFont(font(), this));
         m_valid = true;
         m_validWidth = width();
     }
@@ -117,8 +146,15 @@ void ElidedLabel::resizeEvent(QResizeEvent *event) {
 }
 
 qreal ElidedLabel::wholeWidth() const {
-    if (m_wholeWidth < 0)
-        m_wholeWidth = QFontMetricsF(font()).horizontalAdvance(oneLine(m_text));
+    if (m_wholeWidth < 0) {
+        // The line laid out whole, kept to be shown when it fits: the text is shaped once for both. It is drawn in
+        // the font resolved for this screen, as a painter here draws it; a font sized in pixels measures the same.
+        const QFont resolved(font(), this);
+        m_line->setText(oneLine(m_text), resolved);
+        m_valid = false;
+        m_wholeWidth = font().pixelSize() > 0 ? m_line->advance()
+                                               : QFontMetricsF(font()).horizontalAdvance(oneLine(m_text));
+    }
     return m_wholeWidth;
 }
 
@@ -146,16 +182,7 @@ void ElidedLabel::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-void ElidedLabel::paintEvent(QPaintEvent *) {
-    if (m_opacity <= 0.0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(m_opacity);
-    painter.setPen(shownColor());
-    painter.setFont(font());
-    shownText();
-    const QSizeF size = m_static.size();
+QPointF ElidedLabel::topLeft(const QSizeF &size) const {
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)
         x = (width() - size.width()) / 2;
@@ -166,7 +193,18 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
         y = 0;
     else if (m_alignment & Qt::AlignBottom)
         y = height() - size.height();
-    painter.drawStaticText(QPointF(x, y), m_static);
+    return {x, y};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *event) {
+    if (m_opacity <= 0.0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(m_opacity);
+    painter.setPen(shownColor());
+    shownText();
+    m_line->drawAt(painter, topLeft(m_line->size()), event->region());
 }
 
 } // namespace halvane

@@ -3,11 +3,14 @@
 #include "ui/common/theme.h"
 
 #include <QColor>
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace halvane {
+
+class TextLine;
 
 // One line of plain text, never rich text, cut with an ellipsis when narrower than the text: the label for outside
 // text (tasks, anchors, app names, domains, stored names, backend texts) and for the screens' own short texts. Its
@@ -18,6 +21,7 @@ class ElidedLabel final : public QWidget {
 public:
     explicit ElidedLabel(const QString &text = QString(), theme::TextStyle style = theme::TextStyle::body,
                          QWidget *parent = nullptr);
+    ~ElidedLabel() override;
 
     QString text() const { return m_text; }
     void setText(const QString &text);
@@ -48,6 +52,10 @@ protected:
 
 private:
     void invalidate();
+    // Where the shown line is drawn from, for a line of `size`.
+    QPointF topLeft(const QSizeF &size) const;
+    // What a new text changes of the label, against the line shown before it (null: none was laid out).
+    QRect changeSince(const TextLine *before) const;
 
     QString m_text;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
@@ -55,9 +63,10 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_opacity = 1.0;
-    // The shaped line for the current text, font and width, kept between paints.
+    // The shaped line for the current text, font and width, kept between paints. Laid out whole first, for the
+    // text's width: what is shown when it fits.
     mutable QString m_shown;
-    mutable QStaticText m_static;
+    mutable std::unique_ptr<TextLine> m_line;
     mutable bool m_valid = false;
     mutable int m_validWidth = -1;   // a hidden widget's resize arrives late; the width keys the cache
     mutable qreal m_wholeWidth = -1; // the text on one line, for the size hints: kept until the text or font changes

@@ -8,13 +8,13 @@
 
 namespace halvane {
 
-TextLine::TextLine() = default;
+TextLine::TextLine(Leading leading) : m_leading(leading) {}
 TextLine::~TextLine() = default;
 
 void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text,
                     const QRegion &visible) {
     const QFont font(p.font(), p.device());
-    if (!m_layout || text != m_text || font != m_font || p.layoutDirection() != m_direction)
+    if (!m_laidOut || text != m_text || font != m_font || p.layoutDirection() != m_direction)
         layOut(text, font, p.layoutDirection());
     // As drawText places a single line: its bounds by the ink's width, the line itself by its advance, on its ascent
     // and descent; clipped to the rectangle only when the bounds reach past it.
@@ -38,7 +38,7 @@ void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, co
         p.setClipRect(rect, Qt::IntersectClip);
     }
     const QPointF origin(left, top);
-    if (!drawPart(p, origin, visible))
+    if (!drawPart(p, origin, visible) && m_layout)
         m_layout->lineAt(0).draw(&p, origin);
     if (clip)
         p.restore();
@@ -48,52 +48,91 @@ void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirectio
     m_text = text;
     m_font = font;
     m_direction = direction;
-    m_layout = std::make_unique<QTextLayout>(text, font);
-    m_layout->setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    option.setTextDirection(direction);
-    m_layout->setTextOption(option);
-    m_layout->beginLayout();
-    QTextLine line = m_layout->createLine();
+    m_laidOut = true;
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    if (m_leading == Leading::excluded) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(direction);
+        layout->setTextOption(option);
+    }
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
     if (line.isValid()) {
+        line.setLeadingIncluded(m_leading == Leading::included);
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
     }
-    m_layout->endLayout();
+    layout->endLayout();
     m_height = line.isValid() ? line.ascent() + line.descent() : 0;
     m_width = line.isValid() ? line.naturalTextWidth() : 0;
     m_advance = line.isValid() ? line.horizontalAdvance() : 0;
+    m_bounds = layout->boundingRect().size();
     m_runs.clear();
-    m_ink.clear();
+    // A static line is drawn from its runs alone: the layout, and the shaping it keeps, go.
+    m_layout = m_leading == Leading::excluded ? std::move(layout) : nullptr;
     if (!line.isValid())
         return;
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    m_runs.assign(runs.begin(), runs.end());
+}
+
+void TextLine::setText(const QString &text, const QFont &font) {
+    if (!m_laidOut || text != m_text || font != m_font)
+        layOut(text, font, Qt::LayoutDirectionAuto);
+}
+
+void TextLine::drawAt(QPainter &p, const QPointF &topLeft, const QRegion &visible) const {
+    // Run by run, as a static text draws its items (its lines along the runs land where they land).
+    if (!drawPart(p, topLeft, visible))
+        for (const QGlyphRun &run : m_runs)
+            p.drawGlyphRun(topLeft, run);
+}
+
+std::optional<QRectF> TextLine::changedInk(const TextLine &before) const {
+    if (m_runs.size() != before.m_runs.size())
+        return std::nullopt;
+    QRectF ink;
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const QGlyphRun &run = m_runs[r];
+        const QGlyphRun &old = before.m_runs[r];
+        const QRawFont font = run.rawFont();
+        if (run.underline() || run.strikeOut() || run.overline() || old.underline() || old.strikeOut() ||
+            old.overline() || font != old.rawFont())
+            return std::nullopt;
         const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<quint32> oldGlyphs = old.glyphIndexes();
+        if (glyphs.size() != oldGlyphs.size())
+            return std::nullopt;
         const QList<QPointF> positions = run.positions();
-        std::vector<QRectF> ink;
+        const QList<QPointF> oldPositions = old.positions();
         for (qsizetype g = 0; g < glyphs.size(); ++g)
-            ink.push_back(raw.boundingRect(glyphs[g]).translated(positions[g]));
-        m_runs.push_back(run);
-        m_ink.push_back(std::move(ink));
+            if (glyphs[g] != oldGlyphs[g] || positions[g] != oldPositions[g])
+                ink |= font.boundingRect(glyphs[g]).translated(positions[g]) |
+                       font.boundingRect(oldGlyphs[g]).translated(oldPositions[g]);
     }
+    return ink;
 }
 
 bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const {
     // A repaint of a character or two: only the glyphs that reach into the repainted area are drawn, from the same
-    // glyph runs, at the same places. False when all of them do.
+    // glyph runs, at the same places. False when all of them do, or a line drawn along a run (underline, strike-out)
+    // would stop short under the glyphs left out.
     const QTransform toDevice = p.transform();
     std::vector<QGlyphRun> parts;
     bool partial = false;
     for (size_t r = 0; r < m_runs.size(); ++r) {
         const QGlyphRun &run = m_runs[r];
+        if (run.underline() || run.strikeOut() || run.overline())
+            return false;
+        const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         QList<quint32> keptGlyphs;
         QList<QPointF> keptPositions;
         for (qsizetype g = 0; g < glyphs.size(); ++g)
-            if (visible.intersects(toDevice.mapRect(m_ink[r][static_cast<size_t>(g)].translated(origin))
+            if (visible.intersects(toDevice.mapRect(font.boundingRect(glyphs[g]).translated(positions[g] + origin))
                                        .toAlignedRect()
                                        .adjusted(-1, -1, 1, 1))) {
                 keptGlyphs.append(glyphs[g]);

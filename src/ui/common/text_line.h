@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -18,35 +19,53 @@ class QTextLayout;
 
 namespace halvane {
 
-// One line of plain text in a rectangle, drawn with the very pixels of QPainter::drawText(rect, alignment, text), but
-// shaped only when its text or font changes, not at every drawing; only the glyphs that reach the area being
-// repainted are drawn. For a text that ticks (a time, a count) where a repaint covers a character or two.
+// One line of plain text, shaped only when its text or font changes, not at every drawing; only the glyphs that reach
+// the area being repainted are drawn. For a text that ticks (a time, a count) where a repaint covers a character or
+// two. Laid out either as QPainter::drawText(rect, alignment, text) lays a line out, or as QStaticText does, and drawn
+// with the very pixels of each.
 class TextLine {
 public:
-    TextLine();
+    // drawText leaves a line's leading out; a static text includes it, above the ascent.
+    enum class Leading { excluded, included };
+    explicit TextLine(Leading leading = Leading::excluded);
     ~TextLine();
     TextLine(const TextLine &) = delete;
     TextLine &operator=(const TextLine &) = delete;
 
-    // `alignment`: its horizontal and vertical parts, as drawText reads them for a left-to-right line. `visible`:
-    // where the painter draws at all (the area being repainted, in the device's coordinates); glyphs wholly outside
-    // it are left out.
+    // As drawText: `alignment`, its horizontal and vertical parts, as drawText reads them for a left-to-right line.
+    // `visible`: where the painter draws at all (the area being repainted, in the device's coordinates); glyphs
+    // wholly outside it are left out.
     void draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, const QString &text, const QRegion &visible);
+
+    // As a static text: laid out in `font` as given, in the direction the text reads, and drawn from its top left.
+    void setText(const QString &text, const QFont &font);
+    QString text() const { return m_text; }
+    // The text's advance (QFontMetricsF::horizontalAdvance of it), and the size a static text of it has.
+    qreal advance() const { return m_advance; }
+    QSizeF size() const { return m_bounds; }
+    void drawAt(QPainter &p, const QPointF &topLeft, const QRegion &visible) const;
+    // From the top left, where the glyphs that differ from those of `before` are inked, in either line; empty when
+    // none differ. None when the lines do not pair glyph for glyph, or draw lines along their runs (underline,
+    // strike-out), which move with any glyph.
+    std::optional<QRectF> changedInk(const TextLine &before) const;
 
 private:
     void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction);
     bool drawPart(QPainter &p, const QPointF &origin, const QRegion &visible) const;
 
-    std::unique_ptr<QTextLayout> m_layout;
-    // The line's glyph runs, and each glyph's ink from the line's origin.
+    std::unique_ptr<QTextLayout> m_layout; // drawText's line only
+    bool m_laidOut = false;
+    // The line's glyph runs; each glyph's ink is asked of its font when a repaint needs it (a label holds its line for
+    // as long as it shows its text: kept small).
     std::vector<QGlyphRun> m_runs;
-    std::vector<std::vector<QRectF>> m_ink;
+    Leading m_leading;
     QString m_text;
     QFont m_font;
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
     qreal m_height = 0;
     qreal m_width = 0;
     qreal m_advance = 0;
+    QSizeF m_bounds;
 };
 
 // Where the characters that differ between two texts of the same length in a fixed-width font lie: each character's

@@ -16,6 +16,7 @@
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/popover_tone_color.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -213,10 +214,11 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     column->addLayout(controls);
 
     // The engine's second: a hidden popover reads nothing; it catches up as it shows.
-    connect(&engine, &DiveManager::ticked, new SeenTick(this, [this] { refresh(); }), &SeenTick::tick);
+    connect(&engine, &DiveManager::ticked, new SeenTick(this, [this] { refreshTime(); }), &SeenTick::tick);
     connect(&engine, &DiveManager::currentSessionChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioPlayingChanged, this, &ActiveDiveView::refresh);
     connect(&engine, &DiveManager::isAudioUnavailableChanged, this, &ActiveDiveView::refresh);
+    m_built = true;
     refresh();
 }
 
@@ -236,6 +238,7 @@ void ActiveDiveView::refresh() {
     m_subtitle->setText(rules.subtitle(displayName(session.mode.depth)));
 
     const ActiveDiveRules::Tank tank = rules.tank();
+    m_modeColor = modeColor;
     m_tank->setValues(tank.progress, tank.timeText, tank.isOnBreak, modeColor);
 
     const std::optional<double> bar = rules.progressBar();
@@ -272,6 +275,24 @@ void ActiveDiveView::refresh() {
     setEnabledOrSayWhy(m_surface, rules.canSurface(),
                        QStringLiteral("An abyss dive cannot be ended early: it surfaces when its time is up"));
     m_surface->setTint(toneColor(rules.surfaceTone(), session.mode, this));
+}
+
+void ActiveDiveView::refreshTime() {
+    const std::optional<SessionState> &current = m_engine.currentSession();
+    if (!current)
+        return;
+    const ActiveDiveRules rules(*current, m_engine.clock().now());
+    const ActiveDiveRules::Tank tank = rules.tank();
+    m_tank->setValues(tank.progress, tank.timeText, tank.isOnBreak, m_modeColor);
+    m_progress->setValue(rules.progressBar().value_or(0));
+    m_elapsed->setValue(rules.elapsedValue());
+}
+
+void ActiveDiveView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // The tints are worked out from the palette: a new appearance reads everything again.
+    if (event->type() == QEvent::PaletteChange && m_built)
+        refresh();
 }
 
 QString ActiveDiveView::title() const {

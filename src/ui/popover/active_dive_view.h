@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
 
     // Reads the session and the clock again; the engine's signals call it.
     void refresh();
+    // Reads the clock again: what a second changes (the tank, the progress, the time elapsed). The session itself
+    // changes only with the engine's signal, and the palette with the window's.
+    void refreshTime();
 
     OxygenTankView *tank() const { return m_tank; }
     SymbolView *headerIcon() const { return m_headerIcon; }
@@ -50,6 +54,9 @@ public:
     KitButton *surfaceButton() const { return m_surface; }
     LinearProgressBar *progressBar() const { return m_progress; }
     QWidget *cycleDots() const { return m_dots; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     DiveManager &m_engine;
@@ -70,6 +77,8 @@ private:
     PlainButton *m_oxygen;
     KitButton *m_checklist;
     KitButton *m_surface;
+    QColor m_modeColor; // the tank's, as the last full reading found it
+    bool m_built = false;
 };
 
 } // namespace halvane

@@ -2,6 +2,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/text_line.h"
 #include "ui/common/ticking_label.h"
 #include "ui/common/wrapping_label.h"
 
@@ -11,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -67,40 +70,110 @@ TEST(SlimScrollBar, TakesItsLooksThicknessAndBecomesTheAreasBar) {
 
 // A label ticking every second (a time, a count) lays nothing out while its text keeps its width in whole pixels, and
 // draws the very pixels a label made with that text draws: whole, cut, struck, faded and right to left.
-TEST(ElidedLabel, ATickingTextDrawsWhatANewLabelDrawsAndLaysNothingOut) {
+// A line laid out as a static text draws the pixels QStaticText draws, wherever it lands between pixels, whole or only
+// in part of it. A static text is drawn in the painter's font, resolved for its device: the line is laid out in that.
+TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
+    struct Case {
+        QString text;
+        int pixelSize;
+        QFont::Weight weight;
+        bool struck;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("0:47"), 13, QFont::Medium, false},
+        {QStringLiteral("12:05"), 11, QFont::Normal, false},
+        {QStringLiteral("Write the report, 47"), 17, QFont::DemiBold, false},
+        {QStringLiteral("שעה 46"), 13, QFont::Normal, false},
+        {QStringLiteral("Mixed שעה text"), 15, QFont::Normal, false},
+        {QStringLiteral("12"), 13, QFont::Normal, true},
+    };
+    const QSize canvas(140, 30);
+    QFont font;
+    const auto draw = [&](const std::function<void(QPainter &)> &paint, const QRegion &clip) {
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::black);
+        p.setClipRegion(clip);
+        paint(p);
+        return image;
+    };
+    const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
+    for (const Case &c : cases) {
+        font = theme::font(theme::TextStyle::body);
+        font.setPixelSize(c.pixelSize);
+        font.setWeight(c.weight);
+        font.setStrikeOut(c.struck);
+        QStaticText reference(c.text);
+        reference.setTextFormat(Qt::PlainText);
+        reference.setPerformanceHint(QStaticText::AggressiveCaching);
+        reference.prepare(QTransform(), font);
+        TextLine line(TextLine::Leading::included);
+        line.setText(c.text, QFont(font, &device));
+        EXPECT_EQ(line.size(), reference.size()) << c.text.toStdString();
+        EXPECT_EQ(line.advance(), QFontMetricsF(font).horizontalAdvance(c.text)) << c.text.toStdString();
+        for (const QPointF at : {QPointF(0, 0), QPointF(2.3, 4.5), QPointF(10.5, 3.25)})
+            for (const QRegion &visible : {QRegion(QRect(QPoint(), canvas)), QRegion(12, 0, 9, canvas.height())}) {
+                SCOPED_TRACE(testing::Message() << c.text.toStdString() << " at " << at.x() << "," << at.y()
+                                                << " in " << visible.boundingRect().width());
+                EXPECT_EQ(draw([&](QPainter &p) { p.drawStaticText(at, reference); }, visible),
+                          draw([&](QPainter &p) { line.drawAt(p, at, visible); }, visible));
+            }
+    }
+}
+
+// A new text repaints the glyphs that changed, when the line keeps its place: laid over what was there, the pixels are
+// those of a new label.
+TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelDraws) {
+    enum class Repaint { none, glyphs, whole };
     struct Case {
         const char *what;
         QString from, to;
         int width;
         std::function<void(ElidedLabel &)> style;
         bool laysOut;
+        Repaint repaint;
     };
     const auto none = [](ElidedLabel &) {};
     const std::vector<Case> cases{
-        {"whole", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, none, false},
-        {"cut", QStringLiteral("Write the quarterly report, 46"), QStringLiteral("Write the quarterly report, 47"), 60,
-         none, false},
-        {"struck", QStringLiteral("12"), QStringLiteral("13"), 80, [](ElidedLabel &l) { l.setStrikeOut(true); }, false},
+        {"whole", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, none, false, Repaint::glyphs},
+        {"two glyphs", QStringLiteral("0:46"), QStringLiteral("0:50"), 80, none, false, Repaint::glyphs},
+        {"cut the same", QStringLiteral("Write the quarterly report, 46"), QStringLiteral("Write the quarterly report, 47"),
+         60, none, false, Repaint::none},
+        {"struck", QStringLiteral("12"), QStringLiteral("13"), 80, [](ElidedLabel &l) { l.setStrikeOut(true); }, false,
+         Repaint::whole},
         {"faded", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, [](ElidedLabel &l) { l.setTextOpacity(0.4); },
-         false},
+         false, Repaint::glyphs},
+        {"centred", QStringLiteral("0:46"), QStringLiteral("0:47"), 80,
+         [](ElidedLabel &l) { l.setAlignment(Qt::AlignCenter); }, false, Repaint::glyphs},
         {"right to left", QStringLiteral("שעה 46"), QStringLiteral("שעה 47"), 80,
          [](ElidedLabel &l) {
              l.setLayoutDirection(Qt::RightToLeft);
              l.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
          },
-         false},
-        {"wider", QStringLiteral("9:59"), QStringLiteral("10:00"), 80, none, true},
+         false, Repaint::glyphs},
+        {"another width", QStringLiteral("0:46"), QStringLiteral("0:4"), 80,
+         [](ElidedLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }, true, Repaint::whole},
+        {"wider", QStringLiteral("9:59"), QStringLiteral("10:00"), 80, none, true, Repaint::whole},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const auto make = [&c](QWidget &window, const QString &text) {
+            auto *row = new QHBoxLayout(&window);
+            auto *label = new ElidedLabel(text, theme::TextStyle::subheadline);
+            c.style(*label);
+            label->setFixedWidth(c.width);
+            row->addWidget(label);
+            window.resize(120, 40);
+            return label;
+        };
         QWidget window;
-        auto *row = new QHBoxLayout(&window);
-        auto *label = new ElidedLabel(c.from, theme::TextStyle::subheadline);
-        c.style(*label);
-        label->setFixedWidth(c.width);
-        row->addWidget(label);
+        ElidedLabel *label = make(window, c.from);
         window.show();
         QCoreApplication::processEvents();
+        QPixmap screen = window.grab();
         test::Repaints windowWatch;
         test::Repaints labelWatch;
         window.installEventFilter(&windowWatch);
@@ -108,13 +181,33 @@ TEST(ElidedLabel, ATickingTextDrawsWhatANewLabelDrawsAndLaysNothingOut) {
         label->setText(c.to);
         QCoreApplication::processEvents();
         EXPECT_EQ(windowWatch.layouts > 0, c.laysOut);
-        EXPECT_EQ(labelWatch.area, QRegion(label->rect()));
+        switch (c.repaint) {
+        case Repaint::none:
+            EXPECT_TRUE(labelWatch.area.isEmpty());
+            break;
+        case Repaint::glyphs:
+            // A glyph here is about 8 pixels wide.
+            EXPECT_FALSE(labelWatch.area.isEmpty());
+            EXPECT_LE(labelWatch.area.boundingRect().width(), 24) << "repainted " << labelWatch.area.boundingRect().width();
+            break;
+        case Repaint::whole:
+            EXPECT_EQ(labelWatch.area, QRegion(label->rect()));
+            break;
+        }
+        if (c.laysOut) {
+            QCoreApplication::processEvents(); // the new layout's repaints
+            screen = window.grab();
+        } else {
+            const QRegion area = labelWatch.area.translated(label->pos());
+            window.render(&screen, area.boundingRect().topLeft(), area);
+        }
 
-        ElidedLabel fresh(c.to, theme::TextStyle::subheadline);
-        c.style(fresh);
-        fresh.resize(label->size());
-        EXPECT_EQ(label->grab().toImage(), fresh.grab().toImage());
-        EXPECT_EQ(label->shownText(), fresh.shownText());
+        QWidget fresh;
+        ElidedLabel *freshLabel = make(fresh, c.to);
+        fresh.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen.toImage(), fresh.grab().toImage());
+        EXPECT_EQ(label->shownText(), freshLabel->shownText());
     }
 }
 

@@ -8,10 +8,12 @@
 #include "ui/common/chip.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/linear_progress_bar.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
@@ -24,6 +26,7 @@
 #include "ui/popover/oxygen_tank_view.h"
 #include "ui/popover/permission_row.h"
 #include "ui/popover/permissions_view.h"
+#include "ui/popover/popover_tone_color.h"
 #include "ui/popover/popover_window.h"
 #include "ui/popover/session_summary_view.h"
 #include "ui/popover/stat_row.h"
@@ -547,6 +550,30 @@ TEST(RunningDiveScreen, HiddenItSkipsTheSecondsAndCatchesUpAsItShows) {
     screen->show();
     EXPECT_EQ(screen->tank()->timeText(), f.engine->currentSession()->timeRemainingFormatted(f.engine->clock().now()));
     EXPECT_NE(screen->tank()->timeText(), before);
+}
+
+// Each second reads only the clock: the tank, the bar and the time elapsed move. The tints follow the palette, so a new
+// appearance reads everything again.
+TEST(RunningDiveScreen, ASecondMovesTheTimesAndANewAppearanceRetintsIt) {
+    Screens f;
+    f.start(DiveMode::quickDip(), QStringLiteral("Essay"));
+    f.advance(DiveManager::submergeDelay + 1);
+    auto screen = shown(new ActiveDiveView(*f.engine, {}));
+    theme::applyAppearance(screen.get(), theme::Appearance::light);
+    f.advance(61);
+    const SessionState &session = *f.engine->currentSession();
+    const QDateTime now = f.engine->clock().now();
+    EXPECT_EQ(screen->tank()->timeText(), session.timeRemainingFormatted(now));
+    EXPECT_EQ(screen->elapsedBadge()->value(), session.elapsedFormatted(now));
+    EXPECT_DOUBLE_EQ(screen->progressBar()->value(), *session.progress(now));
+
+    const QColor light = screen->tank()->statusColor();
+    EXPECT_EQ(light, toneColor(PopoverTone::modeAccent, session.mode, screen.get()));
+    theme::applyAppearance(screen.get(), theme::Appearance::dark);
+    const QColor dark = toneColor(PopoverTone::modeAccent, session.mode, screen.get());
+    EXPECT_NE(dark, light);
+    EXPECT_EQ(screen->tank()->statusColor(), dark);
+    EXPECT_EQ(screen->surfaceButton()->tint(), toneColor(PopoverTone::orange, session.mode, screen.get()));
 }
 
 TEST(OxygenTank, ShapeStatusAndPulse) {
