@@ -39,7 +39,6 @@ public:
 
     // As a static text: laid out in `font` as given, in the direction the text reads, and drawn from its top left.
     void setText(const QString &text, const QFont &font);
-    QString text() const { return m_text; }
     // The text's advance (QFontMetricsF::horizontalAdvance of it), and the size a static text of it has.
     qreal advance() const { return m_advance; }
     QSizeF size() const { return m_bounds; }

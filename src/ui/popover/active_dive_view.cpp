@@ -229,7 +229,6 @@ void ActiveDiveView::refresh() {
     const SessionState &session = *current;
     const ActiveDiveRules rules(session, m_engine.clock().now());
     const QColor accent = toneColor(rules.accentTone(), session.mode, this);
-    const QColor modeColor = toneColor(PopoverTone::modeAccent, session.mode, this);
 
     m_headerIcon->setSymbol(rules.headerIcon());
     m_headerIcon->setColor(accent);
@@ -237,14 +236,11 @@ void ActiveDiveView::refresh() {
     m_title->setText(rules.title());
     m_subtitle->setText(rules.subtitle(displayName(session.mode.depth)));
 
-    const ActiveDiveRules::Tank tank = rules.tank();
-    m_modeColor = modeColor;
-    m_tank->setValues(tank.progress, tank.timeText, tank.isOnBreak, modeColor);
+    refreshTime();
 
     const std::optional<double> bar = rules.progressBar();
     const QList<ActiveDiveRules::Dot> dots = rules.cycleDots();
     m_progress->setVisible(bar.has_value());
-    m_progress->setValue(bar.value_or(0));
     m_progress->setTint(accent);
     static_cast<CycleDots *>(m_dots)->setDots(dots, accent);
     m_dots->setVisible(!dots.isEmpty());
@@ -257,7 +253,6 @@ void ActiveDiveView::refresh() {
 
     m_blocked->setValue(rules.blockedValue());
     m_blocked->setWiggleTrigger(static_cast<int>(session.distractionAttempts));
-    m_elapsed->setValue(rules.elapsedValue());
 
     const SoundControl::State sound = SoundControl::state(m_engine.isAudioPlaying(), m_engine.isAudioUnavailable());
     m_sound->setSymbol(SoundControl::symbol(sound));
@@ -283,7 +278,8 @@ void ActiveDiveView::refreshTime() {
         return;
     const ActiveDiveRules rules(*current, m_engine.clock().now());
     const ActiveDiveRules::Tank tank = rules.tank();
-    m_tank->setValues(tank.progress, tank.timeText, tank.isOnBreak, m_modeColor);
+    m_tank->setValues(tank.progress, tank.timeText, tank.isOnBreak,
+                      toneColor(PopoverTone::modeAccent, current->mode, this));
     m_progress->setValue(rules.progressBar().value_or(0));
     m_elapsed->setValue(rules.elapsedValue());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -77,7 +76,6 @@ private:
     PlainButton *m_oxygen;
     KitButton *m_checklist;
     KitButton *m_surface;
-    QColor m_modeColor; // the tank's, as the last full reading found it
     bool m_built = false;
 };
 
