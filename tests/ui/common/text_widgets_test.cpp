@@ -124,6 +124,68 @@ TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
     }
 }
 
+// Times tick in a few characters: once a font has laid out a few texts of them, its lines are laid out by table. Both
+// layouts give the shaper's line: a static text's, or drawText's in a rectangle, to the pixel.
+TEST(TextLine, ATimeLaidOutByItsFontsTableIsTheShapersLineToThePixel) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(12);
+    fixed.setBold(true);
+    const std::vector<QFont> fonts{theme::monospaceFont(theme::pixelSize(theme::TextStyle::title3), QFont::DemiBold),
+                                   theme::font(theme::TextStyle::subheadline, QFont::Medium),
+                                   theme::font(theme::TextStyle::body), fixed};
+    const QStringList times{QStringLiteral("25:00"), QStringLiteral("24:59"), QStringLiteral("9:07"),
+                            QStringLiteral("10:00"), QStringLiteral("-1:-5"), QStringLiteral("1234:56"),
+                            QStringLiteral("7")};
+    const QSize canvas(120, 30);
+    const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&](const QFont &font, const std::function<void(QPainter &)> &paint) {
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::black);
+        paint(p);
+        return image;
+    };
+    for (const QFont &font : fonts) {
+        TextLine asStatic(TextLine::Leading::included);
+        TextLine asDrawn;
+        // The first few texts of a font are shaped; the rest by table.
+        for (int round = 0; round < 2; ++round)
+            for (const QString &text : times) {
+                SCOPED_TRACE(testing::Message() << font.family().toStdString() << " " << font.pixelSize() << "px "
+                                                << text.toStdString() << " round " << round);
+                asStatic.setText(text, QFont(font, &device));
+                if (round == 1) {
+                    EXPECT_TRUE(asStatic.laidOutByTable());
+                }
+                QStaticText reference(text);
+                reference.setTextFormat(Qt::PlainText);
+                reference.prepare(QTransform(), font);
+                EXPECT_EQ(asStatic.size(), reference.size());
+                EXPECT_EQ(asStatic.advance(), QFontMetricsF(font).horizontalAdvance(text));
+                for (const QPointF at : {QPointF(0, 0), QPointF(3.5, 2.25)})
+                    EXPECT_EQ(draw(font, [&](QPainter &p) { p.drawStaticText(at, reference); }),
+                              draw(font, [&](QPainter &p) { asStatic.drawAt(p, at, QRegion(QRect(QPoint(), canvas))); }));
+                for (const Qt::Alignment alignment : {Qt::AlignLeft | Qt::AlignVCenter, Qt::Alignment(Qt::AlignCenter),
+                                                      Qt::AlignRight | Qt::AlignBottom}) {
+                    const QRectF rect(1, 2, 101, 24);
+                    const QImage drawn = draw(font, [&](QPainter &p) {
+                        asDrawn.draw(p, rect, alignment, text, QRegion(QRect(QPoint(), canvas)));
+                    });
+                    if (round == 1) {
+                        EXPECT_TRUE(asDrawn.laidOutByTable());
+                    }
+                    EXPECT_EQ(draw(font, [&](QPainter &p) { p.drawText(rect, int(alignment), text); }), drawn);
+                }
+            }
+        // Anything else in the font is shaped, as before.
+        asStatic.setText(QStringLiteral("12 min"), QFont(font, &device));
+        EXPECT_FALSE(asStatic.laidOutByTable());
+    }
+}
+
 // A new text repaints the glyphs that changed, when the line keeps its place: laid over what was there, the pixels are
 // those of a new label.
 TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelDraws) {
