@@ -1,5 +1,6 @@
 #include "ui/common/elided_label.h"
 
+#include "ui/common/backdrop.h"
 #include "ui/common/text_line.h"
 
 #include <QEvent>
@@ -196,10 +197,27 @@ QPointF ElidedLabel::topLeft(const QSizeF &size) const {
     return {x, y};
 }
 
+void ElidedLabel::setDrawsBackdrop(bool on) {
+    m_drawsBackdrop = on;
+    backdrop::setOpaque(this, on);
+    update();
+}
+
+void ElidedLabel::showEvent(QShowEvent *event) {
+    if (m_drawsBackdrop)
+        backdrop::setOpaque(this, true);
+    QWidget::showEvent(event);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent *event) {
-    if (m_opacity <= 0.0)
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_opacity <= 0.0 && !opaque)
         return;
     QPainter painter(this);
+    if (opaque)
+        backdrop::paintUnder(this, painter, event->region());
+    if (m_opacity <= 0.0)
+        return;
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setOpacity(m_opacity);
     painter.setPen(shownColor());

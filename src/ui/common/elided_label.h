@@ -37,6 +37,9 @@ public:
     // Fades of the screens (animate with Motion::animate).
     qreal textOpacity() const { return m_opacity; }
     void setTextOpacity(qreal opacity);
+    // The label lies straight on its ancestors' plain backgrounds: it draws what lies under its text itself, so a new
+    // text repaints the label alone (see backdrop::paintUnder).
+    void setDrawsBackdrop(bool on);
 
     // The text as shown at the current width.
     QString shownText() const;
@@ -49,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void invalidate();
@@ -63,6 +67,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_opacity = 1.0;
+    bool m_drawsBackdrop = false;
     // The shaped line for the current text, font and width, kept between paints. Laid out whole first, for the
     // text's width: what is shown when it fits.
     mutable QString m_shown;

@@ -1,5 +1,6 @@
 #include "ui/common/ticking_label.h"
 
+#include "ui/common/backdrop.h"
 #include "ui/common/text_line.h"
 
 #include <QEvent>
@@ -79,10 +80,18 @@ QSize TickingLabel::minimumSizeHint() const {
     return m_label->minimumSizeHint();
 }
 
+void TickingLabel::setDrawsBackdrop(bool on) {
+    m_drawsBackdrop = on;
+    backdrop::setOpaque(this, on);
+    update();
+}
+
 bool TickingLabel::event(QEvent *event) {
     // A font or style set on the box reaches the label, and may change its size.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         measure();
+    if (event->type() == QEvent::Show && m_drawsBackdrop)
+        backdrop::setOpaque(this, true);
     return QWidget::event(event);
 }
 
@@ -106,11 +115,16 @@ bool TickingLabel::eventFilter(QObject *watched, QEvent *event) {
 
 void TickingLabel::paintEvent(QPaintEvent *event) {
     const QString text = m_label->text();
-    if (text.isEmpty())
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (text.isEmpty() && !opaque)
         return;
     // As the label draws itself: its text role's brush in the colour group of its state, its alignment as it reads
     // in this direction, over its contents.
     QPainter painter(this);
+    if (opaque)
+        backdrop::paintUnder(this, painter, event->region());
+    if (text.isEmpty())
+        return;
     painter.setFont(m_label->font());
     const QPalette::ColorGroup group = !m_label->isEnabled() ? QPalette::Disabled
                                        : isActiveWindow()    ? QPalette::Active

@@ -96,6 +96,11 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     m_canvas->update(changed);
 }
 
+void OxygenTankView::setDrawsBackdrop(bool on) {
+    m_time->setDrawsBackdrop(on);
+    m_caption->setDrawsBackdrop(on);
+}
+
 bool OxygenTankView::onlyFillMoved(const PictureKey &key) const {
     PictureKey same = key;
     same.fillQuarterPixels = m_pictureKey.fillQuarterPixels;

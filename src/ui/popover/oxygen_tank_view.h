@@ -27,6 +27,8 @@ public:
                    QWidget *parent = nullptr);
 
     void setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor);
+    // The tank lies straight on its ancestors' plain backgrounds: its time and caption repaint alone.
+    void setDrawsBackdrop(bool on);
 
     double progress() const { return m_progress; }
     bool isOnBreak() const { return m_onBreak; }

@@ -1,5 +1,6 @@
 #include "support/repaints.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/floating_window.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/text_line.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStaticText>
 #include <QVBoxLayout>
@@ -275,6 +277,75 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
 
 // The bar repaints the strip its end swept, once that moved a quarter of a pixel: laid over what was there, the pixels
 // are those of a new bar at the value drawn, all the way along.
+// A time that lies on its window's plain background draws that background under itself: a tick repaints it alone,
+// none of the widgets above it, and the window shows what the same window with plain labels shows. Where nothing plain
+// lies under it, it repaints as any label does.
+TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLabelsShow) {
+    enum class Under { material, filledColumn, plainWindow };
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(17);
+    struct Window {
+        std::unique_ptr<QWidget> window;
+        QWidget *column = nullptr;
+        TickingLabel *time = nullptr;
+        ElidedLabel *elapsed = nullptr;
+    };
+    const auto make = [&](Under under, bool drawsBackdrop) {
+        Window w;
+        if (under == Under::plainWindow)
+            w.window = std::make_unique<QWidget>();
+        else
+            w.window = std::make_unique<FloatingWindow>(theme::Material::popover, 12);
+        auto *outer = new QVBoxLayout(w.window.get());
+        w.column = new QWidget;
+        outer->addWidget(w.column);
+        if (under == Under::filledColumn) {
+            w.column->setAutoFillBackground(true);
+            QPalette palette = w.column->palette();
+            palette.setColor(w.column->backgroundRole(), QColor(200, 220, 240));
+            w.column->setPalette(palette);
+        }
+        auto *rows = new QVBoxLayout(w.column);
+        w.time = new TickingLabel;
+        w.time->label()->setFont(mono);
+        w.elapsed = new ElidedLabel(QString(), theme::TextStyle::subheadline);
+        rows->addWidget(w.time);
+        rows->addWidget(w.elapsed);
+        w.time->setDrawsBackdrop(drawsBackdrop);
+        w.elapsed->setDrawsBackdrop(drawsBackdrop);
+        w.time->setText(QStringLiteral("10:00"));
+        w.elapsed->setText(QStringLiteral("0:00"));
+        w.window->resize(160, 100);
+        w.window->show();
+        return w;
+    };
+    for (const Under under : {Under::material, Under::filledColumn, Under::plainWindow}) {
+        SCOPED_TRACE(static_cast<int>(under));
+        Window ours = make(under, true);
+        Window plain = make(under, false);
+        QCoreApplication::processEvents();
+        const bool opaque = under != Under::plainWindow;
+        EXPECT_EQ(ours.time->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        EXPECT_EQ(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+
+        test::Repaints above;
+        ours.window->installEventFilter(&above);
+        ours.column->installEventFilter(&above);
+        for (const Window *w : {&ours, &plain}) {
+            w->time->setText(QStringLiteral("09:59"));
+            w->elapsed->setText(QStringLiteral("0:01"));
+        }
+        QCoreApplication::processEvents();
+        if (opaque) {
+            EXPECT_EQ(above.paints, 0);
+        } else {
+            EXPECT_GT(above.paints, 0);
+        }
+        const auto shown = [](const Window &w) { return w.window->screen()->grabWindow(w.window->winId()).toImage(); };
+        EXPECT_EQ(shown(ours), shown(plain));
+    }
+}
+
 TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
     QWidget window;
     auto *row = new QHBoxLayout(&window);

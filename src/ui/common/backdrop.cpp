@@ -1,0 +1,52 @@
+#include "ui/common/backdrop.h"
+
+#include "ui/common/floating_window.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+namespace halvane::backdrop {
+
+namespace {
+
+// The nearest ancestor that paints under `widget`: one that fills its background, or the window.
+const QWidget *under(const QWidget *widget) {
+    for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+        if (above->autoFillBackground() || above->isWindow())
+            return above;
+    }
+    return nullptr;
+}
+
+bool drawable(const QWidget *ancestor) {
+    if (!ancestor)
+        return false;
+    if (ancestor->autoFillBackground()) {
+        const QBrush brush = ancestor->palette().brush(ancestor->backgroundRole());
+        return brush.style() == Qt::SolidPattern && brush.isOpaque();
+    }
+    return qobject_cast<const FloatingWindow *>(ancestor) != nullptr;
+}
+
+} // namespace
+
+bool paintUnder(const QWidget *widget, QPainter &painter, const QRegion &area) {
+    const QWidget *ancestor = under(widget);
+    if (!drawable(ancestor))
+        return false;
+    if (!ancestor->autoFillBackground())
+        return FloatingWindow::paintMaterialUnder(widget, painter, area);
+    // A background filled in one colour: as Qt fills it before the ancestor paints.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.boundingRect() & widget->rect(), ancestor->palette().brush(ancestor->backgroundRole()));
+    painter.restore();
+    return true;
+}
+
+void setOpaque(QWidget *widget, bool on) {
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, on && drawable(under(widget)));
+}
+
+} // namespace halvane::backdrop
