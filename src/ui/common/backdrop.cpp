@@ -37,11 +37,8 @@ bool paintUnder(const QWidget *widget, QPainter &painter, const QRegion &area) {
         return false;
     if (!ancestor->autoFillBackground())
         return FloatingWindow::paintMaterialUnder(widget, painter, area);
-    // A background filled in one colour: as Qt fills it before the ancestor paints.
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area.boundingRect() & widget->rect(), ancestor->palette().brush(ancestor->backgroundRole()));
-    painter.restore();
+    // A background filled in one opaque colour: as Qt fills it before the ancestor paints.
+    painter.fillRect(area.boundingRect() & widget->rect(), ancestor->palette().color(ancestor->backgroundRole()));
     return true;
 }
 

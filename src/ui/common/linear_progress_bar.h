@@ -18,11 +18,15 @@ public:
     void setValue(double value);
     QColor tint() const { return m_tint; }
     void setTint(const QColor &tint);
+    // The bar lies straight on its ancestors' plain backgrounds: it draws what lies under it itself, so a tick
+    // repaints the bar alone (see backdrop::paintUnder).
+    void setDrawsBackdrop(bool on);
     QSize sizeHint() const override { return {100, 4}; }
     QSize minimumSizeHint() const override { return {10, 4}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Where the done part ends for a value, in the widget.
@@ -31,6 +35,7 @@ private:
     double m_value = 0;
     double m_shown = 0;
     QColor m_tint;
+    bool m_drawsBackdrop = false;
 };
 
 } // namespace halvane

@@ -58,8 +58,9 @@ QRect TickingLabel::changeOf(const QString &from, const QString &to) {
         left = width() - advance;
     else if (alignment & Qt::AlignHCenter)
         left = (width() - advance) / 2;
-    // The ink and its antialiased edge, the whole height.
-    return QRectF(left + ink->first - 2, 0, ink->second - ink->first + 4, height()).toAlignedRect() & rect();
+    // The ink and a pixel either side for its antialiased edge (as TextLine reckons a glyph's reach), the whole height:
+    // a neighbour further off than that is not drawn again.
+    return QRectF(left + ink->first - 1, 0, ink->second - ink->first + 2, height()).toAlignedRect() & rect();
 }
 
 void TickingLabel::measure() {

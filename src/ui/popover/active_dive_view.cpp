@@ -120,6 +120,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     progress->setContentsMargins(pad, 0, pad, 0);
     progress->setSpacing(4);
     m_progress = new LinearProgressBar(m_progressRow);
+    m_progress->setDrawsBackdrop(true);
     progress->addWidget(m_progress);
     m_dots = new CycleDots(m_progressRow);
     progress->addWidget(m_dots, 0, Qt::AlignHCenter);

@@ -118,8 +118,8 @@ TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
         EXPECT_EQ(line.advance(), QFontMetricsF(font).horizontalAdvance(c.text)) << c.text.toStdString();
         for (const QPointF at : {QPointF(0, 0), QPointF(2.3, 4.5), QPointF(10.5, 3.25)})
             for (const QRegion &visible : {QRegion(QRect(QPoint(), canvas)), QRegion(12, 0, 9, canvas.height())}) {
-                SCOPED_TRACE(testing::Message() << c.text.toStdString() << " at " << at.x() << "," << at.y()
-                                                << " in " << visible.boundingRect().width());
+                SCOPED_TRACE(testing::Message() << c.text.toStdString() << " at " << at.x() << "," << at.y() << " in "
+                                                << visible.boundingRect().width());
                 EXPECT_EQ(draw([&](QPainter &p) { p.drawStaticText(at, reference); }, visible),
                           draw([&](QPainter &p) { line.drawAt(p, at, visible); }, visible));
             }
@@ -168,8 +168,9 @@ TEST(TextLine, ATimeLaidOutByItsFontsTableIsTheShapersLineToThePixel) {
                 EXPECT_EQ(asStatic.size(), reference.size());
                 EXPECT_EQ(asStatic.advance(), QFontMetricsF(font).horizontalAdvance(text));
                 for (const QPointF at : {QPointF(0, 0), QPointF(3.5, 2.25)})
-                    EXPECT_EQ(draw(font, [&](QPainter &p) { p.drawStaticText(at, reference); }),
-                              draw(font, [&](QPainter &p) { asStatic.drawAt(p, at, QRegion(QRect(QPoint(), canvas))); }));
+                    EXPECT_EQ(
+                        draw(font, [&](QPainter &p) { p.drawStaticText(at, reference); }),
+                        draw(font, [&](QPainter &p) { asStatic.drawAt(p, at, QRegion(QRect(QPoint(), canvas))); }));
                 for (const Qt::Alignment alignment : {Qt::AlignLeft | Qt::AlignVCenter, Qt::Alignment(Qt::AlignCenter),
                                                       Qt::AlignRight | Qt::AlignBottom}) {
                     const QRectF rect(1, 2, 101, 24);
@@ -204,8 +205,8 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
     const std::vector<Case> cases{
         {"whole", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, none, false, Repaint::glyphs},
         {"two glyphs", QStringLiteral("0:46"), QStringLiteral("0:50"), 80, none, false, Repaint::glyphs},
-        {"cut the same", QStringLiteral("Write the quarterly report, 46"), QStringLiteral("Write the quarterly report, 47"),
-         60, none, false, Repaint::none},
+        {"cut the same", QStringLiteral("Write the quarterly report, 46"),
+         QStringLiteral("Write the quarterly report, 47"), 60, none, false, Repaint::none},
         {"struck", QStringLiteral("12"), QStringLiteral("13"), 80, [](ElidedLabel &l) { l.setStrikeOut(true); }, false,
          Repaint::whole},
         {"faded", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, [](ElidedLabel &l) { l.setTextOpacity(0.4); },
@@ -252,7 +253,8 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
         case Repaint::glyphs:
             // A glyph here is about 8 pixels wide.
             EXPECT_FALSE(labelWatch.area.isEmpty());
-            EXPECT_LE(labelWatch.area.boundingRect().width(), 24) << "repainted " << labelWatch.area.boundingRect().width();
+            EXPECT_LE(labelWatch.area.boundingRect().width(), 24)
+                << "repainted " << labelWatch.area.boundingRect().width();
             break;
         case Repaint::whole:
             EXPECT_EQ(labelWatch.area, QRegion(label->rect()));
@@ -275,12 +277,10 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
     }
 }
 
-// The bar repaints the strip its end swept, once that moved a quarter of a pixel: laid over what was there, the pixels
-// are those of a new bar at the value drawn, all the way along.
-// A time that lies on its window's plain background draws that background under itself: a tick repaints it alone,
-// none of the widgets above it, and the window shows what the same window with plain labels shows. Where nothing plain
-// lies under it, it repaints as any label does.
-TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLabelsShow) {
+// A time or a bar that lies on its window's plain background draws that background under itself: a tick repaints it
+// alone, none of the widgets above it, and the window shows what the same window with plain widgets shows. Where
+// nothing plain lies under it, it repaints as any widget does.
+TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWidgetsShow) {
     enum class Under { material, filledColumn, plainWindow };
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(17);
@@ -289,6 +289,7 @@ TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLab
         QWidget *column = nullptr;
         TickingLabel *time = nullptr;
         ElidedLabel *elapsed = nullptr;
+        LinearProgressBar *bar = nullptr;
     };
     const auto make = [&](Under under, bool drawsBackdrop) {
         Window w;
@@ -309,12 +310,16 @@ TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLab
         w.time = new TickingLabel;
         w.time->label()->setFont(mono);
         w.elapsed = new ElidedLabel(QString(), theme::TextStyle::subheadline);
+        w.bar = new LinearProgressBar;
         rows->addWidget(w.time);
         rows->addWidget(w.elapsed);
+        rows->addWidget(w.bar);
         w.time->setDrawsBackdrop(drawsBackdrop);
         w.elapsed->setDrawsBackdrop(drawsBackdrop);
+        w.bar->setDrawsBackdrop(drawsBackdrop);
         w.time->setText(QStringLiteral("10:00"));
         w.elapsed->setText(QStringLiteral("0:00"));
+        w.bar->setValue(0.3);
         w.window->resize(160, 100);
         w.window->show();
         return w;
@@ -327,6 +332,7 @@ TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLab
         const bool opaque = under != Under::plainWindow;
         EXPECT_EQ(ours.time->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
         EXPECT_EQ(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        EXPECT_EQ(ours.bar->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
 
         test::Repaints above;
         ours.window->installEventFilter(&above);
@@ -334,6 +340,7 @@ TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLab
         for (const Window *w : {&ours, &plain}) {
             w->time->setText(QStringLiteral("09:59"));
             w->elapsed->setText(QStringLiteral("0:01"));
+            w->bar->setValue(0.32);
         }
         QCoreApplication::processEvents();
         if (opaque) {
@@ -346,6 +353,8 @@ TEST(Backdrop, ATimeOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainLab
     }
 }
 
+// The bar repaints the strip its end swept, once that moved a quarter of a pixel: laid over what was there, the pixels
+// are those of a new bar at the value drawn, all the way along.
 TEST(LinearProgressBar, ATickRepaintsOnlyTheStripItsEndSwept) {
     QWidget window;
     auto *row = new QHBoxLayout(&window);
