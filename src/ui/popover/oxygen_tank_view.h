@@ -47,7 +47,7 @@ private:
     // What the drawn tank depends on: it is drawn again only when one of these changes, not for every frame of the
     // bubbles above it nor for every tick.
     struct PictureKey {
-        long fillQuarterPixels = -1;
+        long fillHalfPixels = -1;
         QRgb status = 0;
         QRgb secondary = 0;
         double outlineWidth = 0;
