@@ -2,6 +2,7 @@
 
 #include "ui/common/floating_window.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -29,6 +30,23 @@ bool drawable(const QWidget *ancestor) {
     return qobject_cast<const FloatingWindow *>(ancestor) != nullptr;
 }
 
+void setOpaque(QWidget *widget, bool on) {
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, on && drawable(under(widget)));
+}
+
+// Looks again, as the widget shows, whether what lies under it can be drawn (it may have moved to another window).
+class OpaqueKeeper final : public QObject {
+public:
+    explicit OpaqueKeeper(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched == parent())
+            setOpaque(static_cast<QWidget *>(watched), true);
+        return false;
+    }
+};
+
 } // namespace
 
 bool paintUnder(const QWidget *widget, QPainter &painter, const QRegion &area) {
@@ -42,8 +60,16 @@ bool paintUnder(const QWidget *widget, QPainter &painter, const QRegion &area) {
     return true;
 }
 
-void setOpaque(QWidget *widget, bool on) {
-    widget->setAttribute(Qt::WA_OpaquePaintEvent, on && drawable(under(widget)));
+void keepOpaque(QWidget *widget, bool on) {
+    OpaqueKeeper *keeper = nullptr;
+    for (QObject *child : widget->children())
+        if (auto *one = dynamic_cast<OpaqueKeeper *>(child))
+            keeper = one;
+    if (on && !keeper)
+        new OpaqueKeeper(widget);
+    else if (!on)
+        delete keeper;
+    setOpaque(widget, on);
 }
 
 } // namespace halvane::backdrop

@@ -14,7 +14,8 @@ namespace halvane::backdrop {
 // window's material. False when neither can be drawn (a pattern, a plain window).
 bool paintUnder(const QWidget *widget, QPainter &painter, const QRegion &area);
 
-// Makes `widget` opaque while `on` and what lies under it can be drawn; told again as it shows, where it then lies.
-void setOpaque(QWidget *widget, bool on);
+// Makes `widget` opaque while `on` and what lies under it can be drawn, looked at again each time it shows, where it
+// then lies. Its paint event draws through paintUnder while it is opaque.
+void keepOpaque(QWidget *widget, bool on);
 
 } // namespace halvane::backdrop

@@ -199,15 +199,8 @@ QPointF ElidedLabel::topLeft(const QSizeF &size) const {
 }
 
 void ElidedLabel::setDrawsBackdrop(bool on) {
-    m_drawsBackdrop = on;
-    backdrop::setOpaque(this, on);
+    backdrop::keepOpaque(this, on);
     update();
-}
-
-void ElidedLabel::showEvent(QShowEvent *event) {
-    if (m_drawsBackdrop)
-        backdrop::setOpaque(this, true);
-    QWidget::showEvent(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event) {

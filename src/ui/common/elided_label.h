@@ -52,7 +52,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void invalidate();
@@ -67,7 +66,6 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_opacity = 1.0;
-    bool m_drawsBackdrop = false;
     // The shaped line for the current text, font and width, kept between paints. Laid out whole first, for the
     // text's width: what is shown when it fits.
     mutable QString m_shown;

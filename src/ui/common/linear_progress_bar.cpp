@@ -52,15 +52,8 @@ void LinearProgressBar::setTint(const QColor &tint) {
 }
 
 void LinearProgressBar::setDrawsBackdrop(bool on) {
-    m_drawsBackdrop = on;
-    backdrop::setOpaque(this, on);
+    backdrop::keepOpaque(this, on);
     update();
-}
-
-void LinearProgressBar::showEvent(QShowEvent *event) {
-    if (m_drawsBackdrop)
-        backdrop::setOpaque(this, true);
-    QWidget::showEvent(event);
 }
 
 void LinearProgressBar::paintEvent(QPaintEvent *event) {

@@ -26,7 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // Where the done part ends for a value, in the widget.
@@ -35,7 +34,6 @@ private:
     double m_value = 0;
     double m_shown = 0;
     QColor m_tint;
-    bool m_drawsBackdrop = false;
 };
 
 } // namespace halvane

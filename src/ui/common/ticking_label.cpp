@@ -82,8 +82,7 @@ QSize TickingLabel::minimumSizeHint() const {
 }
 
 void TickingLabel::setDrawsBackdrop(bool on) {
-    m_drawsBackdrop = on;
-    backdrop::setOpaque(this, on);
+    backdrop::keepOpaque(this, on);
     update();
 }
 
@@ -91,8 +90,6 @@ bool TickingLabel::event(QEvent *event) {
     // A font or style set on the box reaches the label, and may change its size.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         measure();
-    if (event->type() == QEvent::Show && m_drawsBackdrop)
-        backdrop::setOpaque(this, true);
     return QWidget::event(event);
 }
 

@@ -50,7 +50,6 @@ private:
     QSize m_hint;
     QFont m_measuredFont; // the label's font when its size was last taken
     bool m_fixedPitch = false;
-    bool m_drawsBackdrop = false;
     std::unique_ptr<TextLine> m_line;
     std::unique_ptr<CharacterCells> m_cells;
 };

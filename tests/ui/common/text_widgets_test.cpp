@@ -74,6 +74,19 @@ TEST(SlimScrollBar, TakesItsLooksThicknessAndBecomesTheAreasBar) {
 // draws the very pixels a label made with that text draws: whole, cut, struck, faded and right to left.
 // A line laid out as a static text draws the pixels QStaticText draws, wherever it lands between pixels, whole or only
 // in part of it. A static text is drawn in the painter's font, resolved for its device: the line is laid out in that.
+// What `paint` draws on a clear canvas in `font`, black and antialiased, inside `clip`.
+QImage drawnText(QSize canvas, const QFont &font, const QRegion &clip, const std::function<void(QPainter &)> &paint) {
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setClipRegion(clip);
+    paint(p);
+    return image;
+}
+
 TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
     struct Case {
         QString text;
@@ -92,15 +105,7 @@ TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
     const QSize canvas(140, 30);
     QFont font;
     const auto draw = [&](const std::function<void(QPainter &)> &paint, const QRegion &clip) {
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setFont(font);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        p.setClipRegion(clip);
-        paint(p);
-        return image;
+        return drawnText(canvas, font, clip, paint);
     };
     const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
     for (const Case &c : cases) {
@@ -141,14 +146,7 @@ TEST(TextLine, ATimeLaidOutByItsFontsTableIsTheShapersLineToThePixel) {
     const QSize canvas(120, 30);
     const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
     const auto draw = [&](const QFont &font, const std::function<void(QPainter &)> &paint) {
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setFont(font);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        paint(p);
-        return image;
+        return drawnText(canvas, font, QRegion(QRect(QPoint(), canvas)), paint);
     };
     for (const QFont &font : fonts) {
         TextLine asStatic(TextLine::Leading::included);
@@ -309,12 +307,13 @@ TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWid
         auto *rows = new QVBoxLayout(w.column);
         w.time = new TickingLabel;
         w.time->label()->setFont(mono);
+        // Told before it lies anywhere: it looks again as it shows.
+        w.time->setDrawsBackdrop(drawsBackdrop);
         w.elapsed = new ElidedLabel(QString(), theme::TextStyle::subheadline);
         w.bar = new LinearProgressBar;
         rows->addWidget(w.time);
         rows->addWidget(w.elapsed);
         rows->addWidget(w.bar);
-        w.time->setDrawsBackdrop(drawsBackdrop);
         w.elapsed->setDrawsBackdrop(drawsBackdrop);
         w.bar->setDrawsBackdrop(drawsBackdrop);
         w.time->setText(QStringLiteral("10:00"));
