@@ -34,14 +34,15 @@ void setOpaque(QWidget *widget, bool on) {
     widget->setAttribute(Qt::WA_OpaquePaintEvent, on && drawable(under(widget)));
 }
 
-// Looks again, as the widget shows, whether what lies under it can be drawn (it may have moved to another window).
+// Looks again whether what lies under the widget can be drawn as it shows (it may lie in another window now), and
+// as the palettes above it change (a background may no longer be one opaque colour).
 class OpaqueKeeper final : public QObject {
 public:
     explicit OpaqueKeeper(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched == parent())
+        if (watched == parent() && (event->type() == QEvent::Show || event->type() == QEvent::PaletteChange))
             setOpaque(static_cast<QWidget *>(watched), true);
         return false;
     }

@@ -349,6 +349,14 @@ TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWid
         }
         const auto shown = [](const Window &w) { return w.window->screen()->grabWindow(w.window->winId()).toImage(); };
         EXPECT_EQ(shown(ours), shown(plain));
+        if (under == Under::filledColumn) {
+            // A background no longer of one opaque colour is no longer drawn under them.
+            QPalette palette = ours.column->palette();
+            palette.setColor(ours.column->backgroundRole(), QColor(200, 220, 240, 128));
+            ours.column->setPalette(palette);
+            EXPECT_FALSE(ours.time->testAttribute(Qt::WA_OpaquePaintEvent));
+            EXPECT_FALSE(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent));
+        }
     }
 }
 
