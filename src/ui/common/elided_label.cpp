@@ -1,5 +1,6 @@
 #include "ui/common/elided_label.h"
 
+#include "ui/common/backdrop.h"
 #include "ui/common/text_line.h"
 
 #include <QEvent>
@@ -69,8 +70,9 @@ QRect ElidedLabel::changeSince(const TextLine *before) const {
         return rect();
     if (ink->isEmpty())
         return QRect();
-    // The ink and its antialiased edge, the whole height.
-    return QRectF(at.x() + ink->left() - 2, 0, ink->width() + 4, height()).toAlignedRect() & rect();
+    // The ink and a pixel either side for its antialiased edge (as TextLine reckons a glyph's reach), the whole height:
+    // a neighbour further off than that is not drawn again.
+    return QRectF(at.x() + ink->left() - 1, 0, ink->width() + 2, height()).toAlignedRect() & rect();
 }
 
 void ElidedLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {
@@ -196,10 +198,20 @@ QPointF ElidedLabel::topLeft(const QSizeF &size) const {
     return {x, y};
 }
 
+void ElidedLabel::setDrawsBackdrop(bool on) {
+    backdrop::keepOpaque(this, on);
+    update();
+}
+
 void ElidedLabel::paintEvent(QPaintEvent *event) {
-    if (m_opacity <= 0.0)
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_opacity <= 0.0 && !opaque)
         return;
     QPainter painter(this);
+    if (opaque)
+        backdrop::paintUnder(this, painter, event->region());
+    if (m_opacity <= 0.0)
+        return;
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setOpacity(m_opacity);
     painter.setPen(shownColor());

@@ -37,6 +37,9 @@ public:
     // Fades of the screens (animate with Motion::animate).
     qreal textOpacity() const { return m_opacity; }
     void setTextOpacity(qreal opacity);
+    // The label lies straight on its ancestors' plain backgrounds: it draws what lies under its text itself, so a new
+    // text repaints the label alone (see backdrop::paintUnder).
+    void setDrawsBackdrop(bool on);
 
     // The text as shown at the current width.
     QString shownText() const;

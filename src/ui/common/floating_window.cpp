@@ -85,6 +85,13 @@ void FloatingWindow::paintEvent(QPaintEvent *) {
     // material (outside the mask nothing shows; inside, the material's near-opaque form). Translucent, Qt clears the
     // window first and the picture's corners stay see-through. Either way the picture's pixels are the ones painting
     // the material here would give, and a repaint copies only the area it needs.
+    const QPixmap &material = picture();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, material);
+}
+
+const QPixmap &FloatingWindow::picture() {
     const PictureKey key{size(),
                          devicePixelRatioF(),
                          theme::appearanceOf(this),
@@ -104,9 +111,26 @@ void FloatingWindow::paintEvent(QPaintEvent *) {
                                  key.radius, key.translucent);
         });
     }
-    QPainter painter(this);
+    return m_picture;
+}
+
+bool FloatingWindow::paintMaterialUnder(const QWidget *widget, QPainter &painter, const QRegion &area) {
+    auto *window = qobject_cast<FloatingWindow *>(widget->window());
+    if (!window)
+        return false;
+    const QPixmap &material = window->picture();
+    const QPoint offset = widget->mapTo(window, QPoint(0, 0));
+    const QRect part = area.boundingRect() & widget->rect();
+    if (part.isEmpty())
+        return true;
+    // The window's own pixels there, in place of what was under: as the window's paint copies them.
+    const qreal ratio = material.devicePixelRatio();
+    painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(0, 0, m_picture);
+    painter.drawPixmap(QPointF(part.topLeft()), material,
+                       QRectF(QPointF(part.topLeft() + offset) * ratio, QSizeF(part.size()) * ratio));
+    painter.restore();
+    return true;
 }
 
 } // namespace halvane

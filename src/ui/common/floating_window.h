@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QPainter;
+class QRegion;
+
 namespace halvane {
 
 // A frameless window drawn as a rounded material: the in-dive windows, the quick start panel, the popover. Where a
@@ -37,6 +40,10 @@ public:
 
     static bool compositorRunning();
 
+    // Draws the material under `widget`, over `area` of it, as the window draws it there (see backdrop::paintUnder).
+    // False when `widget` is not in a floating window.
+    static bool paintMaterialUnder(const QWidget *widget, QPainter &painter, const QRegion &area);
+
     // Lets go of the material's picture (while the window is out of sight); the next paint draws it again.
     void dropPicture() { m_picture = QPixmap(); }
     bool holdsPicture() const { return !m_picture.isNull(); }
@@ -49,6 +56,8 @@ protected:
 
 private:
     void updateMask();
+    // The material drawn for the window's size and look, drawn again when either changed.
+    const QPixmap &picture();
 
     // What the material's picture was drawn for: it is drawn again only when one of these changes.
     struct PictureKey {

@@ -1,7 +1,9 @@
 #include "ui/common/linear_progress_bar.h"
 
+#include "ui/common/backdrop.h"
 #include "ui/common/theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -49,8 +51,15 @@ void LinearProgressBar::setTint(const QColor &tint) {
     update();
 }
 
-void LinearProgressBar::paintEvent(QPaintEvent *) {
+void LinearProgressBar::setDrawsBackdrop(bool on) {
+    backdrop::keepOpaque(this, on);
+    update();
+}
+
+void LinearProgressBar::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        backdrop::paintUnder(this, painter, event->region());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, (height() - 4) / 2.0, width(), 4);
     painter.fillPath(theme::capsule(track), theme::quaternary(this));

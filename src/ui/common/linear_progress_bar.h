@@ -18,6 +18,9 @@ public:
     void setValue(double value);
     QColor tint() const { return m_tint; }
     void setTint(const QColor &tint);
+    // The bar lies straight on its ancestors' plain backgrounds: it draws what lies under it itself, so a tick
+    // repaints the bar alone (see backdrop::paintUnder).
+    void setDrawsBackdrop(bool on);
     QSize sizeHint() const override { return {100, 4}; }
     QSize minimumSizeHint() const override { return {10, 4}; }
 

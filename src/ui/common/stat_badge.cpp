@@ -45,6 +45,11 @@ void StatBadge::setWiggleTrigger(std::optional<int> trigger) {
     m_symbol->setWiggleTrigger(trigger.value_or(0));
 }
 
+void StatBadge::setDrawsBackdrop(bool on) {
+    m_value->setDrawsBackdrop(on);
+    m_label->setDrawsBackdrop(on);
+}
+
 QString StatBadge::value() const {
     return m_value->text();
 }

@@ -21,6 +21,8 @@ public:
     void setValue(const QString &value);
     void setLabel(const QString &label);
     void setWiggleTrigger(std::optional<int> trigger);
+    // The badge lies straight on its ancestors' plain backgrounds: its texts repaint alone (ElidedLabel's).
+    void setDrawsBackdrop(bool on);
 
     QString value() const;
     QString label() const;

@@ -6,6 +6,11 @@
 #include <QRegion>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string_view>
+
 namespace halvane {
 
 TextLine::TextLine(Leading leading) : m_leading(leading) {}
@@ -38,44 +43,222 @@ void TextLine::draw(QPainter &p, const QRectF &rect, Qt::Alignment alignment, co
         p.setClipRect(rect, Qt::IntersectClip);
     }
     const QPointF origin(left, top);
-    if (!drawPart(p, origin, visible) && m_layout)
-        m_layout->lineAt(0).draw(&p, origin);
+    if (!drawPart(p, origin, visible)) {
+        if (m_layout)
+            m_layout->lineAt(0).draw(&p, origin);
+        else
+            for (const QGlyphRun &run : m_runs)
+                p.drawGlyphRun(origin, run);
+    }
     if (clip)
         p.restore();
 }
 
+namespace {
+
+// A line laid out as TextLine lays one out: its glyph runs and measures.
+struct Shaped {
+    std::unique_ptr<QTextLayout> layout;
+    std::vector<QGlyphRun> runs;
+    qreal height = 0;
+    qreal width = 0;
+    qreal advance = 0;
+    QSizeF bounds;
+};
+
+Shaped shape(const QString &text, const QFont &font, TextLine::Leading leading, Qt::LayoutDirection direction) {
+    Shaped shaped;
+    shaped.layout = std::make_unique<QTextLayout>(text, font);
+    QTextLayout &layout = *shaped.layout;
+    layout.setCacheEnabled(true);
+    if (leading == TextLine::Leading::excluded) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+    }
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(leading == TextLine::Leading::included);
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    shaped.bounds = layout.boundingRect().size();
+    if (!line.isValid())
+        return shaped;
+    shaped.height = line.ascent() + line.descent();
+    shaped.width = line.naturalTextWidth();
+    shaped.advance = line.horizontalAdvance();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    shaped.runs.assign(runs.begin(), runs.end());
+    return shaped;
+}
+
+// Times and counts tick every second in the same few characters. In a font that gives each of them one glyph of its
+// own, with the same advance wherever it stands (no kerning, ligature or contextual form among them), a text of them
+// is laid out by table: the glyph runs the shaper gives, without shaping. Whether a font does is asked of the shaper
+// once: each character alone, then one line holding every sequence of three of them.
+class CharacterTable {
+public:
+    static bool covers(const QString &text) {
+        if (text.isEmpty() || text.size() > 64)
+            return false;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return indexOf(c) >= 0; });
+    }
+
+    // The font's table; null when the font shapes these characters in a way a table cannot tell, or has not yet
+    // laid out enough of such texts to be worth measuring (a label shown once shapes its text and is done).
+    static const CharacterTable *of(const QFont &font, TextLine::Leading leading) {
+        // A font sized in points is sized for its device, which its equality leaves out: those are shaped.
+        if (font.pixelSize() <= 0 || font.underline() || font.strikeOut() || font.overline())
+            return nullptr;
+        struct Entry {
+            int asked = 0;
+            std::shared_ptr<const CharacterTable> table;
+        };
+        // Kept to the end of the process: fonts must not be let go after the application that loaded them.
+        static auto *tables = new QHash<std::pair<QFont, int>, Entry>;
+        Entry &entry = (*tables)[std::pair<QFont, int>(font, static_cast<int>(leading))];
+        if (entry.asked < measuredAfter && ++entry.asked == measuredAfter)
+            entry.table = measure(font, leading);
+        return entry.table.get();
+    }
+
+    void layOut(const QString &text, Shaped &shaped) const {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(text.size());
+        positions.reserve(text.size());
+        qreal x = 0;
+        for (const QChar c : text) {
+            const Cell &cell = m_cells[static_cast<size_t>(indexOf(c))];
+            glyphs.append(cell.glyph);
+            positions.append(QPointF(x, m_baseline));
+            x += cell.advance;
+        }
+        QGlyphRun run = m_run;
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setBoundingRect(QRectF(0, m_runTop, x, m_runHeight));
+        shaped.runs.assign(1, run);
+        shaped.height = m_height;
+        shaped.width = x;
+        shaped.advance = x;
+        shaped.bounds = QSizeF(x, m_boundsHeight);
+    }
+
+private:
+    static constexpr std::u16string_view characters = u"0123456789:-";
+    static constexpr int measuredAfter = 4;
+    struct Cell {
+        quint32 glyph = 0;
+        qreal advance = 0;
+    };
+
+    static int indexOf(QChar c) {
+        const size_t at = characters.find(c.unicode());
+        return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
+    }
+
+    // Every sequence of three characters, once each.
+    static QString everyTriple() {
+        const int k = static_cast<int>(characters.size());
+        std::vector<int> a(4, 0);
+        QString sequence;
+        const std::function<void(int, int)> build = [&](int t, int p) {
+            if (t > 3) {
+                if (3 % p == 0)
+                    for (int j = 1; j <= p; ++j)
+                        sequence += QChar(characters[static_cast<size_t>(a[static_cast<size_t>(j)])]);
+                return;
+            }
+            a[static_cast<size_t>(t)] = a[static_cast<size_t>(t - p)];
+            build(t + 1, p);
+            for (int j = a[static_cast<size_t>(t - p)] + 1; j < k; ++j) {
+                a[static_cast<size_t>(t)] = j;
+                build(t + 1, t);
+            }
+        };
+        build(1, 1);
+        return sequence + sequence.left(2); // the cycle's wrap, written out
+    }
+
+    static std::shared_ptr<const CharacterTable> measure(const QFont &font, TextLine::Leading leading) {
+        auto table = std::make_shared<CharacterTable>();
+        const auto plain = [](const QGlyphRun &run) {
+            return !run.underline() && !run.strikeOut() && !run.overline() && run.flags() == QGlyphRun::GlyphRunFlags();
+        };
+        bool first = true;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const Shaped one = shape(QString(QChar(characters[i])), font, leading, Qt::LeftToRight);
+            if (one.runs.size() != 1 || !plain(one.runs[0]) || one.runs[0].glyphIndexes().size() != 1)
+                return nullptr;
+            const QGlyphRun &run = one.runs[0];
+            const QPointF at = run.positions().constFirst();
+            if (at.x() != 0 || one.width != one.advance || one.bounds.width() != one.advance)
+                return nullptr;
+            if (first) {
+                table->m_run = run;
+                table->m_baseline = at.y();
+                table->m_height = one.height;
+                table->m_boundsHeight = one.bounds.height();
+                table->m_runTop = run.boundingRect().top();
+                table->m_runHeight = run.boundingRect().height();
+                first = false;
+            } else if (run.rawFont() != table->m_run.rawFont() || at.y() != table->m_baseline ||
+                       one.height != table->m_height || one.bounds.height() != table->m_boundsHeight) {
+                return nullptr;
+            }
+            table->m_cells[i] = {run.glyphIndexes().constFirst(), one.advance};
+        }
+        // Together, each character keeps its glyph and advance, whatever stands around it.
+        const QString triples = everyTriple();
+        const Shaped all = shape(triples, font, leading, Qt::LeftToRight);
+        Shaped tabled;
+        table->layOut(triples, tabled);
+        if (all.runs.size() != 1 || !plain(all.runs[0]) || all.runs[0].rawFont() != table->m_run.rawFont() ||
+            all.runs[0].glyphIndexes() != tabled.runs[0].glyphIndexes() ||
+            all.runs[0].positions() != tabled.runs[0].positions() || all.height != tabled.height ||
+            all.width != tabled.width || all.advance != tabled.advance || all.bounds != tabled.bounds)
+            return nullptr;
+        return table;
+    }
+
+    std::array<Cell, characters.size()> m_cells;
+    QGlyphRun m_run; // its font and flags
+    qreal m_baseline = 0;
+    qreal m_height = 0;
+    qreal m_boundsHeight = 0;
+    qreal m_runTop = 0;
+    qreal m_runHeight = 0;
+};
+
+} // namespace
+
 void TextLine::layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction) {
+    // Alone, these characters read left to right unless the line is told otherwise.
+    const bool readsForward = m_leading == Leading::included || direction != Qt::RightToLeft;
+    const CharacterTable *table =
+        readsForward && CharacterTable::covers(text) ? CharacterTable::of(font, m_leading) : nullptr;
     m_text = text;
     m_font = font;
     m_direction = direction;
     m_laidOut = true;
-    auto layout = std::make_unique<QTextLayout>(text, font);
-    layout->setCacheEnabled(true);
-    if (m_leading == Leading::excluded) {
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setTextDirection(direction);
-        layout->setTextOption(option);
-    }
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    if (line.isValid()) {
-        line.setLeadingIncluded(m_leading == Leading::included);
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-    }
-    layout->endLayout();
-    m_height = line.isValid() ? line.ascent() + line.descent() : 0;
-    m_width = line.isValid() ? line.naturalTextWidth() : 0;
-    m_advance = line.isValid() ? line.horizontalAdvance() : 0;
-    m_bounds = layout->boundingRect().size();
-    m_runs.clear();
+    m_byTable = table != nullptr;
+    Shaped shaped;
+    if (table)
+        table->layOut(text, shaped);
+    else
+        shaped = shape(text, font, m_leading, direction);
+    m_height = shaped.height;
+    m_width = shaped.width;
+    m_advance = shaped.advance;
+    m_bounds = shaped.bounds;
+    m_runs = std::move(shaped.runs);
     // A static line is drawn from its runs alone: the layout, and the shaping it keeps, go.
-    m_layout = m_leading == Leading::excluded ? std::move(layout) : nullptr;
-    if (!line.isValid())
-        return;
-    const QList<QGlyphRun> runs = line.glyphRuns();
-    m_runs.assign(runs.begin(), runs.end());
+    m_layout = m_leading == Leading::excluded ? std::move(shaped.layout) : nullptr;
 }
 
 void TextLine::setText(const QString &text, const QFont &font) {

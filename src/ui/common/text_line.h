@@ -47,6 +47,8 @@ public:
     // none differ. None when the lines do not pair glyph for glyph, or draw lines along their runs (underline,
     // strike-out), which move with any glyph.
     std::optional<QRectF> changedInk(const TextLine &before) const;
+    // Whether the last text was laid out by its font's table of ticking characters, not shaped.
+    bool laidOutByTable() const { return m_byTable; }
 
 private:
     void layOut(const QString &text, const QFont &font, Qt::LayoutDirection direction);
@@ -54,6 +56,7 @@ private:
 
     std::unique_ptr<QTextLayout> m_layout; // drawText's line only
     bool m_laidOut = false;
+    bool m_byTable = false;
     // The line's glyph runs; each glyph's ink is asked of its font when a repaint needs it (a label holds its line for
     // as long as it shows its text: kept small).
     std::vector<QGlyphRun> m_runs;

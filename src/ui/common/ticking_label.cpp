@@ -1,5 +1,6 @@
 #include "ui/common/ticking_label.h"
 
+#include "ui/common/backdrop.h"
 #include "ui/common/text_line.h"
 
 #include <QEvent>
@@ -57,8 +58,9 @@ QRect TickingLabel::changeOf(const QString &from, const QString &to) {
         left = width() - advance;
     else if (alignment & Qt::AlignHCenter)
         left = (width() - advance) / 2;
-    // The ink and its antialiased edge, the whole height.
-    return QRectF(left + ink->first - 2, 0, ink->second - ink->first + 4, height()).toAlignedRect() & rect();
+    // The ink and a pixel either side for its antialiased edge (as TextLine reckons a glyph's reach), the whole height:
+    // a neighbour further off than that is not drawn again.
+    return QRectF(left + ink->first - 1, 0, ink->second - ink->first + 2, height()).toAlignedRect() & rect();
 }
 
 void TickingLabel::measure() {
@@ -77,6 +79,11 @@ QSize TickingLabel::sizeHint() const {
 
 QSize TickingLabel::minimumSizeHint() const {
     return m_label->minimumSizeHint();
+}
+
+void TickingLabel::setDrawsBackdrop(bool on) {
+    backdrop::keepOpaque(this, on);
+    update();
 }
 
 bool TickingLabel::event(QEvent *event) {
@@ -106,11 +113,16 @@ bool TickingLabel::eventFilter(QObject *watched, QEvent *event) {
 
 void TickingLabel::paintEvent(QPaintEvent *event) {
     const QString text = m_label->text();
-    if (text.isEmpty())
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (text.isEmpty() && !opaque)
         return;
     // As the label draws itself: its text role's brush in the colour group of its state, its alignment as it reads
     // in this direction, over its contents.
     QPainter painter(this);
+    if (opaque)
+        backdrop::paintUnder(this, painter, event->region());
+    if (text.isEmpty())
+        return;
     painter.setFont(m_label->font());
     const QPalette::ColorGroup group = !m_label->isEnabled() ? QPalette::Disabled
                                        : isActiveWindow()    ? QPalette::Active

@@ -29,6 +29,10 @@ public:
     // The label inside, for its font, colour and alignment (set before the box shows).
     QLabel *label() const { return m_label; }
 
+    // The box lies straight on its ancestors' plain backgrounds: it draws what lies under its text itself, so a tick
+    // repaints the box alone (see backdrop::paintUnder).
+    void setDrawsBackdrop(bool on);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

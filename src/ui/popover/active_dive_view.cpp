@@ -108,6 +108,8 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     tankRow->setContentsMargins(0, 4, 0, 4);
     tankRow->addStretch(1);
     m_tank = new OxygenTankView(1.0, QString(), false, QColor(), this);
+    // The times tick on the screen's plain background, nothing painted between: each second repaints them alone.
+    m_tank->setDrawsBackdrop(true);
     tankRow->addWidget(m_tank);
     tankRow->addStretch(1);
     column->addLayout(tankRow);
@@ -118,6 +120,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     progress->setContentsMargins(pad, 0, pad, 0);
     progress->setSpacing(4);
     m_progress = new LinearProgressBar(m_progressRow);
+    m_progress->setDrawsBackdrop(true);
     progress->addWidget(m_progress);
     m_dots = new CycleDots(m_progressRow);
     progress->addWidget(m_dots, 0, Qt::AlignHCenter);
@@ -159,6 +162,8 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     stats->setContentsMargins(pad, 0, pad, 0);
     m_blocked = new StatBadge(QStringLiteral("hand.raised"), QString(), QStringLiteral("blocked"), 0, this);
     m_elapsed = new StatBadge(QStringLiteral("timer"), QString(), QStringLiteral("elapsed"), std::nullopt, this);
+    m_blocked->setDrawsBackdrop(true);
+    m_elapsed->setDrawsBackdrop(true);
     stats->addWidget(m_blocked);
     stats->addStretch(1);
     stats->addWidget(m_elapsed);

@@ -96,9 +96,14 @@ void OxygenTankView::setValues(double progress, const QString &timeText, bool is
     m_canvas->update(changed);
 }
 
+void OxygenTankView::setDrawsBackdrop(bool on) {
+    m_time->setDrawsBackdrop(on);
+    m_caption->setDrawsBackdrop(on);
+}
+
 bool OxygenTankView::onlyFillMoved(const PictureKey &key) const {
     PictureKey same = key;
-    same.fillQuarterPixels = m_pictureKey.fillQuarterPixels;
+    same.fillHalfPixels = m_pictureKey.fillHalfPixels;
     return !m_picture.isNull() && same == m_pictureKey;
 }
 
@@ -159,7 +164,9 @@ bool OxygenTankView::eventFilter(QObject *watched, QEvent *event) {
 OxygenTankView::PictureKey OxygenTankView::pictureKey() const {
     const OxygenTankRules rules(m_progress, m_onBreak);
     const qreal ratio = m_canvas->devicePixelRatioF();
-    return {std::lround(rules.fillHeight() * ratio * 4),
+    // The fill is drawn again once it moved half a pixel, as the floating tank's liquid is: each step draws the rows
+    // it crossed in the picture and in every frame of the bubbles over it.
+    return {std::lround(rules.fillHeight() * ratio * 2),
             statusColor().rgba(),
             theme::secondary(this).rgba(),
             rules.outlineWidth(),

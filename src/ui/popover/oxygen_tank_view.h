@@ -27,6 +27,8 @@ public:
                    QWidget *parent = nullptr);
 
     void setValues(double progress, const QString &timeText, bool isOnBreak, const QColor &accentColor);
+    // The tank lies straight on its ancestors' plain backgrounds: its time and caption repaint alone.
+    void setDrawsBackdrop(bool on);
 
     double progress() const { return m_progress; }
     bool isOnBreak() const { return m_onBreak; }
@@ -45,7 +47,7 @@ private:
     // What the drawn tank depends on: it is drawn again only when one of these changes, not for every frame of the
     // bubbles above it nor for every tick.
     struct PictureKey {
-        long fillQuarterPixels = -1;
+        long fillHalfPixels = -1;
         QRgb status = 0;
         QRgb secondary = 0;
         double outlineWidth = 0;

@@ -1,5 +1,6 @@
 #include "support/repaints.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/floating_window.h"
 #include "ui/common/linear_progress_bar.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/text_line.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStaticText>
 #include <QVBoxLayout>
@@ -72,6 +74,19 @@ TEST(SlimScrollBar, TakesItsLooksThicknessAndBecomesTheAreasBar) {
 // draws the very pixels a label made with that text draws: whole, cut, struck, faded and right to left.
 // A line laid out as a static text draws the pixels QStaticText draws, wherever it lands between pixels, whole or only
 // in part of it. A static text is drawn in the painter's font, resolved for its device: the line is laid out in that.
+// What `paint` draws on a clear canvas in `font`, black and antialiased, inside `clip`.
+QImage drawnText(QSize canvas, const QFont &font, const QRegion &clip, const std::function<void(QPainter &)> &paint) {
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setClipRegion(clip);
+    paint(p);
+    return image;
+}
+
 TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
     struct Case {
         QString text;
@@ -90,15 +105,7 @@ TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
     const QSize canvas(140, 30);
     QFont font;
     const auto draw = [&](const std::function<void(QPainter &)> &paint, const QRegion &clip) {
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setFont(font);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        p.setClipRegion(clip);
-        paint(p);
-        return image;
+        return drawnText(canvas, font, clip, paint);
     };
     const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
     for (const Case &c : cases) {
@@ -116,11 +123,67 @@ TEST(TextLine, AStaticLineDrawsTheVeryPixelsOfAStaticText) {
         EXPECT_EQ(line.advance(), QFontMetricsF(font).horizontalAdvance(c.text)) << c.text.toStdString();
         for (const QPointF at : {QPointF(0, 0), QPointF(2.3, 4.5), QPointF(10.5, 3.25)})
             for (const QRegion &visible : {QRegion(QRect(QPoint(), canvas)), QRegion(12, 0, 9, canvas.height())}) {
-                SCOPED_TRACE(testing::Message() << c.text.toStdString() << " at " << at.x() << "," << at.y()
-                                                << " in " << visible.boundingRect().width());
+                SCOPED_TRACE(testing::Message() << c.text.toStdString() << " at " << at.x() << "," << at.y() << " in "
+                                                << visible.boundingRect().width());
                 EXPECT_EQ(draw([&](QPainter &p) { p.drawStaticText(at, reference); }, visible),
                           draw([&](QPainter &p) { line.drawAt(p, at, visible); }, visible));
             }
+    }
+}
+
+// Times tick in a few characters: once a font has laid out a few texts of them, its lines are laid out by table. Both
+// layouts give the shaper's line: a static text's, or drawText's in a rectangle, to the pixel.
+TEST(TextLine, ATimeLaidOutByItsFontsTableIsTheShapersLineToThePixel) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(12);
+    fixed.setBold(true);
+    const std::vector<QFont> fonts{theme::monospaceFont(theme::pixelSize(theme::TextStyle::title3), QFont::DemiBold),
+                                   theme::font(theme::TextStyle::subheadline, QFont::Medium),
+                                   theme::font(theme::TextStyle::body), fixed};
+    const QStringList times{QStringLiteral("25:00"), QStringLiteral("24:59"), QStringLiteral("9:07"),
+                            QStringLiteral("10:00"), QStringLiteral("-1:-5"), QStringLiteral("1234:56"),
+                            QStringLiteral("7")};
+    const QSize canvas(120, 30);
+    const QImage device(canvas, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&](const QFont &font, const std::function<void(QPainter &)> &paint) {
+        return drawnText(canvas, font, QRegion(QRect(QPoint(), canvas)), paint);
+    };
+    for (const QFont &font : fonts) {
+        TextLine asStatic(TextLine::Leading::included);
+        TextLine asDrawn;
+        // The first few texts of a font are shaped; the rest by table.
+        for (int round = 0; round < 2; ++round)
+            for (const QString &text : times) {
+                SCOPED_TRACE(testing::Message() << font.family().toStdString() << " " << font.pixelSize() << "px "
+                                                << text.toStdString() << " round " << round);
+                asStatic.setText(text, QFont(font, &device));
+                if (round == 1) {
+                    EXPECT_TRUE(asStatic.laidOutByTable());
+                }
+                QStaticText reference(text);
+                reference.setTextFormat(Qt::PlainText);
+                reference.prepare(QTransform(), font);
+                EXPECT_EQ(asStatic.size(), reference.size());
+                EXPECT_EQ(asStatic.advance(), QFontMetricsF(font).horizontalAdvance(text));
+                for (const QPointF at : {QPointF(0, 0), QPointF(3.5, 2.25)})
+                    EXPECT_EQ(
+                        draw(font, [&](QPainter &p) { p.drawStaticText(at, reference); }),
+                        draw(font, [&](QPainter &p) { asStatic.drawAt(p, at, QRegion(QRect(QPoint(), canvas))); }));
+                for (const Qt::Alignment alignment : {Qt::AlignLeft | Qt::AlignVCenter, Qt::Alignment(Qt::AlignCenter),
+                                                      Qt::AlignRight | Qt::AlignBottom}) {
+                    const QRectF rect(1, 2, 101, 24);
+                    const QImage drawn = draw(font, [&](QPainter &p) {
+                        asDrawn.draw(p, rect, alignment, text, QRegion(QRect(QPoint(), canvas)));
+                    });
+                    if (round == 1) {
+                        EXPECT_TRUE(asDrawn.laidOutByTable());
+                    }
+                    EXPECT_EQ(draw(font, [&](QPainter &p) { p.drawText(rect, int(alignment), text); }), drawn);
+                }
+            }
+        // Anything else in the font is shaped, as before.
+        asStatic.setText(QStringLiteral("12 min"), QFont(font, &device));
+        EXPECT_FALSE(asStatic.laidOutByTable());
     }
 }
 
@@ -140,8 +203,8 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
     const std::vector<Case> cases{
         {"whole", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, none, false, Repaint::glyphs},
         {"two glyphs", QStringLiteral("0:46"), QStringLiteral("0:50"), 80, none, false, Repaint::glyphs},
-        {"cut the same", QStringLiteral("Write the quarterly report, 46"), QStringLiteral("Write the quarterly report, 47"),
-         60, none, false, Repaint::none},
+        {"cut the same", QStringLiteral("Write the quarterly report, 46"),
+         QStringLiteral("Write the quarterly report, 47"), 60, none, false, Repaint::none},
         {"struck", QStringLiteral("12"), QStringLiteral("13"), 80, [](ElidedLabel &l) { l.setStrikeOut(true); }, false,
          Repaint::whole},
         {"faded", QStringLiteral("0:46"), QStringLiteral("0:47"), 80, [](ElidedLabel &l) { l.setTextOpacity(0.4); },
@@ -188,7 +251,8 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
         case Repaint::glyphs:
             // A glyph here is about 8 pixels wide.
             EXPECT_FALSE(labelWatch.area.isEmpty());
-            EXPECT_LE(labelWatch.area.boundingRect().width(), 24) << "repainted " << labelWatch.area.boundingRect().width();
+            EXPECT_LE(labelWatch.area.boundingRect().width(), 24)
+                << "repainted " << labelWatch.area.boundingRect().width();
             break;
         case Repaint::whole:
             EXPECT_EQ(labelWatch.area, QRegion(label->rect()));
@@ -208,6 +272,91 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
         QCoreApplication::processEvents();
         EXPECT_EQ(screen.toImage(), fresh.grab().toImage());
         EXPECT_EQ(label->shownText(), freshLabel->shownText());
+    }
+}
+
+// A time or a bar that lies on its window's plain background draws that background under itself: a tick repaints it
+// alone, none of the widgets above it, and the window shows what the same window with plain widgets shows. Where
+// nothing plain lies under it, it repaints as any widget does.
+TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWidgetsShow) {
+    enum class Under { material, filledColumn, plainWindow };
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(17);
+    struct Window {
+        std::unique_ptr<QWidget> window;
+        QWidget *column = nullptr;
+        TickingLabel *time = nullptr;
+        ElidedLabel *elapsed = nullptr;
+        LinearProgressBar *bar = nullptr;
+    };
+    const auto make = [&](Under under, bool drawsBackdrop) {
+        Window w;
+        if (under == Under::plainWindow)
+            w.window = std::make_unique<QWidget>();
+        else
+            w.window = std::make_unique<FloatingWindow>(theme::Material::popover, 12);
+        auto *outer = new QVBoxLayout(w.window.get());
+        w.column = new QWidget;
+        outer->addWidget(w.column);
+        if (under == Under::filledColumn) {
+            w.column->setAutoFillBackground(true);
+            QPalette palette = w.column->palette();
+            palette.setColor(w.column->backgroundRole(), QColor(200, 220, 240));
+            w.column->setPalette(palette);
+        }
+        auto *rows = new QVBoxLayout(w.column);
+        w.time = new TickingLabel;
+        w.time->label()->setFont(mono);
+        // Told before it lies anywhere: it looks again as it shows.
+        w.time->setDrawsBackdrop(drawsBackdrop);
+        w.elapsed = new ElidedLabel(QString(), theme::TextStyle::subheadline);
+        w.bar = new LinearProgressBar;
+        rows->addWidget(w.time);
+        rows->addWidget(w.elapsed);
+        rows->addWidget(w.bar);
+        w.elapsed->setDrawsBackdrop(drawsBackdrop);
+        w.bar->setDrawsBackdrop(drawsBackdrop);
+        w.time->setText(QStringLiteral("10:00"));
+        w.elapsed->setText(QStringLiteral("0:00"));
+        w.bar->setValue(0.3);
+        w.window->resize(160, 100);
+        w.window->show();
+        return w;
+    };
+    for (const Under under : {Under::material, Under::filledColumn, Under::plainWindow}) {
+        SCOPED_TRACE(static_cast<int>(under));
+        Window ours = make(under, true);
+        Window plain = make(under, false);
+        QCoreApplication::processEvents();
+        const bool opaque = under != Under::plainWindow;
+        EXPECT_EQ(ours.time->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        EXPECT_EQ(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        EXPECT_EQ(ours.bar->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+
+        test::Repaints above;
+        ours.window->installEventFilter(&above);
+        ours.column->installEventFilter(&above);
+        for (const Window *w : {&ours, &plain}) {
+            w->time->setText(QStringLiteral("09:59"));
+            w->elapsed->setText(QStringLiteral("0:01"));
+            w->bar->setValue(0.32);
+        }
+        QCoreApplication::processEvents();
+        if (opaque) {
+            EXPECT_EQ(above.paints, 0);
+        } else {
+            EXPECT_GT(above.paints, 0);
+        }
+        const auto shown = [](const Window &w) { return w.window->screen()->grabWindow(w.window->winId()).toImage(); };
+        EXPECT_EQ(shown(ours), shown(plain));
+        if (under == Under::filledColumn) {
+            // A background no longer of one opaque colour is no longer drawn under them.
+            QPalette palette = ours.column->palette();
+            palette.setColor(ours.column->backgroundRole(), QColor(200, 220, 240, 128));
+            ours.column->setPalette(palette);
+            EXPECT_FALSE(ours.time->testAttribute(Qt::WA_OpaquePaintEvent));
+            EXPECT_FALSE(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent));
+        }
     }
 }
 

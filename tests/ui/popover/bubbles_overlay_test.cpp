@@ -162,9 +162,9 @@ TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
             canvas = child;
     ASSERT_NE(canvas, nullptr);
     int small = 0;
-    // Half a point a step: more than the quarter pixel after which the gauge draws its fill again.
-    for (int step = 1; step <= 100; ++step) {
-        const double progress = 1.0 - step / 100.0;
+    // A point a step: more than the half pixel after which the gauge draws its fill again.
+    for (int step = 1; step <= 50; ++step) {
+        const double progress = 1.0 - step / 50.0;
         repainted.area = QRegion();
         tank->setValues(progress, time(300 - step), true, Qt::cyan);
         QCoreApplication::processEvents();
@@ -176,5 +176,5 @@ TEST(OxygenTankGauge, StepByStepItsFillLeavesTheGaugeANewGaugeDraws) {
         if (!onCanvas.isEmpty() && onCanvas.boundingRect().height() < 20)
             ++small;
     }
-    EXPECT_GT(small, 60);
+    EXPECT_GT(small, 30);
 }
