@@ -11,13 +11,17 @@ namespace halvane::backdrop {
 
 namespace {
 
-// The nearest ancestor that paints under `widget`: one that fills its background, or the window.
+// The nearest ancestor that paints under `widget`: one that fills its background, or the window. None under a
+// graphics effect, which an opaque widget's own repaint need not go through.
 const QWidget *under(const QWidget *widget) {
+    const QWidget *found = nullptr;
     for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
-        if (above->autoFillBackground() || above->isWindow())
-            return above;
+        if (above->graphicsEffect())
+            return nullptr;
+        if (!found && (above->autoFillBackground() || above->isWindow()))
+            found = above;
     }
-    return nullptr;
+    return found;
 }
 
 bool drawable(const QWidget *ancestor) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -277,9 +278,9 @@ TEST(ElidedLabel, ATickingTextRepaintsOnlyItsChangedGlyphsAndDrawsWhatANewLabelD
 
 // A time or a bar that lies on its window's plain background draws that background under itself: a tick repaints it
 // alone, none of the widgets above it, and the window shows what the same window with plain widgets shows. Where
-// nothing plain lies under it, it repaints as any widget does.
+// nothing plain lies under it, or under a fade, it repaints as any widget does.
 TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWidgetsShow) {
-    enum class Under { material, filledColumn, plainWindow };
+    enum class Under { material, filledColumn, fadingColumn, plainWindow };
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(17);
     struct Window {
@@ -304,6 +305,8 @@ TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWid
             palette.setColor(w.column->backgroundRole(), QColor(200, 220, 240));
             w.column->setPalette(palette);
         }
+        if (under == Under::fadingColumn)
+            w.column->setGraphicsEffect(new QGraphicsOpacityEffect);
         auto *rows = new QVBoxLayout(w.column);
         w.time = new TickingLabel;
         w.time->label()->setFont(mono);
@@ -323,12 +326,12 @@ TEST(Backdrop, ATickOnAPlainBackgroundRepaintsAloneAndTheWindowShowsWhatPlainWid
         w.window->show();
         return w;
     };
-    for (const Under under : {Under::material, Under::filledColumn, Under::plainWindow}) {
+    for (const Under under : {Under::material, Under::filledColumn, Under::fadingColumn, Under::plainWindow}) {
         SCOPED_TRACE(static_cast<int>(under));
         Window ours = make(under, true);
         Window plain = make(under, false);
         QCoreApplication::processEvents();
-        const bool opaque = under != Under::plainWindow;
+        const bool opaque = under == Under::material || under == Under::filledColumn;
         EXPECT_EQ(ours.time->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
         EXPECT_EQ(ours.elapsed->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
         EXPECT_EQ(ours.bar->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
