@@ -70,9 +70,7 @@ QRect ElidedLabel::changeSince(const TextLine *before) const {
         return rect();
     if (ink->isEmpty())
         return QRect();
-    // The ink and a pixel either side for its antialiased edge (as TextLine reckons a glyph's reach), the whole height:
-    // a neighbour further off than that is not drawn again.
-    return QRectF(at.x() + ink->left() - 1, 0, ink->width() + 2, height()).toAlignedRect() & rect();
+    return glyphChangeArea(at.x() + ink->left(), at.x() + ink->right(), rect());
 }
 
 void ElidedLabel::setTextStyle(theme::TextStyle style, QFont::Weight weight) {

@@ -317,7 +317,7 @@ bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visib
         for (qsizetype g = 0; g < glyphs.size(); ++g)
             if (visible.intersects(toDevice.mapRect(font.boundingRect(glyphs[g]).translated(positions[g] + origin))
                                        .toAlignedRect()
-                                       .adjusted(-1, -1, 1, 1))) {
+                                       .adjusted(-glyphReach, -glyphReach, glyphReach, glyphReach))) {
                 keptGlyphs.append(glyphs[g]);
                 keptPositions.append(positions[g]);
             }
@@ -333,6 +333,10 @@ bool TextLine::drawPart(QPainter &p, const QPointF &origin, const QRegion &visib
         if (!part.glyphIndexes().isEmpty())
             p.drawGlyphRun(origin, part);
     return true;
+}
+
+QRect glyphChangeArea(qreal left, qreal right, const QRect &box) {
+    return QRectF(left - glyphReach, box.top(), right - left + 2 * glyphReach, box.height()).toAlignedRect() & box;
 }
 
 void CharacterCells::setFont(const QFont &font, const QPaintDevice *device) {

@@ -19,6 +19,14 @@ class QTextLayout;
 
 namespace halvane {
 
+// How far past its ink a glyph's antialiased pixels may reach: TextLine draws again every glyph within this of the
+// area being repainted, and a changed glyph repaints this much either side of its ink.
+inline constexpr int glyphReach = 1;
+
+// What a change of the glyphs inked from `left` to `right` repaints of `box`: that ink and the reach either side, the
+// box's whole height.
+QRect glyphChangeArea(qreal left, qreal right, const QRect &box);
+
 // One line of plain text, shaped only when its text or font changes, not at every drawing; only the glyphs that reach
 // the area being repainted are drawn. For a text that ticks (a time, a count) where a repaint covers a character or
 // two. Laid out either as QPainter::drawText(rect, alignment, text) lays a line out, or as QStaticText does, and drawn

@@ -58,9 +58,7 @@ QRect TickingLabel::changeOf(const QString &from, const QString &to) {
         left = width() - advance;
     else if (alignment & Qt::AlignHCenter)
         left = (width() - advance) / 2;
-    // The ink and a pixel either side for its antialiased edge (as TextLine reckons a glyph's reach), the whole height:
-    // a neighbour further off than that is not drawn again.
-    return QRectF(left + ink->first - 1, 0, ink->second - ink->first + 2, height()).toAlignedRect() & rect();
+    return glyphChangeArea(left + ink->first, left + ink->second, rect());
 }
 
 void TickingLabel::measure() {
