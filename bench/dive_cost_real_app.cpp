@@ -46,6 +46,11 @@ struct Options {
 
 // How long the app has to settle (late start work, memory handed back) before its resident memory is read.
 constexpr int memorySettleMs = 6000;
+// How long an arrangement settles before its figures: slides and fades, the first paints, and the work a window does
+// once in its first seconds shown (a font's table of digits at its fourth text, the bubbles' pictures drawn for the
+// frame player). At 2 s that work still fell in the popover's and the timer's figures, adding a fifth to a half to
+// 10 s of their ticking.
+constexpr int rowSettleMs = 6000;
 // Resident memory after a dive, as a multiple of the floor's.
 constexpr double memoryGoal = 1.6;
 
@@ -480,7 +485,7 @@ int runRealAppDiveCost(const QStringList &args) {
             ok = arrange[r]();
             if (!ok || !rows[r].measured)
                 continue;
-            pause(2000 * (o.callgrind ? 3 : 1)); // slides and fades settle; the first paints are outside the figures
+            pause(rowSettleMs * (o.callgrind ? 3 : 1));
             if (o.callgrind) {
                 Sample s;
                 s.instructions = countInstructions(round.pid(), o.seconds, o.logDir) / o.seconds;

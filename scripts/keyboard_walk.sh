@@ -8,11 +8,11 @@
 # the dive's app blocking sees only the walk's own processes. Exits non-zero when a check fails.
 # Usage: scripts/keyboard_walk.sh   (display :114 unless HALVANE_DISPLAY is set)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
   export HALVANE_WALK_NAMESPACE=1
   exec unshare --pid --fork --mount-proc -- "$0" "$@"
 fi
+cd "$(dirname "$0")/.."
 source scripts/virtual_desktop.sh
 desktop_bus "$0" "$@"
 build=${HALVANE_BUILD_DIR:-build}
