@@ -7,13 +7,10 @@
 # before the next dive stays that dive's checklist. Exits non-zero when a check fails.
 # Usage: scripts/in_dive_walk.sh [--compositor]   (display :103 unless HALVANE_DISPLAY is set)
 set -euo pipefail
-# Runs a dive: in a PID namespace of its own, so that its app blocking sees only the walk's own processes.
-if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  export HALVANE_WALK_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
+# shellcheck source=scripts/virtual_desktop.sh
+source "$(dirname "$0")/virtual_desktop.sh"
+walk_namespace "$0" "$@"
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:103}
 out=$(realpath -m "$build/screenshots")

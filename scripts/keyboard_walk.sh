@@ -8,12 +8,10 @@
 # the dive's app blocking sees only the walk's own processes. Exits non-zero when a check fails.
 # Usage: scripts/keyboard_walk.sh   (display :114 unless HALVANE_DISPLAY is set)
 set -euo pipefail
-if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  export HALVANE_WALK_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
+# shellcheck source=scripts/virtual_desktop.sh
+source "$(dirname "$0")/virtual_desktop.sh"
+walk_namespace "$0" "$@"
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 desktop_bus "$0" "$@"
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:114}

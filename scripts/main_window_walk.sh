@@ -7,13 +7,10 @@
 # opened. Exits non-zero when a check fails.
 # Usage: scripts/main_window_walk.sh   (display :110 unless HALVANE_DISPLAY is set; screen 1280x800 unless HALVANE_SCREEN is)
 set -euo pipefail
-# Runs a dive: in a PID namespace of its own, so that its app blocking sees only the walk's own processes.
-if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  export HALVANE_WALK_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
+# shellcheck source=scripts/virtual_desktop.sh
+source "$(dirname "$0")/virtual_desktop.sh"
+walk_namespace "$0" "$@"
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 desktop_bus "$0" "$@"
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:110}

@@ -5,13 +5,10 @@
 # build/screenshots/walk-NN-<screen>.png and checks the popover's size and place on the way.
 # Usage: scripts/popover_walk.sh   (display :102 unless HALVANE_DISPLAY is set; throw-away settings)
 set -euo pipefail
-# Runs a dive: in a PID namespace of its own, so that its app blocking sees only the walk's own processes.
-if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  export HALVANE_WALK_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
+# shellcheck source=scripts/virtual_desktop.sh
+source "$(dirname "$0")/virtual_desktop.sh"
+walk_namespace "$0" "$@"
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 out=$(realpath -m "$build/screenshots")
 ninja -C "$build" -j3 halvane >/dev/null

@@ -7,13 +7,10 @@
 # build/screenshots/quick_start_walk_heights.txt. Exits non-zero when a check fails.
 # Usage: scripts/quick_start_walk.sh [--compositor]   (display :112 unless HALVANE_DISPLAY is set)
 set -euo pipefail
-# Runs a dive: in a PID namespace of its own, so that its app blocking sees only the walk's own processes.
-if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
-  export HALVANE_WALK_NAMESPACE=1
-  exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
+# shellcheck source=scripts/virtual_desktop.sh
+source "$(dirname "$0")/virtual_desktop.sh"
+walk_namespace "$0" "$@"
 cd "$(dirname "$0")/.."
-source scripts/virtual_desktop.sh
 build=${HALVANE_BUILD_DIR:-build}
 display=${HALVANE_DISPLAY:-:112}
 out=$(realpath -m "$build/screenshots")

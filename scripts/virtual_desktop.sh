@@ -9,6 +9,9 @@
 #   walk_driver program           a walk program reading commands from a pipe; then `say` and `ask`
 #   check "what" command...       counts failures in $failures
 #   bench_namespace "$0" "$@"     re-runs a bench in its own PID, mount and network namespaces (the first call)
+#   walk_namespace "$0" "$@"      re-runs a walk that starts dives in its own PID namespace (the first call): the
+#                                 dives' app blocking sees only the walk's processes. Call it before any cd, while
+#                                 "$0" is still the path the script was started by.
 #   signed_in_user LOGS [VALUE]   the local backend and an account signed up on it, kept in the keyring; VALUE, a
 #                                 '"key": {...}' entry, is added to the user's settings
 
@@ -143,6 +146,13 @@ bench_namespace() {
     mkdir -m 1777 /tmp/.X11-unix
     ip link set lo up
     export HALVANE_BENCH_PRIVATE_TMP=1
+  fi
+}
+
+walk_namespace() {
+  if [ -z "${HALVANE_WALK_NAMESPACE:-}" ]; then
+    export HALVANE_WALK_NAMESPACE=1
+    exec unshare --pid --fork --mount-proc -- "$@"
   fi
 }
 
