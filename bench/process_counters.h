@@ -50,7 +50,10 @@ inline Counters countersOf(qint64 pid) {
         const QString base = dir + QLatin1Char('/') + task;
         ThreadCounters &c = counters[task];
         c.cpuNs = readProcFile(base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble();
-        c.name = QString::fromUtf8(readProcFile(base + QStringLiteral("/comm")).trimmed());
+        // The main thread bears the program's name, as threads started without one of their own do too.
+        c.name = task == QString::number(pid)
+                     ? QStringLiteral("main thread")
+                     : QString::fromUtf8(readProcFile(base + QStringLiteral("/comm")).trimmed());
         c.pooled = c.name.startsWith(QStringLiteral("Thread (pooled)"));
         for (const QByteArray &line : readProcFile(base + QStringLiteral("/status")).split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:"))
