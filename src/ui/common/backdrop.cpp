@@ -12,7 +12,7 @@ namespace halvane::backdrop {
 namespace {
 
 // The nearest ancestor that paints under `widget`: one that fills its background, or the window. None under a
-// graphics effect, which an opaque widget's own repaint need not go through.
+// graphics effect: an opaque widget's own repaint would be drawn past it.
 const QWidget *under(const QWidget *widget) {
     const QWidget *found = nullptr;
     for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
