@@ -51,6 +51,8 @@ constexpr int memorySettleMs = 6000;
 // frame player). At 2 s that work still fell in the popover's and the timer's figures, adding a fifth to a half to
 // 10 s of their ticking.
 constexpr int rowSettleMs = 6000;
+// How far the popover's CPU may lie above the floating timer's in one run: the spread of a row's median between runs.
+constexpr double popoverCpuSpread = 1.5;
 // Resident memory after a dive, as a multiple of the floor's.
 constexpr double memoryGoal = 1.6;
 
@@ -513,16 +515,47 @@ int runRealAppDiveCost(const QStringList &args) {
     if (!ok)
         return 1;
 
+    // Instructions are what decides whether the popover costs more than the timer. In CPU time the two cost the same
+    // within the noise: both wake once a second, make the same system calls and fault no pages, and most of that
+    // second's CPU is the wake-up itself, paid alike. The work each does once awake is what differs, and counted
+    // instructions give the same figure whatever else the machine is doing.
     if (o.callgrind) {
         std::printf("during a dive, under callgrind        instructions/s (millions)\n");
-        for (const Row &row : rows) {
+        const auto instructionsOf = [](const Row &row) {
             std::vector<double> counted;
             for (const Sample &s : row.samples)
                 counted.push_back(s.instructions / 1e6);
-            if (!counted.empty())
-                std::printf("%-37s %s\n", qPrintable(row.name), qPrintable(shown(rangeOf(counted), 2)));
+            return counted;
+        };
+        double timerOnly = -1;
+        for (const Row &row : rows)
+            if (row.name == QStringLiteral("floating timer only") && !row.samples.empty())
+                timerOnly = rangeOf(instructionsOf(row)).median;
+        bool met = true;
+        bool judged = false;
+        for (const Row &row : rows) {
+            const std::vector<double> counted = instructionsOf(row);
+            if (counted.empty())
+                continue;
+            const Range r = rangeOf(counted);
+            QString verdict;
+            if (row.name == QStringLiteral("popover open") && timerOnly >= 0) {
+                const bool rowMet = r.median <= timerOnly;
+                met = met && rowMet;
+                judged = true;
+                verdict = QStringLiteral("%1 (goal ≤ timer only, %2)")
+                              .arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                              .arg(timerOnly, 0, 'f', 2);
+            }
+            // Padded by characters: the range holds an en dash.
+            std::printf("%s\n", qPrintable((row.name.leftJustified(37) + QLatin1Char(' ') +
+                                            shown(r, 2).leftJustified(20) + QLatin1Char(' ') + verdict)
+                                               .trimmed()));
         }
-        return 0;
+        if (!judged)
+            return 0; // the popover's goal needs both rows
+        std::printf("%s\n", met ? "all goals met" : "GOAL MISSED");
+        return met ? 0 : 1;
     }
 
     // Padded by characters (the ranges hold an en dash).
@@ -579,10 +612,14 @@ int runRealAppDiveCost(const QStringList &args) {
             rowMet = rowMet && c.median <= timerOnly + 0.1;
             goal += QStringLiteral(", ≈ timer only");
         }
-        // The popover during a dive costs no more than the floating timer.
-        if (row.name == QStringLiteral("popover open") && timerOnly >= 0) {
-            rowMet = rowMet && c.median <= timerOnly;
-            goal = QStringLiteral("≤ timer only, %1 %").arg(timerOnly, 0, 'f', 2);
+        // The popover during a dive costs no more than the floating timer. Measured in CPU time, a row's median moves
+        // by up to a half from one run to the next, so here it can only be held within that of the timer's; which of
+        // the two costs more is decided under --callgrind.
+        if (row.name == QStringLiteral("popover open") && timerOnly > 0) {
+            rowMet = rowMet && c.median <= timerOnly * popoverCpuSpread;
+            goal = QStringLiteral("≈ timer only, %1 %; %2× it")
+                       .arg(timerOnly, 0, 'f', 2)
+                       .arg(c.median / timerOnly, 0, 'f', 2);
         }
         met = met && rowMet;
         columns({row.name, shown(c, 2), shown(w, 1),
