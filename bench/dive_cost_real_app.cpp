@@ -490,7 +490,14 @@ int runRealAppDiveCost(const QStringList &args) {
             pause(rowSettleMs * (o.callgrind ? 3 : 1));
             if (o.callgrind) {
                 Sample s;
-                s.instructions = countInstructions(round.pid(), o.seconds, o.logDir) / o.seconds;
+                const double counted = countInstructions(round.pid(), o.seconds, o.logDir);
+                // A row without its count must not pass a comparison as the cheaper one.
+                if (counted < 0) {
+                    std::printf("callgrind gave no count for %s\n", qPrintable(rows[r].name));
+                    ok = false;
+                    break;
+                }
+                s.instructions = counted / o.seconds;
                 rows[r].samples.push_back(s);
             } else {
                 rows[r].samples.push_back(measure(round.pid(), floor.processId(), o.xServer, xIdle, o.seconds));
@@ -516,8 +523,8 @@ int runRealAppDiveCost(const QStringList &args) {
         return 1;
 
     // Instructions are what decides whether the popover costs more than the timer. In CPU time the two cost the same
-    // within the noise: both wake once a second, make the same system calls and fault no pages, and most of that
-    // second's CPU is the wake-up itself, paid alike. The work each does once awake is what differs, and counted
+    // within the noise: both wake once a second, make the same kinds of system calls and fault no pages, and most of
+    // that second's CPU is the wake-up itself, paid alike. The work each does once awake is what differs, and counted
     // instructions give the same figure whatever else the machine is doing.
     if (o.callgrind) {
         std::printf("during a dive, under callgrind        instructions/s (millions)\n");
