@@ -145,6 +145,30 @@ struct Row {
     std::vector<Sample> samples{};
 };
 
+// One figure of a row over its rounds.
+std::vector<double> figuresOf(const Row &row, double Sample::*figure) {
+    std::vector<double> values;
+    for (const Sample &s : row.samples)
+        values.push_back(s.*figure);
+    return values;
+}
+
+// The median of one figure of the row called `name`; -1 when that row was not measured.
+double rowMedian(const std::vector<Row> &rows, const QString &name, double Sample::*figure) {
+    for (const Row &row : rows)
+        if (row.name == name && !row.samples.empty())
+            return rangeOf(figuresOf(row, figure)).median;
+    return -1;
+}
+
+// One line of a table, each cell padded to its width by characters (the ranges hold an en dash).
+void printColumns(const QStringList &cells, const QList<int> &widths) {
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
+    std::printf("%s\n", qPrintable(line.trimmed()));
+}
+
 // The instructions callgrind counted in `app` over `seconds`: zeroed, waited, dumped and read back.
 double countInstructions(qint64 app, int seconds, const QString &logDir) {
     const QString pid = QString::number(app);
@@ -527,52 +551,33 @@ int runRealAppDiveCost(const QStringList &args) {
     // that second's CPU is the wake-up itself, paid alike. The work each does once awake is what differs, and counted
     // instructions give the same figure whatever else the machine is doing.
     if (o.callgrind) {
-        std::printf("during a dive, under callgrind        instructions/s (millions)\n");
-        const auto instructionsOf = [](const Row &row) {
-            std::vector<double> counted;
-            for (const Sample &s : row.samples)
-                counted.push_back(s.instructions / 1e6);
-            return counted;
-        };
-        double timerOnly = -1;
-        for (const Row &row : rows)
-            if (row.name == QStringLiteral("floating timer only") && !row.samples.empty())
-                timerOnly = rangeOf(instructionsOf(row)).median;
-        bool met = true;
-        bool judged = false;
+        const double timerOnly = rowMedian(rows, QStringLiteral("floating timer only"), &Sample::instructions);
+        const double popover = rowMedian(rows, QStringLiteral("popover open"), &Sample::instructions);
+        const bool judged = timerOnly >= 0 && popover >= 0; // the popover's goal needs both rows
+        const bool met = !judged || popover <= timerOnly;
+        const QList<int> widths{37, 20};
+        printColumns({QStringLiteral("during a dive, under callgrind"), QStringLiteral("instructions/s (millions)")},
+                     widths);
         for (const Row &row : rows) {
-            const std::vector<double> counted = instructionsOf(row);
-            if (counted.empty())
+            if (row.samples.empty())
                 continue;
-            const Range r = rangeOf(counted);
+            std::vector<double> millions = figuresOf(row, &Sample::instructions);
+            for (double &v : millions)
+                v /= 1e6;
             QString verdict;
-            if (row.name == QStringLiteral("popover open") && timerOnly >= 0) {
-                const bool rowMet = r.median <= timerOnly;
-                met = met && rowMet;
-                judged = true;
+            if (judged && row.name == QStringLiteral("popover open"))
                 verdict = QStringLiteral("%1 (goal ≤ timer only, %2)")
-                              .arg(rowMet ? QStringLiteral("ok") : QStringLiteral("MISSED"))
-                              .arg(timerOnly, 0, 'f', 2);
-            }
-            // Padded by characters: the range holds an en dash.
-            std::printf("%s\n", qPrintable((row.name.leftJustified(37) + QLatin1Char(' ') +
-                                            shown(r, 2).leftJustified(20) + QLatin1Char(' ') + verdict)
-                                               .trimmed()));
+                              .arg(met ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                              .arg(timerOnly / 1e6, 0, 'f', 2);
+            printColumns({row.name, shown(rangeOf(millions), 2), verdict}, widths);
         }
         if (!judged)
-            return 0; // the popover's goal needs both rows
+            return 0;
         std::printf("%s\n", met ? "all goals met" : "GOAL MISSED");
         return met ? 0 : 1;
     }
 
-    // Padded by characters (the ranges hold an en dash).
-    const auto columns = [](const QStringList &cells) {
-        const QList<int> widths{32, 24, 20, 14, 20};
-        QString line;
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            line += i < widths.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
-        std::printf("%s\n", qPrintable(line.trimmed()));
-    };
+    const auto columns = [](const QStringList &cells) { printColumns(cells, {32, 24, 20, 14, 20}); };
     std::vector<double> floorCpu, floorWake;
     for (const Row &row : rows)
         for (const Sample &s : row.samples) {
@@ -583,14 +588,7 @@ int runRealAppDiveCost(const QStringList &args) {
     columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"), QStringLiteral("wake-ups/s"),
              QStringLiteral("× floor"), QStringLiteral("X server extra, %"), QString()});
     bool met = true;
-    double timerOnly = -1;
-    for (const Row &row : rows)
-        if (row.name == QStringLiteral("floating timer only") && !row.samples.empty()) {
-            std::vector<double> cpu;
-            for (const Sample &s : row.samples)
-                cpu.push_back(s.cpu);
-            timerOnly = rangeOf(cpu).median;
-        }
+    const double timerOnly = rowMedian(rows, QStringLiteral("floating timer only"), &Sample::cpu);
     for (const Row &row : rows) {
         if (row.samples.empty())
             continue;
