@@ -134,7 +134,12 @@ TEST_F(DBusInhibitorOnPrivateBus, ScreenSaverInhibitionIsHeldForTheDiveAndReleas
     FakeScreenSaver screenSaver;
     ASSERT_NO_FATAL_FAILURE(serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", &screenSaver));
 
-    DBusActivityInhibitor inhibitor(bus.connect(), bus.connect());
+    // The screen saver answers: the system bus is never connected.
+    int systemBusAsked = 0;
+    DBusActivityInhibitor inhibitor(bus.connect(), [&] {
+        ++systemBusAsked;
+        return bus.connect();
+    });
     inhibitor.begin(reason);
     inhibitor.begin(reason); // already active: no second request
     ASSERT_TRUE(settle(inhibitor));
@@ -153,6 +158,7 @@ TEST_F(DBusInhibitorOnPrivateBus, ScreenSaverInhibitionIsHeldForTheDiveAndReleas
     EXPECT_EQ(screenSaver.calls.last(), "UnInhibit 42");
     EXPECT_FALSE(inhibitor.isHeld());
     EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(systemBusAsked, 0);
 }
 
 TEST_F(DBusInhibitorOnPrivateBus, FallsBackToALogin1IdleLockAndKeepsItsDescriptorUntilTheEnd) {
@@ -160,7 +166,13 @@ TEST_F(DBusInhibitorOnPrivateBus, FallsBackToALogin1IdleLockAndKeepsItsDescripto
     ASSERT_GE(login1.readEnd, 0);
     ASSERT_NO_FATAL_FAILURE(serve("org.freedesktop.login1", "/org/freedesktop/login1", &login1));
 
-    DBusActivityInhibitor inhibitor(bus.connect(), bus.connect());
+    // The system bus is connected when the screen saver first fails, and kept for the dives after.
+    int systemBusAsked = 0;
+    DBusActivityInhibitor inhibitor(bus.connect(), [&] {
+        ++systemBusAsked;
+        return bus.connect();
+    });
+    EXPECT_EQ(systemBusAsked, 0);
     inhibitor.begin(reason);
     ASSERT_TRUE(settle(inhibitor));
     EXPECT_TRUE(inhibitor.isHeld());
@@ -171,6 +183,12 @@ TEST_F(DBusInhibitorOnPrivateBus, FallsBackToALogin1IdleLockAndKeepsItsDescripto
     inhibitor.end();
     EXPECT_TRUE(QTest::qWaitFor([&] { return login1.released(); }, 5000));
     EXPECT_TRUE(log.lines().isEmpty());
+
+    // The next dive asks login1 again over the same connection.
+    inhibitor.begin(reason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login1.calls.size() == 2; }, 5000));
+    inhibitor.end();
+    EXPECT_EQ(systemBusAsked, 1);
 }
 
 } // namespace

@@ -135,6 +135,27 @@ TEST_F(X11Test, AccessibilityTrustAndCloseRequest) {
     EXPECT_EQ(nowhere.terminateApplication(12345), Accessibility::CloseOutcome::noDisplay);
 }
 
+// On the application's own display: trusted while its windows reach it, without a connection of its own until a
+// window is to be closed; otherwise asked through one.
+TEST_F(X11Test, AccessibilityOnTheApplicationsDisplayConnectsOnlyToClose) {
+    const QByteArray saved = qgetenv("DISPLAY");
+    struct Restore {
+        QByteArray display;
+        ~Restore() { qputenv("DISPLAY", display); }
+    } restore{saved};
+
+    qputenv("DISPLAY", ":999"); // nothing there: a connection of its own would fail
+    X11Accessibility reached(QByteArray(), SessionType::x11, [] { return true; });
+    EXPECT_TRUE(reached.isProcessTrusted());
+    EXPECT_EQ(reached.terminateApplication(12345), Accessibility::CloseOutcome::noDisplay);
+
+    X11Accessibility unreached(QByteArray(), SessionType::x11, [] { return false; });
+    EXPECT_FALSE(unreached.isProcessTrusted());
+    qputenv("DISPLAY", server.display());
+    EXPECT_TRUE(unreached.isProcessTrusted());
+    EXPECT_EQ(unreached.terminateApplication(12345), Accessibility::CloseOutcome::noWindowList);
+}
+
 TEST_F(X11Test, HotkeyServiceAnnouncesThePressOfTheRecordedShortcut) {
     LogCapture log;
     X11Accessibility accessibility(server.display());

@@ -30,11 +30,15 @@ QString errorName(const QDBusMessage &reply) {
 } // namespace
 
 DBusActivityInhibitor::DBusActivityInhibitor(QObject *parent)
-    : DBusActivityInhibitor(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent) {}
+    : DBusActivityInhibitor(QDBusConnection::sessionBus(), [] { return QDBusConnection::systemBus(); }, parent) {}
 
 DBusActivityInhibitor::DBusActivityInhibitor(const QDBusConnection &sessionBus, const QDBusConnection &systemBus,
                                              QObject *parent)
-    : QObject(parent), m_sessionBus(sessionBus), m_systemBus(systemBus) {}
+    : DBusActivityInhibitor(sessionBus, [systemBus] { return systemBus; }, parent) {}
+
+DBusActivityInhibitor::DBusActivityInhibitor(const QDBusConnection &sessionBus,
+                                             std::function<QDBusConnection()> systemBus, QObject *parent)
+    : QObject(parent), m_sessionBus(sessionBus), m_connectSystemBus(std::move(systemBus)) {}
 
 DBusActivityInhibitor::~DBusActivityInhibitor() {
     end();
@@ -59,6 +63,12 @@ void DBusActivityInhibitor::end() {
         uninhibitScreenSaver(*m_cookie);
     m_cookie.reset();
     m_lock = QDBusUnixFileDescriptor(); // closing our copy of the descriptor releases the login1 lock
+}
+
+QDBusConnection &DBusActivityInhibitor::systemBus() {
+    if (!m_systemBus)
+        m_systemBus = m_connectSystemBus();
+    return *m_systemBus;
 }
 
 void DBusActivityInhibitor::call(QDBusConnection &bus, const QDBusMessage &message,
@@ -98,14 +108,15 @@ void DBusActivityInhibitor::inhibitThroughScreenSaver() {
 }
 
 void DBusActivityInhibitor::inhibitThroughLogin1(const QString &screenSaverError) {
-    if (!m_systemBus.isConnected()) {
-        reportFailure(screenSaverError, errorName(m_systemBus));
+    QDBusConnection &bus = systemBus();
+    if (!bus.isConnected()) {
+        reportFailure(screenSaverError, errorName(bus));
         return;
     }
     QDBusMessage message =
         QDBusMessage::createMethodCall(login1Service, login1Path, login1Manager, QStringLiteral("Inhibit"));
     message << QStringLiteral("idle") << applicationName << m_reason << QStringLiteral("block");
-    call(m_systemBus, message, [this, screenSaverError](const QDBusMessage &reply, bool current) {
+    call(bus, message, [this, screenSaverError](const QDBusMessage &reply, bool current) {
         if (!current)
             return; // a late descriptor is dropped here, and the lock with it
         const bool ok = reply.type() == QDBusMessage::ReplyMessage;

@@ -15,12 +15,16 @@ namespace halvane {
 
 // Idle inhibition over D-Bus: org.freedesktop.ScreenSaver on the session bus, else an "idle" inhibitor lock from
 // org.freedesktop.login1 on the system bus (held as a file descriptor). Requests are asynchronous so a slow or absent
-// service never blocks the main thread; when neither answers, one log line names the errors.
+// service never blocks the main thread; when neither answers, one log line names the errors. The system bus is
+// connected the first time the screen saver cannot help, not at the start.
 class DBusActivityInhibitor final : public QObject, public ActivityInhibitor {
     Q_OBJECT
 public:
     explicit DBusActivityInhibitor(QObject *parent = nullptr);
     DBusActivityInhibitor(const QDBusConnection &sessionBus, const QDBusConnection &systemBus,
+                          QObject *parent = nullptr);
+    // `systemBus` is asked for its connection once, the first time login1 is needed.
+    DBusActivityInhibitor(const QDBusConnection &sessionBus, std::function<QDBusConnection()> systemBus,
                           QObject *parent = nullptr);
     ~DBusActivityInhibitor() override;
 
@@ -37,11 +41,13 @@ private:
     void inhibitThroughLogin1(const QString &screenSaverError);
     void uninhibitScreenSaver(uint cookie);
     void reportFailure(const QString &screenSaverError, const QString &login1Error);
+    QDBusConnection &systemBus();
     void call(QDBusConnection &bus, const QDBusMessage &message,
               std::function<void(const QDBusMessage &reply, bool current)> onReply);
 
     QDBusConnection m_sessionBus;
-    QDBusConnection m_systemBus;
+    std::function<QDBusConnection()> m_connectSystemBus;
+    std::optional<QDBusConnection> m_systemBus;
     bool m_active = false;
     quint64 m_generation = 0;
     int m_pending = 0;

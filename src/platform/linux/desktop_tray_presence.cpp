@@ -4,7 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QPointer>
@@ -14,6 +14,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace halvane {
 
@@ -31,6 +32,11 @@ QDBusMessage hostQuestion() {
     return call;
 }
 
+bool hostRegistered(const QDBusMessage &reply) {
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 } // namespace
 
 const QString DesktopTrayPresence::watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -39,17 +45,24 @@ const QString DesktopTrayPresence::watcherInterface = QStringLiteral("org.kde.St
 
 DesktopTrayPresence::DesktopTrayPresence(QDBusConnection bus, QByteArray display, QObject *parent)
     : TrayPresence(parent), m_bus(std::move(bus)) {
+    std::optional<QDBusPendingCall> hostAnswer;
     if (m_bus.isConnected()) {
         m_watcher = new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DesktopTrayPresence::onHostsChanged);
         for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             m_bus.connect(watcherService, watcherPath, watcherInterface, QLatin1String(signal), this,
                           SLOT(onHostsChanged()));
-        m_statusNotifierHost = askStatusNotifierHost(true);
+        ++m_asks;
+        hostAnswer = m_bus.asyncCall(hostQuestion(), statusNotifierTimeoutMs);
     }
-    m_kind = m_statusNotifierHost ? Kind::statusNotifier : Kind::xembed;
+    // The X server is asked while the bus answers.
     if (!display.isEmpty())
         openDisplay(display);
+    if (hostAnswer) {
+        hostAnswer->waitForFinished();
+        m_statusNotifierHost = hostRegistered(hostAnswer->reply());
+    }
+    m_kind = m_statusNotifierHost ? Kind::statusNotifier : Kind::xembed;
     m_shown = isShown();
 }
 
@@ -63,26 +76,19 @@ bool DesktopTrayPresence::isShown() const {
     return m_kind == Kind::statusNotifier ? m_statusNotifierHost : m_xembedTray;
 }
 
-bool DesktopTrayPresence::askStatusNotifierHost(bool blocking) {
+void DesktopTrayPresence::askStatusNotifierHost() {
     const quint64 ask = ++m_asks;
-    if (blocking) {
-        const QDBusMessage reply = m_bus.call(hostQuestion(), QDBus::Block, statusNotifierTimeoutMs);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-               reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-    }
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(hostQuestion(), statusNotifierTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, ask](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         if (ask != m_asks)
             return; // a later change asked again
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        update(!reply.isError() && reply.value().variant().toBool(), m_xembedTray);
+        update(hostRegistered(call->reply()), m_xembedTray);
     });
-    return m_statusNotifierHost;
 }
 
 void DesktopTrayPresence::onHostsChanged() {
-    askStatusNotifierHost(false);
+    askStatusNotifierHost();
 }
 
 void DesktopTrayPresence::openDisplay(const QByteArray &display) {
@@ -98,9 +104,13 @@ void DesktopTrayPresence::openDisplay(const QByteArray &display) {
         xcb_screen_next(&roots);
     const xcb_window_t root = roots.data->root;
 
+    // The questions go out together, each batch answered in one round trip: the selection's atom with XFixes's
+    // presence, then the watch with the selection's owner.
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    const xcb_intern_atom_cookie_t atomCookie =
+        xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData());
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, atomCookie, nullptr);
     if (!atom)
         return;
     m_selection = atom->atom;
@@ -108,8 +118,10 @@ void DesktopTrayPresence::openDisplay(const QByteArray &display) {
 
     // Watch first, then ask, so a tray that starts in between is not missed.
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (xfixes && xfixes->present) {
-        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    const bool watched = xfixes && xfixes->present;
+    xcb_xfixes_query_version_cookie_t versionCookie{};
+    if (watched) {
+        versionCookie = xcb_xfixes_query_version(c, 1, 0);
         xcb_xfixes_select_selection_input(c, root, m_selection,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -119,8 +131,10 @@ void DesktopTrayPresence::openDisplay(const QByteArray &display) {
         Log::line(
             QStringLiteral("⚠️ The X server offers no XFixes: a tray that comes or goes later is not noticed"));
     }
-    if (xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr)) {
+    const xcb_get_selection_owner_cookie_t ownerCookie = xcb_get_selection_owner(c, m_selection);
+    if (watched)
+        std::free(xcb_xfixes_query_version_reply(c, versionCookie, nullptr));
+    if (xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(c, ownerCookie, nullptr)) {
         m_xembedTray = owner->owner != XCB_NONE;
         std::free(owner);
     }

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void onHostsChanged();
 
 private:
-    bool askStatusNotifierHost(bool blocking);
+    void askStatusNotifierHost();
     void openDisplay(const QByteArray &display);
     void readXEvents();
     void update(bool statusNotifierHost, bool xembedTray);

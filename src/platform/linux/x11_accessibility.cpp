@@ -2,6 +2,8 @@
 
 #include "platform/linux/x11_display.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -21,8 +23,15 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 
 } // namespace
 
-X11Accessibility::X11Accessibility(QByteArray displayName, SessionType session)
-    : m_displayName(std::move(displayName)), m_session(session) {}
+bool X11Accessibility::applicationReachesDisplay() {
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    const auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    return c && !xcb_connection_has_error(c);
+}
+
+X11Accessibility::X11Accessibility(QByteArray displayName, SessionType session, std::function<bool()> displayReached)
+    : m_displayName(std::move(displayName)), m_session(session), m_displayReached(std::move(displayReached)) {}
 
 X11Accessibility::~X11Accessibility() {
     if (m_connection)
@@ -42,6 +51,8 @@ xcb_connection_t *X11Accessibility::connection() {
 
 bool X11Accessibility::isProcessTrusted() {
     if (m_session == SessionType::wayland)
+        return true;
+    if (m_displayName.isEmpty() && !m_connection && m_displayReached && m_displayReached())
         return true;
     return connection() != nullptr;
 }

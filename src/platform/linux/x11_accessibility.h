@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 struct xcb_connection_t;
 
 namespace halvane {
@@ -13,9 +15,18 @@ namespace halvane {
 // processes), so on Wayland this process is trusted as it is; on X11 it is trusted when it can reach the X server.
 // Terminating through the interface asks the window manager to close the application's windows (EWMH close request,
 // which reaches X11 and XWayland clients), which lets the app ask to save its work.
+//
+// A connection of its own is made only when a window is to be closed: while the application's windows already reach
+// the X server (`displayReached`), so does this process, and the start does not wait for one more connection.
 class X11Accessibility final : public Accessibility {
 public:
-    explicit X11Accessibility(QByteArray displayName = {}, SessionType session = currentSessionType());
+    // Whether this application's own windows are on a live connection to the display it runs on.
+    static bool applicationReachesDisplay();
+
+    // Without a display name, the one the application's windows are on, `displayReached` telling whether it is
+    // reached already; with one, that display, asked through a connection of its own.
+    explicit X11Accessibility(QByteArray displayName = {}, SessionType session = currentSessionType(),
+                              std::function<bool()> displayReached = &applicationReachesDisplay);
     ~X11Accessibility() override;
     X11Accessibility(const X11Accessibility &) = delete;
     X11Accessibility &operator=(const X11Accessibility &) = delete;
@@ -33,6 +44,7 @@ private:
 
     QByteArray m_displayName;
     SessionType m_session;
+    std::function<bool()> m_displayReached;
     xcb_connection_t *m_connection = nullptr;
 };
 

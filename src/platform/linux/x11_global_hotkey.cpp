@@ -80,23 +80,20 @@ bool X11GlobalHotkey::connect() {
 }
 
 // The modifier bit (Mod1..Mod5) that carries a modifier key, from the server's modifier mapping.
-uint16_t X11GlobalHotkey::maskFor(uint32_t keysym) {
+uint16_t X11GlobalHotkey::maskFor(uint32_t keysym, const xcb_get_modifier_mapping_reply_t *map) {
+    if (!map)
+        return 0;
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
     if (!codes)
         return 0;
     uint16_t mask = 0;
-    xcb_get_modifier_mapping_reply_t *map =
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
-    if (map) {
-        const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(map);
-        const int perMod = map->keycodes_per_modifier;
-        for (int mod = 0; mod < 8 && !mask; ++mod)
-            for (int k = 0; k < perMod && !mask; ++k)
-                for (const xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c)
-                    if (keys[mod * perMod + k] == *c)
-                        mask = static_cast<uint16_t>(1u << mod);
-        std::free(map);
-    }
+    const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(map);
+    const int perMod = map->keycodes_per_modifier;
+    for (int mod = 0; mod < 8 && !mask; ++mod)
+        for (int k = 0; k < perMod && !mask; ++k)
+            for (const xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c)
+                if (keys[mod * perMod + k] == *c)
+                    mask = static_cast<uint16_t>(1u << mod);
     std::free(codes);
     return mask;
 }
@@ -106,19 +103,24 @@ bool X11GlobalHotkey::grab(const KeyChord &chord) {
     const uint32_t keysym = keysymFor(chord.key);
     if (keysym == 0 || !connect())
         return false;
+    // Asked before the key codes, so both answers come in one round trip. One modifier mapping serves the three
+    // modifier keys looked up in it.
+    const xcb_get_modifier_mapping_cookie_t mapCookie = xcb_get_modifier_mapping(m_connection);
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
     if (!codes || codes[0] == XCB_NO_SYMBOL) {
         std::free(codes);
+        xcb_discard_reply(m_connection, mapCookie.sequence);
         Log::line(QStringLiteral("⚠️ Hotkey key has no key code on this keyboard"));
         return false;
     }
     m_keycode = codes[0];
     std::free(codes);
 
-    m_altMask = maskFor(XK_Alt_L);
+    xcb_get_modifier_mapping_reply_t *map = xcb_get_modifier_mapping_reply(m_connection, mapCookie, nullptr);
+    m_altMask = maskFor(XK_Alt_L, map);
     if (!m_altMask)
         m_altMask = XCB_MOD_MASK_1;
-    m_superMask = maskFor(XK_Super_L);
+    m_superMask = maskFor(XK_Super_L, map);
     if (!m_superMask)
         m_superMask = XCB_MOD_MASK_4;
     uint16_t mods = 0;
@@ -131,7 +133,8 @@ bool X11GlobalHotkey::grab(const KeyChord &chord) {
     if (chord.modifiers & Qt::MetaModifier)
         mods |= m_superMask;
     m_modifiers = mods;
-    const uint16_t numLock = maskFor(XK_Num_Lock);
+    const uint16_t numLock = maskFor(XK_Num_Lock, map);
+    std::free(map);
     m_lockMask = static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock);
 
     // Every combination of the modifiers the shortcut leaves free, each with Caps and Num Lock on and off; the one

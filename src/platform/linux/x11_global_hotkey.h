@@ -9,6 +9,7 @@
 
 class QSocketNotifier;
 struct xcb_connection_t;
+struct xcb_get_modifier_mapping_reply_t;
 struct _XCBKeySymbols;
 
 namespace halvane {
@@ -39,7 +40,7 @@ protected:
 private:
     bool connect();
     void readEvents();
-    uint16_t maskFor(uint32_t keysym);
+    uint16_t maskFor(uint32_t keysym, const xcb_get_modifier_mapping_reply_t *map);
     Qt::KeyboardModifiers modifiersOf(uint16_t state) const;
     // A grabbed press, with the modifier state it came with.
     void deliver(uint16_t state);
