@@ -38,23 +38,28 @@ public slots:
     void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit %1").arg(cookie); }
 };
 
-// Stands in for systemd-logind: hands out the write end of a pipe as the lock, so a test can see it released.
+// Stands in for systemd-logind: hands out the write end of a pipe as the lock, so a test can see it released; each
+// lock is a pipe of its own.
 class FakeLogin1 : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
-    FakeLogin1() {
+    FakeLogin1() { newPipe(); }
+    ~FakeLogin1() override { closePipe(); }
+    void newPipe() {
+        closePipe();
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) == 0) {
             readEnd = fds[0];
             writeEnd = fds[1];
         }
     }
-    ~FakeLogin1() override {
+    void closePipe() {
         if (readEnd >= 0)
             ::close(readEnd);
         if (writeEnd >= 0)
             ::close(writeEnd);
+        readEnd = writeEnd = -1;
     }
     // True once every copy of the write end is closed.
     bool released() const {
@@ -69,6 +74,8 @@ public:
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why, const QString &mode) {
         calls << QStringList{what, who, why, mode}.join('|');
+        if (writeEnd < 0)
+            newPipe();
         QDBusUnixFileDescriptor lock(writeEnd); // a duplicate travels; ours is closed below
         ::close(writeEnd);
         writeEnd = -1;
@@ -186,8 +193,11 @@ TEST_F(DBusInhibitorOnPrivateBus, FallsBackToALogin1IdleLockAndKeepsItsDescripto
 
     // The next dive asks login1 again over the same connection.
     inhibitor.begin(reason);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return login1.calls.size() == 2; }, 5000));
+    ASSERT_TRUE(settle(inhibitor));
+    EXPECT_TRUE(inhibitor.isHeld());
+    EXPECT_EQ(login1.calls.size(), 2);
     inhibitor.end();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login1.released(); }, 5000));
     EXPECT_EQ(systemBusAsked, 1);
 }
 
