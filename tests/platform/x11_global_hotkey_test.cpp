@@ -5,6 +5,7 @@
 #include "platform/linux/x11_global_hotkey.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/xvfb_server.h"
 
 #include <QSignalSpy>
@@ -138,20 +139,16 @@ TEST_F(X11Test, AccessibilityTrustAndCloseRequest) {
 // On the application's own display: trusted while its windows reach it, without a connection of its own until a
 // window is to be closed; otherwise asked through one.
 TEST_F(X11Test, AccessibilityOnTheApplicationsDisplayConnectsOnlyToClose) {
-    const QByteArray saved = qgetenv("DISPLAY");
-    struct Restore {
-        QByteArray display;
-        ~Restore() { qputenv("DISPLAY", display); }
-    } restore{saved};
-
-    qputenv("DISPLAY", ":999"); // nothing there: a connection of its own would fail
-    X11Accessibility reached(QByteArray(), SessionType::x11, [] { return true; });
-    EXPECT_TRUE(reached.isProcessTrusted());
-    EXPECT_EQ(reached.terminateApplication(12345), Accessibility::CloseOutcome::noDisplay);
-
     X11Accessibility unreached(QByteArray(), SessionType::x11, [] { return false; });
-    EXPECT_FALSE(unreached.isProcessTrusted());
-    qputenv("DISPLAY", server.display());
+    {
+        const ScopedEnv nowhere("DISPLAY", ":999"); // nothing there: a connection of its own would fail
+        X11Accessibility reached(QByteArray(), SessionType::x11, [] { return true; });
+        EXPECT_TRUE(reached.isProcessTrusted());
+        EXPECT_EQ(reached.terminateApplication(12345), Accessibility::CloseOutcome::noDisplay);
+
+        EXPECT_FALSE(unreached.isProcessTrusted());
+    }
+    const ScopedEnv there("DISPLAY", server.display());
     EXPECT_TRUE(unreached.isProcessTrusted());
     EXPECT_EQ(unreached.terminateApplication(12345), Accessibility::CloseOutcome::noWindowList);
 }

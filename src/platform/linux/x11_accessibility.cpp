@@ -2,8 +2,6 @@
 
 #include "platform/linux/x11_display.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -24,9 +22,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 } // namespace
 
 bool X11Accessibility::applicationReachesDisplay() {
-    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    const auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = X11Display::applicationConnection();
     return c && !xcb_connection_has_error(c);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/x11_display.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 namespace halvane {
@@ -14,6 +16,11 @@ xcb_connection_t *X11Display::connect(const QByteArray &displayName) {
         return nullptr;
     }
     return c;
+}
+
+xcb_connection_t *X11Display::applicationConnection() {
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
 }
 
 } // namespace halvane

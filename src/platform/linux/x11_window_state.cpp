@@ -1,6 +1,6 @@
 #include "platform/linux/x11_window_state.h"
 
-#include <QGuiApplication>
+#include "platform/linux/x11_display.h"
 
 #include <xcb/xcb.h>
 
@@ -19,12 +19,6 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     return result;
 }
 
-xcb_connection_t *appConnection() {
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // On other platforms (offscreen included) the interface may exist without a connection.
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The screen number of $DISPLAY (":1.0" is screen 0).
 int screenNumber() {
     const QByteArray display = qgetenv("DISPLAY");
@@ -40,7 +34,7 @@ int screenNumber() {
 } // namespace
 
 bool X11WindowState::compositorRunning() {
-    return compositorRunning(appConnection(), screenNumber());
+    return compositorRunning(X11Display::applicationConnection(), screenNumber());
 }
 
 bool X11WindowState::compositorRunning(xcb_connection_t *connection, int screen) {
@@ -58,7 +52,7 @@ bool X11WindowState::compositorRunning(xcb_connection_t *connection, int screen)
 }
 
 std::optional<bool> X11WindowState::isMinimised(quintptr windowId) {
-    xcb_connection_t *connection = appConnection();
+    xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)
         return std::nullopt;
     const auto window = static_cast<xcb_window_t>(windowId);
@@ -81,7 +75,7 @@ std::optional<bool> X11WindowState::isMinimised(quintptr windowId) {
 }
 
 void X11WindowState::setOnAllDesktops(quintptr windowId) {
-    xcb_connection_t *connection = appConnection();
+    xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)
         return;
     const auto window = static_cast<xcb_window_t>(windowId);
@@ -97,7 +91,7 @@ void X11WindowState::setOnAllDesktops(quintptr windowId) {
 }
 
 void X11WindowState::keepOffTaskbarAndPager(quintptr windowId) {
-    xcb_connection_t *connection = appConnection();
+    xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)
         return;
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
@@ -114,7 +108,7 @@ void X11WindowState::keepOffTaskbarAndPager(quintptr windowId) {
 }
 
 void X11WindowState::activate(quintptr windowId) {
-    xcb_connection_t *connection = appConnection();
+    xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)
         return;
     const xcb_atom_t active = atom(connection, "_NET_ACTIVE_WINDOW");
@@ -135,7 +129,7 @@ void X11WindowState::activate(quintptr windowId) {
 }
 
 void X11WindowState::reportCovering(quintptr windowId) {
-    xcb_connection_t *connection = appConnection();
+    xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)
         return;
     const auto window = static_cast<xcb_window_t>(windowId);

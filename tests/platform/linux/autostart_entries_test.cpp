@@ -1,4 +1,5 @@
 #include "platform/linux/autostart_entries.h"
+#include "support/scoped_env.h"
 #include "platform/linux/desktop_entry_file.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace halvane;
+using namespace halvane::test;
 
 namespace {
 
@@ -58,24 +60,6 @@ TEST(AutostartEntriesTest, NamesTheEnabledApplicationEntriesInFileOrder) {
 
     EXPECT_TRUE(AutostartEntries(QStringList{dir.filePath("missing")}).names().isEmpty());
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_previous(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (m_previous.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_previous);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_previous;
-};
 
 void writeFile(const QString &path, const QByteArray &contents) {
     QDir().mkpath(QFileInfo(path).path());
