@@ -2,7 +2,8 @@
 // program on a virtual desktop, a dive started through the quick start command (`halvane --quick-start`, a goal
 // typed, Return) with its blocker on, the windows arranged as a person does (xdotool: minimise, Alt+F4, the timer's
 // own close button, a click on the tray icon for the popover), and beside it a floor program measured over the same
-// seconds. Resident memory too: the app's and the floor's after the start has settled and after the dive has ended (the
+// seconds, with a second one whose window is hidden (the least a Qt program pays for the no-window row's one wake-up a
+// second). Resident memory too: the app's and the floor's after the start has settled and after the dive has ended (the
 // popover's Surface button, the summary dismissed), each process's smaps kept in the log folder. Goals are ratios to
 // the floor where the floor is the measure (absolute figures differ threefold between machines and with the load), and
 // the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh sets the stage (its own PID
@@ -125,6 +126,8 @@ struct Sample {
     double wakeups = 0;      // per second
     double floorCpu = 0;
     double floorWakeups = 0;
+    double hiddenCpu = 0; // the floor program with its window hidden
+    double hiddenWakeups = 0;
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
     QHash<QString, double> wakeupsByThread;
     QHash<QString, double> cpuByThread; // % of one core
@@ -188,26 +191,32 @@ double countInstructions(qint64 app, int seconds, const QString &logDir) {
     return -1;
 }
 
-Sample measure(qint64 app, qint64 floor, qint64 xServer, double xIdle, int seconds) {
+Sample measure(qint64 app, qint64 floor, qint64 hidden, qint64 xServer, double xIdle, int seconds) {
     const Counters app0 = countersOf(app);
     const Counters floor0 = countersOf(floor);
+    const Counters hidden0 = countersOf(hidden);
     const double appCpu0 = processCpuNs(app);
     const double floorCpu0 = processCpuNs(floor);
+    const double hiddenCpu0 = processCpuNs(hidden);
     const double x0 = xServer ? processCpuNs(xServer) : 0;
     QElapsedTimer wall;
     wall.start();
     pause(seconds * 1000);
     const double appCpu1 = processCpuNs(app);
     const double floorCpu1 = processCpuNs(floor);
+    const double hiddenCpu1 = processCpuNs(hidden);
     const double x1 = xServer ? processCpuNs(xServer) : 0;
     const double ns = static_cast<double>(wall.nsecsElapsed());
     const Delta a = since(app0, countersOf(app));
     const Delta f = since(floor0, countersOf(floor));
+    const Delta h = since(hidden0, countersOf(hidden));
     Sample s;
     s.cpu = (appCpu1 - appCpu0) / ns * 100.0;
     s.wakeups = a.wakeups / (ns / 1e9);
     s.floorCpu = (floorCpu1 - floorCpu0) / ns * 100.0;
     s.floorWakeups = f.wakeups / (ns / 1e9);
+    s.hiddenCpu = (hiddenCpu1 - hiddenCpu0) / ns * 100.0;
+    s.hiddenWakeups = h.wakeups / (ns / 1e9);
     if (xServer)
         s.xExtra = (x1 - x0) / ns * 100.0 - xIdle;
     for (auto it = a.wakeupsByName.cbegin(); it != a.wakeupsByName.cend(); ++it)
@@ -444,12 +453,18 @@ int runRealAppDiveCost(const QStringList &args) {
     if (o.callgrind)
         g_slowdown = 10;
 
-    QProcess floor;
-    floor.setProgram(o.floor);
-    floor.setStandardOutputFile(QProcess::nullDevice());
-    floor.setStandardErrorFile(QProcess::nullDevice());
-    floor.start();
-    if (!floor.waitForStarted(5000)) {
+    // The floor, and beside it the same program with its window hidden: what one wake-up a second costs a Qt program
+    // with nothing on screen, the least the no-window row can cost.
+    QProcess floor, hidden;
+    const auto startFloor = [&o](QProcess &process, const QStringList &arguments) {
+        process.setProgram(o.floor);
+        process.setArguments(arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        return process.waitForStarted(5000);
+    };
+    if (!startFloor(floor, {}) || !startFloor(hidden, {QStringLiteral("--hidden")})) {
         std::printf("the floor program did not start\n");
         return 1;
     }
@@ -524,7 +539,8 @@ int runRealAppDiveCost(const QStringList &args) {
                 s.instructions = counted / o.seconds;
                 rows[r].samples.push_back(s);
             } else {
-                rows[r].samples.push_back(measure(round.pid(), floor.processId(), o.xServer, xIdle, o.seconds));
+                rows[r].samples.push_back(
+                    measure(round.pid(), floor.processId(), hidden.processId(), o.xServer, xIdle, o.seconds));
             }
             // What the row looked like, once, after its figures.
             if (index == 0)
@@ -541,8 +557,10 @@ int runRealAppDiveCost(const QStringList &args) {
         std::printf("round %d of %d done\n", index + 1, o.rounds);
         std::fflush(stdout);
     }
-    floor.terminate();
-    floor.waitForFinished(5000);
+    for (QProcess *p : {&floor, &hidden}) {
+        p->terminate();
+        p->waitForFinished(5000);
+    }
     if (!ok)
         return 1;
 
@@ -583,6 +601,13 @@ int runRealAppDiveCost(const QStringList &args) {
         for (const Sample &s : row.samples) {
             floorCpu.push_back(s.floorCpu);
             floorWake.push_back(s.floorWakeups);
+        }
+    std::vector<double> hiddenCpu, hiddenWake, hiddenRatio;
+    for (const Row &row : rows)
+        for (const Sample &s : row.samples) {
+            hiddenCpu.push_back(s.hiddenCpu);
+            hiddenWake.push_back(s.hiddenWakeups);
+            hiddenRatio.push_back(s.floorCpu > 0 ? s.hiddenCpu / s.floorCpu : 0);
         }
     const Range fc = rangeOf(floorCpu), fw = rangeOf(floorWake);
     columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"), QStringLiteral("wake-ups/s"),
@@ -634,12 +659,23 @@ int runRealAppDiveCost(const QStringList &args) {
     }
     columns({QStringLiteral("floor (a QLabel, once a second)"), shown(fc, 2), shown(fw, 1), QStringLiteral("1 / 1"),
              QString(), QString()});
+    columns({QStringLiteral("floor with its window hidden"), shown(rangeOf(hiddenCpu), 2),
+             shown(rangeOf(hiddenWake), 1), QStringLiteral("%1").arg(rangeOf(hiddenRatio).median, 0, 'f', 2), QString(),
+             QString()});
     std::printf("(× floor: the app's CPU / wake-ups over the floor's in the same seconds; the X server's own idle "
                 "with the floor shown, subtracted: %s %%)\n",
                 xIdles.empty() ? "not measured" : qPrintable(shown(rangeOf(xIdles), 2)));
     // What the windows add to the timers that run through any dive: each row less the no-window row of its round.
     const Row &none = *std::find_if(rows.cbegin(), rows.cend(),
                                     [](const Row &r) { return r.name == QStringLiteral("no window open"); });
+    // The no-window row against the least a Qt program pays for the same one wake-up a second.
+    if (!none.samples.empty()) {
+        std::vector<double> overHidden;
+        for (const Sample &s : none.samples)
+            overHidden.push_back(s.hiddenCpu > 0 ? s.cpu / s.hiddenCpu : 0);
+        std::printf("no window open: %s× the floor with its window hidden\n",
+                    qPrintable(shown(rangeOf(overHidden), 2)));
+    }
     QStringList above;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (&rows[r] == &none || rows[r].samples.empty() || rows[r].samples.size() != none.samples.size())
