@@ -2,13 +2,13 @@
 // program on a virtual desktop, a dive started through the quick start command (`halvane --quick-start`, a goal
 // typed, Return) with its blocker on, the windows arranged as a person does (xdotool: minimise, Alt+F4, the timer's
 // own close button, a click on the tray icon for the popover), and beside it a floor program measured over the same
-// seconds, with a second one whose window is hidden (the least a Qt program pays for the no-window row's one wake-up a
-// second). Resident memory too: the app's and the floor's after the start has settled and after the dive has ended (the
-// popover's Surface button, the summary dismissed), each process's smaps kept in the log folder. Goals are ratios to
-// the floor where the floor is the measure (absolute figures differ threefold between machines and with the load), and
-// the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh sets the stage (its own PID
-// namespace, so the blocker sees and can quit only the stand-ins; the background processes; the signed-in account) and
-// runs this.
+// seconds, with a second one whose window is hidden (what a Qt program pays for the no-window row's one wake-up a
+// second with nothing to draw). Resident memory too: the app's and the floor's after the start has settled and after
+// the dive has ended (the popover's Surface button, the summary dismissed), each process's smaps kept in the log
+// folder. Goals are ratios to the floor where the floor is the measure (absolute figures differ threefold between
+// machines and with the load), and the popover's is the timer's own cost in the same round. scripts/dive_cost_bench.sh
+// sets the stage (its own PID namespace, so the blocker sees and can quit only the stand-ins; the background processes;
+// the signed-in account) and runs this.
 #include "dive_cost_real_app.h"
 
 #include "process_counters.h"
@@ -454,7 +454,7 @@ int runRealAppDiveCost(const QStringList &args) {
         g_slowdown = 10;
 
     // The floor, and beside it the same program with its window hidden: what one wake-up a second costs a Qt program
-    // with nothing on screen, the least the no-window row can cost.
+    // with nothing on screen, the no-window row's reference.
     QProcess floor, hidden;
     const auto startFloor = [&o](QProcess &process, const QStringList &arguments) {
         process.setProgram(o.floor);
@@ -602,12 +602,13 @@ int runRealAppDiveCost(const QStringList &args) {
             floorCpu.push_back(s.floorCpu);
             floorWake.push_back(s.floorWakeups);
         }
-    std::vector<double> hiddenCpu, hiddenWake, hiddenRatio;
+    std::vector<double> hiddenCpu, hiddenWake, hiddenRatio, hiddenWakeRatio;
     for (const Row &row : rows)
         for (const Sample &s : row.samples) {
             hiddenCpu.push_back(s.hiddenCpu);
             hiddenWake.push_back(s.hiddenWakeups);
             hiddenRatio.push_back(s.floorCpu > 0 ? s.hiddenCpu / s.floorCpu : 0);
+            hiddenWakeRatio.push_back(s.floorWakeups > 0 ? s.hiddenWakeups / s.floorWakeups : 0);
         }
     const Range fc = rangeOf(floorCpu), fw = rangeOf(floorWake);
     columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"), QStringLiteral("wake-ups/s"),
@@ -660,15 +661,18 @@ int runRealAppDiveCost(const QStringList &args) {
     columns({QStringLiteral("floor (a QLabel, once a second)"), shown(fc, 2), shown(fw, 1), QStringLiteral("1 / 1"),
              QString(), QString()});
     columns({QStringLiteral("floor with its window hidden"), shown(rangeOf(hiddenCpu), 2),
-             shown(rangeOf(hiddenWake), 1), QStringLiteral("%1").arg(rangeOf(hiddenRatio).median, 0, 'f', 2), QString(),
-             QString()});
+             shown(rangeOf(hiddenWake), 1),
+             QStringLiteral("%1 / %2")
+                 .arg(rangeOf(hiddenRatio).median, 0, 'f', 2)
+                 .arg(rangeOf(hiddenWakeRatio).median, 0, 'f', 1),
+             QString(), QString()});
     std::printf("(× floor: the app's CPU / wake-ups over the floor's in the same seconds; the X server's own idle "
                 "with the floor shown, subtracted: %s %%)\n",
                 xIdles.empty() ? "not measured" : qPrintable(shown(rangeOf(xIdles), 2)));
     // What the windows add to the timers that run through any dive: each row less the no-window row of its round.
     const Row &none = *std::find_if(rows.cbegin(), rows.cend(),
                                     [](const Row &r) { return r.name == QStringLiteral("no window open"); });
-    // The no-window row against the least a Qt program pays for the same one wake-up a second.
+    // The no-window row against what a Qt program pays for the same one wake-up a second.
     if (!none.samples.empty()) {
         std::vector<double> overHidden;
         for (const Sample &s : none.samples)

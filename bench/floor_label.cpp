@@ -2,9 +2,9 @@
 // QLabel whose text changes once a second (a clock). halvane_dive_cost_bench runs it beside the app and measures
 // both at the same moments, so a loaded machine raises both alike.
 //
-// --hidden: the same label shown once and then hidden, its text still changed once a second. That is the least a Qt
-// Widgets program pays for one wake-up a second with nothing on screen, the state of a dive with no window open: the
-// bench measures it beside the app as the reference for that row.
+// --hidden: the same label shown once and then hidden, its text still changed once a second. That is what a Qt Widgets
+// program pays for one wake-up a second with nothing on screen, the state of a dive with no window open: the bench
+// measures it beside the app as the reference for that row.
 #include <QApplication>
 #include <QLabel>
 #include <QTime>

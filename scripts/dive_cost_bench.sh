@@ -5,8 +5,8 @@
 # unless given), and beside it a floor program (a QLabel updated once a second) measured over the same seconds. Each
 # row: the main window and the timer, the main window minimised and the timer, the floating timer only, no window
 # open, the popover open from the tray icon (a tray host runs); the X server's extra cost too, and each row's CPU as a
-# ratio to the floor's beside its goal, and the floor program once more with its window hidden, the least a Qt program
-# pays for the no-window row's one wake-up a second. See bench/dive_cost_real_app.cpp.
+# ratio to the floor's beside its goal, and the floor program once more with its window hidden: what a Qt program pays
+# for the no-window row's one wake-up a second with nothing to draw. See bench/dive_cost_real_app.cpp.
 #
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
 # blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.

@@ -294,7 +294,7 @@ enum class StatRead { gone, foreign, read };
 
 // The stat of a new process, read only when the process is this user's: the owner of its /proc files is the
 // process's effective user (root for one that may not be inspected). One open, stat, read and close.
-StatRead readOwnStat(int procFd, qint32 pid, uint uid, Stat &out) {
+StatRead readOwnStat(int procFd, qint32 pid, uint uid, Stat &out, const ProcWorkspace::StatLineFilter &filter) {
     char path[64];
     std::snprintf(path, sizeof path, "%d/stat", pid);
     const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
@@ -309,7 +309,10 @@ StatRead readOwnStat(int procFd, qint32 pid, uint uid, Stat &out) {
     char buf[1024];
     const ssize_t n = ::read(fd, buf, sizeof buf);
     ::close(fd);
-    if (n <= 0 || !parseStat(QByteArray::fromRawData(buf, n), out))
+    if (n <= 0)
+        return StatRead::gone;
+    const QByteArray line = QByteArray::fromRawData(buf, n);
+    if (!parseStat(filter ? filter(pid, line) : line, out))
         return StatRead::gone;
     return StatRead::read;
 }
@@ -862,7 +865,7 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
     admitted.reserve(fresh.size());
     for (qint32 pid : fresh) {
         Stat st;
-        const StatRead read = readOwnStat(procFd, pid, m_uid, st);
+        const StatRead read = readOwnStat(procFd, pid, m_uid, st, m_statLineFilter);
         if (read == StatRead::gone)
             continue; // gone already
         Process p;
@@ -878,6 +881,12 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
                 // Threads take pids too and show their process's program; only the process itself counts.
                 if (!isProcessLeader(procFd, pid))
                     continue;
+                // The stat line came before the program: an exec begun in between shows the new program, with no
+                // environment yet, beside the old one's line. Read again, no older than the program.
+                Stat now;
+                if (readOwnStat(procFd, pid, m_uid, now, m_statLineFilter) == StatRead::read &&
+                    now.startTime == st.startTime)
+                    st = now;
                 if (!execDone(st) && ageOf(p, secondsSinceBoot()) < youngSeconds) {
                     // Inside its exec the new program already shows, with no environment yet: judged now, it would
                     // seem to run on no display, and stay elsewhere for good.

@@ -40,6 +40,8 @@ public:
     using LoginSessionOf = std::function<std::optional<quint32>(qint32 pid)>;
     // The pid the kernel handed out last (-1 when it cannot be told): what tells a look whether anything is new.
     using LastPidSource = std::function<qint32()>;
+    // A new process's stat line as the look is to see it, given the kernel's.
+    using StatLineFilter = std::function<QByteArray(qint32 pid, const QByteArray &line)>;
     // The audit session id that means "not set".
     static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
@@ -96,6 +98,8 @@ public:
     void setLoginSessionSource(const LoginSessionOf &source);
     // Where looks read the last pid handed out (by default /proc).
     void setLastPidSource(LastPidSource source) { m_lastPidSource = std::move(source); }
+    // Tests: how the stat lines of new processes read, so that a line may show an exec begun or ended in between.
+    void setStatLineFilter(StatLineFilter filter) { m_statLineFilter = std::move(filter); }
     // Whether the urgent applications' programs are watched, so that their launches are seen as they happen (the
     // default); without it the once-a-second look alone finds them.
     void setExecWatchEnabled(bool enabled);
@@ -194,6 +198,7 @@ private:
     quint64 m_lookBeat = 0;
     quint64 m_runningBeat = 0;
     LastPidSource m_lastPidSource;
+    StatLineFilter m_statLineFilter;
     bool m_execWatch = true;
     QSet<qint32> m_young;
     QSet<qint32> m_launchers; // this user's launchers: what the catch-up reads again, without a walk over every process
