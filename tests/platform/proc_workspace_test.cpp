@@ -398,6 +398,44 @@ TEST_F(ProcWorkspaceTest, AnAppStartedWithNoEnvironmentIsJudgedOnceNoLongerYoung
     ws.endWatchingLaunches();
 }
 
+// A look may read a new process's stat line just before the process execs an app, and its program just after: the line
+// still shows the old program's environment in place, while the new program has none yet. Judged then, an app on
+// another display seems to run on none, and would be taken for ours.
+TEST_F(ProcWorkspaceTest, AnExecBegunBetweenTheStatLineAndTheProgramIsWaitedFor) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    QProcess *game = start(bin);
+    QTest::qWait(100); // let it exec
+    const auto pid = static_cast<qint32>(game->processId());
+    bool inExec = true;
+    int lines = 0;
+    DesktopSession::Evidence ours;
+    ours.displays = DesktopSession::Displays{QStringLiteral(":130"), {}};
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setDesktopSession(DesktopSession(ours, [&](qint32 p) {
+        DesktopSession::Evidence theirs; // inside the exec, no environment: nothing to tell
+        if (p == pid && !inExec)
+            theirs.displays = DesktopSession::Displays{QStringLiteral(":131"), {}};
+        return theirs;
+    }));
+    ws.setStatLineFilter([&](qint32 p, const QByteArray &line) {
+        // The first line read comes from before the exec; every later one from inside it, until it ends.
+        if (p != pid || ++lines == 1 || !inExec)
+            return line;
+        const qsizetype close = line.lastIndexOf(')');
+        QList<QByteArray> fields = line.mid(close + 2).trimmed().split(' ');
+        if (fields.size() < 49) // a kernel that does not show where the environment lies: no exec to tell
+            return line;
+        fields[47] = fields[48] = "0";
+        return line.left(close + 2) + fields.join(' ');
+    });
+
+    EXPECT_FALSE(findApp(ws, pid).has_value());
+    inExec = false;
+    // Once the exec has ended it is judged by its display: another one.
+    EXPECT_FALSE(findApp(ws, pid).has_value());
+    EXPECT_EQ(game->state(), QProcess::Running);
+}
+
 // A stand-in for the kernel's last pid, held where a test puts it: what a look believes was handed out.
 struct HeldLastPid {
     std::optional<qint32> held;
@@ -699,39 +737,3 @@ TEST(AppAliasesTest, WellKnownAppsGetThePresetIdentifiers) {
 }
 
 } // namespace
-
-// A look may read a new process's stat line just before the process execs an app, and its program just after: the line
-// still shows the old program's environment in place, while the new program has none yet. Judged then, an app on
-// another display seems to run on none, and would be taken for ours.
-TEST_F(ProcWorkspaceTest, AnExecBegunBetweenTheStatLineAndTheProgramIsWaitedFor) {
-    const QString bin = sandbox.addApp(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
-    QProcess *game = start(bin);
-    QTest::qWait(100); // let it exec
-    const auto pid = static_cast<qint32>(game->processId());
-    bool inExec = true;
-    int lines = 0;
-    DesktopSession::Evidence ours;
-    ours.displays = DesktopSession::Displays{QStringLiteral(":130"), {}};
-    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
-    ws.setDesktopSession(DesktopSession(ours, [&](qint32 p) {
-        DesktopSession::Evidence theirs; // inside the exec, no environment: nothing to tell
-        if (p == pid && !inExec)
-            theirs.displays = DesktopSession::Displays{QStringLiteral(":131"), {}};
-        return theirs;
-    }));
-    ws.setStatLineFilter([&](qint32 p, const QByteArray &line) {
-        // The first line read comes from before the exec; every later one from inside it, until it ends.
-        if (p != pid || ++lines == 1 || !inExec)
-            return line;
-        const qsizetype close = line.lastIndexOf(')');
-        QList<QByteArray> fields = line.mid(close + 2).trimmed().split(' ');
-        fields[47] = fields[48] = "0";
-        return line.left(close + 2) + fields.join(' ');
-    });
-
-    EXPECT_FALSE(findApp(ws, pid).has_value());
-    inExec = false;
-    // Once the exec has ended it is judged by its display: another one.
-    EXPECT_FALSE(findApp(ws, pid).has_value());
-    EXPECT_EQ(game->state(), QProcess::Running);
-}
