@@ -596,15 +596,11 @@ int runRealAppDiveCost(const QStringList &args) {
     }
 
     const auto columns = [](const QStringList &cells) { printColumns(cells, {32, 24, 20, 14, 20}); };
-    std::vector<double> floorCpu, floorWake;
+    std::vector<double> floorCpu, floorWake, hiddenCpu, hiddenWake, hiddenRatio, hiddenWakeRatio;
     for (const Row &row : rows)
         for (const Sample &s : row.samples) {
             floorCpu.push_back(s.floorCpu);
             floorWake.push_back(s.floorWakeups);
-        }
-    std::vector<double> hiddenCpu, hiddenWake, hiddenRatio, hiddenWakeRatio;
-    for (const Row &row : rows)
-        for (const Sample &s : row.samples) {
             hiddenCpu.push_back(s.hiddenCpu);
             hiddenWake.push_back(s.hiddenWakeups);
             hiddenRatio.push_back(s.floorCpu > 0 ? s.hiddenCpu / s.floorCpu : 0);
