@@ -411,16 +411,21 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
                 all << r.host + r.path;
         return all.join(u' ').toStdString();
     };
-    for (qsizetype visit = 0; visit < visits.size(); ++visit) {
-        released = visit + 1;
-        // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
-        // event): the address is offered again, a few times, to the page the tab shows.
-        bool counted = false;
-        for (int offer = 0; offer < 4 && !counted; ++offer) {
-            counted = QTest::qWaitFor([&] { return handedOut == released && attempts() == released; }, 6000);
-            if (!counted && handedOut == released && attempts() == released - 1)
+    // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
+    // event): the address is offered again, a few times, to the page the tab shows.
+    const auto offered = [&](const auto &arrived, const auto &dropped) {
+        for (int offer = 0; offer < 4; ++offer) {
+            if (QTest::qWaitFor([&] { return handedOut == released && arrived(); }, 6000))
+                return true;
+            if (handedOut == released && dropped())
                 --handedOut;
         }
+        return false;
+    };
+    for (qsizetype visit = 0; visit < visits.size(); ++visit) {
+        released = visit + 1;
+        const bool counted =
+            offered([&] { return attempts() == released; }, [&] { return attempts() == released - 1; });
         ASSERT_TRUE(counted) << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut
                              << " handed out, " << pagesServed << " pages\n"
                              << requested() << "\n"
@@ -432,7 +437,10 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
             return r.host == QLatin1String("unrelated-shop.com") && r.path == QLatin1String("/ok");
         });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unrelatedLoads() == 1; }, 20000)) << requested();
+    ASSERT_TRUE(offered([&] { return unrelatedLoads() == 1; }, [&] { return unrelatedLoads() == 0; }))
+        << unrelatedLoads() << " loads of the unrelated site, " << handedOut << " handed out, " << pagesServed
+        << " pages\n"
+        << requested();
     // A count told late would show within a second.
     QTest::qWait(1000);
     EXPECT_EQ(attempts(), visits.size()) << "one count per visit";
