@@ -131,6 +131,11 @@ struct Sample {
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
     QHash<QString, double> wakeupsByThread;
     QHash<QString, double> cpuByThread; // % of one core
+    // VmRSS in MB at the row's end. On a virtual machine that pages in software, a wake-up under load costs in
+    // proportion to the pages a process has mapped: these tell the rows' CPU apart from their work.
+    double appRss = -1;
+    double floorRss = -1;
+    double hiddenRss = -1;
 };
 
 // Resident memory in MB, the app's and the floor's at the same moment.
@@ -223,6 +228,9 @@ Sample measure(qint64 app, qint64 floor, qint64 hidden, qint64 xServer, double x
         s.wakeupsByThread[it.key()] = it.value() / (ns / 1e9);
     for (auto it = a.cpuNsByName.cbegin(); it != a.cpuNsByName.cend(); ++it)
         s.cpuByThread[it.key()] = it.value() / ns * 100.0;
+    s.appRss = residentMegabytes(app);
+    s.floorRss = residentMegabytes(floor);
+    s.hiddenRss = residentMegabytes(hidden);
     return s;
 }
 
@@ -730,14 +738,25 @@ int runRealAppDiveCost(const QStringList &args) {
         }
         columns({QString::fromUtf8(moment), shown(rangeOf(app), 1), shown(rangeOf(fl), 1), shown(ratios, 2), verdict});
     };
-    if (!afterStart.empty() || !afterDive.empty()) {
+    std::vector<Resident> noWindow;
+    std::vector<double> hiddenResident;
+    for (const Sample &s : none.samples) {
+        noWindow.push_back({s.appRss, s.floorRss});
+        hiddenResident.push_back(s.hiddenRss);
+    }
+    if (!afterStart.empty() || !afterDive.empty() || !noWindow.empty()) {
         columns({QStringLiteral("resident memory (VmRSS)"), QStringLiteral("app, MB"), QStringLiteral("floor, MB"),
                  QStringLiteral("× floor"), QString()});
         memoryRow("after start", afterStart, -1);
+        memoryRow("no window open", noWindow, -1);
         memoryRow("after the dive", afterDive, memoryGoal);
         std::printf("(each %d s after the main window showed signed in, and after the dive ended and the popover "
                     "closed; smaps of both in %s)\n",
                     memorySettleMs / 1000, qPrintable(o.logDir));
+        if (!noWindow.empty())
+            std::printf("(no window open: at the end of its seconds; the floor with its window hidden then held %s "
+                        "MB)\n",
+                        qPrintable(shown(rangeOf(hiddenResident), 1)));
     }
     if (blockerSeconds >= 0)
         std::printf("blocker on: the stand-in %s was quit %.2f s after it started\n",
