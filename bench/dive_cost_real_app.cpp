@@ -132,7 +132,7 @@ struct Sample {
     QHash<QString, double> wakeupsByThread;
     QHash<QString, double> cpuByThread; // % of one core
     // VmRSS in MB at the row's end. On a virtual machine that pages in software, a wake-up under load costs in
-    // proportion to the pages a process has mapped: these tell the rows' CPU apart from their work.
+    // proportion to the pages a process holds resident: these tell the rows' CPU apart from their work.
     double appRss = -1;
     double floorRss = -1;
     double hiddenRss = -1;
