@@ -120,22 +120,23 @@ int processCount() {
     return static_cast<int>(QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size());
 }
 
+// One process over a row's seconds.
+struct Figures {
+    double cpu = 0;     // % of one core
+    double wakeups = 0; // per second
+    // VmRSS in MB at the row's end. On a virtual machine that pages in software, a wake-up under load costs in
+    // proportion to the pages a process holds resident: this tells a row's CPU apart from its work.
+    double rss = -1;
+};
+
 struct Sample {
     double instructions = 0; // per second, under callgrind
-    double cpu = 0;          // % of one core
-    double wakeups = 0;      // per second
-    double floorCpu = 0;
-    double floorWakeups = 0;
-    double hiddenCpu = 0; // the floor program with its window hidden
-    double hiddenWakeups = 0;
+    Figures app;
+    Figures floor;
+    Figures hidden;     // the floor program with its window hidden
     double xExtra = -1; // % of one core beyond the X server's idle; -1: not measured
     QHash<QString, double> wakeupsByThread;
     QHash<QString, double> cpuByThread; // % of one core
-    // VmRSS in MB at the row's end. On a virtual machine that pages in software, a wake-up under load costs in
-    // proportion to the pages a process holds resident: these tell the rows' CPU apart from their work.
-    double appRss = -1;
-    double floorRss = -1;
-    double hiddenRss = -1;
 };
 
 // Resident memory in MB, the app's and the floor's at the same moment.
@@ -153,16 +154,16 @@ struct Row {
     std::vector<Sample> samples{};
 };
 
-// One figure of a row over its rounds.
-std::vector<double> figuresOf(const Row &row, double Sample::*figure) {
+// One figure of a row over its rounds: a member of Sample, or what gives it.
+template <typename Figure> std::vector<double> figuresOf(const Row &row, Figure figure) {
     std::vector<double> values;
     for (const Sample &s : row.samples)
-        values.push_back(s.*figure);
+        values.push_back(std::invoke(figure, s));
     return values;
 }
 
 // The median of one figure of the row called `name`; -1 when that row was not measured.
-double rowMedian(const std::vector<Row> &rows, const QString &name, double Sample::*figure) {
+template <typename Figure> double rowMedian(const std::vector<Row> &rows, const QString &name, Figure figure) {
     for (const Row &row : rows)
         if (row.name == name && !row.samples.empty())
             return rangeOf(figuresOf(row, figure)).median;
@@ -196,41 +197,41 @@ double countInstructions(qint64 app, int seconds, const QString &logDir) {
     return -1;
 }
 
+// A process's counters as a row's seconds begin.
+struct Watch {
+    explicit Watch(qint64 pid) : pid(pid), counters(countersOf(pid)), cpuNs(processCpuNs(pid)) {}
+    // Its figures once the seconds, `ns` long, are over; `delta`, when given, gets its threads' counts.
+    Figures over(double ns, Delta *delta = nullptr) const {
+        const double cpu = (processCpuNs(pid) - cpuNs) / ns * 100.0;
+        const Delta d = since(counters, countersOf(pid));
+        if (delta)
+            *delta = d;
+        return {cpu, d.wakeups / (ns / 1e9), residentMegabytes(pid)};
+    }
+    qint64 pid;
+    Counters counters;
+    double cpuNs;
+};
+
 Sample measure(qint64 app, qint64 floor, qint64 hidden, qint64 xServer, double xIdle, int seconds) {
-    const Counters app0 = countersOf(app);
-    const Counters floor0 = countersOf(floor);
-    const Counters hidden0 = countersOf(hidden);
-    const double appCpu0 = processCpuNs(app);
-    const double floorCpu0 = processCpuNs(floor);
-    const double hiddenCpu0 = processCpuNs(hidden);
+    const Watch watches[]{Watch(app), Watch(floor), Watch(hidden)};
     const double x0 = xServer ? processCpuNs(xServer) : 0;
     QElapsedTimer wall;
     wall.start();
     pause(seconds * 1000);
-    const double appCpu1 = processCpuNs(app);
-    const double floorCpu1 = processCpuNs(floor);
-    const double hiddenCpu1 = processCpuNs(hidden);
     const double x1 = xServer ? processCpuNs(xServer) : 0;
     const double ns = static_cast<double>(wall.nsecsElapsed());
-    const Delta a = since(app0, countersOf(app));
-    const Delta f = since(floor0, countersOf(floor));
-    const Delta h = since(hidden0, countersOf(hidden));
+    Delta a;
     Sample s;
-    s.cpu = (appCpu1 - appCpu0) / ns * 100.0;
-    s.wakeups = a.wakeups / (ns / 1e9);
-    s.floorCpu = (floorCpu1 - floorCpu0) / ns * 100.0;
-    s.floorWakeups = f.wakeups / (ns / 1e9);
-    s.hiddenCpu = (hiddenCpu1 - hiddenCpu0) / ns * 100.0;
-    s.hiddenWakeups = h.wakeups / (ns / 1e9);
+    s.app = watches[0].over(ns, &a);
+    s.floor = watches[1].over(ns);
+    s.hidden = watches[2].over(ns);
     if (xServer)
         s.xExtra = (x1 - x0) / ns * 100.0 - xIdle;
     for (auto it = a.wakeupsByName.cbegin(); it != a.wakeupsByName.cend(); ++it)
         s.wakeupsByThread[it.key()] = it.value() / (ns / 1e9);
     for (auto it = a.cpuNsByName.cbegin(); it != a.cpuNsByName.cend(); ++it)
         s.cpuByThread[it.key()] = it.value() / ns * 100.0;
-    s.appRss = residentMegabytes(app);
-    s.floorRss = residentMegabytes(floor);
-    s.hiddenRss = residentMegabytes(hidden);
     return s;
 }
 
@@ -607,27 +608,28 @@ int runRealAppDiveCost(const QStringList &args) {
     std::vector<double> floorCpu, floorWake, hiddenCpu, hiddenWake, hiddenRatio, hiddenWakeRatio;
     for (const Row &row : rows)
         for (const Sample &s : row.samples) {
-            floorCpu.push_back(s.floorCpu);
-            floorWake.push_back(s.floorWakeups);
-            hiddenCpu.push_back(s.hiddenCpu);
-            hiddenWake.push_back(s.hiddenWakeups);
-            hiddenRatio.push_back(s.floorCpu > 0 ? s.hiddenCpu / s.floorCpu : 0);
-            hiddenWakeRatio.push_back(s.floorWakeups > 0 ? s.hiddenWakeups / s.floorWakeups : 0);
+            floorCpu.push_back(s.floor.cpu);
+            floorWake.push_back(s.floor.wakeups);
+            hiddenCpu.push_back(s.hidden.cpu);
+            hiddenWake.push_back(s.hidden.wakeups);
+            hiddenRatio.push_back(s.floor.cpu > 0 ? s.hidden.cpu / s.floor.cpu : 0);
+            hiddenWakeRatio.push_back(s.floor.wakeups > 0 ? s.hidden.wakeups / s.floor.wakeups : 0);
         }
     const Range fc = rangeOf(floorCpu), fw = rangeOf(floorWake);
     columns({QStringLiteral("during a dive"), QStringLiteral("app CPU, % of a core"), QStringLiteral("wake-ups/s"),
              QStringLiteral("× floor"), QStringLiteral("X server extra, %"), QString()});
     bool met = true;
-    const double timerOnly = rowMedian(rows, QStringLiteral("floating timer only"), &Sample::cpu);
+    const double timerOnly =
+        rowMedian(rows, QStringLiteral("floating timer only"), [](const Sample &s) { return s.app.cpu; });
     for (const Row &row : rows) {
         if (row.samples.empty())
             continue;
         std::vector<double> cpu, wake, cpuRatio, wakeRatio, x;
         for (const Sample &s : row.samples) {
-            cpu.push_back(s.cpu);
-            wake.push_back(s.wakeups);
-            cpuRatio.push_back(s.floorCpu > 0 ? s.cpu / s.floorCpu : 0);
-            wakeRatio.push_back(s.floorWakeups > 0 ? s.wakeups / s.floorWakeups : 0);
+            cpu.push_back(s.app.cpu);
+            wake.push_back(s.app.wakeups);
+            cpuRatio.push_back(s.floor.cpu > 0 ? s.app.cpu / s.floor.cpu : 0);
+            wakeRatio.push_back(s.floor.wakeups > 0 ? s.app.wakeups / s.floor.wakeups : 0);
             x.push_back(s.xExtra);
         }
         const Range c = rangeOf(cpu), w = rangeOf(wake), xr = rangeOf(x), ratio = rangeOf(cpuRatio);
@@ -680,7 +682,7 @@ int runRealAppDiveCost(const QStringList &args) {
     if (!none.samples.empty()) {
         std::vector<double> overHidden;
         for (const Sample &s : none.samples)
-            overHidden.push_back(s.hiddenCpu > 0 ? s.cpu / s.hiddenCpu : 0);
+            overHidden.push_back(s.hidden.cpu > 0 ? s.app.cpu / s.hidden.cpu : 0);
         std::printf("no window open: %s× the floor with its window hidden\n",
                     qPrintable(shown(rangeOf(overHidden), 2)));
     }
@@ -690,7 +692,7 @@ int runRealAppDiveCost(const QStringList &args) {
             continue;
         std::vector<double> extra;
         for (size_t i = 0; i < none.samples.size(); ++i)
-            extra.push_back(rows[r].samples[i].cpu - none.samples[i].cpu);
+            extra.push_back(rows[r].samples[i].app.cpu - none.samples[i].app.cpu);
         above << QStringLiteral("%1 +%2 %").arg(rows[r].name, shown(rangeOf(extra), 2));
     }
     if (!above.isEmpty())
@@ -741,8 +743,8 @@ int runRealAppDiveCost(const QStringList &args) {
     std::vector<Resident> noWindow;
     std::vector<double> hiddenResident;
     for (const Sample &s : none.samples) {
-        noWindow.push_back({s.appRss, s.floorRss});
-        hiddenResident.push_back(s.hiddenRss);
+        noWindow.push_back({s.app.rss, s.floor.rss});
+        hiddenResident.push_back(s.hidden.rss);
     }
     if (!afterStart.empty() || !afterDive.empty() || !noWindow.empty()) {
         columns({QStringLiteral("resident memory (VmRSS)"), QStringLiteral("app, MB"), QStringLiteral("floor, MB"),
