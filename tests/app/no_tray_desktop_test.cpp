@@ -355,8 +355,13 @@ TEST_F(NoTrayDesktopTest, WhereTheWindowManagerDoesNotMinimiseTheClosedWindowIsH
     ASSERT_TRUE(waitForLog(QStringLiteral("✅ Submerged! Focus mode active."))) << log().toStdString();
 
     // The window manager goes; what is left answers a minimise request with nothing, as weston's does.
+    // On a busy machine openbox may take longer over its orderly exit than the test waits: what matters is that it
+    // is gone.
     m_openbox.terminate();
-    ASSERT_TRUE(m_openbox.waitForFinished(5000));
+    if (!m_openbox.waitForFinished(5000)) {
+        m_openbox.kill();
+        ASSERT_TRUE(m_openbox.waitForFinished(5000)) << m_openbox.readAll().toStdString();
+    }
     settle();
     X11Peek &x = *m_x;
     ASSERT_TRUE(x.viewable(*window));
