@@ -10,6 +10,7 @@
 #include "support/fake_tray_presence.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/start_beside.h"
 #include "ui/common/dive_status_view.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/popover_window.h"
@@ -303,12 +304,12 @@ TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {
 
     SingleInstance second(scheduler, folder.path());
     const QUrl url(QStringLiteral("halvane://auth/callback?code=c&state=s"));
-    EXPECT_EQ(second.start({url}), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(second, {url}), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{url});
 
-    EXPECT_EQ(second.start({}), SingleInstance::Start::Forwarded); // a plain second start
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(second, {}), SingleInstance::Start::Forwarded); // a plain second start
+    ASSERT_EQ(received.count(), 2);
     EXPECT_TRUE(received.at(1).at(0).value<QList<QUrl>>().isEmpty());
 
     QTemporaryDir elsewhere;
