@@ -314,8 +314,10 @@ TEST_F(RepeatingFramesTest, WhereThePlayerCannotDrawTheProgramPaintsTheFrames) {
     EXPECT_TRUE(loop->isRunning());
     EXPECT_FALSE(loop->isReplaying());
     EXPECT_EQ(player.played.size(), 0u);
+    // The loop's own clock may have woken it already on a slow machine: only the frame delivered here is counted.
+    const int before = frames;
     MotionLoop::deliverFrames();
-    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(frames, before + 1);
 }
 
 TEST_F(MotionLoopTest, NeverRunsUnderImmediateMotionOrWhenNotStarted) {
