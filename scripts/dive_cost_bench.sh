@@ -8,7 +8,7 @@
 # ratio to the floor's beside its goal, and the floor program once more with its window hidden: what a Qt program pays
 # for the no-window row's one wake-up a second with nothing to draw. See bench/dive_cost_real_app.cpp.
 #
-# Everything runs in its own PID, mount and network namespace (a private /tmp for the X socket, loopback only): the
+# Everything runs in its own PID, mount and network namespace (a private folder for the X socket, loopback only): the
 # blocker sees and can quit only what runs here, the stand-in "slack" among them, never a real program.
 #
 # --sound turns brown noise on and gives the namespace a headless PulseAudio with a null sink (and a reader, so it

@@ -64,7 +64,11 @@ desktop_start() {
     esac
     shift
   done
-  desktop_spawn Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp
+  # In a bench's namespace the server's socket folder is its own, and a lock file in the shared /tmp would name a
+  # pid that means nothing outside: none is taken.
+  local lock=()
+  [ -n "${HALVANE_BENCH_PRIVATE_TMP:-}" ] && lock=(-nolock)
+  desktop_spawn Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp "${lock[@]}"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   # Openbox reads its own data from the system folders, whatever the walk sets for the application.
   XDG_DATA_DIRS=/usr/local/share:/usr/share desktop_spawn openbox
@@ -134,16 +138,18 @@ sign_up_new_account() {
 
 
 # For the benches that run the real program: the script again in its own PID, mount and network namespaces, so the
-# blocker sees and can quit only what runs there, and the app reaches nothing but loopback. Inside, a private /tmp
-# holds the X socket. Call it before desktop_bus; it is a no-op once inside.
+# blocker sees and can quit only what runs there, and the app reaches nothing but loopback. Inside, a fresh private
+# folder takes the X sockets' place; the rest of /tmp stays in view (a checkout or build may live there), and the
+# session buses' sockets, abstract ones, belong to the network namespace. Call it before desktop_bus; it is a no-op
+# once inside.
 bench_namespace() {
   if [ -z "${HALVANE_BENCH_NAMESPACE:-}" ]; then
     export HALVANE_BENCH_NAMESPACE=1
     exec unshare --pid --fork --mount-proc --mount --net -- "$@"
   fi
   if [ -z "${HALVANE_BENCH_PRIVATE_TMP:-}" ]; then
-    mount -t tmpfs tmpfs /tmp
-    mkdir -m 1777 /tmp/.X11-unix
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
     ip link set lo up
     export HALVANE_BENCH_PRIVATE_TMP=1
   fi

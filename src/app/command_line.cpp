@@ -100,15 +100,17 @@ std::optional<int> CommandLine::answerInformationOptions(const QStringList &argu
         for (QChar &c : shown)
             if (c.category() == QChar::Other_Control)
                 c = u'?';
-        const QByteArray text = (QStringLiteral("halvane: unknown option %1\n\n").arg(shown) + usage()).toUtf8();
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), err);
-        std::fflush(err);
+        print(err, QStringLiteral("halvane: unknown option %1\n\n").arg(shown) + usage());
         return unknownOptionStatus;
     }
-    const QByteArray text = (help ? usage() : versionLine()).toUtf8();
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out);
-    std::fflush(out);
+    print(out, help ? usage() : versionLine());
     return 0;
+}
+
+void CommandLine::print(std::FILE *file, const QString &text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), file);
+    std::fflush(file);
 }
 
 } // namespace halvane

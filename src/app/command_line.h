@@ -34,6 +34,8 @@ public:
     // The first argument that is an option neither the program nor Qt knows.
     static std::optional<QString> unknownOption(const QStringList &arguments);
     static Request request(const QStringList &arguments);
+    // `text` to `file` (standard output or error) as UTF-8, at once.
+    static void print(std::FILE *file, const QString &text);
 };
 
 } // namespace halvane

@@ -5,6 +5,7 @@
 #include "platform/app_version.h"
 #include "platform/linux/desktop_appearance.h"
 #include "platform/linux/session_type.h"
+#include "platform/linux/x11_display.h"
 #include "platform/memory_release.h"
 #include "platform/scheduler.h"
 #include "ui/common/motion.h"
@@ -38,9 +39,13 @@ int main(int argc, char **argv) {
     std::unique_ptr<SingleInstance> instance;
     if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
         instance = std::make_unique<SingleInstance>(*scheduler, *folder);
-        switch (instance->handOver(request.urls, 1000, request.quickStart)) {
+        switch (instance->handOver(request.urls, 5000, request.quickStart)) {
         case SingleInstance::Start::Forwarded:
             return 0;
+        case SingleInstance::Start::Refused:
+            CommandLine::print(stderr, QStringLiteral("halvane: the Halvane that runs did not take this start: ") +
+                                           instance->refusal() + QStringLiteral(".\n"));
+            return 1;
         case SingleInstance::Start::Unavailable:
             instance.reset();
             break;
@@ -49,13 +54,20 @@ int main(int argc, char **argv) {
         }
     }
 
+    // Qt ends a start it can open no display for with an abort; this says what is missing instead.
+    const QList<QByteArray> givenBytes(argv + 1, argv + argc);
+    if (const std::optional<QString> problem =
+            displayProblem(DisplayEnvironment::ofThisProcess(), givenBytes, &X11Display::answers)) {
+        CommandLine::print(stderr, *problem);
+        return 1;
+    }
+
     // On a Wayland session with XWayland the windows go through X11, where they keep their place and stay on top;
     // the argument list rather than the environment, so programs started from here keep the desktop's own choice.
     std::vector<char *> arguments(argv, argv + argc);
     static char platformOption[] = "-platform";
     static char xcb[] = "xcb";
-    if (prefersXcbPlatform(currentSessionType(), qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"),
-                           QList<QByteArray>(argv + 1, argv + argc))) {
+    if (prefersXcbPlatform(currentSessionType(), qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"), givenBytes)) {
         arguments.push_back(platformOption);
         arguments.push_back(xcb);
     }

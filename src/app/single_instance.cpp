@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -107,6 +108,10 @@ QString SingleInstance::lockPath() const {
 }
 
 const QByteArray SingleInstance::quickStartLine = QByteArrayLiteral("quick-start");
+const QByteArray SingleInstance::takenReply = QByteArrayLiteral("taken");
+const QByteArray SingleInstance::otherSessionReply = QByteArrayLiteral("refused other-session");
+const QByteArray SingleInstance::busyReply = QByteArrayLiteral("refused busy");
+const QByteArray SingleInstance::oversizedReply = QByteArrayLiteral("refused oversized");
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
     const Start handed = handOver(urls, timeoutMs, quickStart);
@@ -135,17 +140,20 @@ SingleInstance::Start SingleInstance::handOver(const QList<QUrl> &urls, int time
         }
         QThread::msleep(5);
     }
-    bool refused = false;
-    if (forward(urls, timeoutMs, quickStart, refused)) {
-        ::close(lock); // releases the lock
-        return Start::Forwarded;
+    int fd = -1;
+    const Reach reached = reachRunning(timeoutMs, fd);
+    if (reached == Reach::none) {
+        m_lock = lock;
+        return Start::First;
     }
-    if (refused) {
-        ::close(lock);
+    // A running instance holds the socket: what it makes of this start no longer needs the lock, and starts beside
+    // this one should not wait on its answer.
+    ::close(lock); // releases the lock
+    if (reached == Reach::notOurs)
         return Start::Unavailable;
-    }
-    m_lock = lock;
-    return Start::First;
+    const bool taken = handTo(fd, urls, timeoutMs, quickStart);
+    ::close(fd);
+    return taken ? Start::Forwarded : Start::Refused;
 }
 
 SingleInstance::Start SingleInstance::listenAfterHandOver() {
@@ -158,31 +166,30 @@ SingleInstance::Start SingleInstance::listenAfterHandOver() {
 }
 
 // Plain sockets rather than Qt's: this runs before any Qt application exists.
-bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused) {
+SingleInstance::Reach SingleInstance::reachRunning(int timeoutMs, int &fd) {
     const QString path = socketPath();
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(name.size()) >= sizeof address.sun_path) {
         Log::line(QStringLiteral("⚠️ The single-instance socket path is too long: ") + Log::printable(path));
-        refused = true;
-        return false;
+        return Reach::notOurs;
     }
     std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return Reach::none;
     // A connect or send that cannot finish (a peer that stopped reading) gives up after the time given.
     const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
+        fd = -1;
         if (error == EAGAIN || error == EINPROGRESS || error == EINTR) {
             Log::line(QStringLiteral("⚠️ The single-instance socket ") + path +
                       QStringLiteral(" does not take connections; running without a single-instance socket"));
-            refused = true;
-            return false;
+            return Reach::notOurs;
         }
         // Nobody answers: a socket file left by a crashed instance of ours is removed; anything else is not ours.
         struct stat st {};
@@ -190,13 +197,12 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
             if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
                 Log::line(QStringLiteral("⚠️ ") + path +
                           QStringLiteral(" is not a socket of this user; running without a single-instance socket"));
-                refused = true;
-                return false;
+                return Reach::notOurs;
             }
             if (error == ECONNREFUSED)
                 ::unlink(name.constData());
         }
-        return false;
+        return Reach::none;
     }
     const std::optional<PeerCredentials> peer = peerCredentials(fd);
     const std::optional<uid_t> uid = peer ? std::optional<uid_t>(peer->uid) : std::nullopt;
@@ -205,8 +211,8 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
                   QStringLiteral(" is held by another user (") + uidText(uid) +
                   QStringLiteral("); nothing was handed to it"));
         ::close(fd);
-        refused = true;
-        return false;
+        fd = -1;
+        return Reach::notOurs;
     }
     // Our instance on another desktop of this user: a URL or a raise request handed there would act out of sight.
     if (peer->pid > 0 && m_options.desktop.belongingOf(peer->pid) == DesktopSession::Belonging::elsewhere) {
@@ -214,9 +220,13 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
             QStringLiteral("⚠️ The single-instance socket ") + path +
             QStringLiteral(" is held by Halvane in another login session (pid %1); running on its own").arg(peer->pid));
         ::close(fd);
-        refused = true;
-        return false;
+        fd = -1;
+        return Reach::notOurs;
     }
+    return Reach::ours;
+}
+
+bool SingleInstance::handTo(int fd, const QList<QUrl> &urls, int timeoutMs, bool quickStart) {
     QByteArray message;
     for (const QUrl &url : urls) {
         if (!url.isRelative()) // only absolute URLs travel, so none can read as the quick start line
@@ -225,7 +235,7 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
     if (quickStart)
         message += quickStartLine + '\n';
     message += '\n'; // an empty line ends the message
-    // What is written stays readable for the running instance after this end closes.
+    // A send cut short (the running instance refused and closed) still leaves its answer to read.
     for (qsizetype sent = 0; sent < message.size();) {
         const ssize_t n =
             ::send(fd, message.constData() + sent, static_cast<size_t>(message.size() - sent), MSG_NOSIGNAL);
@@ -235,8 +245,49 @@ bool SingleInstance::forward(const QList<QUrl> &urls, int timeoutMs, bool quickS
             break;
         sent += n;
     }
-    ::close(fd);
-    return true;
+    return awaitAnswer(fd, timeoutMs);
+}
+
+bool SingleInstance::awaitAnswer(int fd, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray reply;
+    bool timedOut = false;
+    while (!reply.contains('\n') && reply.size() <= maxReplyBytes) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            timedOut = true;
+            break;
+        }
+        char buffer[64];
+        const ssize_t n = ready > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // closed, or reset, before a whole answer
+        reply.append(buffer, n);
+    }
+    const qsizetype end = reply.indexOf('\n');
+    const QByteArray answer = end < 0 ? QByteArray() : reply.left(end);
+    if (answer == takenReply)
+        return true;
+    if (answer == otherSessionReply)
+        m_refusal = QStringLiteral("it runs in another login session of this user and takes no starts from this one");
+    else if (answer == busyReply)
+        m_refusal = QStringLiteral("it was sent too many starts in a short time; try again in a few seconds");
+    else if (answer == oversizedReply)
+        m_refusal = QStringLiteral("what this start hands over is too long");
+    else if (!answer.isEmpty())
+        m_refusal = QStringLiteral("it answered ") + Log::printable(QString::fromUtf8(answer));
+    else if (timedOut)
+        m_refusal = QStringLiteral("it did not answer within %1 s").arg(timeoutMs / 1000.0);
+    else
+        m_refusal = QStringLiteral("it closed the connection without an answer");
+    return false;
 }
 
 bool SingleInstance::listen() {
@@ -260,7 +311,7 @@ void SingleInstance::acceptPending() {
             if (spend())
                 Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another user (") +
                           uidText(uid) + QStringLiteral(")"));
-            socket->abort();
+            socket->abort(); // another user is owed no answer
             socket->deleteLater();
             continue;
         }
@@ -269,6 +320,7 @@ void SingleInstance::acceptPending() {
                 Log::line(QStringLiteral("⚠️ Refused a single-instance connection from another login session (pid "
                                          "%1)")
                               .arg(peer->pid));
+            answer(socket, otherSessionReply);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -307,6 +359,7 @@ void SingleInstance::receive(QLocalSocket *socket) {
     if (it->buffer.size() > maxMessageBytes) {
         if (spend())
             Log::line(QStringLiteral("⚠️ Ignored an oversized message on the single-instance socket"));
+        answer(socket, oversizedReply);
         drop(socket);
         socket->abort();
         return;
@@ -315,6 +368,7 @@ void SingleInstance::receive(QLocalSocket *socket) {
         return;
     const QByteArray buffer = it->buffer;
     if (!spend()) {
+        answer(socket, busyReply);
         drop(socket);
         socket->disconnectFromServer();
         return;
@@ -332,6 +386,8 @@ void SingleInstance::receive(QLocalSocket *socket) {
         if (url.isValid())
             urls.append(url);
     }
+    // Told before anything is acted on: what the message starts may keep this thread busy for a while.
+    answer(socket, takenReply);
     drop(socket);
     socket->disconnectFromServer();
     if (quickStart) {
@@ -342,6 +398,13 @@ void SingleInstance::receive(QLocalSocket *socket) {
     }
     // No URLs: a plain second start, which asks the running instance to come forward.
     Q_EMIT urlsReceived(urls);
+}
+
+void SingleInstance::answer(QLocalSocket *socket, const QByteArray &reply) {
+    // A few bytes on a socket nothing was written to yet: the kernel takes them at once, and they stay readable for
+    // the peer after this end is aborted.
+    socket->write(reply + '\n');
+    socket->flush();
 }
 
 void SingleInstance::drop(QLocalSocket *socket) {

@@ -19,7 +19,8 @@ class QLocalSocket;
 namespace halvane {
 
 // One running Halvane per user. A second start hands its URLs (a sign-in callback opened by the browser) to the
-// running one over a local socket, then exits.
+// running one over a local socket, waits for its answer, then exits: a refused or failed hand-over is told, so the
+// second start can say why instead of ending as if it had been taken.
 //
 // The socket lives in a folder only this user can enter (XDG_RUNTIME_DIR, or a private folder of our own), and each
 // end checks the other's user id before it sends or accepts anything, so another user can neither take the socket
@@ -31,6 +32,7 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype maxMessageBytes = 16 * 1024;
+    static constexpr qsizetype maxReplyBytes = 256;
 
     struct Options {
         // Connections held at once; at the limit the oldest is dropped to make room.
@@ -50,6 +52,7 @@ public:
         First,       // no instance ran: this one now answers later starts
         Forwarded,   // a running instance took the URLs: this process should exit
         Unavailable, // no safe socket could be had (logged): run alone
+        Refused,     // a running instance did not take them, or did not say so (refusal() tells why): end, failed
     };
 
     // `folder` holds the socket and its lock; it must already be private to this user (see privateFolder).
@@ -73,6 +76,11 @@ public:
     // A line of its own in a message: open the quick start panel (a command bound in the desktop's keyboard settings,
     // where no portal offers global shortcuts). It has no scheme, so no URL handed over by a browser can be it.
     static const QByteArray quickStartLine;
+    // The running instance's answer to a message, one line: taken, or refused with a reason.
+    static const QByteArray takenReply;
+    static const QByteArray otherSessionReply;
+    static const QByteArray busyReply;
+    static const QByteArray oversizedReply;
 
     // Under the lock: hands the URLs (and the quick start request) to a running instance of the same user, or starts
     // answering later starts.
@@ -83,6 +91,8 @@ public:
     Start handOver(const QList<QUrl> &urls, int timeoutMs = 2000, bool quickStart = false);
     Start listenAfterHandOver();
     int openConnections() const { return static_cast<int>(m_connections.size()); }
+    // After Refused: why, in words for the person who started this one ("it runs in another login session …").
+    QString refusal() const { return m_refusal; }
 
 Q_SIGNALS:
     // Empty for a second start without URLs.
@@ -98,7 +108,17 @@ private:
     };
     static constexpr int kSweepsPerTimeout = 5;
 
-    bool forward(const QList<QUrl> &urls, int timeoutMs, bool quickStart, bool &refused);
+    enum class Reach {
+        none,    // nobody listens (a socket left by a crash is removed)
+        ours,    // connected on `fd` to our instance
+        notOurs, // something that must be handed nothing (logged): run alone
+    };
+    Reach reachRunning(int timeoutMs, int &fd);
+    // Sends the message and waits for the answer; false, with m_refusal set, when it was not taken.
+    bool handTo(int fd, const QList<QUrl> &urls, int timeoutMs, bool quickStart);
+    bool awaitAnswer(int fd, int timeoutMs);
+    // Tells the peer on `socket` why nothing it sent is acted on, before it is let go.
+    static void answer(QLocalSocket *socket, const QByteArray &reply);
     bool listen();
     void acceptPending();
     void receive(QLocalSocket *socket);
@@ -117,6 +137,7 @@ private:
     bool m_atLimitLogged = false;
     LogBudget m_budget;
     int m_lock = -1; // held from handOver to listenAfterHandOver
+    QString m_refusal;
 };
 
 } // namespace halvane

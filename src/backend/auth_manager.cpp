@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace halvane {
@@ -79,8 +80,30 @@ void AuthManager::acknowledgeSessionForThisRun() {
 }
 
 QString AuthManager::loggableUrl(const QUrl &url) {
-    return Log::printableAddress(
-        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+    // Letters, digits and "-._~": no "=", "&", "?", "#", "@", ":", ";" or escape can pass.
+    const auto plain = [](const QString &part) {
+        return std::all_of(part.cbegin(), part.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                   c == u'.' || c == u'_' || c == u'~';
+        });
+    };
+    const QString cut = QStringLiteral("…");
+    const QString scheme = url.scheme();
+    if (!plain(scheme))
+        return cut;
+    QString shown = scheme + u':';
+    if (!url.isValid()) // its parts cannot be told apart
+        return shown + cut;
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!url.authority().isEmpty())
+        shown += QStringLiteral("//") + (plain(host) ? host : cut);
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (!plain(segments.at(i)))
+            return shown + (i > 0 ? QStringLiteral("/") : QString()) + cut;
+        shown += (i > 0 ? QStringLiteral("/") : QString()) + segments.at(i);
+    }
+    return shown;
 }
 
 void AuthManager::setAuthenticated(bool value) {

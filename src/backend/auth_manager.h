@@ -106,7 +106,9 @@ public:
     void signOut(Done done = {});
     void handleOAuthCallback(const QUrl &url, Done done = {});
 
-    // A URL as it may be logged: without user info, query and fragment, which carry the sign-in result.
+    // A URL as it may be logged: without user info, query and fragment, which carry the sign-in result; and since a
+    // mangled callback can carry it anywhere ("…/callbackcode=…&state=…"), only a plain scheme, host and path
+    // segments are shown, the first part that is not plain and all after it as "…".
     static QString loggableUrl(const QUrl &url);
 
 signals:

@@ -10,6 +10,7 @@
 #include "support/fake_tray_presence.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/start_beside.h"
 #include "ui/common/dive_status_view.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/popover/popover_window.h"
@@ -104,14 +105,34 @@ TEST(OpenedUrls, OnlyHalvaneUrlsReachTheAccountAndTheQueryIsNeverLogged) {
     }
 }
 
-TEST(OpenedUrls, UserInfoAndLineBreaksNeverReachTheLog) {
+// However a callback comes mangled, what carries the sign-in (code, state, tokens, a user's password) stays out of
+// the log: only a plain scheme, host and path parts are shown, and the first other part cuts the rest.
+TEST(OpenedUrls, NoSecretOfAMangledCallbackReachesTheLog) {
+    const struct {
+        const char *received;
+        const char *logged;
+    } cases[] = {
+        {"halvane://user:hunter2@auth/callback?code=c", "halvane://auth/callback"},
+        {"halvane://auth/callbackcode=secret&state=s3cret", "halvane://auth/…"},
+        {"halvane://auth/callback&code=secret", "halvane://auth/…"},
+        {"halvane://auth/callback;code=secret", "halvane://auth/…"},
+        {"halvane://auth/callback%3Fcode=secret", "halvane://auth/…"},
+        {"halvane://auth/callback/#access_token=secret", "halvane://auth/callback/"},
+        {"halvane://code=secret&state=s3cret/callback", "halvane:…"},
+        {"halvane://auth&code=secret/callback", "halvane:…"},
+        {"halvane:code=secret&state=s3cret", "halvane:…"},
+        {"halvane://user:hunter2@/callback", "halvane:///callback"},
+        {"halvane://auth/callback%0A%E2%80%A8forged", "halvane://auth/…"},
+    };
     Shell shell;
-    shell.dive.log.clear();
-    shell.delegate.openURLs({QUrl(QStringLiteral("halvane://user:hunter2@auth/callback?code=c")),
-                             QUrl(QStringLiteral("halvane://auth/callback%0A%E2%80%A8forged"))});
-    EXPECT_EQ(shell.dive.log.lines(),
-              (QStringList{"🔗 Received OAuth callback: halvane://auth/callback",
-                           "🔗 Received OAuth callback: halvane://auth/callback%0A\\u{2028}forged"}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.received);
+        shell.dive.log.clear();
+        shell.delegate.openURLs({QUrl(QString::fromUtf8(c.received))});
+        EXPECT_EQ(shell.dive.log.lines(), QStringList{"🔗 Received OAuth callback: " + QString::fromUtf8(c.logged)});
+        for (const char *secret : {"secret", "s3cret", "hunter2", "forged"})
+            EXPECT_FALSE(shell.dive.log.lines().join(u' ').contains(QLatin1String(secret))) << secret;
+    }
     EXPECT_EQ(Log::printableAddress("https://user:pass@host.test/a@b?c=@#d"), "https://host.test/a@b?c=@#d");
     EXPECT_EQ(Log::printableAddress("https://us\ner:p@ss@host.test\n"), "https://host.test\\n");
     EXPECT_EQ(Log::printableAddress("not an address @ all\n"), "not an address @ all\\n");
@@ -303,12 +324,12 @@ TEST(SingleInstanceTest, ASecondStartHandsItsUrlsToTheFirst) {
 
     SingleInstance second(scheduler, folder.path());
     const QUrl url(QStringLiteral("halvane://auth/callback?code=c&state=s"));
-    EXPECT_EQ(second.start({url}), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(second, {url}), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{url});
 
-    EXPECT_EQ(second.start({}), SingleInstance::Start::Forwarded); // a plain second start
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(second, {}), SingleInstance::Start::Forwarded); // a plain second start
+    ASSERT_EQ(received.count(), 2);
     EXPECT_TRUE(received.at(1).at(0).value<QList<QUrl>>().isEmpty());
 
     QTemporaryDir elsewhere;

@@ -1,12 +1,14 @@
 #include "app/single_instance.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/start_beside.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -40,6 +42,21 @@ struct Fixture {
 
 bool waitUntil(const std::function<bool()> &condition) {
     return QTest::qWaitFor(condition, 3000);
+}
+
+// A socket bound at `path` that takes connections into its queue and never reads them: -1 when it cannot be made.
+int bareListener(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 TEST(SingleInstanceFolder, OnlyAFolderPrivateToThisUserIsUsed) {
@@ -158,7 +175,7 @@ TEST(SingleInstancePeer, NothingPassesBetweenLoginSessions) {
         EXPECT_EQ(received.count(), 0);
     }
     {
-        // The new start is on another desktop for the running instance.
+        // The new start is on another desktop for the running instance: refused, and the start is told why.
         SingleInstance::Options options;
         options.desktop = elsewhere;
         SingleInstance running(f.scheduler, f.folder.path(), options);
@@ -167,9 +184,9 @@ TEST(SingleInstancePeer, NothingPassesBetweenLoginSessions) {
         QSignalSpy quickStart(&running, &SingleInstance::quickStartRequested);
         LogCapture log;
         SingleInstance starting(f.scheduler, f.folder.path());
-        // The start cannot tell a refusal from a hand-over; the running instance acts on nothing.
-        starting.start({kCallback}, 2000, true);
-        EXPECT_TRUE(waitUntil([&] { return !log.lines().isEmpty(); }));
+        EXPECT_EQ(startBeside(starting, {kCallback}, true), SingleInstance::Start::Refused);
+        EXPECT_EQ(starting.refusal(),
+                  "it runs in another login session of this user and takes no starts from this one");
         QTest::qWait(100);
         EXPECT_EQ(received.count(), 0);
         EXPECT_EQ(quickStart.count(), 0);
@@ -185,8 +202,8 @@ TEST(SingleInstancePeer, NothingPassesBetweenLoginSessions) {
         ASSERT_EQ(running.start({}), SingleInstance::Start::First);
         QSignalSpy received(&running, &SingleInstance::urlsReceived);
         SingleInstance starting(f.scheduler, f.folder.path(), options);
-        EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Forwarded);
-        ASSERT_TRUE(received.wait(3000));
+        EXPECT_EQ(startBeside(starting, {kCallback}), SingleInstance::Start::Forwarded);
+        EXPECT_EQ(received.count(), 1); // acted on once the start was told so
     }
 }
 
@@ -222,6 +239,7 @@ TEST(SingleInstancePeer, ASocketSquattedByAnotherUserGetsNothing) {
         ::_exit(0);
     }
     ::close(listener);
+    ::close(report[1]); // a squatter that dies early ends the reads below instead of leaving them waiting
     char ready = 0;
     ASSERT_EQ(::read(report[0], &ready, 1), 1);
 
@@ -235,7 +253,6 @@ TEST(SingleInstancePeer, ASocketSquattedByAnotherUserGetsNothing) {
     int status = 0;
     ::waitpid(squatter, &status, 0);
     ::close(report[0]);
-    ::close(report[1]);
     EXPECT_TRUE(QFile::exists(QFile::decodeName(path))); // not ours to remove
 }
 
@@ -269,7 +286,7 @@ QStringList startTogether(const QString &tempDir, const QString &homeDir) {
     }
     QStringList results;
     for (auto &start : starts) {
-        if (!start->waitForFinished(20000))
+        if (!start->waitForFinished(60000))
             results << "hung";
         const QString output = QString::fromUtf8(start->readAllStandardOutput());
         if (output.contains("first received"))
@@ -308,9 +325,10 @@ TEST(SingleInstanceStart, ConcurrentStartsLeaveExactlyOneInstance) {
         // Everyone starts at the same agreed moment.
         const qint64 at = qgetenv("HALVANE_SINGLE_INSTANCE_AT").toLongLong();
         QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, at - QDateTime::currentMSecsSinceEpoch())));
-        const SingleInstance::Start result = instance.start({kCallback});
+        // A generous limit: on a busy machine the lock's holder may wait a while for its turn to run.
+        const SingleInstance::Start result = instance.start({kCallback}, 30000);
         if (result == SingleInstance::Start::First) {
-            const bool all = QTest::qWaitFor([&] { return received == kStarts - 1; }, 10000);
+            const bool all = QTest::qWaitFor([&] { return received == kStarts - 1; }, 60000);
             Q_UNUSED(all); // the count printed tells
             std::printf("first received %d\n", received);
         } else {
@@ -409,13 +427,8 @@ TEST(SingleInstanceStart, AStaleSocketLeftByACrashIsTakenOver) {
     Fixture f;
     SingleInstance first(f.scheduler, f.folder.path());
     const QByteArray path = QFile::encodeName(first.socketPath());
-    const int crashed = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int crashed = bareListener(first.socketPath());
     ASSERT_GE(crashed, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    ASSERT_EQ(::bind(crashed, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(crashed, 1), 0);
     ::close(crashed); // the file stays, nobody answers
     struct stat st {};
     ASSERT_EQ(::lstat(path.constData(), &st), 0);
@@ -426,9 +439,36 @@ TEST(SingleInstanceStart, AStaleSocketLeftByACrashIsTakenOver) {
     EXPECT_TRUE(log.lines().isEmpty());
     QSignalSpy received(&first, &SingleInstance::urlsReceived);
     SingleInstance next(f.scheduler, f.folder.path());
-    EXPECT_EQ(next.start({kCallback}), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(next, {kCallback}), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{kCallback});
+}
+
+// A running instance that never answers, or lets the start go without a word, has not taken it: the start ends,
+// failed, and says which.
+TEST(SingleInstanceStart, AHandOverLeftUnansweredIsNotTaken) {
+    Fixture f;
+    SingleInstance starting(f.scheduler, f.folder.path());
+    {
+        // Stuck: it holds the socket, and reads nothing.
+        const int stuck = bareListener(starting.socketPath());
+        ASSERT_GE(stuck, 0);
+        EXPECT_EQ(startBeside(starting, {kCallback}, true, 300), SingleInstance::Start::Refused);
+        EXPECT_EQ(starting.refusal(), "it did not answer within 0.3 s");
+        ::close(stuck);
+    }
+    {
+        // Going away: it takes the connection and drops it.
+        QLocalServer::removeServer(starting.socketPath());
+        QLocalServer leaving;
+        ASSERT_TRUE(leaving.listen(starting.socketPath()));
+        QObject::connect(&leaving, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket *socket = leaving.nextPendingConnection())
+                socket->abort();
+        });
+        EXPECT_EQ(startBeside(starting, {kCallback}), SingleInstance::Start::Refused);
+        EXPECT_EQ(starting.refusal(), "it closed the connection without an answer");
+    }
 }
 
 TEST(SingleInstanceConnections, IdleAndSlowConnectionsAreDroppedAndCapped) {
@@ -474,8 +514,8 @@ TEST(SingleInstanceConnections, IdleAndSlowConnectionsAreDroppedAndCapped) {
 
     // The socket still serves a real start.
     SingleInstance starting(f.scheduler, f.folder.path());
-    EXPECT_EQ(starting.start({kCallback}), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(startBeside(starting, {kCallback}), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{kCallback});
 }
 
@@ -504,6 +544,10 @@ TEST(SingleInstanceMessages, OutsideMessagesPastTheBudgetAreIgnoredWithOneLineEa
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(send(kCallback.toEncoded() + "\n\n")) << i;
     ASSERT_TRUE(send(oversized));
+    // A real start past the budget is told so, and ends rather than pass for taken.
+    SingleInstance starting(f.scheduler, f.folder.path());
+    EXPECT_EQ(startBeside(starting, {kCallback}), SingleInstance::Start::Refused);
+    EXPECT_EQ(starting.refusal(), "it was sent too many starts in a short time; try again in a few seconds");
     EXPECT_EQ(received.count(), 2);
     EXPECT_EQ(log.lines(),
               (QStringList{"⚠️ Ignored an oversized message on the single-instance socket",
@@ -512,12 +556,12 @@ TEST(SingleInstanceMessages, OutsideMessagesPastTheBudgetAreIgnoredWithOneLineEa
     // The window ends with the count; the next message is taken again.
     log.clear();
     f.scheduler.advance(10);
-    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 5 messages on the single-instance socket"});
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 6 messages on the single-instance socket"});
     ASSERT_TRUE(send("\n"));
     ASSERT_TRUE(waitUntil([&] { return received.count() == 3; }));
     EXPECT_EQ(received.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>());
     f.scheduler.advance(10);
-    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 5 messages on the single-instance socket"}); // nothing more
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ Ignored 6 messages on the single-instance socket"}); // nothing more
 }
 
 } // namespace

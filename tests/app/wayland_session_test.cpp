@@ -9,6 +9,8 @@
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/private_bus.h"
+#include "support/qt_printers.h"
+#include "support/start_beside.h"
 #include "ui/settings/shortcut_recorder.h"
 
 #include <QDBusArgument>
@@ -89,6 +91,55 @@ TEST(SessionTypeTest, XWaylandIsPreferredUnlessTheUserChoseAPlatform) {
     for (const Case &c : cases)
         EXPECT_EQ(prefersXcbPlatform(c.session, c.display, c.qpa, c.arguments), c.expected)
             << c.display.constData() << " " << c.qpa.constData();
+}
+
+// Where Qt would find no display and abort, the start says what is missing instead. An X server counts where it lets
+// us in; a Wayland socket where Qt would try Wayland (WAYLAND_DISPLAY, or a Wayland session, unless the start takes
+// XWayland). A platform the user chose is Qt's to answer for.
+TEST(SessionTypeTest, ADisplayProblemIsToldWhereQtWouldFindNone) {
+    QTemporaryDir runtime;
+    QFile socket(runtime.filePath("wl-live"));
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    const QByteArray dir = QFile::encodeName(runtime.path());
+    const auto answers = [](const QByteArray &display) { return display == ":0"; };
+    const QString none = QStringLiteral("none");
+    const QString dead = QStringLiteral("DISPLAY=:9 (no X server answers there, or it does not let this user in)");
+    const struct {
+        DisplayEnvironment environment;
+        QList<QByteArray> arguments;
+        std::optional<QString> problem; // "none", or what could not be reached
+    } cases[] = {
+        {{":0", "", dir, "x11", ""}, {}, std::nullopt},
+        {{"", "", dir, "", ""}, {}, none},
+        {{"", "", dir, "", "offscreen"}, {}, std::nullopt},
+        {{"", "", dir, "", ""}, {"-platform", "offscreen"}, std::nullopt},
+        {{":9", "", dir, "x11", ""}, {}, dead},
+        {{"", "wl-live", dir, "wayland", ""}, {}, std::nullopt},
+        {{"", "wl-live", dir, "", ""}, {}, std::nullopt},
+        // No runtime folder to find a socket named without a path in.
+        {{"", "wl-live", "", "wayland", ""}, {}, QStringLiteral("WAYLAND_DISPLAY=wl-live (no such Wayland socket)")},
+        {{"", "wl-gone", dir, "wayland", ""}, {}, QStringLiteral("WAYLAND_DISPLAY=wl-gone (no such Wayland socket)")},
+        // XWayland taken on purpose: the Wayland socket does not help.
+        {{":9", "wl-live", dir, "wayland", ""}, {}, dead},
+        // An X11 session that still names Wayland: Qt tries it first.
+        {{":9", "wl-live", dir, "x11", ""}, {}, std::nullopt},
+        {{":9", "wl-gone", dir, "x11", ""}, {}, dead + "; WAYLAND_DISPLAY=wl-gone (no such Wayland socket)"},
+    };
+    const QString howToReach = QStringLiteral(
+        "Start Halvane from a terminal or launcher inside your desktop session (over ssh: ssh -X), or name the "
+        "display to use, e.g. DISPLAY=:0 halvane\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.environment.display + " " + c.environment.waylandDisplay + " " + c.environment.xdgSessionType)
+                         .toStdString());
+        std::optional<QString> expected;
+        if (c.problem == none)
+            expected = "halvane: no display found: DISPLAY and WAYLAND_DISPLAY name none, so Halvane has nowhere to "
+                       "open its windows.\n" +
+                       howToReach;
+        else if (c.problem)
+            expected = "halvane: the display named cannot be reached: " + *c.problem + ".\n" + howToReach;
+        EXPECT_EQ(displayProblem(c.environment, c.arguments, answers), expected);
+    }
 }
 
 TEST(WaylandPermissionTest, QuittingAppsIsAllowedOnWaylandWithOrWithoutAnXServer) {
@@ -573,18 +624,18 @@ TEST(QuickStartCommandTest, ASecondStartWithTheCommandAsksTheRunningInstanceForT
     QSignalSpy urls(&first, &SingleInstance::urlsReceived);
 
     SingleInstance second(scheduler, folder.path());
-    EXPECT_EQ(second.start({}, 2000, true), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(quickStart.wait(3000));
+    EXPECT_EQ(startBeside(second, {}, true), SingleInstance::Start::Forwarded);
+    EXPECT_EQ(quickStart.count(), 1);
     EXPECT_EQ(urls.count(), 0); // not a plain second start: the main window stays where it is
 
     // A URL in the same start still arrives; a URL can never pose as the command.
     const QUrl callback(QStringLiteral("halvane://auth/callback?code=c&state=s"));
-    EXPECT_EQ(second.start({callback}, 2000, true), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(urls.wait(3000));
+    EXPECT_EQ(startBeside(second, {callback}, true), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(urls.count(), 1);
     EXPECT_EQ(quickStart.count(), 2);
     EXPECT_EQ(urls.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{callback});
-    EXPECT_EQ(second.start({QUrl(QStringLiteral("quick-start"))}), SingleInstance::Start::Forwarded);
-    ASSERT_TRUE(urls.wait(3000));
+    EXPECT_EQ(startBeside(second, {QUrl(QStringLiteral("quick-start"))}), SingleInstance::Start::Forwarded);
+    ASSERT_EQ(urls.count(), 2);
     EXPECT_EQ(quickStart.count(), 2);
 }
 

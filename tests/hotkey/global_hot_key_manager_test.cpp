@@ -245,6 +245,31 @@ TEST_F(HotKeyTest, ARecordedShortcutIsSavedAndGrabbedOnceAsFinished) {
     EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, QStringLiteral("K"));
 }
 
+// A recording that changes only the modifiers is a new shortcut all the same: grabbed anew and shown anew.
+TEST_F(HotKeyTest, ARecordedShortcutDifferingOnlyInItsModifiersIsGrabbedAndShownAnew) {
+    auto manager = make();
+    QSignalSpy shown(manager.get(), &GlobalHotKeyManager::displayStringChanged);
+    const struct {
+        HotKeyModifier modifier1;
+        std::optional<HotKeyModifier> modifier2;
+        Qt::KeyboardModifiers grabbed;
+        QString display;
+    } cases[] = {
+        {HotKeyModifier::control, HotKeyModifier::option, Qt::ControlModifier | Qt::AltModifier, "⌃ + ⌥ + F"},
+        {HotKeyModifier::control, std::nullopt, Qt::ControlModifier, "⌃ + F"},
+        {HotKeyModifier::command, std::nullopt, Qt::MetaModifier, "⌘ + F"},
+    };
+    int changes = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        manager->setShortcut(c.modifier1, c.modifier2, HotKeyKey::f);
+        EXPECT_EQ(shown.count(), ++changes);
+        EXPECT_EQ(manager->displayString(), c.display);
+        ASSERT_TRUE(keys.grabbed.has_value());
+        EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_F, c.grabbed}));
+    }
+}
+
 TEST_F(HotKeyTest, APressOfTheDesktopsKeysIsLoggedAsTheDesktopBindsThem) {
     auto manager = make();
     QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);

@@ -76,6 +76,17 @@ TEST_F(QuickStartShortcutTest, AddedOnlyWhenAskedThenFollowsRecordingAndGoesWhen
     EXPECT_EQ(shortcut->reach(), Reach::halvaneWindowsOnly);
 }
 
+// A recording that keeps the key and changes the modifiers rewrites ours too: the desktop's binding is what a press
+// reaches.
+TEST_F(QuickStartShortcutTest, ARecordingThatChangesOnlyTheModifiersRewritesOurs) {
+    ASSERT_TRUE(shortcut->add());
+    hotKeys->setShortcut(HotKeyModifier::control, HotKeyModifier::option, HotKeyKey::f);
+    ASSERT_TRUE(desktop.stored.has_value());
+    EXPECT_EQ(desktop.stored->chord, (KeyChord{Qt::Key_F, Qt::ControlModifier | Qt::AltModifier}));
+    EXPECT_EQ(desktop.sets, 2);
+    EXPECT_EQ(shortcut->keysText(), QStringLiteral("Ctrl+Alt+F"));
+}
+
 TEST_F(QuickStartShortcutTest, WhatTheUserChangesInTheDesktopIsWhatCounts) {
     ASSERT_TRUE(shortcut->add());
     desktop.changeKeysInDesktop(QStringLiteral("<Super>F5"));

@@ -18,6 +18,15 @@ xcb_connection_t *X11Display::connect(const QByteArray &displayName) {
     return c;
 }
 
+bool X11Display::answers(const QByteArray &displayName) {
+    if (displayName.isEmpty())
+        return false;
+    xcb_connection_t *c = connect(displayName);
+    if (c)
+        xcb_disconnect(c);
+    return c != nullptr;
+}
+
 xcb_connection_t *X11Display::applicationConnection() {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;

@@ -11,6 +11,8 @@ class X11Display {
 public:
     // To `displayName`, or to $DISPLAY when it is empty; null when there is no such server.
     static xcb_connection_t *connect(const QByteArray &displayName);
+    // Whether the X server at `displayName` lets this process in (a connection opened and closed again).
+    static bool answers(const QByteArray &displayName);
     // The connection Qt holds for the application's windows; null off X11 (offscreen included, where the interface
     // may exist without a connection).
     static xcb_connection_t *applicationConnection();

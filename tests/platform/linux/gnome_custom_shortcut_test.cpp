@@ -181,6 +181,38 @@ TEST_F(GnomeShortcutTest, TheUsersOwnEntryNamedHalvaneIsNeverTakenOver) {
         gsettings({"reset", entry("halvane"), key});
 }
 
+// Ours left outside the list (another program rewrote the list, or a removal was cut short): it is still ours, so
+// the next add takes its place up again rather than pass over it, and a removal clears it.
+TEST_F(GnomeShortcutTest, OurEntryLeftOutsideTheListIsTakenUpAgainAndCleared) {
+    GnomeCustomShortcut gnome("GNOME");
+    ASSERT_TRUE(gnome.isAvailable());
+    QSignalSpy changed(&gnome, &DesktopKeyboardShortcut::changed);
+    const QString others = list();
+    ASSERT_TRUE(gnome.set("Halvane Quick Start", "halvane --quick-start", {Qt::Key_F, Qt::AltModifier}));
+    const QString ours = gnome.path();
+    const QString name = ours.mid(customPath.size()).chopped(1);
+    const auto unlistOurs = [&] {
+        changed.clear();
+        gsettings({"set", GnomeCustomShortcut::listSchema, GnomeCustomShortcut::listKey, others});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000));
+        ASSERT_EQ(gnome.binding(), std::nullopt);
+        ASSERT_EQ(get(name, "command"), "'halvane --quick-start'"); // left behind
+    };
+
+    unlistOurs();
+    ASSERT_TRUE(gnome.set("Halvane Quick Start", "halvane --quick-start", {Qt::Key_K, Qt::AltModifier}));
+    EXPECT_EQ(gnome.path(), ours);
+    EXPECT_TRUE(list().contains(ours));
+    EXPECT_EQ(get(name, "binding"), "'<Alt>k'");
+    EXPECT_EQ(get(name + "-2", "command"), "''"); // nothing went to the next place
+
+    unlistOurs();
+    ASSERT_TRUE(gnome.remove());
+    for (const char *key : {"name", "command", "binding"})
+        EXPECT_EQ(get(name, QLatin1String(key)), "''") << key;
+    EXPECT_EQ(list(), others);
+}
+
 TEST(GnomeQuickStartCommand, OnlyAProgramNamedHalvaneWithTheQuickStartOptionIsOurs) {
     for (const char *ours : {"halvane --quick-start", "/usr/bin/halvane --quick-start",
                              "'/opt/my apps/halvane' --quick-start", "'/opt/it'\\''s/halvane' --quick-start"})

@@ -22,6 +22,12 @@ using namespace halvane;
 
 namespace {
 
+// One turn of the event loop without its timers: the clock's own wake-ups never come between a test's steps, so a
+// frame arrives only from deliverFrames(), however slow the machine.
+void turn() {
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+}
+
 // Real motion (not immediate), as in the application; no test waits for a frame.
 struct MotionLoopTest : testing::Test {
     // A window with a child that animates; shown and exposed.
@@ -35,7 +41,7 @@ struct MotionLoopTest : testing::Test {
     }
     void show(QWidget *widget) {
         widget->show();
-        QCoreApplication::processEvents(); // the platform's expose
+        turn(); // the platform's expose
     }
     quintptr windowId() const { return window->windowHandle()->winId(); }
 
@@ -69,11 +75,11 @@ TEST_F(MotionLoopTest, RunsOnlyWhileItsWidgetCanBeSeen) {
         {"the window minimised",
          [&] {
              window->showMinimized();
-             QCoreApplication::processEvents();
+             turn();
          },
          [&] {
              window->showNormal();
-             QCoreApplication::processEvents();
+             turn();
          }},
         {"the window covered by others", [&] { WindowCovering::instance().setCovered(windowId(), true); },
          [&] { WindowCovering::instance().setCovered(windowId(), false); }},
@@ -183,8 +189,11 @@ struct RepeatingFramesTest : MotionLoopTest {
         MotionLoop::setFramePlayer(nullptr);
     }
 
-    // The window's pixels over the area with the square at `frame`.
+    // The window's pixels over the area with the square at `frame`. Taken with the loop stopped: a grab paints over
+    // the area, and while the frames play that has the loop show the frame of the moment there (which one depends on
+    // the time the test took) and draw its pictures anew.
     QImage windowAt(int frame) {
+        EXPECT_FALSE(loop->isActive());
         const int shown = std::exchange(square->frame, frame);
         const QRect inWindow(square->mapTo(window.get(), area.topLeft()), area.size());
         const QImage image = window->grab(inWindow).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -195,7 +204,7 @@ struct RepeatingFramesTest : MotionLoopTest {
     // Shown, painted, and its frames handed over to the player.
     void showAll() {
         show(window.get());
-        QCoreApplication::processEvents();
+        turn();
     }
 
     test::FakeFramePlayer player;
@@ -221,6 +230,7 @@ TEST_F(RepeatingFramesTest, FramesThatComeRoundAgainArePlayedFromPicturesOfTheWi
     MotionLoop::deliverFrames();
     EXPECT_EQ(frames, 0) << "the player shows them, not the program";
     ASSERT_EQ(sequence.pictures.size(), 5u);
+    loop->stop();
     for (int frame = 0; frame < 5; ++frame) {
         SCOPED_TRACE(frame);
         EXPECT_EQ(sequence.pictures[static_cast<size_t>(frame)], windowAt(frame));
@@ -236,7 +246,7 @@ TEST_F(RepeatingFramesTest, LoopsOfOneWindowArePlayedWhereTheirFramesDoNotMeet) 
     apart->start();
     showAll();
     for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+        turn();
     EXPECT_EQ(player.played.size(), 2u);
     EXPECT_EQ(player.playing(), 2);
 
@@ -244,14 +254,14 @@ TEST_F(RepeatingFramesTest, LoopsOfOneWindowArePlayedWhereTheirFramesDoNotMeet) 
     auto *over = new MotionLoop(window.get(), 10, [](qreal) {});
     over->setRepeatingFrames(QRect(square->geometry().topLeft(), QSize(15, 15)), 0, 2, [](int) {});
     over->start();
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_TRUE(over->isRunning());
     EXPECT_FALSE(over->isReplaying());
     EXPECT_FALSE(loop->isReplaying());
     EXPECT_TRUE(apart->isReplaying());
     EXPECT_EQ(player.playing(), 1);
     over->stop();
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_TRUE(loop->isReplaying());
     EXPECT_EQ(player.playing(), 2);
 }
@@ -266,7 +276,7 @@ TEST_F(RepeatingFramesTest, OutOfSightTheyStopAndComeBackWithTheWindow) {
     WindowCovering::instance().setCovered(windowId(), true);
     EXPECT_EQ(player.playing(), 0);
     WindowCovering::instance().setCovered(windowId(), false);
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_EQ(player.playing(), 1);
     loop->stop();
     EXPECT_EQ(player.playing(), 0);
@@ -278,13 +288,13 @@ TEST_F(RepeatingFramesTest, APaintOverTheAreaHasThePicturesDrawnAgain) {
     showAll();
     ASSERT_EQ(player.played.size(), 1u);
     other->update(); // elsewhere in the window: the pictures stay
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_EQ(player.played.size(), 1u);
     EXPECT_EQ(player.playing(), 1);
 
     square->base = QColor(40, 40, 200);
     square->update();
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_TRUE(player.played[0].stopped);
     EXPECT_FALSE(loop->isReplaying());
     // The program paints the frames until a few pass with nothing else painting there (an effect animating over
@@ -292,17 +302,18 @@ TEST_F(RepeatingFramesTest, APaintOverTheAreaHasThePicturesDrawnAgain) {
     MotionLoop::deliverFrames();
     MotionLoop::deliverFrames();
     square->update(); // still changing: the count starts again
-    QCoreApplication::processEvents();
+    turn();
     for (int frame = 0; frame < 2; ++frame)
         MotionLoop::deliverFrames();
-    QCoreApplication::processEvents();
+    turn();
     EXPECT_EQ(player.played.size(), 1u);
     EXPECT_EQ(frames, 4);
     MotionLoop::deliverFrames();
-    QCoreApplication::processEvents();
+    turn();
     ASSERT_EQ(player.played.size(), 2u);
     EXPECT_TRUE(player.played[0].stopped);
     EXPECT_EQ(player.playing(), 1);
+    loop->stop();
     for (int frame = 0; frame < 5; ++frame)
         EXPECT_EQ(playing().pictures[static_cast<size_t>(frame)], windowAt(frame)) << frame;
     EXPECT_NE(playing().pictures[0], player.played[0].sequence.pictures[0]);
