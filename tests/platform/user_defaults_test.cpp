@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -182,6 +183,67 @@ struct SettingsFolder {
 
 QByteArray bigValue(char fill, qsizetype size = 64 * 1024) {
     return QByteArray(size, fill);
+}
+
+// Where a settings file should be, the main one or a value's own, something that is no small regular file is never
+// read (no hang, no memory growing without end): it is moved aside with one line, and the store goes on with what
+// else it has and saves again.
+TEST(JsonFileUserDefaultsTest, AFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> make;
+        QString problem;
+    } cases[] = {
+        {"a link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
+         QStringLiteral("it is not a regular file")},
+        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         QStringLiteral("it is not a regular file")},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, QStringLiteral("it is a folder")},
+        {"a file over the limit",
+         [](const QString &p) {
+             QFile file(p);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(JsonFileUserDefaults::maxFileBytes + 1)); // sparse: no disk used
+         },
+         QStringLiteral("it is larger than %1 bytes").arg(JsonFileUserDefaults::maxFileBytes)},
+    };
+    for (const auto &c : cases) {
+        for (const bool mainFile : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (mainFile ? " as the main file" : " as a value's file"));
+            SettingsFolder folder;
+            {
+                JsonFileUserDefaults defaults(folder.path);
+                defaults.setValue("small", true);
+                defaults.setValue("big", bigValue('b'));
+            }
+            const QString target = mainFile ? folder.path : folder.ownFile("big");
+            ASSERT_TRUE(QFile::remove(target));
+            c.make(target);
+
+            LogCapture log;
+            JsonFileUserDefaults defaults(folder.path);
+            // Without the main file, every value file still holds its value; without a value's file, it is gone.
+            EXPECT_EQ(defaults.contains("small"), !mainFile);
+            EXPECT_EQ(defaults.contains("big"), mainFile);
+            const QStringList aside = QDir(QFileInfo(target).absolutePath())
+                                          .entryList({QFileInfo(target).fileName() + QStringLiteral(".corrupt-*")},
+                                                     QDir::AllEntries | QDir::System | QDir::Hidden);
+            ASSERT_EQ(aside.size(), 1);
+            const QString kept = QFileInfo(target).absolutePath() + QLatin1Char('/') + aside.first();
+            EXPECT_EQ(log.lines(),
+                      QStringList{QStringLiteral("⚠️ Settings file %1 was not read (%2); it was moved to %3")
+                                      .arg(target, c.problem, kept)});
+            defaults.setValue("after", true);
+            defaults.flush();
+
+            log.clear();
+            JsonFileUserDefaults again(folder.path);
+            EXPECT_TRUE(again.boolValue("after").value);
+            EXPECT_EQ(again.contains("big"), mainFile);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+            EXPECT_TRUE(QFileInfo(kept).isSymLink() || QFileInfo(kept).exists());
+        }
+    }
 }
 
 TEST(JsonFileUserDefaultsTest, KeysBecomeSafeFileNames) {
