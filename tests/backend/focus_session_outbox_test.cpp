@@ -3,6 +3,7 @@
 #include "backend_fixture.h"
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/stored_json.h"
+#include "support/files_not_to_read.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/qt_printers.h"
 
@@ -14,9 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <array>
 #include <functional>
-
-#include <sys/stat.h>
 
 namespace halvane {
 
@@ -110,10 +110,18 @@ struct BadElement {
     bool oversized = false;
 };
 
+// The stored list of `good` with `bad` standing at `at`.
+QByteArray listWith(const QList<Record> &good, const QByteArray &bad, qsizetype at) {
+    QList<QByteArray> elements = textsOf(good);
+    elements.insert(at, bad);
+    return listOf(elements);
+}
+
 QList<BadElement> badElements() {
     const QByteArray marked = textOf(record(QStringLiteral("B#D")));
     return {
-        {"a record over the byte cap", textOf(record(QString(FocusSessionOutbox::maxStoredBytes, u'x'))), true},
+        {"a record over the byte cap",
+         QByteArray(marked).replace("B#D", QByteArray(FocusSessionOutbox::maxStoredBytes, 'x')), true},
         {"a raw NUL byte", QByteArray(marked).replace("B#D", QByteArray("B\0D", 3))},
         {"invalid UTF-8", QByteArray(marked).replace("B#D", "B\xff\xfe")},
         {"nesting 10,000 deep", QByteArray(10000, '[') + QByteArray(10000, ']')},
@@ -409,9 +417,7 @@ TEST(OutboxStoredList, ABadRecordAnywhereCostsOnlyItselfAndIsSetAside) {
     for (const BadElement &bad : badElements()) {
         for (const qsizetype at : {5, 10}) {
             SCOPED_TRACE(testing::Message() << bad.what << " at " << at);
-            QList<QByteArray> elements = textsOf(good);
-            elements.insert(at, bad.text);
-            const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(listOf(elements));
+            const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(listWith(good, bad.text, at));
             EXPECT_EQ(list.records, good);
             EXPECT_EQ(list.oversized, bad.oversized ? 1 : 0);
             EXPECT_EQ(list.unreadable, bad.oversized ? 0 : 1);
@@ -449,8 +455,12 @@ struct OutboxFiles : testing::Test {
     BackendFixture backend; // signed out: the records stay queued
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
-    const QString listFile = dir.filePath(QStringLiteral("defaults.d/") +
-                                          JsonFileUserDefaults::fileNameForKey(FocusSessionOutbox::userDefaultsKey));
+    const QString listFile = listFileIn(dir);
+
+    static QString listFileIn(const QTemporaryDir &folder) {
+        return folder.filePath(QStringLiteral("defaults.d/") +
+                               JsonFileUserDefaults::fileNameForKey(FocusSessionOutbox::userDefaultsKey));
+    }
 
     static void writeFile(const QString &file, const QByteArray &bytes) {
         QDir().mkpath(QFileInfo(file).absolutePath());
@@ -477,9 +487,10 @@ struct OutboxFiles : testing::Test {
         QStringList log;
     };
     // One run of the app: the store and the outbox read what is on disk, `then` acts, and all is written at the end.
-    Start start(const std::function<void(FocusSessionOutbox &)> &then = {}) {
+    Start start(const std::function<void(FocusSessionOutbox &)> &then = {}) { return startAt(path, then); }
+    Start startAt(const QString &settings, const std::function<void(FocusSessionOutbox &)> &then = {}) {
         backend.log.clear();
-        JsonFileUserDefaults defaults(path);
+        JsonFileUserDefaults defaults(settings);
         FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
         if (then)
             then(outbox);
@@ -504,9 +515,7 @@ TEST_F(OutboxFiles, ABadRecordIsSetAsideAndEveryGoodOneStaysQueued) {
     for (const BadElement &bad : badElements()) {
         for (const qsizetype at : {5, 10}) {
             SCOPED_TRACE(testing::Message() << bad.what << " at " << at);
-            QList<QByteArray> elements = textsOf(good);
-            elements.insert(at, bad.text);
-            storeList(listOf(elements)); // naming no value set aside before
+            storeList(listWith(good, bad.text, at)); // naming no value set aside before
 
             const Start first = start();
             EXPECT_EQ(first.pending, good);
@@ -531,25 +540,7 @@ TEST_F(OutboxFiles, ABadRecordIsSetAsideAndEveryGoodOneStaysQueued) {
 // Where the list's file should be, something that is no small regular file: it is not read at all (no hang, no
 // growing memory), it is moved aside with one line, and the outbox starts empty and keeps the next dive.
 TEST_F(OutboxFiles, AListFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
-    const struct {
-        const char *what;
-        std::function<void(const QString &)> make;
-        QString problem;
-    } cases[] = {
-        {"a link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
-         QStringLiteral("it is not a regular file")},
-        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
-         QStringLiteral("it is not a regular file")},
-        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, QStringLiteral("it is a folder")},
-        {"a file larger than the store reads",
-         [](const QString &p) {
-             QFile file(p);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             ASSERT_TRUE(file.resize(JsonFileUserDefaults::maxFileBytes + 1)); // sparse: no disk used
-         },
-         QStringLiteral("it is larger than %1 bytes").arg(JsonFileUserDefaults::maxFileBytes)},
-    };
-    for (const auto &c : cases) {
+    for (const FileNotToRead &c : filesNotToRead(JsonFileUserDefaults::maxFileBytes)) {
         SCOPED_TRACE(c.what);
         QDir(dir.filePath(QStringLiteral("defaults.d"))).removeRecursively();
         QDir().mkpath(dir.filePath(QStringLiteral("defaults.d")));
@@ -580,53 +571,58 @@ TEST_F(OutboxFiles, AListFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
 }
 
 // Killed at any moment while the list without its bad record is written: every start after finds a readable list
-// holding every good record, in order.
+// holding every good record, in order. Twenty runs, each over a folder of its own, side by side.
 TEST_F(OutboxFiles, KilledWhileWritingTheTrimmedListLosesNoGoodRecord) {
     const QList<Record> good = tenDives();
     const QList<BadElement> bad = badElements();
-    const auto withBad = [&](int round) {
-        QList<QByteArray> elements = textsOf(good);
-        elements.insert(round % 2 ? 10 : 5, bad.at(round % bad.size()).text);
-        return listOf(elements);
-    };
     const QByteArray childPath = qgetenv("HALVANE_OUTBOX_WRITER");
     if (!childPath.isEmpty()) {
         const int round = qEnvironmentVariableIntValue("HALVANE_OUTBOX_ROUND");
+        const QByteArray untrimmed = listWith(good, bad.at(round % bad.size()).text, round % 2 ? 10 : 5);
         JsonFileUserDefaults defaults(QString::fromUtf8(childPath));
         for (int n = 1;; ++n) {
             // The list as a start finds it, then the start that sets its bad record aside.
             defaults.remove(FocusSessionOutbox::asideKey);
-            defaults.setValue(FocusSessionOutbox::userDefaultsKey, withBad(round));
+            defaults.setValue(FocusSessionOutbox::userDefaultsKey, untrimmed);
             defaults.flush();
             FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
             defaults.flush();
             std::printf("trimmed %d\n", n), std::fflush(stdout);
         }
     }
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round << ", " << bad.at(round % bad.size()).what);
+    struct Run {
+        QTemporaryDir dir;
         QProcess child;
+    };
+    std::array<Run, 20> runs;
+    for (std::size_t round = 0; round < runs.size(); ++round) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HALVANE_OUTBOX_WRITER"), path);
+        env.insert(QStringLiteral("HALVANE_OUTBOX_WRITER"), runs[round].dir.filePath(QStringLiteral("defaults.json")));
         env.insert(QStringLiteral("HALVANE_OUTBOX_ROUND"), QString::number(round));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=OutboxFiles.KilledWhileWritingTheTrimmedListLosesNoGoodRecord")});
+        runs[round].child.setProcessEnvironment(env);
+        runs[round].child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=OutboxFiles.KilledWhileWritingTheTrimmedListLosesNoGoodRecord")});
+    }
+    for (std::size_t round = 0; round < runs.size(); ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << bad.at(round % bad.size()).what);
+        QProcess &child = runs[round].child;
+        // Once a whole round is on disk, the next kill falls anywhere in a round.
         QByteArray output;
-        while (!output.contains("trimmed") && child.waitForReadyRead(20000))
+        while (!output.contains("trimmed") && child.waitForReadyRead(60000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("trimmed"));
         QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
         child.kill();
         child.waitForFinished();
 
-        const Start after = start();
+        const Start after = startAt(runs[round].dir.filePath(QStringLiteral("defaults.json")));
         EXPECT_EQ(after.pending, good);
         for (const QString &line : after.log)
             EXPECT_FALSE(line.startsWith(QStringLiteral("⚠️ Settings file")) ||
                          line.contains(QStringLiteral("could not be read whole")))
                 << line.toStdString();
-        EXPECT_EQ(readFile(listFile), listOf(textsOf(good)));
+        EXPECT_EQ(readFile(listFileIn(runs[round].dir)), listOf(textsOf(good)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/settings_file_writer.h"
+#include "support/files_not_to_read.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -189,25 +190,7 @@ QByteArray bigValue(char fill, qsizetype size = 64 * 1024) {
 // read (no hang, no memory growing without end): it is moved aside with one line, and the store goes on with what
 // else it has and saves again.
 TEST(JsonFileUserDefaultsTest, AFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
-    const struct {
-        const char *what;
-        std::function<void(const QString &)> make;
-        QString problem;
-    } cases[] = {
-        {"a link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
-         QStringLiteral("it is not a regular file")},
-        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
-         QStringLiteral("it is not a regular file")},
-        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); }, QStringLiteral("it is a folder")},
-        {"a file over the limit",
-         [](const QString &p) {
-             QFile file(p);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             ASSERT_TRUE(file.resize(JsonFileUserDefaults::maxFileBytes + 1)); // sparse: no disk used
-         },
-         QStringLiteral("it is larger than %1 bytes").arg(JsonFileUserDefaults::maxFileBytes)},
-    };
-    for (const auto &c : cases) {
+    for (const FileNotToRead &c : filesNotToRead(JsonFileUserDefaults::maxFileBytes)) {
         for (const bool mainFile : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.what << (mainFile ? " as the main file" : " as a value's file"));
             SettingsFolder folder;
