@@ -141,9 +141,13 @@ std::optional<qint64> BackendClient::parseRetryAfter(const QByteArray &value, co
     // A server's word, not a reason to keep the user waiting for days.
     constexpr qint64 longest = 24 * 3600;
     const QByteArray text = value.trimmed();
-    if (!text.isEmpty() && text.size() <= 10 &&
-        std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::min(text.toLongLong(), longest);
+    if (!text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // Any number of digits: a count too long for any integer type is a very long wait, never none.
+        qint64 seconds = 0;
+        for (const char c : text)
+            seconds = std::min(seconds * 10 + (c - '0'), longest);
+        return seconds;
+    }
     // An HTTP date ends in "GMT", which Qt's RFC 2822 reader wants as an offset.
     QString date = QString::fromLatin1(text);
     if (date.endsWith(QLatin1String(" GMT")))

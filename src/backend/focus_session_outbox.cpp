@@ -13,9 +13,105 @@
 namespace halvane {
 
 const QString FocusSessionOutbox::userDefaultsKey = QStringLiteral("halvane.pendingFocusSessions");
+const QString FocusSessionOutbox::asideKey = FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt");
 const QString FocusSessionOutbox::table = QStringLiteral("focus_sessions");
 
 namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+QByteArrayView trimmed(const char *begin, const char *end) {
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    return QByteArrayView(begin, end);
+}
+
+// The texts of a stored list's elements, told apart by quotes, brackets and commas alone: an element that is no
+// valid JSON (a raw control character, invalid UTF-8, nesting beyond any reader's depth) is found whole all the same,
+// and so is every element after it.
+struct ListElements {
+    QList<QByteArrayView> elements;
+    bool whole = true; // false: the text is no list, breaks off, or goes on after it
+};
+
+ListElements splitList(QByteArrayView text) {
+    ListElements list;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p == end || *p != '[') {
+        list.whole = false;
+        return list;
+    }
+    const char *start = ++p;
+    qsizetype depth = 0;
+    bool inText = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inText) {
+            if (c == '\\' && p + 1 < end)
+                ++p;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            list.elements.append(trimmed(start, p));
+            start = p + 1;
+        } else if (c == ']') {
+            const QByteArrayView last = trimmed(start, p);
+            if (!last.isEmpty() || !list.elements.isEmpty())
+                list.elements.append(last);
+            list.whole = trimmed(p + 1, end).isEmpty();
+            return list;
+        }
+    }
+    // Broken off: an element that ended before the break is still whole.
+    const QByteArrayView last = trimmed(start, end);
+    if (!inText && depth == 0 && !last.isEmpty())
+        list.elements.append(last);
+    list.whole = false;
+    return list;
+}
+
+std::optional<FocusSessionOutbox::Record> readRecord(QByteArrayView text) {
+    stored::JsonReader check(text);
+    check.skip();
+    if (!check.finish())
+        return std::nullopt;
+    const std::optional<QJsonValue> json = stored::parse(text.toByteArray());
+    return json ? FocusSessionOutbox::decode(*json) : std::nullopt;
+}
+
+// A value of another type than the list, as text to keep aside.
+QByteArray asText(const UserDefaults::Value &value) {
+    return std::visit(
+        [](const auto &v) -> QByteArray {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QByteArray>)
+                return v;
+            else if constexpr (std::is_same_v<T, QString>)
+                return v.toUtf8();
+            else if constexpr (std::is_same_v<T, QStringList>)
+                return stored::toBytes(QJsonArray::fromStringList(v));
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "true" : "false";
+            else
+                return QByteArray::number(v);
+        },
+        value);
+}
 
 // The backend already holds a row with this id: an earlier try got through and only its answer was lost.
 bool alreadyStored(const BackendError &error) {
@@ -57,31 +153,27 @@ FocusSessionOutbox::~FocusSessionOutbox() {
 
 FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView text) {
     StoredList list;
-    // A first pass only checks the syntax and notes where each record's text lies; only the newest are read.
-    QList<QByteArrayView> elements;
-    stored::JsonReader reader(text);
-    if (reader.beginArray()) {
-        while (reader.nextElement()) {
-            reader.peek();
-            const char *start = reader.position();
-            reader.skip();
-            if (!reader.ok())
-                break;
-            elements.append(QByteArrayView(start, reader.position()));
-        }
-    }
-    list.damaged = !reader.finish();
+    // The elements are only told apart first; only the newest are read.
+    const ListElements found = splitList(text);
+    list.damaged = !found.whole;
+    QList<QByteArrayView> setAside;
     qsizetype bytes = 0;
-    qsizetype i = elements.size();
+    qsizetype i = found.elements.size();
     while (i > 0 && list.records.size() < maxRecords) {
-        const QByteArrayView element = elements.at(i - 1);
+        const QByteArrayView element = found.elements.at(i - 1);
+        if (element.size() > maxStoredBytes) {
+            --i;
+            ++list.oversized;
+            setAside.prepend(element);
+            continue;
+        }
         if (bytes + element.size() > maxStoredBytes)
             break;
         --i;
-        const std::optional<QJsonValue> json = stored::parse(element.toByteArray());
-        const std::optional<Record> record = json ? decode(*json) : std::nullopt;
+        const std::optional<Record> record = readRecord(element);
         if (!record) {
             ++list.unreadable;
+            setAside.prepend(element);
             continue;
         }
         bytes += element.size();
@@ -89,6 +181,12 @@ FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView tex
     }
     list.beyondCaps = static_cast<int>(i);
     std::reverse(list.records.begin(), list.records.end());
+    if (list.damaged) {
+        list.setAside = text.toByteArray();
+    } else {
+        for (const QByteArrayView element : std::as_const(setAside))
+            list.setAside += (list.setAside.isEmpty() ? QByteArray() : QByteArray("\n")) + element.toByteArray();
+    }
     return list;
 }
 
@@ -96,39 +194,57 @@ void FocusSessionOutbox::load() {
     const UserDefaults::Lookup<QByteArray> stored = m_defaults.dataValue(userDefaultsKey);
     if (stored.status == UserDefaults::Status::Missing)
         return;
-    const StoredList list = readStored(stored.value);
-    if (stored.status == UserDefaults::Status::WrongType || list.damaged) {
-        // Whatever could not be read whole is kept aside, never overwritten unread.
-        const QString asideKey = userDefaultsKey + QStringLiteral(".corrupt");
-        if (stored.status == UserDefaults::Status::Present)
-            m_defaults.setValue(asideKey, stored.value);
-        else if (const std::optional<UserDefaults::Value> value = m_defaults.value(userDefaultsKey))
-            m_defaults.setValue(asideKey, *value);
+    const bool wrongType = stored.status == UserDefaults::Status::WrongType;
+    StoredList list = readStored(stored.value);
+    if (wrongType) {
+        list.damaged = true;
+        list.setAside = asText(m_defaults.value(userDefaultsKey).value_or(UserDefaults::Value()));
+    }
+    // What cannot be kept is set aside before the list is written again without it.
+    if (list.damaged || list.unreadable > 0 || list.oversized > 0)
+        keepAside(list.setAside);
+    if (list.damaged) {
         Log::line(QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as \"%1\", %2 "
                                  "read before the damage are kept")
                       .arg(asideKey)
                       .arg(list.records.size()));
     }
     if (list.unreadable > 0)
-        Log::line(QStringLiteral("⚠️ %1 stored focus session(s) could not be read and were skipped")
-                      .arg(list.unreadable));
+        Log::line(QStringLiteral("⚠️ %1 stored focus session(s) could not be read; kept aside as \"%2\"")
+                      .arg(list.unreadable)
+                      .arg(asideKey));
+    if (list.oversized > 0)
+        Log::line(QStringLiteral("⚠️ %1 stored focus session(s) are larger than %2 bytes, too large to sync; kept "
+                                 "aside as \"%3\"")
+                      .arg(list.oversized)
+                      .arg(maxStoredBytes)
+                      .arg(asideKey));
     if (list.beyondCaps > 0)
         Log::line(QStringLiteral("⚠️ Too many focus sessions wait to be synced; the oldest %1 were dropped")
                       .arg(list.beyondCaps));
     m_records = list.records;
     if (!m_records.isEmpty())
         Log::line(QStringLiteral("📮 %1 focus session(s) wait to be synced").arg(m_records.size()));
-    if (list.damaged || list.unreadable > 0 || list.beyondCaps > 0 || stored.status == UserDefaults::Status::WrongType)
+    // Saved at once, so what was set aside or dropped is not met again at the next start.
+    if (list.damaged || list.unreadable > 0 || list.oversized > 0 || list.beyondCaps > 0)
         save();
+}
+
+void FocusSessionOutbox::keepAside(const QByteArray &text) {
+    // Added after what an earlier run set aside, never in its place.
+    QByteArray kept;
+    if (const std::optional<UserDefaults::Value> earlier = m_defaults.value(asideKey))
+        kept = asText(*earlier) + '\n';
+    m_defaults.setValue(asideKey, kept + text);
 }
 
 int FocusSessionOutbox::applyCaps() {
     qsizetype bytes = 0;
     qsizetype keep = 0;
-    // The newest first; the newest record itself always stays.
+    // The newest first; each one alone is within the budget.
     for (qsizetype i = m_records.size() - 1; i >= 0 && keep < maxRecords; --i) {
         const qsizetype size = stored::toBytes(encode(m_records.at(i))).size();
-        if (keep > 0 && bytes + size > maxStoredBytes)
+        if (bytes + size > maxStoredBytes)
             break;
         bytes += size;
         ++keep;
@@ -144,6 +260,15 @@ int FocusSessionOutbox::pendingCountFor(const QUuid &user) const {
 }
 
 void FocusSessionOutbox::add(const Record &record) {
+    // As when it is read back: too large to keep, it is set aside, never queued and silently lost at the next start.
+    if (const QByteArray text = stored::toBytes(encode(record)); text.size() > maxStoredBytes) {
+        keepAside(text);
+        Log::line(QStringLiteral("⚠️ The focus session is larger than %1 bytes, too large to sync; kept aside as "
+                                 "\"%2\"")
+                      .arg(maxStoredBytes)
+                      .arg(asideKey));
+        return;
+    }
     m_records.append(record);
     m_announceFailure = true;
     if (const int dropped = applyCaps(); dropped == 1)

@@ -26,8 +26,12 @@ public:
     using Record = AuthManager::FocusSessionRecord;
 
     static const QString userDefaultsKey;
+    // Where what cannot be kept is set aside: a damaged list, a record that does not read or that is too large. Later
+    // ones are added after what is there.
+    static const QString asideKey;
     static const QString table;
     // The oldest records give way beyond this many, or beyond this much stored text; at start as when one is added.
+    // A record larger than the whole budget is never kept: it is set aside, on its own.
     static constexpr int maxRecords = 100;
     static constexpr qsizetype maxStoredBytes = 4 * 1024 * 1024;
     static constexpr double firstRetrySeconds = 15;
@@ -36,7 +40,8 @@ public:
     FocusSessionOutbox(AuthManager &account, UserDefaults &defaults, Scheduler &scheduler, QObject *parent = nullptr);
     ~FocusSessionOutbox() override;
 
-    // Keeps the record and sends it, behind any of its account's records still waiting.
+    // Keeps the record and sends it, behind any of its account's records still waiting; one too large to keep is set
+    // aside instead.
     void add(const Record &record);
     // Sends the signed-in account's waiting records now, unless one is already on its way.
     void sendNow();
@@ -52,12 +57,16 @@ public:
     static std::optional<Record> decode(const QJsonValue &json);
 
     // The stored list as read at start: its newest records within the caps, oldest first, each read on its own so a
-    // bad one costs only itself. Older records beyond the caps are passed over unread.
+    // bad one costs only itself, wherever it stands. Older records beyond the caps are passed over unread.
     struct StoredList {
         QList<Record> records;
-        int unreadable = 0;  // records within the caps that could not be read
-        int beyondCaps = 0;  // older records given way to the caps
+        int unreadable = 0;   // records within the caps that could not be read
+        int oversized = 0;    // records larger than maxStoredBytes
+        int beyondCaps = 0;   // older records given way to the caps
         bool damaged = false; // the text breaks off or is no list: the records before the break are kept
+        // What is to be set aside: the whole text when it is damaged, else the text of each record that could not be
+        // read or is too large, with a line break between them.
+        QByteArray setAside;
     };
     static StoredList readStored(QByteArrayView text);
 
@@ -73,6 +82,7 @@ private:
     void cancelRetry();
     void save();
     void load();
+    void keepAside(const QByteArray &text);
     // Drops the oldest records beyond the caps; how many went.
     int applyCaps();
     QString backendName() const;

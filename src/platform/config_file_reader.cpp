@@ -16,8 +16,10 @@ ConfigFileReader::Result refused(QString problem) {
     return {ConfigFileReader::Result::Status::refused, {}, std::move(problem)};
 }
 
-QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+ConfigFileReader::Result refusedBySystem(int error) {
+    ConfigFileReader::Result result = refused(QString::fromLocal8Bit(std::strerror(error)));
+    result.systemError = error;
+    return result;
 }
 
 QString kindProblem(const struct stat &st, qint64 limit) {
@@ -35,18 +37,18 @@ ConfigFileReader::Result ConfigFileReader::read(const QString &path, qint64 limi
     struct stat st {};
     // Looked at before opening, since opening some devices already does something.
     if (::stat(name.constData(), &st) != 0)
-        return errno == ENOENT ? Result{} : refused(errorText(errno));
+        return errno == ENOENT ? Result{} : refusedBySystem(errno);
     if (QString problem = kindProblem(st, limit); !problem.isEmpty())
         return refused(std::move(problem));
 
     // Non-blocking, and checked again on what was opened: the path may have been swapped in between.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? Result{} : refused(errorText(errno));
+        return errno == ENOENT ? Result{} : refusedBySystem(errno);
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return refused(errorText(error));
+        return refusedBySystem(error);
     }
     if (QString problem = kindProblem(st, limit); !problem.isEmpty()) {
         ::close(fd);
@@ -61,7 +63,7 @@ ConfigFileReader::Result ConfigFileReader::read(const QString &path, qint64 limi
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            return refused(errorText(error));
+            return refusedBySystem(error);
         }
         if (n == 0)
             break;

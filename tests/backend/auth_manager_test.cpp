@@ -1,4 +1,6 @@
 #include "backend_fixture.h"
+#include "support/qt_printers.h"
+#include "support/scoped_env.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -260,30 +262,40 @@ TEST(AuthManager, FailedOperationsShowTheServersBestTextAndEndLoading) {
     }
 }
 
-// A refusal for too many attempts says what happened, keeps the server's words as the cause and tells when to try
-// again: a count of seconds while it is short, else minutes and the clock time (rounded up to the minute).
+// A refusal for too many attempts says what happened, keeps the server's words and tells when to try again: at once,
+// a count of seconds while it is short, else minutes (hours from two on) and the local clock time, each rounded up so
+// that trying at it is never too early. The clock is half an hour off UTC, so a time shown in UTC cannot pass.
 TEST(AuthManager, ARateLimitSaysWhatHappenedAndWhenToTryAgain) {
-    const QDateTime now(QDate(2026, 1, 20), QTime(14, 1, 10), Qt::LocalTime);
+    const ScopedEnv zone("TZ", "IST-5:30");
+    const QDateTime now(QDate(2026, 1, 20), QTime(8, 31, 10), Qt::UTC); // 14:01:10 on the user's clock
+    const QDateTime nowAndAHalf = now.addMSecs(500);
     const QString cause =
         QStringLiteral("The account server is turning attempts away for now (“Request rate limit reached”).");
     const struct {
         std::optional<qint64> retryAfter;
         QString then;
+        QDateTime at;
     } cases[] = {
-        {std::nullopt, QStringLiteral(" Wait a little, then try again.")},
-        {1, QStringLiteral(" Try again in 1 second.")},
-        {60, QStringLiteral(" Try again in 60 seconds.")},
-        {61, QStringLiteral(" Try again in 2 minutes, at 14:03.")},
-        {195, QStringLiteral(" Try again in 4 minutes, at 14:05.")},
-        {230, QStringLiteral(" Try again in 4 minutes, at 14:05.")}, // 14:05:00 exactly
-        {7200, QStringLiteral(" Try again in 2 hours, at 16:02.")},
+        {std::nullopt, QStringLiteral(" Wait a little, then try again."), now},
+        {0, QStringLiteral(" You can try again now."), now},
+        {1, QStringLiteral(" Try again in 1 second."), now},
+        {60, QStringLiteral(" Try again in 60 seconds."), now},
+        {61, QStringLiteral(" Try again in 2 minutes, at 14:03."), now},
+        {195, QStringLiteral(" Try again in 4 minutes, at 14:05."), now},
+        {230, QStringLiteral(" Try again in 4 minutes, at 14:05."), now},         // 14:05:00 exactly
+        {230, QStringLiteral(" Try again in 4 minutes, at 14:06."), nowAndAHalf}, // half a second past 14:05
+        {7140, QStringLiteral(" Try again in 119 minutes, at 16:01."), now},
+        {7200, QStringLiteral(" Try again in 2 hours, at 16:02."), now},
+        {7201, QStringLiteral(" Try again in 3 hours, at 16:02."), now}, // 121 minutes
+        {24 * 3600, QStringLiteral(" Try again in 24 hours, at 14:02."), now},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AuthManager::rateLimitMessage(QStringLiteral("Request rate limit reached"), c.retryAfter, now),
+        EXPECT_EQ(AuthManager::rateLimitMessage(QStringLiteral("Request rate limit reached"), c.retryAfter, c.at),
                   cause + c.then)
-            << c.retryAfter.value_or(-1);
+            << c.retryAfter.value_or(-1) << " s from " << c.at.toString(Qt::ISODateWithMs).toStdString();
 }
 
+// Whole seconds of any length (a count past any integer type waits the longest, never not at all), or an HTTP date.
 TEST(AuthManager, RetryAfterIsReadAsSecondsOrAsADateAndRoundedUp) {
     const QDateTime now(QDate(2026, 10, 21), QTime(7, 25, 30, 500), Qt::UTC);
     EXPECT_EQ(BackendClient::parseRetryAfter("195", now), 195);
@@ -291,6 +303,9 @@ TEST(AuthManager, RetryAfterIsReadAsSecondsOrAsADateAndRoundedUp) {
     EXPECT_EQ(BackendClient::parseRetryAfter("Wed, 21 Oct 2026 07:28:00 GMT", now), 150);
     EXPECT_EQ(BackendClient::parseRetryAfter("Wed, 21 Oct 2026 07:00:00 GMT", now), 0); // already past
     EXPECT_EQ(BackendClient::parseRetryAfter("9999999", now), 24 * 3600);
+    EXPECT_EQ(BackendClient::parseRetryAfter("99999999999999999999", now), 24 * 3600);
+    EXPECT_EQ(BackendClient::parseRetryAfter("18446744073709551616", now), 24 * 3600); // 2^64
+    EXPECT_EQ(BackendClient::parseRetryAfter("00000000000000000195", now), 195);
     EXPECT_EQ(BackendClient::parseRetryAfter("soon", now), std::nullopt);
     EXPECT_EQ(BackendClient::parseRetryAfter("-5", now), std::nullopt);
 }

@@ -1,11 +1,32 @@
 #include "backend/focus_session_outbox.h"
 
 #include "backend_fixture.h"
+#include "platform/linux/json_file_user_defaults.h"
 #include "platform/stored_json.h"
+#include "support/files_not_to_read.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <array>
+#include <functional>
+
+namespace halvane {
+
+// A record in a failure message: its id and the start of its anchor.
+void PrintTo(const AuthManager::FocusSessionRecord &r, std::ostream *os) {
+    *os << r.id.toString(QUuid::WithoutBraces).toStdString() << " \""
+        << r.anchor_text.value_or(QString()).left(24).toStdString() << "\"";
+}
+
+} // namespace halvane
 
 using namespace halvane;
 using namespace halvane::test;
@@ -55,6 +76,56 @@ QStringList pendingIds(const FocusSessionOutbox &outbox) {
     for (const Record &r : outbox.pending())
         ids << wireId(r);
     return ids;
+}
+
+QByteArray textOf(const Record &r) {
+    return stored::toBytes(FocusSessionOutbox::encode(r));
+}
+
+QByteArray listOf(const QList<QByteArray> &elements) {
+    return "[" + elements.join(',') + "]";
+}
+
+QList<QByteArray> textsOf(const QList<Record> &records) {
+    QList<QByteArray> texts;
+    for (const Record &r : records)
+        texts << textOf(r);
+    return texts;
+}
+
+// The same ten in every process, so a child's list can be checked here.
+QList<Record> tenDives() {
+    QList<Record> dives;
+    for (int i = 0; i < 10; ++i) {
+        dives << record(QStringLiteral("Good dive number %1 of ten, with an anchor long enough to be real").arg(i));
+        dives.last().id = QUuid::createUuidV5(otherUser, QString::number(i));
+    }
+    return dives;
+}
+
+// What may sit among good records in a stored list: a record too large to keep, and records no JSON reader takes.
+struct BadElement {
+    const char *what;
+    QByteArray text;
+    bool oversized = false;
+};
+
+// The stored list of `good` with `bad` standing at `at`.
+QByteArray listWith(const QList<Record> &good, const QByteArray &bad, qsizetype at) {
+    QList<QByteArray> elements = textsOf(good);
+    elements.insert(at, bad);
+    return listOf(elements);
+}
+
+QList<BadElement> badElements() {
+    const QByteArray marked = textOf(record(QStringLiteral("B#D")));
+    return {
+        {"a record over the byte cap",
+         QByteArray(marked).replace("B#D", QByteArray(FocusSessionOutbox::maxStoredBytes, 'x')), true},
+        {"a raw NUL byte", QByteArray(marked).replace("B#D", QByteArray("B\0D", 3))},
+        {"invalid UTF-8", QByteArray(marked).replace("B#D", "B\xff\xfe")},
+        {"nesting 10,000 deep", QByteArray(10000, '[') + QByteArray(10000, ']')},
+    };
 }
 
 struct OutboxTest : testing::Test {
@@ -282,8 +353,9 @@ TEST_F(OutboxTest, ABadStoredRecordCostsOnlyItselfAndTheCapsHoldAtStart) {
     FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
     EXPECT_EQ(pendingIds(outbox), (QStringList{wireId(first), wireId(second)}));
     EXPECT_EQ(backend.log.lines().filter(QStringLiteral("could not be read")),
-              QStringList{QStringLiteral("⚠️ 3 stored focus session(s) could not be read and were skipped")});
-    EXPECT_FALSE(defaults.contains(FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt")));
+              QStringList{QStringLiteral("⚠️ 3 stored focus session(s) could not be read; kept aside as "
+                                         "\"halvane.pendingFocusSessions.corrupt\"")});
+    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, QByteArray("{\"id\":\"x\"}\n\"text\"\n7"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
     EXPECT_EQ(insertedIds(backend.server), (QStringList{wireId(first), wireId(second)}));
 }
@@ -336,6 +408,222 @@ TEST_F(OutboxTest, ADamagedStoredListIsKeptAsideAndTheRecordsBeforeTheBreakKept)
         QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as "
                        "\"halvane.pendingFocusSessions.corrupt\", 1 read before the damage are kept")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
+}
+
+// Ten good records and one bad one, in the middle or as the newest: the bad one alone is set aside, and the records
+// after it are read as well as those before.
+TEST(OutboxStoredList, ABadRecordAnywhereCostsOnlyItselfAndIsSetAside) {
+    const QList<Record> good = tenDives();
+    for (const BadElement &bad : badElements()) {
+        for (const qsizetype at : {5, 10}) {
+            SCOPED_TRACE(testing::Message() << bad.what << " at " << at);
+            const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(listWith(good, bad.text, at));
+            EXPECT_EQ(list.records, good);
+            EXPECT_EQ(list.oversized, bad.oversized ? 1 : 0);
+            EXPECT_EQ(list.unreadable, bad.oversized ? 0 : 1);
+            EXPECT_EQ(list.beyondCaps, 0);
+            EXPECT_FALSE(list.damaged);
+            EXPECT_EQ(list.setAside, bad.text);
+        }
+    }
+}
+
+// As when it is read back: a dive whose record is too large to keep is set aside with a line, after what was set
+// aside before, and neither queued nor sent.
+TEST_F(OutboxTest, ARecordTooLargeToKeepIsSetAsideWhenItIsAdded) {
+    defaults.setValue(FocusSessionOutbox::asideKey, QByteArray("set aside before"));
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    const Record big = record(QString(FocusSessionOutbox::maxStoredBytes, u'x'));
+    outbox.add(big);
+    EXPECT_EQ(outbox.pendingCount(), 0);
+    EXPECT_FALSE(defaults.contains(FocusSessionOutbox::userDefaultsKey));
+    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, "set aside before\n" + textOf(big));
+    EXPECT_TRUE(
+        backend.log.contains(QStringLiteral("⚠️ The focus session is larger than 4194304 bytes, too large to "
+                                            "sync; kept aside as \"halvane.pendingFocusSessions.corrupt\"")));
+
+    // The next one goes as usual.
+    const Record small = record(QStringLiteral("small"));
+    backend.server.enqueue(created());
+    outbox.add(small);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
+    EXPECT_EQ(insertedIds(backend.server), QStringList{wireId(small)});
+}
+
+// The outbox over the real settings store, its list in a file of its own as the store keeps it today.
+struct OutboxFiles : testing::Test {
+    BackendFixture backend; // signed out: the records stay queued
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QString listFile = listFileIn(dir);
+
+    static QString listFileIn(const QTemporaryDir &folder) {
+        return folder.filePath(QStringLiteral("defaults.d/") +
+                               JsonFileUserDefaults::fileNameForKey(FocusSessionOutbox::userDefaultsKey));
+    }
+
+    static void writeFile(const QString &file, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The main file names the list's own file; `make` puts something there.
+    void storeList(const std::function<void(const QString &)> &make) {
+        writeFile(path, JsonFileUserDefaults::encode({}, {FocusSessionOutbox::userDefaultsKey}));
+        make(listFile);
+    }
+    void storeList(const QByteArray &text) {
+        storeList([&](const QString &file) { writeFile(file, text); });
+    }
+
+    struct Start {
+        QList<Record> pending;
+        QByteArray aside;
+        QStringList log;
+    };
+    // One run of the app: the store and the outbox read what is on disk, `then` acts, and all is written at the end.
+    Start start(const std::function<void(FocusSessionOutbox &)> &then = {}) { return startAt(path, then); }
+    Start startAt(const QString &settings, const std::function<void(FocusSessionOutbox &)> &then = {}) {
+        backend.log.clear();
+        JsonFileUserDefaults defaults(settings);
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        if (then)
+            then(outbox);
+        return {outbox.pending(), defaults.dataValue(FocusSessionOutbox::asideKey).value, backend.log.lines()};
+    }
+};
+
+TEST_F(OutboxFiles, AListStoredTodayLoadsUnchanged) {
+    const QList<Record> good = tenDives();
+    const QByteArray text = listOf(textsOf(good));
+    storeList(text);
+    const Start run = start();
+    EXPECT_EQ(run.pending, good);
+    EXPECT_EQ(run.log, QStringList{QStringLiteral("📮 10 focus session(s) wait to be synced")});
+    EXPECT_EQ(readFile(listFile), text);
+}
+
+// One bad record among ten good ones: it alone is set aside, with one line, every good one stays queued, and the list
+// is written again at once, so the next start finds nothing to say.
+TEST_F(OutboxFiles, ABadRecordIsSetAsideAndEveryGoodOneStaysQueued) {
+    const QList<Record> good = tenDives();
+    for (const BadElement &bad : badElements()) {
+        for (const qsizetype at : {5, 10}) {
+            SCOPED_TRACE(testing::Message() << bad.what << " at " << at);
+            storeList(listWith(good, bad.text, at)); // naming no value set aside before
+
+            const Start first = start();
+            EXPECT_EQ(first.pending, good);
+            EXPECT_EQ(first.aside, bad.text);
+            const QString said =
+                bad.oversized
+                    ? QStringLiteral("⚠️ 1 stored focus session(s) are larger than 4194304 bytes, too large "
+                                     "to sync; kept aside as \"halvane.pendingFocusSessions.corrupt\"")
+                    : QStringLiteral("⚠️ 1 stored focus session(s) could not be read; kept aside as "
+                                     "\"halvane.pendingFocusSessions.corrupt\"");
+            EXPECT_EQ(first.log, (QStringList{said, QStringLiteral("📮 10 focus session(s) wait to be synced")}));
+            EXPECT_EQ(readFile(listFile), listOf(textsOf(good)));
+
+            const Start second = start();
+            EXPECT_EQ(second.pending, good);
+            EXPECT_EQ(second.aside, bad.text);
+            EXPECT_EQ(second.log, QStringList{QStringLiteral("📮 10 focus session(s) wait to be synced")});
+        }
+    }
+}
+
+// Where the list's file should be, something that is no small regular file: it is not read at all (no hang, no
+// growing memory), it is moved aside with one line, and the outbox starts empty and keeps the next dive.
+TEST_F(OutboxFiles, AListFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
+    for (const FileNotToRead &c : filesNotToRead(JsonFileUserDefaults::maxFileBytes)) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath(QStringLiteral("defaults.d"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("defaults.d")));
+        storeList(c.make);
+        const QFileInfo before(listFile);
+        const bool wasLink = before.isSymLink();
+        const bool wasFolder = before.isDir();
+        const qint64 size = before.size();
+        const Record next = record(QStringLiteral("the next dive"));
+
+        const Start first = start([&](FocusSessionOutbox &outbox) { outbox.add(next); });
+        EXPECT_EQ(first.pending, QList<Record>{next});
+        const QStringList aside = QDir(dir.filePath(QStringLiteral("defaults.d")))
+                                      .entryList({QFileInfo(listFile).fileName() + QStringLiteral(".corrupt-*")},
+                                                 QDir::AllEntries | QDir::System | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        const QFileInfo kept(dir.filePath(QStringLiteral("defaults.d/") + aside.first()));
+        EXPECT_EQ(kept.isSymLink(), wasLink);
+        EXPECT_EQ(kept.isDir(), wasFolder);
+        EXPECT_EQ(kept.size(), size);
+        EXPECT_EQ(first.log, QStringList{QStringLiteral("⚠️ Settings file %1 was not read (%2); it was moved to %3")
+                                             .arg(listFile, c.problem, kept.filePath())});
+
+        const Start second = start();
+        EXPECT_EQ(second.pending, QList<Record>{next});
+        EXPECT_EQ(second.log, QStringList{QStringLiteral("📮 1 focus session(s) wait to be synced")});
+    }
+}
+
+// Killed at any moment while the list without its bad record is written: every start after finds a readable list
+// holding every good record, in order. Twenty runs, each over a folder of its own, side by side.
+TEST_F(OutboxFiles, KilledWhileWritingTheTrimmedListLosesNoGoodRecord) {
+    const QList<Record> good = tenDives();
+    const QList<BadElement> bad = badElements();
+    const QByteArray childPath = qgetenv("HALVANE_OUTBOX_WRITER");
+    if (!childPath.isEmpty()) {
+        const int round = qEnvironmentVariableIntValue("HALVANE_OUTBOX_ROUND");
+        const QByteArray untrimmed = listWith(good, bad.at(round % bad.size()).text, round % 2 ? 10 : 5);
+        JsonFileUserDefaults defaults(QString::fromUtf8(childPath));
+        for (int n = 1;; ++n) {
+            // The list as a start finds it, then the start that sets its bad record aside.
+            defaults.remove(FocusSessionOutbox::asideKey);
+            defaults.setValue(FocusSessionOutbox::userDefaultsKey, untrimmed);
+            defaults.flush();
+            FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+            defaults.flush();
+            std::printf("trimmed %d\n", n), std::fflush(stdout);
+        }
+    }
+    struct Run {
+        QTemporaryDir dir;
+        QProcess child;
+    };
+    std::array<Run, 20> runs;
+    for (std::size_t round = 0; round < runs.size(); ++round) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HALVANE_OUTBOX_WRITER"), runs[round].dir.filePath(QStringLiteral("defaults.json")));
+        env.insert(QStringLiteral("HALVANE_OUTBOX_ROUND"), QString::number(round));
+        runs[round].child.setProcessEnvironment(env);
+        runs[round].child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=OutboxFiles.KilledWhileWritingTheTrimmedListLosesNoGoodRecord")});
+    }
+    for (std::size_t round = 0; round < runs.size(); ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << bad.at(round % bad.size()).what);
+        QProcess &child = runs[round].child;
+        // Once a whole round is on disk, the next kill falls anywhere in a round.
+        QByteArray output;
+        while (!output.contains("trimmed") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("trimmed"));
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
+        child.kill();
+        child.waitForFinished();
+
+        const Start after = startAt(runs[round].dir.filePath(QStringLiteral("defaults.json")));
+        EXPECT_EQ(after.pending, good);
+        for (const QString &line : after.log)
+            EXPECT_FALSE(line.startsWith(QStringLiteral("⚠️ Settings file")) ||
+                         line.contains(QStringLiteral("could not be read whole")))
+                << line.toStdString();
+        EXPECT_EQ(readFile(listFileIn(runs[round].dir)), listOf(textsOf(good)));
+    }
 }
 
 TEST(FocusSessionOutboxCodec, TheStoredFormFollowsTheStoredRulesAndReadsBack) {

@@ -1,5 +1,6 @@
 #include "platform/linux/json_file_user_defaults.h"
 #include "platform/linux/settings_file_writer.h"
+#include "support/files_not_to_read.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -182,6 +184,49 @@ struct SettingsFolder {
 
 QByteArray bigValue(char fill, qsizetype size = 64 * 1024) {
     return QByteArray(size, fill);
+}
+
+// Where a settings file should be, the main one or a value's own, something that is no small regular file is never
+// read (no hang, no memory growing without end): it is moved aside with one line, and the store goes on with what
+// else it has and saves again.
+TEST(JsonFileUserDefaultsTest, AFileThatIsNoSmallRegularFileIsMovedAsideUnread) {
+    for (const FileNotToRead &c : filesNotToRead(JsonFileUserDefaults::maxFileBytes)) {
+        for (const bool mainFile : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (mainFile ? " as the main file" : " as a value's file"));
+            SettingsFolder folder;
+            {
+                JsonFileUserDefaults defaults(folder.path);
+                defaults.setValue("small", true);
+                defaults.setValue("big", bigValue('b'));
+            }
+            const QString target = mainFile ? folder.path : folder.ownFile("big");
+            ASSERT_TRUE(QFile::remove(target));
+            c.make(target);
+
+            LogCapture log;
+            JsonFileUserDefaults defaults(folder.path);
+            // Without the main file, every value file still holds its value; without a value's file, it is gone.
+            EXPECT_EQ(defaults.contains("small"), !mainFile);
+            EXPECT_EQ(defaults.contains("big"), mainFile);
+            const QStringList aside = QDir(QFileInfo(target).absolutePath())
+                                          .entryList({QFileInfo(target).fileName() + QStringLiteral(".corrupt-*")},
+                                                     QDir::AllEntries | QDir::System | QDir::Hidden);
+            ASSERT_EQ(aside.size(), 1);
+            const QString kept = QFileInfo(target).absolutePath() + QLatin1Char('/') + aside.first();
+            EXPECT_EQ(log.lines(),
+                      QStringList{QStringLiteral("⚠️ Settings file %1 was not read (%2); it was moved to %3")
+                                      .arg(target, c.problem, kept)});
+            defaults.setValue("after", true);
+            defaults.flush();
+
+            log.clear();
+            JsonFileUserDefaults again(folder.path);
+            EXPECT_TRUE(again.boolValue("after").value);
+            EXPECT_EQ(again.contains("big"), mainFile);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+            EXPECT_TRUE(QFileInfo(kept).isSymLink() || QFileInfo(kept).exists());
+        }
+    }
 }
 
 TEST(JsonFileUserDefaultsTest, KeysBecomeSafeFileNames) {

@@ -1,5 +1,6 @@
 #include "platform/linux/json_file_user_defaults.h"
 
+#include "platform/config_file_reader.h"
 #include "platform/linux/settings_file_writer.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
@@ -125,6 +126,15 @@ constexpr qsizetype kMaxOwnFileName = 200;
 const QString kOwnFileSuffix = QStringLiteral(".data");
 const QString kFileKey = QStringLiteral("file");
 
+// A name beside `path` for a copy or the file itself set aside, not taken yet.
+QString asideName(const QString &path) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
 } // namespace
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString path, Scheduler *scheduler, QObject *parent)
@@ -219,26 +229,25 @@ bool JsonFileUserDefaults::decode(const QByteArray &bytes, QHash<QString, Value>
 
 void JsonFileUserDefaults::load() {
     removeUnfinishedWrites();
-    QFile file(m_path);
     QHash<QString, Value> loaded;
     QSet<QString> ownFiles;
     QByteArray bytes;
     int skipped = 0;
     bool indexRead = false;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Unreadable but present: never replace it with our defaults.
-            m_writable = false;
-            Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
-                          .arg(m_path, file.errorString()));
-        } else {
-            bytes = file.readAll();
-            file.close();
-            indexRead = decode(bytes, loaded, skipped, &ownFiles);
-            if (!indexRead) {
-                loaded.clear();
-                keepAside(bytes, QStringLiteral("it is not a settings file"));
-            }
+    const ConfigFileReader::Result file = ConfigFileReader::read(m_path, maxFileBytes);
+    if (file.status == ConfigFileReader::Result::Status::refused && file.systemError) {
+        // Unreadable but present: never replace it with our defaults.
+        m_writable = false;
+        Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
+                      .arg(m_path, file.problem));
+    } else if (file.status == ConfigFileReader::Result::Status::refused) {
+        moveAside(m_path, file.problem);
+    } else if (file.status == ConfigFileReader::Result::Status::read) {
+        bytes = file.bytes;
+        indexRead = decode(bytes, loaded, skipped, &ownFiles);
+        if (!indexRead) {
+            loaded.clear();
+            keepAside(bytes, QStringLiteral("it is not a settings file"));
         }
     }
     // Without a readable main file, every value file found still holds its key's latest value.
@@ -276,26 +285,39 @@ bool JsonFileUserDefaults::loadOwnFiles(QHash<QString, Value> &values, QSet<QStr
     QSet<QString> loaded;
     bool readEvery = true;
     const QDir folder(valuesFolder());
+    // Whatever holds a value's name is looked at, files or not, so nothing but a small regular file is read.
     const QFileInfoList entries =
-        folder.exists() ? folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix}, QDir::Files | QDir::Hidden)
-                        : QFileInfoList();
+        folder.exists()
+            ? folder.entryInfoList({QStringLiteral("*") + kOwnFileSuffix},
+                                   QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+            : QFileInfoList();
     for (const QFileInfo &info : entries) {
         const QString name = info.fileName();
         const QString key =
             QString::fromUtf8(QByteArray::fromPercentEncoding(name.chopped(kOwnFileSuffix.size()).toLatin1()));
         if (fileNameForKey(key) != name || !(all || ownFiles.contains(key)))
             continue;
+        const ConfigFileReader::Result file = ConfigFileReader::read(info.filePath(), maxFileBytes);
+        if (file.status == ConfigFileReader::Result::Status::missing)
+            continue;
         present.insert(key);
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (file.status == ConfigFileReader::Result::Status::refused && file.systemError) {
             // Present but unreadable: nothing may replace it this run.
             m_writable = false;
             readEvery = false;
             Log::line(QStringLiteral("⚠️ Could not open settings file %1 (%2); settings will not be saved this run")
-                          .arg(info.filePath(), file.errorString()));
+                          .arg(info.filePath(), file.problem));
             continue;
         }
-        values.insert(key, file.readAll());
+        if (file.status == ConfigFileReader::Result::Status::refused) {
+            // The key starts from its default; the main file is written again without it.
+            if (moveAside(info.filePath(), file.problem))
+                m_indexDirty = true;
+            else
+                readEvery = false;
+            continue;
+        }
+        values.insert(key, file.bytes);
         loaded.insert(key);
     }
     if (!all) {
@@ -373,8 +395,8 @@ void JsonFileUserDefaults::keepAside(const QByteArray &content, const QString &r
     for (const QFileInfo &copy : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
         if (copy.size() != content.size())
             continue;
-        QFile file(copy.filePath());
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == content) {
+        const ConfigFileReader::Result file = ConfigFileReader::read(copy.filePath(), content.size());
+        if (file.status == ConfigFileReader::Result::Status::read && file.bytes == content) {
             Log::line(
                 QStringLiteral("⚠️ Settings file %1 could not be read fully (%2); the same content is already "
                                "kept at %3")
@@ -382,10 +404,7 @@ void JsonFileUserDefaults::keepAside(const QByteArray &content, const QString &r
             return;
         }
     }
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString aside = asideName(m_path);
     const std::optional<QString> error = SettingsFileWriter::replaceFile(aside, content);
     if (error)
         m_writable = false;
@@ -394,6 +413,20 @@ void JsonFileUserDefaults::keepAside(const QByteArray &content, const QString &r
                      : QStringLiteral("⚠️ Settings file %1 could not be read fully (%2) nor copied aside; "
                                       "settings will not be saved this run")
                            .arg(m_path, reason));
+}
+
+bool JsonFileUserDefaults::moveAside(const QString &path, const QString &problem) {
+    const QString aside = asideName(path);
+    if (QDir().rename(path, aside)) {
+        Log::line(
+            QStringLiteral("⚠️ Settings file %1 was not read (%2); it was moved to %3").arg(path, problem, aside));
+        return true;
+    }
+    m_writable = false;
+    Log::line(
+        QStringLiteral("⚠️ Settings file %1 was not read (%2) nor moved aside; settings will not be saved this run")
+            .arg(path, problem));
+    return false;
 }
 
 bool JsonFileUserDefaults::belongsInOwnFile(const QString &key) const {

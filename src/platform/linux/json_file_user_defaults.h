@@ -19,8 +19,9 @@ class SettingsFileWriter;
 // The values in memory are the truth: reads see every change at once. Changes reach the disk off the main thread,
 // coalesced, at most writeDelaySeconds later, and at once on flush(), at application quit and on destruction. Every
 // file is replaced atomically, so a kill loses at most the last moments' changes, never a file. A file that cannot be
-// read is kept aside, never overwritten. While the disk refuses writes (full, read-only), saveProblem() says why and
-// everything is written again on a slowing timer until it lands.
+// read is kept aside, never overwritten; one that is no regular file (a device, a FIFO, a folder) or larger than
+// maxFileBytes is not read at all but moved aside. While the disk refuses writes (full, read-only), saveProblem() says
+// why and everything is written again on a slowing timer until it lands.
 class JsonFileUserDefaults final : public UserDefaults {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     static constexpr double longestRetrySeconds = 60;
     // Data values of this size and above get a file of their own.
     static constexpr qsizetype ownFileBytes = 4096;
+    // No settings file, the main one or a value's own, is read beyond this size: far above what any store keeps.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
     // Without a scheduler, one of its own runs the delayed writes.
     explicit JsonFileUserDefaults(QString path, Scheduler *scheduler = nullptr, QObject *parent = nullptr);
@@ -66,6 +69,8 @@ private:
     bool loadOwnFiles(QHash<QString, Value> &values, QSet<QString> &ownFiles, bool all, QStringList &missing);
     void removeUnusedOwnFiles();
     void keepAside(const QByteArray &content, const QString &reason);
+    // Moves a file that is refused unread out of the way, so the app can go on and save; false when it stays.
+    bool moveAside(const QString &path, const QString &problem);
     bool belongsInOwnFile(const QString &key) const;
     void scheduleWrite();
     void handOver();
