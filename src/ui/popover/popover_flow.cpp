@@ -59,27 +59,35 @@ std::optional<QUuid> PopoverFlow::currentDiveId() const {
 
 void PopoverFlow::followCurrentDive() {
     const std::optional<QUuid> now = currentDiveId();
-    if (now != m_diveId) {
-        m_diveId = now;
-        // A set-up prepared before this dive started (here or elsewhere) or ended belongs to a time that is over:
-        // it must not come back after the dive as a review whose button starts a dive nobody asked for.
-        if (isSetupInProgress())
-            Log::line(QStringLiteral("Popover: the dive changed, the set-up in progress is dropped"));
-        dropSetup();
+    if (now == m_diveId) {
+        requestEvaluation();
+        return;
+    }
+    m_diveId = now;
+    // A review prepared before this dive started (here or elsewhere) or ended belongs to a time that is over: it must
+    // not come back after the dive with a button that starts a dive nobody asked for.
+    if (showingApproval() || isAnalyzing()) {
+        Log::line(QStringLiteral("Popover: the dive changed, the review in progress is dropped"));
+        dropReview();
         return;
     }
     requestEvaluation();
 }
 
-bool PopoverFlow::isSetupInProgress() const {
-    return showingApproval() || isAnalyzing() || selectedMode().has_value() || showingCustomSession();
-}
-
-void PopoverFlow::dropSetup() {
+void PopoverFlow::dropReview() {
     Batch batch(*this);
     ++m_setupGeneration; // an analysis still under way answers into nothing
     setIsAnalyzing(false);
-    resetState();
+    setShowingApproval(false);
+    if (!m_reviewFromAnchorEntry) {
+        setSelectedMode(std::nullopt);
+        setAnchor(QString());
+    }
+    setAllowedApps({});
+    setBlockedApps({});
+    setBlockedDomains({});
+    setAiReasoning(std::nullopt);
+    setPendingAnchorChain(std::nullopt);
     requestEvaluation();
 }
 
@@ -141,6 +149,7 @@ void PopoverFlow::analyze(const QString &task, const QList<InstalledApp> &apps, 
 
 void PopoverFlow::startAnalysis() {
     Batch batch(*this);
+    m_reviewFromAnchorEntry = true;
     const QString task = taskText();
     setIsAnalyzing(true);
     const QList<InstalledApp> apps = installedApps();
@@ -168,6 +177,7 @@ void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &resul
 
 void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
     Batch batch(*this);
+    m_reviewFromAnchorEntry = false;
     setAnchor(entry.task);
     setSelectedMode(SetupProposal::modeForHistoryEntry(entry, m_deps.engine.diveModes()));
     propose(SetupProposal::fromHistoryEntry(entry, installedApps()));
@@ -176,6 +186,7 @@ void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
 
 void PopoverFlow::loadSavedSession(const DiveMode &mode) {
     Batch batch(*this);
+    m_reviewFromAnchorEntry = false;
     setSelectedMode(mode);
     setAnchor(mode.name);
     propose(SetupProposal::fromSavedSession(mode, installedApps()));

@@ -8,6 +8,7 @@ namespace halvane {
 
 void PopoverFlow::handleCustomSession(const DiveMode &mode, const QString &anchor, bool useAI) {
     Batch batch(*this);
+    m_reviewFromAnchorEntry = false;
     setSelectedMode(mode);
     setAnchor(anchor);
     setShowingCustomSession(false);

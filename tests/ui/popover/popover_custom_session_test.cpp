@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -425,4 +426,39 @@ TEST(PopoverCustomSessionScreen, TheFormsMainButtonLeadsToTheApprovalEitherWay) 
                   useAI ? std::nullopt
                         : std::optional<QString>(QStringLiteral("Manual configuration - no AI suggestions")));
     }
+}
+
+// The form as the user left it (a name, a site added, another half typed) outlives a dive started from another window
+// and that dive's end by its timer: the same form, with everything typed, until the user closes it.
+TEST(PopoverCustomSessionScreen, AnOpenFormKeepsWhatWasTypedThroughADiveThatStartsAndEndsElsewhere) {
+    Root f;
+    CustomSessionView *opened = f.openFormFromThePicker();
+    ASSERT_NE(opened, nullptr);
+    QPointer<CustomSessionView> form(opened);
+    QTest::keyClicks(form->anchorField(), QStringLiteral("Clean test"));
+    form->flow().setNewDomain(QStringLiteral("forum.example"));
+    ASSERT_TRUE(form->flow().addDomain());
+    QTest::keyClicks(form->domainField(), QStringLiteral("news.exa"));
+    const QStringList domains = form->flow().blockedDomains();
+
+    f.start(DiveMode::quickDip(), QStringLiteral("From the main window"));
+    test::settle(3);
+    EXPECT_EQ(f.view->shownScreen(), Screen::customSession);
+    f.advance(DiveMode::quickDip().durationMinutes * 60 + DiveManager::completionDelay + 2);
+    test::settle(3);
+    ASSERT_FALSE(f.engine->currentSession());
+    ASSERT_TRUE(f.engine->pendingSessionSummary());
+
+    ASSERT_TRUE(form) << "the form was rebuilt, and what was typed lost";
+    EXPECT_EQ(f.view->currentScreen(), form.data());
+    EXPECT_EQ(form->flow().anchor(), QStringLiteral("Clean test"));
+    EXPECT_EQ(form->anchorField()->text(), QStringLiteral("Clean test"));
+    EXPECT_EQ(form->flow().blockedDomains(), domains);
+    EXPECT_EQ(form->flow().newDomain(), QStringLiteral("news.exa"));
+    EXPECT_EQ(form->domainField()->text(), QStringLiteral("news.exa"));
+
+    // Closed by the user, the summary of the dive that ended meanwhile shows.
+    form->flow().cancel();
+    test::settle(3);
+    EXPECT_EQ(f.view->shownScreen(), Screen::summary);
 }

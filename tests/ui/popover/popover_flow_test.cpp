@@ -263,25 +263,30 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     EXPECT_FALSE(flow.aiReasoning());
 }
 
-TEST(PopoverFlow, ASetUpDoesNotOutliveADiveThatStartedOrEndedMeanwhile) {
-    // A review waiting when a dive starts elsewhere, and an analysis that answers during that dive: after the dive
-    // the popover is back on the mode picker, not on a stale review whose button would start a dive.
+TEST(PopoverFlow, AReviewDoesNotOutliveADiveThatStartedOrEndedMeanwhile) {
+    // An analysis waiting when a dive starts elsewhere, which answers during that dive: after the dive the popover is
+    // back on the anchor entry it came from, with the mode and the anchor as typed, not on a stale review whose button
+    // would start a dive.
     PopoverFixture f;
     f.flow->selectMode(DiveMode::quickDip());
     f.flow->setAnchor(QStringLiteral("Plan the week"));
     f.flow->startAnalysis();
+    f.log.clear();
     f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere"));
+    EXPECT_TRUE(f.log.contains(QStringLiteral("Popover: the dive changed, the review in progress is dropped")));
     EXPECT_EQ(f.flow->screen(), Screen::activeDive);
     f.answer(std::nullopt);
-    EXPECT_FALSE(f.flow->showingApproval()) << "the answer came for a set-up that was dropped";
+    EXPECT_FALSE(f.flow->showingApproval()) << "the answer came for a review that was dropped";
     EXPECT_FALSE(f.flow->isAnalyzing());
+    EXPECT_TRUE(f.flow->blockedApps().isEmpty());
     f.surfaceAndComplete();
     f.flow->dismissSummary();
-    EXPECT_EQ(f.flow->screen(), Screen::surface);
-    EXPECT_EQ(f.flow->anchor(), QString());
-    EXPECT_FALSE(f.flow->selectedMode());
+    EXPECT_EQ(f.flow->screen(), Screen::diveStart);
+    EXPECT_EQ(f.flow->anchor(), QStringLiteral("Plan the week"));
+    EXPECT_EQ(f.flow->selectedMode(), DiveMode::quickDip());
 
-    // A review already showing, then a dive from another window that starts and ends.
+    // A review loaded from a saved session has no anchor entry behind it: from it, the picker.
+    f.flow->cancelAnchorEntry();
     f.flow->loadSavedSession(savedMode(QStringLiteral("Reading"), {}));
     ASSERT_EQ(f.flow->screen(), Screen::approval);
     f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere again"));
@@ -289,6 +294,74 @@ TEST(PopoverFlow, ASetUpDoesNotOutliveADiveThatStartedOrEndedMeanwhile) {
     f.flow->dismissSummary();
     EXPECT_EQ(f.flow->screen(), Screen::surface);
     EXPECT_FALSE(f.flow->showingApproval());
+    EXPECT_FALSE(f.flow->pendingAnchorChain());
+    EXPECT_FALSE(f.flow->selectedMode());
+}
+
+// What the user composes is not a review: an open custom form and an anchor entry stay through a dive that starts and
+// ends elsewhere, in front of it or behind it as the switch says.
+TEST(PopoverFlow, WhatTheUserComposesOutlivesADiveStartedAndEndedElsewhere) {
+    PopoverFixture f;
+    f.flow->selectMode(DiveMode::deepDive());
+    f.flow->setAnchor(QStringLiteral("Draft the essay"));
+    f.flow->setPomodoroConfig({45, 10, 15, 2, true});
+    f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere"));
+    EXPECT_EQ(f.flow->screen(), Screen::activeDive);
+    f.surfaceAndComplete();
+    f.flow->dismissSummary();
+    EXPECT_EQ(f.flow->screen(), Screen::diveStart);
+    EXPECT_EQ(f.flow->anchor(), QStringLiteral("Draft the essay"));
+    EXPECT_EQ(f.flow->pomodoroConfig(), (PomodoroConfig{45, 10, 15, 2, true}));
+
+    f.flow->cancelAnchorEntry();
+    f.flow->setShowingCustomSession(true);
+    f.screenChanges();
+    f.start(DiveMode::quickDip(), QStringLiteral("Elsewhere again"));
+    EXPECT_TRUE(f.flow->showingCustomSession());
+    f.advance(DiveMode::quickDip().durationMinutes * 60 + DiveManager::completionDelay + 2); // the timer runs out
+    ASSERT_TRUE(f.engine->pendingSessionSummary());
+    EXPECT_TRUE(f.flow->showingCustomSession());
+    EXPECT_TRUE(f.screenChanges().isEmpty()) << "the form was taken down";
+    f.flow->setShowingCustomSession(false);
+    EXPECT_EQ(f.flow->screen(), Screen::summary);
+}
+
+// The popover follows the running dive by its id: a dive that submerges, takes a pomodoro break, ends it, counts a
+// blocked app and surfaces is still the same dive, and drops nothing. Only the next dive id (here: none) does.
+TEST(PopoverFlow, ChangesOfTheSameDiveDropNoReview) {
+    PopoverFixture f;
+    f.start(DiveMode::deepDive(), QStringLiteral("Running"), PomodoroConfig{1, 1, 1, 2, true});
+    f.flow->loadSavedSession(savedMode(QStringLiteral("Reading"), {QStringLiteral("com.hnc.Discord")}));
+    const std::optional<AnchorChain> chain = f.flow->pendingAnchorChain();
+    ASSERT_TRUE(chain);
+    f.log.clear();
+    auto reviewStays = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(f.flow->showingApproval());
+        EXPECT_EQ(f.flow->selectedMode()->name, QStringLiteral("Reading"));
+        EXPECT_EQ(appIds(f.flow->blockedApps()), QStringList{QStringLiteral("com.hnc.Discord")});
+        EXPECT_EQ(f.flow->pendingAnchorChain(), chain);
+    };
+    f.advance(DiveManager::submergeDelay + 0.1);
+    ASSERT_EQ(f.phase(), DivePhase::submerged);
+    reviewStays("submerged");
+    f.advance(61);
+    ASSERT_EQ(f.phase(), DivePhase::onBreak);
+    reviewStays("on a break");
+    f.advance(61);
+    ASSERT_EQ(f.phase(), DivePhase::submerged);
+    reviewStays("back from the break");
+    f.engine->handleBlocked(QStringLiteral("app"), QStringLiteral("Discord"));
+    ASSERT_EQ(f.engine->currentSession()->distractionAttempts, 1);
+    reviewStays("a distraction counted");
+    f.engine->surface(true);
+    ASSERT_EQ(f.phase(), DivePhase::surfacing);
+    reviewStays("surfacing");
+    EXPECT_FALSE(f.log.contains(QStringLiteral("Popover: the dive changed, the review in progress is dropped")));
+
+    f.advance(DiveManager::completionDelay + 0.1);
+    EXPECT_FALSE(f.flow->showingApproval());
+    EXPECT_FALSE(f.flow->pendingAnchorChain());
 }
 
 TEST(PopoverFlow, ASummaryStaysInFrontOfADiveStartedElsewhere) {
