@@ -231,7 +231,9 @@ void GlobalHotKeyManager::onKeyPressed(int qtKey, Qt::KeyboardModifiers modifier
     const auto key = HotKeyKey::fromQtKey(qtKey);
     if (!key)
         return; // outside the 31 keys: never matches
-    handleKeyEvent(key->keyCode(), HotKeyModifier::flagsFromQt(modifiers));
+    // Recognised, the press ends here: pressed in one of our own text fields, the shortcut types nothing there.
+    if (handleKeyEvent(key->keyCode(), HotKeyModifier::flagsFromQt(modifiers)))
+        m_keys.claimPress();
 }
 
 // The desktop matched its own keys, which need not be ours: the line names the keys the user pressed.
@@ -246,19 +248,20 @@ void GlobalHotKeyManager::onDesktopActivated() {
     });
 }
 
-void GlobalHotKeyManager::handleKeyEvent(quint16 keyCode, quint64 modifierFlags) {
+bool GlobalHotKeyManager::handleKeyEvent(quint16 keyCode, quint64 modifierFlags) {
     if (keyCode != m_hotKey.keyCode())
-        return;
+        return false;
     if (!(modifierFlags & m_modifier1.modifierFlag()))
-        return;
+        return false;
     if (m_modifier2 && !(modifierFlags & m_modifier2->modifierFlag()))
-        return;
+        return false;
     Log::line(QStringLiteral("🔥 Hotkey detected: ") + displayString());
     QPointer<GlobalHotKeyManager> self(this);
     m_scheduler.after(0, [self] {
         if (self)
             self->postActivation();
     });
+    return true;
 }
 
 void GlobalHotKeyManager::postActivation() {

@@ -81,8 +81,8 @@ public:
     // What delivers the presses; on Wayland the desktop, which reports the trigger it bound.
     const GlobalHotkey &keyMonitor() const { return m_keys; }
 
-    // One key-down event: the virtual key code and the event's modifier-flag bits.
-    void handleKeyEvent(quint16 keyCode, quint64 modifierFlags);
+    // One key-down event: the virtual key code and the event's modifier-flag bits. True when it was the shortcut.
+    bool handleKeyEvent(quint16 keyCode, quint64 modifierFlags);
 
 Q_SIGNALS:
     void GlobalHotKeyActivated();

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 namespace halvane {
 
 // One key with its modifiers, in Qt's terms (Qt::Key_F with Qt::ShiftModifier | Qt::AltModifier).
@@ -12,7 +14,8 @@ struct KeyChord {
 };
 
 // Key presses for the hotkey. The session-wide part reports only presses of the one grabbed chord: it never sees a
-// stream of the user's keystrokes. The local part sees key presses in this program's own windows and passes them on.
+// stream of the user's keystrokes. The local part sees key presses in this program's own windows and passes them on,
+// except a press that the receiver of keyPressed claims as the shortcut: that one types nothing.
 class GlobalHotkey : public QObject {
     Q_OBJECT
 public:
@@ -37,11 +40,26 @@ public:
     // this program grabs the keys itself.
     virtual QString desktopSettingsPlace() const { return {}; }
 
+    // Called by a receiver of keyPressed while it handles the press: the press was the shortcut, which must not reach
+    // the focused control as well.
+    void claimPress() { m_claimed = true; }
+
 Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     // The desktop saw its trigger for our shortcut (whatever keys it binds now).
     void desktopShortcutActivated();
     void routeChanged();
+
+protected:
+    // A press the local monitor saw in one of this program's windows, reported; true when it was claimed.
+    bool reportLocalPress(int key, Qt::KeyboardModifiers modifiers) {
+        m_claimed = false;
+        Q_EMIT keyPressed(key, modifiers);
+        return std::exchange(m_claimed, false);
+    }
+
+private:
+    bool m_claimed = false;
 };
 
 } // namespace halvane

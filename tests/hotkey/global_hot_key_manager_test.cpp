@@ -167,6 +167,38 @@ TEST_F(HotKeyTest, MatchingIgnoresFurtherModifiers) {
     EXPECT_EQ(activated.count(), 4);
 }
 
+// A press in one of our own windows that is the shortcut ends there (it types nothing into the focused field); any
+// other press goes on to the field, and so does the shortcut itself while Settings records a new one.
+TEST_F(HotKeyTest, TheShortcutPressedInOurOwnWindowGoesNoFurther) {
+    auto manager = make();
+    QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+    const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
+    struct Case {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool claimed;
+    };
+    const QList<Case> cases = {
+        {"the shortcut", Qt::Key_F, shiftAlt, true},
+        {"with Control held too", Qt::Key_F, shiftAlt | Qt::ControlModifier, true},
+        {"Shift+F, a capital", Qt::Key_F, Qt::ShiftModifier, false},
+        {"another key", Qt::Key_G, shiftAlt, false},
+        {"a key outside the model", Qt::Key_1, shiftAlt, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(keys.localPress(c.key, c.modifiers), c.claimed) << c.what;
+    scheduler.runDue();
+    EXPECT_EQ(activated.count(), 2);
+    // A claim is never left over for the next press.
+    EXPECT_FALSE(keys.localPress(Qt::Key_X, Qt::NoModifier));
+
+    manager->setRecording(true);
+    EXPECT_FALSE(keys.localPress(Qt::Key_F, shiftAlt)) << "the recorder must get the keys";
+    manager->setRecording(false);
+    EXPECT_TRUE(keys.localPress(Qt::Key_F, shiftAlt));
+}
+
 TEST_F(HotKeyTest, TrustAndEnabledDecideWhatIsInstalled) {
     accessibility.trusted = false;
     auto untrusted = make();

@@ -1,4 +1,4 @@
-// The local monitor: key presses in this program's own windows, seen once each and passed on.
+// The local monitor: key presses in this program's own windows, seen once each and passed on, except the shortcut.
 #include "platform/linux/x11_global_hotkey.h"
 #include "support/xvfb_server.h"
 
@@ -34,16 +34,26 @@ TEST(LocalKeyMonitor, SeesOwnKeyPressesOnceAndPassesThemOn) {
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen.at(2), std::make_pair(int(Qt::Key_F), Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::AltModifier)));
     EXPECT_EQ(seen.at(3), std::make_pair(int(Qt::Key_X), Qt::KeyboardModifiers(Qt::NoModifier)));
-    EXPECT_EQ(field.text(), QStringLiteral("fx")); // the field still got both keys
+    EXPECT_EQ(field.text(), QStringLiteral("fx")); // nobody claimed either: the field got both keys
+
+    // A press its receiver claims as the shortcut is seen and goes no further.
+    QObject::connect(&keys, &GlobalHotkey::keyPressed, &keys, [&keys](int key, Qt::KeyboardModifiers modifiers) {
+        if (key == Qt::Key_F && modifiers == (Qt::ShiftModifier | Qt::AltModifier))
+            keys.claimPress();
+    });
+    QTest::keyClick(field.windowHandle(), Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    QTest::keyClick(field.windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(pressed.count(), 8);
+    EXPECT_EQ(field.text(), QStringLiteral("fxz"));
 
     keys.removeLocalMonitor();
     QTest::keyClick(field.windowHandle(), Qt::Key_Y);
-    EXPECT_EQ(pressed.count(), 4);
+    EXPECT_EQ(pressed.count(), 8);
 }
 
-// The session-wide grab takes the press from whatever window has the keyboard, ours included; while one of our own
-// fields has the focus, the press goes back to it: typed there, and reported once, by the local monitor.
-TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndStillTyped) {
+// The session-wide grab takes the press from whatever window has the keyboard, ours included: while one of our own
+// fields has the focus, the press is reported once and types nothing there.
+TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndTypesNothing) {
     XvfbServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << server.why().toStdString();
@@ -70,15 +80,18 @@ TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndSti
     EXPECT_EQ(field.text(), QString()); // Super held: a command, not text
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 2; }, 3000));
-    EXPECT_EQ(field.text(), QStringLiteral("F"));
+    ASSERT_TRUE(server.key(QStringLiteral("x")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("x"); }, 3000))
+        << field.text().toStdString();
+    EXPECT_EQ(pressed.count(), 3); // the x, seen by the local monitor
 
     // With none of our windows focused, the press is reported straight from the grab.
     owned.reset();
     ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 4; }, 3000));
     QTest::qWait(200);
-    EXPECT_EQ(pressed.count(), 3);
+    EXPECT_EQ(pressed.count(), 4);
     keys.removeLocalMonitor();
 }
 

@@ -28,6 +28,8 @@ public:
     void removeLocalMonitor() override { localInstalled = false; }
 
     void press(int key, Qt::KeyboardModifiers modifiers) { Q_EMIT keyPressed(key, modifiers); }
+    // A press in one of this program's windows, as the local monitor reports it: true when it goes no further.
+    bool localPress(int key, Qt::KeyboardModifiers modifiers) { return reportLocalPress(key, modifiers); }
     // The desktop saw its own trigger for our shortcut.
     void desktopPress() { Q_EMIT desktopShortcutActivated(); }
 

@@ -479,7 +479,8 @@ bool PortalGlobalHotkey::eventFilter(QObject *watched, QEvent *event) {
     // Each key press reaches its top-level window once before it goes down to widgets: count it there.
     if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        Q_EMIT keyPressed(key->key(), key->modifiers() & ~Qt::KeypadModifier);
+        // The shortcut goes no further: it types nothing into the focused field.
+        return reportLocalPress(key->key(), key->modifiers() & ~Qt::KeypadModifier);
     }
     return false;
 }

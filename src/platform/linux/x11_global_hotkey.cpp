@@ -3,11 +3,9 @@
 #include "platform/linux/x11_display.h"
 #include "platform/log.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QSocketNotifier>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -229,30 +227,8 @@ void X11GlobalHotkey::readEvents() {
 }
 
 void X11GlobalHotkey::deliver(uint16_t state) {
-    const Qt::KeyboardModifiers modifiers = modifiersOf(state);
-    QWindow *focus = m_localInstalled ? QGuiApplication::focusWindow() : nullptr;
-    if (!focus) {
-        Q_EMIT keyPressed(m_chord.key, modifiers);
-        return;
-    }
-    // One of our own windows has the keyboard: the grab took the press from it. Handed to that window, it reaches
-    // the focused field as typed and the local monitor reports it there, once.
-    QString text;
-    if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
-        if (m_chord.key >= Qt::Key_A && m_chord.key <= Qt::Key_Z) {
-            const bool upper = bool(modifiers & Qt::ShiftModifier) != bool(state & XCB_MOD_MASK_LOCK);
-            text = QChar((upper ? 'A' : 'a') + (m_chord.key - Qt::Key_A));
-        } else if (m_chord.key == Qt::Key_Space) {
-            text = QStringLiteral(" ");
-        }
-    }
-    QPointer<QWindow> target(focus);
-    QKeyEvent press(QEvent::KeyPress, m_chord.key, modifiers, text);
-    QCoreApplication::sendEvent(target, &press);
-    if (!target)
-        return;
-    QKeyEvent release(QEvent::KeyRelease, m_chord.key, modifiers, text);
-    QCoreApplication::sendEvent(target, &release);
+    // Also while one of our own windows has the keyboard: the grab took the press from it, and it types nothing there.
+    Q_EMIT keyPressed(m_chord.key, modifiersOf(state));
 }
 
 Qt::KeyboardModifiers X11GlobalHotkey::modifiersOf(uint16_t state) const {
@@ -288,7 +264,8 @@ bool X11GlobalHotkey::eventFilter(QObject *watched, QEvent *event) {
     // Each key press reaches its top-level window once before it goes down to widgets: count it there.
     if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        Q_EMIT keyPressed(key->key(), key->modifiers() & ~Qt::KeypadModifier);
+        // The shortcut goes no further: it types nothing into the focused field.
+        return reportLocalPress(key->key(), key->modifiers() & ~Qt::KeypadModifier);
     }
     return false;
 }

@@ -17,9 +17,9 @@ namespace halvane {
 // The hotkey on X11: a passive grab of the configured key and modifiers on the root window, on a connection of its
 // own, so it works whatever Qt platform plugin draws the windows. Further modifiers held with the combination (Super,
 // Control, ...) and the Caps and Num Lock states do not stop it: their variants are grabbed too. Only presses of the
-// key with at least the configured modifiers ever arrive; the grab takes them, as global shortcuts on X11 do, except
-// from this program's own focused window, which gets the press back. The local monitor is an application event
-// filter that sees key presses in this program's own windows and passes them on.
+// key with at least the configured modifiers ever arrive; the grab takes them, as global shortcuts on X11 do, from
+// whatever window has the keyboard, this program's own included. The local monitor is an application event filter
+// that sees key presses in this program's own windows and passes them on, unless the receiver claims one.
 class X11GlobalHotkey final : public GlobalHotkey {
     Q_OBJECT
 public:

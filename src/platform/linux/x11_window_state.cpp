@@ -128,6 +128,23 @@ void X11WindowState::activate(quintptr windowId) {
     xcb_flush(connection);
 }
 
+quintptr X11WindowState::activeWindow() {
+    xcb_connection_t *connection = X11Display::applicationConnection();
+    if (!connection)
+        return 0;
+    const xcb_atom_t active = atom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (active == XCB_ATOM_NONE || !screen)
+        return 0;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    quintptr window = 0;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const quint32 *>(xcb_get_property_value(reply));
+    free(reply);
+    return window;
+}
+
 void X11WindowState::reportCovering(quintptr windowId) {
     xcb_connection_t *connection = X11Display::applicationConnection();
     if (!connection || windowId == 0)

@@ -21,6 +21,9 @@ public:
     // prevention lets through: for a window the user summoned with a global hotkey, whose key press Qt never saw, so
     // Qt's own request carries an old user time. Does nothing off X11.
     static void activate(quintptr windowId);
+    // The window the window manager reports as active (EWMH _NET_ACTIVE_WINDOW), whichever program it belongs to; 0
+    // when none is, or off X11.
+    static quintptr activeWindow();
     // Whether the window is minimised as the window manager sees it (ICCCM WM_STATE iconic, or not mapped): false for
     // a window still on screen, as when the window manager ignored a request to minimise it (weston's, or none at
     // all). None off X11, where nothing tells.

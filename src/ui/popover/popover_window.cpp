@@ -1,7 +1,9 @@
 #include "ui/popover/popover_window.h"
 
+#include "platform/linux/x11_window_state.h"
 #include "ui/common/slim_scroll_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -108,6 +110,11 @@ void PopoverWindow::showUnder(const QRect &anchor) {
     m_anchor = anchor;
     fitToContent();
     m_scroll->verticalScrollBar()->setValue(0);
+    if (!isVisible()) {
+        m_keyboard.opened(X11WindowState::activeWindow(), winId());
+        // Every window of the program passes by here while the popover is open (eventFilter).
+        qApp->installEventFilter(this);
+    }
     show();
     raise();
     activateWindow();
@@ -126,19 +133,41 @@ void PopoverWindow::toggleUnder(const QRect &anchor) {
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event) {
+    qApp->removeEventFilter(this);
+    m_keyboard.closed(PopoverKeyboard::Close::other);
     m_sinceHidden.start();
     FloatingWindow::hideEvent(event);
+}
+
+bool PopoverWindow::takesKeyboard(const QWidget *window) const {
+    bool owned = false;
+    for (const QWidget *w = window; w && !owned; w = w->parentWidget())
+        owned = w == this;
+    return PopoverKeyboard::closesPopover(
+        {window->windowFlags(), window->testAttribute(Qt::WA_ShowWithoutActivating), owned});
 }
 
 bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
         fitToContent();
+    // Another window shown or raised (whatever opens it: the hotkey, the main window, `halvane --quick-start`) would
+    // get no key while the popover holds the keyboard, and be drawn under it: the popover closes first.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && watched->isWidgetType() &&
+        isVisible()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget != this && widget->isWindow() && takesKeyboard(widget))
+            hide();
+    }
     return FloatingWindow::eventFilter(watched, event);
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
+        const quintptr previous = m_keyboard.closed(PopoverKeyboard::Close::escape);
         hide();
+        // Back to the window the user was in, not whichever window the window manager picks now.
+        if (previous)
+            X11WindowState::activate(previous);
         return;
     }
     FloatingWindow::keyPressEvent(event);

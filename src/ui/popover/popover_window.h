@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/floating_window.h"
+#include "ui/popover/popover_keyboard.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -12,7 +13,8 @@ namespace halvane {
 // The frameless popup under the tray icon that holds the popover root for the life of the application: it is only
 // ever shown and hidden, never rebuilt. It is 300 wide (more at a larger text size, within the screen); its height
 // follows its content up to the screen's available height, scrolling beyond, and it re-anchors under the icon
-// whenever the content's size changes.
+// whenever the content's size changes. While it is open it holds the keyboard, so another window of the program that
+// comes forward closes it first; closed by Escape, it gives the keyboard back to the window that had it before.
 class PopoverWindow final : public FloatingWindow {
     Q_OBJECT
 public:
@@ -49,12 +51,15 @@ protected:
 
 private:
     QRect availableArea() const;
+    // Another top-level window of the program shown or raised: whether it takes the keyboard from the popover.
+    bool takesKeyboard(const QWidget *window) const;
 
     QWidget *m_content;
     QScrollArea *m_scroll;
     QRect m_anchor;
     QRect m_screenArea;
     QElapsedTimer m_sinceHidden;
+    PopoverKeyboard m_keyboard;
 };
 
 } // namespace halvane

@@ -1,5 +1,7 @@
 #include "ui/popover/popover_window.h"
 
+#include "ui/common/floating_window.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -78,4 +80,37 @@ TEST(PopoverWindow, StaysOnScreenWithoutAnIconOrWithTheTrayAtTheBottom) {
     const QRect bottomIcon(area().right() - 40, area().bottom() - 23, 24, 24);
     window.showUnder(bottomIcon);
     EXPECT_EQ(window.y() + window.height(), bottomIcon.top());
+}
+
+// While open the popover holds the keyboard, so whatever brings another window of the program forward (the hotkey's
+// panel, the main window, Settings) closes it first; the floating timer, which takes no keys, leaves it open.
+TEST(PopoverWindow, AnotherWindowComingForwardClosesIt) {
+    PopoverWindow popover(new Content);
+    QWidget main;
+    main.show();
+    popover.showUnder(QRect());
+    ASSERT_TRUE(popover.isVisible());
+
+    FloatingWindow timer(theme::Material::inDive, 16);
+    timer.setAcceptsFocus(false);
+    timer.show();
+    EXPECT_TRUE(popover.isVisible()) << "the timer takes no keys";
+
+    FloatingWindow panel(theme::Material::panel, 16);
+    panel.show();
+    EXPECT_FALSE(popover.isVisible()) << "a new panel";
+
+    // A window already on screen, brought forward.
+    popover.showUnder(QRect());
+    ASSERT_TRUE(popover.isVisible());
+    main.show();
+    main.raise();
+    EXPECT_FALSE(popover.isVisible()) << "the main window raised";
+
+    // Closed, the popover watches nothing: windows come and go without it opening or closing.
+    panel.hide();
+    panel.show();
+    EXPECT_FALSE(popover.isVisible());
+    popover.showUnder(QRect());
+    EXPECT_TRUE(popover.isVisible());
 }
