@@ -5,7 +5,8 @@
 namespace halvane {
 
 bool PopoverKeyboard::closesPopover(const Window &window) {
-    if (window.ownedByPopover || window.showsWithoutActivating || window.flags.testFlag(Qt::WindowDoesNotAcceptFocus))
+    if (window.ownedByPopover || window.showsWithoutActivating || window.flags.testFlag(Qt::WindowDoesNotAcceptFocus) ||
+        window.flags.testFlag(Qt::BypassWindowManagerHint))
         return false;
     switch (static_cast<Qt::WindowType>(int(window.flags & Qt::WindowType_Mask))) {
     case Qt::Window:

@@ -19,7 +19,7 @@ public:
         bool ownedByPopover = false;
     };
     // Whether that window comes to be typed into: a window, a dialog or a panel that accepts focus; not a menu, a
-    // tool tip or a window shown without activating.
+    // tool tip, a window shown without activating or one the window manager never sees (the tray icon's own).
     static bool closesPopover(const Window &window);
 
     enum class Close { escape, other };

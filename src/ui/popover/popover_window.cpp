@@ -14,8 +14,33 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace halvane {
+
+namespace {
+
+// Sees every top-level window of the program that is shown or raised.
+class WindowsComingForward final : public QObject {
+public:
+    WindowsComingForward(std::function<void(QWidget *)> seen, QObject *parent)
+        : QObject(parent), m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow())
+                m_seen(widget);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_seen;
+};
+
+} // namespace
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     : FloatingWindow(theme::Material::popover, cornerRadius, Kind::popup, parent), m_content(content) {
@@ -42,6 +67,14 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     // Any change of the content's layout (a new screen, a section opening) refits the window.
     content->installEventFilter(this);
     setFixedWidth(windowWidth());
+    // Another window shown or raised (whatever opens it: the hotkey, the main window, `halvane --quick-start`) would
+    // get no key while the popover holds the keyboard, and be drawn under it: the popover closes first.
+    m_windowWatch = new WindowsComingForward(
+        [this](QWidget *window) {
+            if (window != this && isVisible() && takesKeyboard(window))
+                hide();
+        },
+        this);
 }
 
 int PopoverWindow::windowWidth() const {
@@ -112,8 +145,7 @@ void PopoverWindow::showUnder(const QRect &anchor) {
     m_scroll->verticalScrollBar()->setValue(0);
     if (!isVisible()) {
         m_keyboard.opened(X11WindowState::activeWindow(), winId());
-        // Every window of the program passes by here while the popover is open (eventFilter).
-        qApp->installEventFilter(this);
+        qApp->installEventFilter(m_windowWatch);
     }
     show();
     raise();
@@ -133,7 +165,7 @@ void PopoverWindow::toggleUnder(const QRect &anchor) {
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event) {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(m_windowWatch);
     m_keyboard.closed(PopoverKeyboard::Close::other);
     m_sinceHidden.start();
     FloatingWindow::hideEvent(event);
@@ -150,14 +182,6 @@ bool PopoverWindow::takesKeyboard(const QWidget *window) const {
 bool PopoverWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
         fitToContent();
-    // Another window shown or raised (whatever opens it: the hotkey, the main window, `halvane --quick-start`) would
-    // get no key while the popover holds the keyboard, and be drawn under it: the popover closes first.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && watched->isWidgetType() &&
-        isVisible()) {
-        const auto *widget = static_cast<QWidget *>(watched);
-        if (widget != this && widget->isWindow() && takesKeyboard(widget))
-            hide();
-    }
     return FloatingWindow::eventFilter(watched, event);
 }
 

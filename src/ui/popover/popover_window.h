@@ -60,6 +60,8 @@ private:
     QRect m_screenArea;
     QElapsedTimer m_sinceHidden;
     PopoverKeyboard m_keyboard;
+    // Watches the program's windows while the popover is open.
+    QObject *m_windowWatch = nullptr;
 };
 
 } // namespace halvane

@@ -25,6 +25,7 @@ TEST(PopoverKeyboard, AWindowThatTakesTheKeyboardClosesThePopover) {
         {"shown without activating only", {Qt::Tool, true}, false},
         {"refusing focus only", {Qt::Window | Qt::WindowDoesNotAcceptFocus}, false},
         {"the popover's own dialog", {Qt::Dialog, false, true}, false},
+        {"the tray icon's window", {Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint}, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PopoverKeyboard::closesPopover(c.window), c.closes) << c.what;
