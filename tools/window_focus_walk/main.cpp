@@ -11,7 +11,10 @@
 //   visible NAME prints "yes" while a window of that name is on screen, else "no"
 //   tray         prints "x y", the middle of the tray icon, or "none"
 //   quit
+#include "app/app_delegate.h"
 #include "app/halvane_app.h"
+#include "app/single_instance.h"
+#include "platform/scheduler.h"
 #include "platform/linux/x11_window_state.h"
 #include "walk_driver.h"
 
@@ -20,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 using namespace halvane;
@@ -64,7 +68,18 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     walk::prepareApplication();
 
+    // Answers `halvane --quick-start` as the program does.
+    QtScheduler scheduler;
+    std::unique_ptr<SingleInstance> instance;
+    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
+        instance = std::make_unique<SingleInstance>(scheduler, *folder);
+        if (instance->start({}) != SingleInstance::Start::First)
+            instance.reset();
+    }
     HalvaneApp halvane;
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::quickStartRequested, &halvane.delegate(),
+                         &AppDelegate::handleHotKeyActivated);
     halvane.start();
 
     QPointer<QWidget> marked;
@@ -103,5 +118,7 @@ int main(int argc, char **argv) {
             QApplication::quit();
         }
     });
-    return app.exec();
+    const int status = app.exec();
+    instance.reset();
+    return status;
 }
