@@ -14,8 +14,8 @@
 #include "app/app_delegate.h"
 #include "app/halvane_app.h"
 #include "app/single_instance.h"
-#include "platform/scheduler.h"
 #include "platform/linux/x11_window_state.h"
+#include "platform/scheduler.h"
 #include "walk_driver.h"
 
 #include <QApplication>
