@@ -1,6 +1,7 @@
 #include "custom_session_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/tab_order.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/grouping_button.h"
@@ -453,29 +454,21 @@ TEST_F(CustomSessionViewTest, TabFollowsTheFormFromTopToBottomChipsIncluded) {
     v.flow().setNewDomain("example.org");
     v.flow().addDomain();
     settle();
-    auto *content = v.findChild<QWidget *>(QStringLiteral("customSessionContent"));
-    ASSERT_NE(content, nullptr);
-    // Where a stop is drawn, from the top of the whole form (the content scrolls, the footer lies under it).
-    const auto drawnAt = [&](QWidget *stop) {
-        QPoint centre = stop->rect().center();
-        if (auto *list = qobject_cast<AppPickerList *>(stop))
-            centre = list->rowRect(list->currentRow()).center();
-        if (content->isAncestorOf(stop))
-            return stop->mapTo(content, centre).y();
-        return content->height() + stop->mapTo(&v, centre).y();
-    };
-
-    v.anchorField()->setFocus(Qt::TabFocusReason);
-    QList<QWidget *> visited{v.anchorField()};
+    auto *back = v.findChild<QWidget *>(QStringLiteral("customSessionBack"));
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited{back};
     for (int i = 0; i < 200; ++i) {
         QWidget *next = pressOnFocus(Qt::Key_Tab);
-        if (!next || next == v.anchorField() || !v.isAncestorOf(next))
+        if (!next || next == back || !v.isAncestorOf(next))
             break;
         visited.append(next);
     }
-    for (qsizetype i = 1; i < visited.size(); ++i)
-        EXPECT_GE(drawnAt(visited[i]), drawnAt(visited[i - 1]) - 4)
-            << visited[i - 1]->objectName().toStdString() << " then " << visited[i]->objectName().toStdString();
+    QList<QWidget *> once; // a list's rows are stops of one widget
+    for (QWidget *stop : visited)
+        if (!once.contains(stop))
+            once.append(stop);
+    expectVisibleStopsInReadingOrder(once);
     const auto at = [&](QWidget *stop) { return visited.indexOf(stop); };
     for (Chip *chip : v.appChips())
         EXPECT_GT(at(chip), at(v.appPickerButton()));
