@@ -91,6 +91,8 @@ private:
 
 void setupScrollArea(QScrollArea *scroll) {
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of its own, which would show no focus: what the keyboard reaches inside is scrolled into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
