@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Walks the real application under Xvfb by keyboard alone (xdotool keys) from the first-run setup's step 3 on:
-# the "Always Allowed Apps" step (Tab to the search, type, Space on a result, Space on "Continue"), the rest of the
-# setup, a mode and its anchor, the review (Space moves an app to Blocked, "Dive In"), and the running dive's
-# checklist (typed tasks, one ticked, one deleted, the export menu's "Copy as Text", Escape). Sign-up and the first
-# two setup steps are clicked as the other walks do. Each focused control is asked from the app and a picture of the
-# rings is saved to build/screenshots/keyboard_walk_*.png. Runs a dive: it runs in a PID namespace of its own, so
+# Walks the real application under Xvfb by keyboard alone (xdotool keys) from the setup's steps on: step 2's browser
+# guide (a Tab stop that Page Down scrolls, then "Continue without browser blocking", which hands the focus to step
+# 3), step 3 chosen with Space and typed into at once, the search's clear button, the rest of the setup; the quick
+# start panel's Duration menu (opens on its value, Up moves from there); the custom session form (the picker's rows
+# by Tab, arrows and Space, New Group and its Cancel, Tab over the group and site chips in the order drawn, "+" and
+# the field); a mode, its anchor, the review (the rows right after the search, Space moves an app, Blocked Sites'
+# groups before its field and its chips after), and the running dive's checklist (typed tasks, one ticked, Return
+# edits one, one deleted, the export menu's "Copy as Text", Escape). Sign-up and the terms are clicked as the other
+# walks do. Each focused control (and the row, text or menu entry it is on) is asked from the app and pictures of the
+# rings are saved to build/screenshots/keyboard_walk_*.png. Runs a dive: it runs in a PID namespace of its own, so
 # the dive's app blocking sees only the walk's own processes. Exits non-zero when a check fails.
 # Usage: scripts/keyboard_walk.sh   (display :114 unless HALVANE_DISPLAY is set)
 set -euo pipefail
@@ -39,10 +43,10 @@ walk_driver "$build/tools/main_window_walk/halvane_main_window_walk"
 sleep 2
 
 focused() { ask anyfocus | cut -d' ' -f1; }
-# tab_to NAME [KEY]: presses Tab (or KEY) until NAME has the focus, at most 40 times.
+# tab_to NAME [KEY [TIMES]]: presses Tab (or KEY) until NAME has the focus, at most 40 (or TIMES) times.
 tab_to() {
   local key=${2:-Tab}
-  for _ in $(seq 40); do
+  for _ in $(seq "${3:-40}"); do
     [ "$(focused)" = "$1" ] && return 0
     xdotool key "$key"
     sleep 0.12
@@ -54,22 +58,50 @@ stored() {
     "$XDG_CONFIG_HOME/halvane/defaults.json" "$1" 2>/dev/null || echo missing
 }
 
-# Sign-up and setup steps 1 and 2, clicked.
+# Sign-up and the terms, clicked.
 sign_up_new_account
 check "the setup after signing up" wait_screen permissions 8
 check "accept the terms" click termsCheckbox
-check "step 2" click setupStep 1
-sleep 0.3
-if [ "$(ask point continueWithoutBrowserButton)" != none ]; then
-  check "go on without browser blocking" click continueWithoutBrowserButton
-fi
-check "step 3: Always Allowed Apps" click setupStep 2
-for _ in $(seq 50); do [ "$(ask point saveAndContinueButton)" != none ] && break; sleep 0.1; done
-sleep 0.5
 
 # From here on: keys only.
 xdotool mousemove 5 795
-check "Tab reaches the search field" tab_to appSearchField
+step3_open() { [ "$(ask point saveAndContinueButton)" != none ] || [ "$(ask point appSearchField)" != none ]; }
+check "Tab reaches a setup step" tab_to setupStep
+xdotool key space
+sleep 0.6
+if [ "$(ask point continueWithoutBrowserButton)" != none ]; then
+  # Step 2's guide: its texts are a Tab stop, read with the page keys.
+  check "Tab reaches the browser guide's texts" tab_to browserGuideText
+  read -r top bottom <<<"$(ask scrolled browserGuideText)"
+  xdotool key Next
+  sleep 0.2
+  read -r scrolled _ <<<"$(ask scrolled browserGuideText)"
+  echo "     guide texts: scrolled from $top to $scrolled of $bottom"
+  shot 00_setup_guide_ring
+  if [ "${bottom:-0}" -gt 0 ]; then check "Page Down scrolls the guide's texts" test "$scrolled" -gt "$top"; fi
+  check "Tab reaches Continue without browser blocking" tab_to continueWithoutBrowserButton
+  xdotool key space
+  sleep 0.5
+  check "the focus goes on to step 3, not the header" test "$(focused)" = setupStep
+  xdotool key space
+  sleep 0.4
+elif ! step3_open; then
+  # Step 2 needed no guide here: step 3 is the next stop.
+  check "Tab reaches step 3" tab_to setupStep
+  xdotool key space
+  sleep 0.4
+fi
+# Typed at once, while step 3 may still be reading the apps.
+xdotool type --delay 20 "toolbox"
+for _ in $(seq 50); do [ "$(ask point saveAndContinueButton)" != none ] && break; sleep 0.1; done
+sleep 0.5
+check "step 3 chosen with Space takes the typing into its search" test "$(ask text appSearchField)" = toolbox
+check "the search has the focus" test "$(focused)" = appSearchField
+check "Tab reaches the search's clear button" tab_to clearSearchButton
+xdotool key space
+sleep 0.3
+check "the clear button hands the focus back to the search" test "$(focused)" = appSearchField
+check "the search is empty" test "$(ask text appSearchField)" = -
 xdotool type --delay 20 "toolbox"
 sleep 0.4
 check "Tab goes on to the first result" tab_to loginItemRow
@@ -92,6 +124,94 @@ check "Tab reaches Let's Dive In" tab_to letsDiveInButton
 xdotool key space
 check "home after the setup" wait_screen surface 5
 
+# The quick start panel's Duration menu opens on its value; the arrows move from there.
+xdotool key shift+alt+f
+for _ in $(seq 30); do [ "$(focused)" = goalField ] && break; sleep 0.1; done
+check "the shortcut opens the quick start panel in its goal field" test "$(focused)" = goalField
+check "Tab reaches Duration" tab_to durationMenu
+xdotool key space
+sleep 0.5
+check "the Duration menu opens on 1 hour" test "$(ask menu)" = "1 hour"
+xdotool key Up
+sleep 0.2
+check "Up from 1 hour goes to 45 minutes" test "$(ask menu)" = "45 minutes"
+shot 08_duration_menu
+xdotool key Escape
+sleep 0.3
+check "Escape closes the menu and keeps Duration focused" test "$(focused)" = durationMenu
+xdotool key Escape
+sleep 0.5
+
+# The custom session form.
+# tab_path NAME: tab_to that notes each control passed on the way in $visited.
+tab_path() {
+  visited=""
+  for _ in $(seq 60); do
+    local now; now=$(focused)
+    visited+="$now "
+    [ "$now" = "$1" ] && return 0
+    xdotool key Tab
+    sleep 0.12
+  done
+  return 1
+}
+row() { ask row | cut -d' ' -f1; }
+check "Tab reaches Custom" tab_to customCard
+xdotool key space
+check "the custom session form" wait_screen customSession
+sleep 0.5
+check "the form opens in Session Name" test "$(focused)" = sessionNameField
+xdotool type --delay 15 "Keyboard session"
+check "Tab reaches Edit of Blocked Apps" tab_to appPickerButton
+xdotool key space
+sleep 0.4
+check "Tab reaches Search apps" tab_to appSearchField
+xdotool key Tab
+sleep 0.2
+check "Tab from the search lands on the picker's first row" test "$(row)" = 0
+shot 09_custom_picker_row_ring
+xdotool key Down
+sleep 0.1
+check "Down moves to the second row" test "$(row)" = 1
+echo "     picker row: $(ask row)"
+xdotool key space
+sleep 0.5
+check "Space picks the row: a chip for it" test "$(ask point appChip)" != none
+check "the keyboard stays on the row" test "$(row)" = 1
+xdotool key Up Up
+sleep 0.2
+check "Up stops at the first row" test "$(row)" = 0
+xdotool key Tab
+sleep 0.1
+check "Tab steps to the next row" test "$(row)" = 1
+for _ in $(seq 30); do [ "$(focused)" != appPickerList ] && break; xdotool key Tab; sleep 0.08; done
+check "Tab from the last row goes on to New Group" test "$(focused)" = newGroupButton
+xdotool key space
+sleep 0.4
+check "New Group opens in its name field" test "$(focused)" = groupingNameField
+check "Tab reaches its Cancel" tab_to cancelGroupingButton
+xdotool key space
+sleep 0.4
+check "Cancel hands the focus back to New Group" test "$(focused)" = newGroupButton
+check "Tab goes over the groups and the sites to the field" tab_path domainField
+echo "     passed: $visited"
+check "the groups come first, then the sites drawn above the field" \
+  grep -Eq '^newGroupButton (groupingChip )+(domainChip )+domainField $' <<<"$visited"
+xdotool type --delay 15 "example.org"
+check "Tab reaches +" tab_to addDomainButton
+xdotool key space
+sleep 0.4
+check "+ hands the focus back to the field" test "$(focused)" = domainField
+xdotool type --delay 15 "second.org"
+sleep 0.2
+check "the next site is typed into the field" test "$(ask text domainField)" = second.org
+check "Tab reaches Save after the field" tab_path saveButton
+check "nothing but + between the field and Save" grep -Eq '^domainField addDomainButton saveButton $' <<<"$visited"
+check "Shift+Tab reaches Back" tab_to customSessionBack shift+Tab 400
+xdotool key space
+check "Back goes home" wait_screen surface 5
+sleep 0.4
+
 # A mode, its anchor, the review.
 check "Tab reaches a mode" tab_to modeCard
 xdotool key Return
@@ -102,13 +222,24 @@ check "Tab reaches Review Setup" tab_to reviewSetupButton
 xdotool key space
 check "the review after the analysis" wait_screen approval 10
 sleep 0.4
-check "Tab reaches an app row" tab_to appRow
+check "Tab reaches the review's search" tab_to searchField
+xdotool key Tab
+sleep 0.12
+check "the app rows come right after the search" test "$(focused)" = appRow
 shot 03_review_row_ring
 xdotool key space
 sleep 0.5
 check "Space moved the app and the next row has the focus" test "$(focused)" = appRow
 shot 04_review_after_space
-check "Tab reaches Dive In" tab_to diveInButton
+check "Tab reaches Blocked Sites" tab_to blockedSitesHeader
+xdotool key space
+sleep 0.6
+check "Tab goes over Quick Add Groups to the field" tab_path domainField
+echo "     passed: $visited"
+check "the group chips drawn above the field come first" \
+  grep -Eq '^blockedSitesHeader (groupingChip )+domainField $' <<<"$visited"
+check "Tab reaches Dive In after the sites" tab_path diveInButton
+check "the sites' chips come after the field" grep -Eq '^domainField (domainChip )+diveInButton $' <<<"$visited"
 shot 05_review_dive_in_ring
 xdotool key space
 check "the dive runs" wait_screen activeDive 5
@@ -132,6 +263,14 @@ xdotool key space
 sleep 0.3
 check "Space ticks it" test "$(ask checklist)" = "tasks=3 done=1"
 shot 06_checklist_row_ring
+xdotool key Return
+sleep 0.3
+check "Return on the row edits its title" test "$(focused)" = QLineEdit
+xdotool key End
+xdotool type --delay 20 " again"
+xdotool key Return
+sleep 0.3
+check "Return again keeps the change and the row has the focus back" test "$(focused)" = taskLine
 xdotool key shift+Tab Delete
 sleep 0.3
 check "Delete removes the one above" test "$(ask checklist)" = "tasks=2 done=1"

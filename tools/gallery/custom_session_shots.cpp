@@ -6,6 +6,7 @@
 #include "session/saved_sessions_store.h"
 #include "session/task_history_manager.h"
 #include "session/website_grouping_store.h"
+#include "ui/custom_session/app_picker_list.h"
 #include "ui/custom_session/custom_session_view.h"
 #include "ui/popover/custom_session_screen.h"
 #include "ui/popover/tray_popover_view.h"
@@ -13,6 +14,7 @@
 #include "ui/popover/popover_window.h"
 #include "ui/popover/surface_view.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -245,6 +247,23 @@ const halvane::gallery::Registrar shots{
          view->appear();
          flow.toggleAppPicker();
          flow.setSearchText(QStringLiteral("s"));
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    // The keyboard on the picker's third row (reached by Tab from the search, then Down twice): its ring.
+    {QStringLiteral("custom_session_app_picker_row_focused"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env, QStringLiteral("Write the quarterly report"));
+         CustomSessionFlow &flow = view->flow();
+         flow.toggleBlockedApp(QStringLiteral("com.hnc.Discord"));
+         flow.toggleAppPicker();
+         QTimer::singleShot(0, view, [view] {
+             QApplication::setActiveWindow(view->window());
+             halvane::AppPickerList *list = view->appPickerList();
+             list->setFocus(Qt::TabFocusReason);
+             list->setCurrentRow(2);
+         });
          scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
          return view;
      },

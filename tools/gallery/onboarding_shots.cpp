@@ -21,9 +21,15 @@
 #include "ui/common/text_field.h"
 #include "ui/onboarding/brown_noise_preference.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
+#include "ui/onboarding/browser_extension_guide.h"
 #include "ui/onboarding/main_window_setup_view.h"
 #include "ui/onboarding/login_items_setup_view.h"
 #include "ui/onboarding/onboarding_explanation_view.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -261,6 +267,25 @@ const gallery::Registrar shots{
              flow.appear();
              flow.enableBrowserBlocking();
          });
+     },
+     {.size = windowSize}},
+    // The guide's texts reached by Tab and paged to their end: the ring around them, the last line whole.
+    {QStringLiteral("onboarding_steps_browser_extension_guide_focused"),
+     [](Environment &env) -> QWidget * {
+         MainWindowSetupView *view = setupScreen(env, {.browserExtension = true}, [](SetupFlow &flow, Setup &) {
+             flow.toggleAccepted();
+             flow.appear();
+             flow.enableBrowserBlocking();
+         });
+         QTimer::singleShot(0, view, [view] {
+             auto *guide = view->findChild<BrowserExtensionGuide *>();
+             if (!guide)
+                 return;
+             QApplication::setActiveWindow(view->window());
+             guide->guideTextArea()->setFocus(Qt::TabFocusReason);
+             guide->guideTextArea()->verticalScrollBar()->setValue(guide->guideTextArea()->verticalScrollBar()->maximum());
+         });
+         return view;
      },
      {.size = windowSize}},
     {QStringLiteral("onboarding_steps_browser_extension_connected"),

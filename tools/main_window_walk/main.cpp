@@ -11,20 +11,30 @@
 //   anyfocus        prints "NAME WINDOW" of the focused control in any window (its object name or class, and the
 //                   window's object name), or "none"
 //   checklist       prints "tasks=N done=M" of the running dive's checklist
+//   row             prints "N NAME" of the row the keyboard is on in the focused app picker list, or "none"
+//   text NAME       prints the text of the visible line field NAME in any window ("-" when empty), or "none"
+//   scrolled NAME   prints "VALUE MAXIMUM" of the vertical scroll bar of the visible scroll area NAME in any window,
+//                   or "none"
+//   menu            prints the highlighted entry of the open pop-up menu ("-" when none is), or "none"
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
 #include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
+#include "ui/custom_session/app_picker_list.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "walk_driver.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMetaEnum>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -110,6 +120,33 @@ int main(int argc, char **argv) {
                 return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
             };
             walk::answer(QStringLiteral("%1 %2").arg(nameOf(focused), nameOf(focused->window())));
+        } else if (verb == QLatin1String("row")) {
+            const auto *list = qobject_cast<const AppPickerList *>(QApplication::focusWidget());
+            if (!list || list->currentRow() < 0)
+                return walk::answerNone();
+            walk::answer(QStringLiteral("%1 %2").arg(list->currentRow()).arg(list->apps().at(list->currentRow()).name));
+        } else if (verb == QLatin1String("text") || verb == QLatin1String("scrolled")) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible())
+                    continue;
+                for (QWidget *found : top->findChildren<QWidget *>(rest.trimmed())) {
+                    if (!found->isVisible())
+                        continue;
+                    if (const auto *field = qobject_cast<const QLineEdit *>(found); field && verb == QLatin1String("text"))
+                        return walk::answer(field->text().isEmpty() ? QStringLiteral("-") : field->text());
+                    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(found);
+                        area && verb == QLatin1String("scrolled"))
+                        return walk::answer(QStringLiteral("%1 %2")
+                                                .arg(area->verticalScrollBar()->value())
+                                                .arg(area->verticalScrollBar()->maximum()));
+                }
+            }
+            walk::answerNone();
+        } else if (verb == QLatin1String("menu")) {
+            const auto *menu = qobject_cast<const QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return walk::answerNone();
+            walk::answer(menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("-"));
         } else if (verb == QLatin1String("checklist")) {
             const QList<TaskItem> tasks = SessionTaskStorage::shared().tasks();
             const auto done = std::count_if(tasks.cbegin(), tasks.cend(), [](const TaskItem &t) { return t.isCompleted; });

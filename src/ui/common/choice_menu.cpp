@@ -29,6 +29,9 @@ void ChoiceMenu::popupBelow(int gap) {
         return;
     setMinimumWidth(m_anchor->width());
     popup(m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + gap)));
+    // The keyboard starts on the current value: the arrows move from it, not from an end of the list.
+    if (QAction *chosen = chosenAction())
+        setActiveAction(chosen);
 }
 
 QAction *ChoiceMenu::chosenAction() const {

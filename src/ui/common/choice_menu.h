@@ -18,7 +18,7 @@ public:
     explicit ChoiceMenu(QWidget *anchor);
 
     QAction *addChoice(const QString &text, bool chosen, std::function<void()> choose);
-    // Opens under the anchor, at least as wide as it, `gap` pixels below.
+    // Opens under the anchor, at least as wide as it, `gap` pixels below, with the chosen entry highlighted.
     void popupBelow(int gap = 4);
     QAction *chosenAction() const;
 

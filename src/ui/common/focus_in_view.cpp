@@ -55,7 +55,9 @@ void FocusInView::reveal(const QWidget *control) const {
     QWidget *content = m_area->widget();
     if (!content || !control || !content->isAncestorOf(control))
         return;
-    const QRect box = QRect(control->mapTo(content, QPoint(0, 0)), control->size()).adjusted(-room, -room, room, room);
+    const QRect part = control->property(focusedPartProperty).toRect();
+    const QRect own = part.isValid() ? part : control->rect();
+    const QRect box = QRect(control->mapTo(content, own.topLeft()), own.size()).adjusted(-room, -room, room, room);
     const QSize view = m_area->viewport()->size();
     const int covered = m_coveredTop ? std::max(0, m_coveredTop()) : 0;
     QScrollBar *vertical = m_area->verticalScrollBar();

@@ -16,6 +16,9 @@ namespace halvane {
 class FocusInView final : public QObject {
     Q_OBJECT
 public:
+    // A control the keyboard is on only one part of (a row of a painted list) holds that part's rectangle, in its
+    // own coordinates, in this property; that part is shown rather than the whole control.
+    static constexpr const char *focusedPartProperty = "focusedPart";
     // The area's own, made on first ask.
     static FocusInView *of(QScrollArea *area);
     // How much of the view's top something lies over (0 when nothing does).

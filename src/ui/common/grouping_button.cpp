@@ -23,6 +23,7 @@ GroupingButton::GroupingButton(const WebsiteGrouping &grouping, bool isActive, s
     row->setSpacing(4);
 
     m_chip = new PlainButton(this);
+    m_chip->setObjectName(QStringLiteral("groupingChip"));
     auto *label = new QHBoxLayout(m_chip);
     label->setContentsMargins(8, 4, 8, 4);
     label->setSpacing(4);

@@ -13,6 +13,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -90,6 +91,8 @@ private:
 
 void setupScrollArea(QScrollArea *scroll) {
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of its own, which would show no focus: what the keyboard reaches inside is scrolled into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -351,6 +354,7 @@ CustomSessionView::CustomSessionView(Host host, Dependencies dependencies, QWidg
 
     connectFlow();
     refreshAll();
+    chainTabStops();
 }
 
 CustomSessionView::CustomSessionView(Host host, QWidget *parent)
@@ -654,7 +658,12 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     m_groupingRefusal->hide();
     creator->addWidget(m_groupingRefusal);
     m_cancelCreator = smallButton(QStringLiteral("cancelGroupingButton"), QStringLiteral("Cancel"), ButtonStyle::plain);
-    connect(m_cancelCreator, &QAbstractButton::clicked, this, [this] { m_flow->cancelGroupingCreator(); });
+    connect(m_cancelCreator, &QAbstractButton::clicked, this, [this] {
+        // The panel goes with the focus in it: the keyboard goes back to the button that opened it.
+        const bool keyboard = m_cancelCreator->showsFocusRing();
+        m_flow->cancelGroupingCreator();
+        m_newGroup->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    });
     m_create =
         smallButton(QStringLiteral("createGroupingButton"), QStringLiteral("Create"), ButtonStyle::borderedProminent);
     connect(m_create, &QAbstractButton::clicked, this, [this] { m_flow->createCustomGrouping(); });
@@ -683,7 +692,13 @@ QWidget *CustomSessionView::buildBlockedWebsites() {
     m_addDomain = smallButton(QStringLiteral("addDomainButton"), QString(), ButtonStyle::plain,
                               QStringLiteral("plus.circle.fill"));
     m_addDomain->setToolTip(QStringLiteral("Add domain"));
-    connect(m_addDomain, &QAbstractButton::clicked, this, [this] { m_flow->addDomain(); });
+    connect(m_addDomain, &QAbstractButton::clicked, this, [this] {
+        // "+" turns itself off once the field is empty: the keyboard goes back to the field for the next site.
+        const bool focused = m_addDomain->hasFocus();
+        m_flow->addDomain();
+        if (focused)
+            m_domainField->setFocus(Qt::OtherFocusReason);
+    });
     add->addWidget(m_addDomain);
     layout->addWidget(addRow);
     m_domainRefusal = new WrappingLabel(QString(), TextStyle::caption2);
@@ -933,6 +948,7 @@ void CustomSessionView::refreshApps() {
         connect(chip, &Chip::trailingClicked, this, [this, appId] { m_flow->removeBlockedApp(appId); });
         m_appChipFlow->addWidget(chip);
     }
+    chainTabStops();
     m_appChipArea->setVisible(!m_flow->blockedAppIDs().isEmpty());
     const QString note = m_flow->keptAllowedNote();
     m_keptNote->setText(note);
@@ -962,6 +978,7 @@ void CustomSessionView::rebuildGroupings() {
         button->setToolTip(grouping.domains.join(QStringLiteral(", ")));
         m_groupingFlow->addWidget(button);
     }
+    chainTabStops();
 }
 
 void CustomSessionView::refreshGroupingStates() {
@@ -980,6 +997,7 @@ void CustomSessionView::refreshDomains() {
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_flow->removeDomain(domain); });
         m_domainFlow->addWidget(chip);
     }
+    chainTabStops();
 }
 
 void CustomSessionView::refreshCreator() {
@@ -1054,6 +1072,27 @@ void CustomSessionView::revealLater(QWidget *widget) {
         }
         m_scroll->ensureWidgetVisible(target, 0, 8);
     });
+}
+
+void CustomSessionView::chainTabStops() {
+    if (!m_saveSession)
+        return; // still being built
+    QList<QWidget *> stops{m_back, m_anchorField, m_flexible, m_durationSlider};
+    for (Chip *chip : m_presetChips)
+        stops.append(chip);
+    for (PlainButton *card : m_depthCards)
+        stops.append(card);
+    stops << m_tabSlider << m_aiSwitch << m_pickerButton;
+    for (Chip *chip : appChips())
+        stops.append(chip);
+    stops << m_searchField << m_pickerList << m_newGroup;
+    for (GroupingButton *button : groupingButtons())
+        stops << button->chip() << button->deleteButton();
+    stops << m_groupingName << m_groupingDomains << m_cancelCreator << m_create;
+    for (Chip *chip : domainChips())
+        stops.append(chip);
+    stops << m_domainField << m_addDomain << m_save << m_main << m_saveName << m_cancelSave << m_saveSession;
+    chainTabOrder(stops);
 }
 
 // Parts for tests

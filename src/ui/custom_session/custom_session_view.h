@@ -134,6 +134,8 @@ private:
     void refreshDomainsFieldFocus();
     // Keeps a panel that just opened inside the scrolling part in view.
     void revealLater(QWidget *widget);
+    // Tab follows the form as drawn, the chips built after the rest at their places.
+    void chainTabStops();
 
     CustomSessionFlow *m_flow;
     int m_scrollHeight = defaultScrollHeight;

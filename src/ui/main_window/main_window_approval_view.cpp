@@ -8,6 +8,7 @@
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/wrapping_label.h"
 #include "ui/main_window/main_window_app_table_row.h"
@@ -249,7 +250,20 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
         rebuildColumns();
         m_sites->refresh();
     });
+    connect(m_sites, &MainWindowBlockedDomainsSection::tabStopsChanged, this, &MainWindowApprovalView::chainTabStops);
     rebuildColumns();
+}
+
+void MainWindowApprovalView::chainTabStops() {
+    // The rows and chips are made after Dive In: Tab still reads the screen from top to bottom.
+    QList<QWidget *> stops{m_back, m_search};
+    for (QVBoxLayout *column : {m_allowedColumn, m_blockedColumn})
+        for (int i = 0; i < column->count(); ++i)
+            if (auto *row = qobject_cast<MainWindowAppTableRow *>(column->itemAt(i)->widget()))
+                stops.append(row);
+    stops += m_sites->tabStops();
+    stops << m_dive;
+    chainTabOrder(stops);
 }
 
 QWidget *MainWindowApprovalView::buildColumns() {
@@ -325,6 +339,7 @@ void MainWindowApprovalView::rebuildColumns() {
     };
     fill(m_allowedColumn, m_model.filteredAllowedApps(), true);
     fill(m_blockedColumn, m_model.filteredBlockedApps(), false);
+    chainTabStops();
     if (!keyboardColumn)
         return;
     QList<MainWindowAppTableRow *> rows;

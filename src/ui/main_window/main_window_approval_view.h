@@ -70,6 +70,7 @@ protected:
 private:
     QWidget *buildColumns();
     void rebuildColumns();
+    void chainTabStops();
     void refreshHeaders();
     static QStringList columnTexts(QVBoxLayout *column);
 

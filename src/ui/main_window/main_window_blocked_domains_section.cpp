@@ -209,6 +209,20 @@ void MainWindowBlockedDomainsSection::rebuildGroupings() {
         m_flow->addWidget(button);
         m_groupingButtons.append(button);
     }
+    chainTabOrder(tabStops());
+    emit tabStopsChanged();
+}
+
+QList<QWidget *> MainWindowBlockedDomainsSection::tabStops() const {
+    QList<QWidget *> stops{m_header};
+    for (GroupingButton *button : m_groupingButtons)
+        stops << button->chip() << button->deleteButton();
+    stops << m_field << m_add;
+    auto *row = static_cast<FlowLayout *>(m_chipRow->layout());
+    for (int i = 0; i < row->count(); ++i)
+        if (auto *chip = qobject_cast<MainWindowDomainChip *>(row->itemAt(i)->widget()))
+            stops.append(chip->chip());
+    return stops;
 }
 
 void MainWindowBlockedDomainsSection::refresh() {
@@ -252,7 +266,8 @@ void MainWindowBlockedDomainsSection::rebuildChips() {
     // Tab reaches the sites after the field, where they are seen; a site removed by keyboard hands the focus to the
     // one that takes its place (or the field, when none is left).
     const QList<QWidget *> stops = chipStops();
-    chainTabOrder(QList<QWidget *>{m_field, m_add} + stops);
+    chainTabOrder(tabStops());
+    emit tabStopsChanged();
     if (focused >= 0)
         for (QWidget *chip : stops)
             chip->parentWidget()->show(); // at once: a chip not yet shown cannot take the focus

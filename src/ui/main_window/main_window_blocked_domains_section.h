@@ -35,6 +35,8 @@ public:
     void removeBlockedDomainAnimated(const QString &domain);
     // The caller's list or groupings changed: show them again.
     void refresh();
+    // Its controls as drawn: the header, the "Quick Add Groups" chips, the field, "+", the sites' chips.
+    QList<QWidget *> tabStops() const;
     void setGroupings(const QList<WebsiteGrouping> &groupings);
 
     PlainButton *header() const { return m_header; }
@@ -51,6 +53,8 @@ public:
 
 Q_SIGNALS:
     void expandedChanged(bool expanded);
+    // The groups or the site chips were made anew: an owner that chains Tab through tabStops() does it again.
+    void tabStopsChanged();
 
 private:
     void rebuildGroupings();

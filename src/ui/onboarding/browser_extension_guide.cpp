@@ -6,7 +6,9 @@
 #include "ui/onboarding/onboarding_widgets.h"
 #include "ui/onboarding/setup_flow.h"
 
+#include <QFocusEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,6 +52,11 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
     }
     m_scroll = onboarding::verticalScrollArea(content, this);
     m_scroll->setMaximumHeight(maximumGuideHeight);
+    // The texts are a stop of the Tab chain, read with the arrows and the page keys like any scrolled text.
+    m_scroll->setObjectName(QStringLiteral("browserGuideText"));
+    m_scroll->setAccessibleName(QStringLiteral("How to connect your browsers"));
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->installEventFilter(this);
     column->addWidget(m_scroll);
     m_continueWithout = new KitButton(QStringLiteral("Continue without browser blocking"), ButtonStyle::plain, this);
     m_continueWithout->setFont(theme::font(theme::TextStyle::caption));
@@ -59,6 +66,31 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
     connect(m_continueWithout, &KitButton::clicked, &flow, &SetupFlow::continueWithoutBrowserBlocking);
     connect(&flow, &SetupFlow::stepsChanged, this, &BrowserExtensionGuide::refresh);
     refresh();
+}
+
+bool BrowserExtensionGuide::guideTextShowsFocusRing() const {
+    return m_ring.isShown(*m_scroll);
+}
+
+bool BrowserExtensionGuide::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_scroll && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (event->type() == QEvent::FocusIn)
+            m_ring.focusIn(static_cast<QFocusEvent *>(event));
+        else
+            m_ring.focusOut(static_cast<QFocusEvent *>(event));
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserExtensionGuide::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    // Around the scrolled texts, just outside them, so no line of text covers it.
+    if (!m_ring.isShown(*m_scroll))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    FocusRing::paint(painter, *m_scroll, QRectF(m_scroll->geometry()).adjusted(-4, -3, 4, 3), 6, false);
 }
 
 QStringList BrowserExtensionGuide::guideTexts() const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include "ui/common/focus_ring.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -25,6 +27,12 @@ public:
     // Taller guides scroll: the steps screen keeps its height.
     static constexpr int maximumGuideHeight = 170;
     KitButton *continueWithoutButton() const { return m_continueWithout; }
+    QScrollArea *guideTextArea() const { return m_scroll; }
+    bool guideTextShowsFocusRing() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
@@ -35,6 +43,7 @@ private:
     QList<QLabel *> m_guideLabels;
     QScrollArea *m_scroll;
     KitButton *m_continueWithout;
+    FocusRing m_ring;
 };
 
 } // namespace halvane

@@ -11,7 +11,9 @@
 #include "ui/common/theme.h"
 #include "ui/onboarding/onboarding_widgets.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -93,6 +95,8 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     connect(&m_model, &LoginItemsSetupModel::loadingChanged, this, [this] {
         m_states->setCurrentWidget(m_model.isLoading() ? m_loading : m_lists);
         refreshButtons();
+        if (hasFocus() && !m_model.isLoading())
+            m_search->setFocus(Qt::OtherFocusReason);
     });
     connect(&m_model, &LoginItemsSetupModel::listsChanged, this, &LoginItemsSetupView::rebuildLists);
     connect(&m_model, &LoginItemsSetupModel::selectionChanged, this, &LoginItemsSetupView::refreshSelection);
@@ -100,6 +104,23 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     refreshButtons();
     // The setup makes this view each time the step comes on screen: the scan starts with it.
     m_model.loadApps();
+}
+
+void LoginItemsSetupView::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    if (!m_model.isLoading() && m_search->isVisible())
+        m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginItemsSetupView::keyPressEvent(QKeyEvent *event) {
+    // Typed while the apps load: kept in the search, which takes the focus once the lists show.
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_search->insert(text);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QWidget *LoginItemsSetupView::buildLoading() {
@@ -234,7 +255,13 @@ QWidget *LoginItemsSetupView::buildLists() {
     pageLayout->addLayout(summary);
 
     connect(m_search, &QLineEdit::textChanged, &m_model, &LoginItemsSetupModel::setSearchText);
-    connect(m_clear, &KitButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_clear, &KitButton::clicked, this, [this] {
+        // The cross goes with the text it clears: the keyboard goes back to the search for the next one.
+        const bool focused = m_clear->hasFocus();
+        m_search->clear();
+        if (focused)
+            m_search->setFocus(Qt::OtherFocusReason);
+    });
     return page;
 }
 

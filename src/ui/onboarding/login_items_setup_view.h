@@ -49,6 +49,11 @@ public:
 Q_SIGNALS:
     void completed();
 
+protected:
+    // The step opened from the keyboard gets the focus: typing goes to the search, also while the apps still load.
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *buildLoading();
     QWidget *buildLists();

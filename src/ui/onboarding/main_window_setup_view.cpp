@@ -78,9 +78,10 @@ void MainWindowSetupView::clipSignIn() {
 }
 
 void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
+    const bool keyboardHere = m_current && m_current->isAncestorOf(QApplication::focusWidget());
     if (m_current) {
         // Focus leaving with the old screen would land on the next button and ring it.
-        if (m_current->isAncestorOf(QApplication::focusWidget()))
+        if (keyboardHere)
             setFocus(Qt::OtherFocusReason);
         // It may be the sender of the click that brought us here.
         m_current->hide();
@@ -133,6 +134,9 @@ void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
     m_current = next;
     m_layout->addWidget(next);
     next->show();
+    // The keyboard goes on with the user: the new screen holds it (one with a field to type in gives it there).
+    if (keyboardHere)
+        next->setFocus(Qt::OtherFocusReason);
     clipSignIn();
     // A new setup screen starts at its top, wherever the window's content was scrolled to.
     if (replaced)

@@ -10,6 +10,7 @@
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_flow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -195,8 +196,18 @@ void SetupStepsView::refresh() {
     m_shortcutButton->setVisible(shortcut && shortcut->action != SetupFlow::ShortcutRow::Action::none);
     if (m_browserGuide) {
         // The guide takes the room of the large symbol, so the screen keeps its height.
+        const bool keyboardInGuide = m_browserGuide->isVisible() && !m_flow.showingBrowserSteps() &&
+                                     m_browserGuide->isAncestorOf(QApplication::focusWidget());
+        const bool ring = m_browserGuide->continueWithoutButton()->showsFocusRing();
         m_browserGuide->setVisible(m_flow.showingBrowserSteps());
         m_hand->setVisible(!m_flow.showingBrowserSteps());
+        // The guide goes with the keyboard in it ("Continue without browser blocking"): on to the next step to do.
+        if (keyboardInGuide)
+            for (qsizetype i = 0; i < m_steps.size() && i < steps.size(); ++i)
+                if (steps[i].canPress()) {
+                    m_steps[i]->button()->setFocus(ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                    break;
+                }
     }
 }
 

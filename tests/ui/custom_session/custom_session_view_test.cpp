@@ -1,6 +1,7 @@
 #include "custom_session_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/tab_order.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/grouping_button.h"
@@ -379,6 +380,129 @@ TEST_F(CustomSessionViewTest, AWheelOverASliderScrollsTheFormAndLeavesTheSliderA
     EXPECT_EQ(fx.analyzed.size(), 0);
     EXPECT_EQ(v.flow().durationMinutes(), 25);
     EXPECT_EQ(v.flow().tabLimit(), 10);
+}
+
+// Keys as the window gives them: to the widget that has the focus.
+QWidget *pressOnFocus(int key) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    return QApplication::focusWidget();
+}
+
+TEST_F(CustomSessionViewTest, EachPickerRowIsAKeyboardStopWithArrowsThatStopAtTheEnds) {
+    fx.alwaysAllowed = {QStringLiteral("com.tinyspeck.slackmacgap")}; // Slack, row 3: nothing to pick, passed over
+    for (int i = 0; i < 14; ++i)
+        fx.apps.append(InstalledApp::make(QStringLiteral("org.example.Z%1").arg(i), QStringLiteral("Zeta %1").arg(i),
+                                          QStringLiteral("utility")));
+    CustomSessionView &v = make();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    QTest::mouseClick(v.appPickerButton(), Qt::LeftButton);
+    AppPickerList *list = v.appPickerList();
+    v.appSearchField()->setFocus(Qt::TabFocusReason);
+
+    EXPECT_EQ(pressOnFocus(Qt::Key_Tab), list);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->isFocusRingShown());
+    EXPECT_EQ(pressOnFocus(Qt::Key_Tab), list) << "Tab goes on to the next row";
+    EXPECT_EQ(list->currentRow(), 1);
+    pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 2);
+    pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 4) << "the always-allowed row takes no stop";
+    pressOnFocus(Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 2);
+
+    pressOnFocus(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(texts(v.appChips()), QStringList{"LibreOffice Writer"});
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the row it picked with";
+    EXPECT_EQ(list->currentRow(), 2);
+
+    pressOnFocus(Qt::Key_End);
+    const int last = static_cast<int>(fx.apps.size()) - 1;
+    EXPECT_EQ(list->currentRow(), last);
+    pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), last) << "no wrap to the top";
+    // The row the keyboard is on is scrolled into the picker's view.
+    QScrollArea *area = nullptr;
+    for (QWidget *up = list->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(area, nullptr);
+    const QRect row(list->mapTo(area->viewport(), list->rowRect(last).topLeft()), list->rowRect(last).size());
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(area->viewport()->rect().contains(row)) << row;
+    pressOnFocus(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(texts(v.appChips()), (QStringList{"LibreOffice Writer", "Zeta 13"}));
+
+    EXPECT_EQ(pressOnFocus(Qt::Key_Tab), v.newGroupButton()) << "Tab from the last row leaves the list";
+    EXPECT_EQ(pressOnFocus(Qt::Key_Backtab), list);
+    EXPECT_EQ(list->currentRow(), last) << "Backtab comes back in at the last row";
+    pressOnFocus(Qt::Key_Home);
+    pressOnFocus(Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 0) << "no wrap to the bottom";
+    EXPECT_EQ(pressOnFocus(Qt::Key_Backtab), v.appSearchField());
+}
+
+TEST_F(CustomSessionViewTest, TabFollowsTheFormFromTopToBottomChipsIncluded) {
+    CustomSessionView &v = make();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    QTest::keyClicks(v.anchorField(), "Write");
+    QTest::mouseClick(v.appPickerButton(), Qt::LeftButton);
+    v.flow().toggleBlockedApp("com.hnc.Discord"); // an app chip, made after the rest
+    v.flow().setNewDomain("example.org");
+    v.flow().addDomain();
+    settle();
+    auto *back = v.findChild<QWidget *>(QStringLiteral("customSessionBack"));
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited{back};
+    for (int i = 0; i < 200; ++i) {
+        QWidget *next = pressOnFocus(Qt::Key_Tab);
+        if (!next || next == back || !v.isAncestorOf(next))
+            break;
+        visited.append(next);
+    }
+    QList<QWidget *> once; // a list's rows are stops of one widget
+    for (QWidget *stop : visited)
+        if (!once.contains(stop))
+            once.append(stop);
+    expectVisibleStopsInReadingOrder(once);
+    const auto at = [&](QWidget *stop) { return visited.indexOf(stop); };
+    for (Chip *chip : v.appChips())
+        EXPECT_GT(at(chip), at(v.appPickerButton()));
+    EXPECT_GT(at(v.appSearchField()), at(v.appChips().last()));
+    EXPECT_GT(at(v.groupingButtons().first()->chip()), at(v.newGroupButton()));
+    EXPECT_GT(at(v.domainChips().first()), at(v.groupingButtons().last()->chip()));
+    EXPECT_GT(at(v.domainField()), at(v.domainChips().last()));
+    EXPECT_GT(at(v.saveButton()), at(v.domainField()));
+    EXPECT_GT(at(v.mainButton()), at(v.saveButton()));
+}
+
+TEST_F(CustomSessionViewTest, KeysThatCloseOrEmptyAControlHandTheFocusOn) {
+    CustomSessionView &v = make();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+
+    // "+" turns itself off once it has added: the field takes the next site.
+    v.domainField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(v.domainField(), "lobste.rs");
+    EXPECT_EQ(pressOnFocus(Qt::Key_Tab), v.addDomainButton());
+    EXPECT_EQ(pressOnFocus(Qt::Key_Space), v.domainField());
+    settle();
+    EXPECT_TRUE(texts(v.domainChips()).contains("lobste.rs"));
+    QTest::keyClicks(QApplication::focusWidget(), "tildes.net");
+    EXPECT_EQ(v.domainField()->text(), "tildes.net");
+
+    // Cancel takes the new group's panel away: the keyboard goes back to "New Group".
+    v.newGroupButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(pressOnFocus(Qt::Key_Space), v.groupingNameField());
+    EXPECT_TRUE(v.groupingCreator()->isVisible());
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(pressOnFocus(Qt::Key_Tab), v.cancelGroupingButton());
+    EXPECT_EQ(pressOnFocus(Qt::Key_Space), v.newGroupButton());
+    EXPECT_FALSE(v.groupingCreator()->isVisible());
 }
 
 } // namespace

@@ -810,6 +810,46 @@ TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingT
     EXPECT_EQ(QApplication::focusWidget(), sites->domainField());
 }
 
+TEST(MainWindowReview, TabReadsTheReviewFromTopToBottom) {
+    Review r;
+    auto view = r.make();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    MainWindowBlockedDomainsSection *sites = view->blockedSites();
+    sites->header()->click();
+    Review::settle();
+    // The rows, the groups and the chips are all made after "Dive In": Tab still meets them where they are drawn.
+    view->backButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited{view->backButton()};
+    for (int i = 0; i < 80 && visited.last() != view->diveButton(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(visited.last(), view->diveButton());
+    const auto at = [&](const QWidget *stop) { return visited.indexOf(const_cast<QWidget *>(stop)); };
+    const auto rows = view->findChildren<MainWindowAppTableRow *>();
+    const auto groups = sites->findChildren<GroupingButton *>();
+    const auto chips = sites->findChildren<Chip *>(QStringLiteral("domainChip"));
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_FALSE(groups.isEmpty());
+    ASSERT_EQ(chips.size(), 4);
+    EXPECT_EQ(at(view->searchField()), 1);
+    for (const MainWindowAppTableRow *row : rows) {
+        EXPECT_GT(at(row), at(view->searchField()));
+        EXPECT_LT(at(row), at(sites->header()));
+    }
+    for (const GroupingButton *group : groups) {
+        EXPECT_GT(at(group->chip()), at(sites->header()));
+        EXPECT_LT(at(group->chip()), at(sites->domainField()));
+    }
+    for (const Chip *chip : chips) {
+        EXPECT_GT(at(chip), at(sites->domainField()));
+        EXPECT_LT(at(chip), at(view->diveButton()));
+    }
+    EXPECT_EQ(visited.size(), 2 + rows.size() + 1 + groups.size() + 1 + chips.size() + 1);
+    expectVisibleStopsInReadingOrder(visited);
+}
+
 // Running dive
 
 // No audio output: the sound control reads "No sound" and cannot be pressed.

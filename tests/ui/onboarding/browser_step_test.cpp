@@ -6,6 +6,12 @@
 #include "ui/onboarding/permission_step_button.h"
 #include "ui/onboarding/setup_steps_view.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 #include <gmock/gmock.h>
 
 using namespace halvane;
@@ -147,6 +153,55 @@ TEST(BrowserStepTest, TheStepsViewShowsTheGuideWhileStepTwoWaits) {
     s.world.connect(BrowserFamily::firefox);
     EXPECT_TRUE(view.browserGuide()->isHidden());
     EXPECT_EQ(view.stepButtons()[1]->step().subtitle, QStringLiteral("Connected: Firefox"));
+}
+
+TEST(BrowserStepTest, TheGuideIsATabStopThatScrollsByKeyShowsEveryLineAndLeavingItGoesOnToStepThree) {
+    BrowserStep s;
+    s.world.systemWide.insert(BrowserFamily::firefox);
+    s.f.flow->appear();
+    SetupStepsView view(*s.f.flow);
+    view.resize(340, 900);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    s.f.flow->enableBrowserBlocking();
+    QApplication::processEvents();
+    BrowserExtensionGuide *guide = view.browserGuide();
+    QScrollArea *text = guide->guideTextArea();
+    ASSERT_TRUE(text->isVisible());
+
+    // In the chain between the steps and the way on without a browser.
+    view.stepButtons()[1]->button()->setFocus(Qt::TabFocusReason);
+    QWidget *focused = nullptr;
+    for (int i = 0; i < 10 && focused != text; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, guide->continueWithoutButton()) << "Tab passed the texts by";
+    }
+    ASSERT_EQ(focused, text);
+    EXPECT_TRUE(guide->guideTextShowsFocusRing());
+    QScrollBar *bar = text->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the texts fit: nothing to scroll at this width";
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(text, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Scrolled to its end, the last guide shows whole: its last line too.
+    auto labels = text->widget()->findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    QLabel *firefox = labels.last();
+    ASSERT_TRUE(firefox->text().endsWith(QStringLiteral("turn it on at about:addons")));
+    EXPECT_GE(firefox->height(), firefox->heightForWidth(firefox->width()));
+    const QRect shown(firefox->mapTo(text->viewport(), QPoint()), firefox->size());
+    EXPECT_LE(shown.bottom(), text->viewport()->height()) << "the last line lies under the view's edge";
+
+    QTest::keyClick(text, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), guide->continueWithoutButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(guide->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), view.stepButtons()[2]->button()) << "on to the next step, not the header";
 }
 
 } // namespace

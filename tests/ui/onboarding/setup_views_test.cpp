@@ -417,6 +417,42 @@ TEST(MainWindowSetupViewTest, AClickThroughFromTheStepsToTheFinish) {
     EXPECT_TRUE(screenAs<SetupStepsView>(view));
 }
 
+TEST(MainWindowSetupViewTest, StepThreeChosenWithSpaceTakesTheTypingIntoItsSearch) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.browserScripting = false});
+    f.installed = {app("org.gnome.Nautilus", "Files", "system"), app("org.mozilla.firefox", "Firefox", "browser")};
+    f.detected = {};
+    MainWindowSetupView view(*f.services);
+    view.resize(420, 680);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *steps = screenAs<SetupStepsView>(view);
+    ASSERT_TRUE(steps);
+    click(steps->termsCheckbox());
+    steps->stepButtons()[2]->button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    auto *review = screenAs<LoginItemsSetupView>(view);
+    ASSERT_TRUE(review);
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keyboard went nowhere";
+    // Typed while the apps are still read: kept, and the search has the focus once they show.
+    QTest::keyClicks(QApplication::focusWidget(), "fire");
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    QApplication::processEvents();
+    EXPECT_EQ(review->searchField()->text(), QStringLiteral("fire"));
+    EXPECT_EQ(QApplication::focusWidget(), review->searchField());
+    QTest::keyClicks(QApplication::focusWidget(), "fox");
+    EXPECT_EQ(review->searchField()->text(), QStringLiteral("firefox"));
+
+    // The cross goes with the text it clears: the keyboard goes back to the search.
+    review->clearSearchButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(review->searchField()->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), review->searchField());
+}
+
 // Made by the main window, the view makes its first screen only when shown, after the appearance check; where the
 // check moves the main window on at once (hiding the view, as the main window does), it makes none.
 TEST(MainWindowSetupViewTest, TheMainWindowsViewMakesItsFirstScreenWhenShownAndOnlyIfItStays) {

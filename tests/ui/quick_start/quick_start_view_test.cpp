@@ -489,6 +489,23 @@ TEST(QuickStartView, DurationMenuListsEveryLengthAndSetsTheChoice) {
     EXPECT_EQ(h.view().durationText(), QStringLiteral("1.5 hours"));
 }
 
+TEST(QuickStartView, TheDurationMenuOpensOnTheCurrentLengthAndTheArrowsMoveFromThere) {
+    Harness h;
+    h.view().durationButton()->click();
+    auto *menu = h.view().findChild<QMenu *>(QStringLiteral("durationChoices"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("1 hour"));
+    QTest::keyClick(menu, Qt::Key_Up);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("45 minutes")) << "not the last entry";
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(h.flow().duration(), SessionDuration::ninetyMinutes);
+}
+
 TEST(QuickStartView, TheApprovalEditsThePanelsListsGoesBackAndDives) {
     Harness h;
     h.typeGoal(QStringLiteral("Write the report"));
