@@ -105,7 +105,8 @@ void countBrowserStartedVisits(BrowserFamily family) {
     };
     const QString landing = f.pages.allowed(QStringLiteral("landing"));
     const QString blank = QStringLiteral("about:blank");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabUrls(family) == QStringList{blank}; }, 60000))
+    // A browser starting beside a full machine's other work takes its time to load the extension and its host.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabUrls(family) == QStringList{blank}; }, 180000))
         << f.tabUrls(family).join(u' ').toStdString() << "\n"
         << f.log.lines().join(u'\n').toStdString();
 

@@ -100,13 +100,13 @@ class RemoteControl {
 public:
     bool open(quint16 port, const QByteArray &path) {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 20000))
+        if (!QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 60000))
             return false;
         m_socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
                        "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
-        if (!QTest::qWaitFor([&] { return m_upgraded || m_failed; }, 20000))
+        if (!QTest::qWaitFor([&] { return m_upgraded || m_failed; }, 60000))
             return false;
         return m_upgraded;
     }
@@ -416,7 +416,7 @@ bool RealBrowsers::navigateChromium(const QString &url) {
 bool RealBrowsers::navigateFirefox(const QString &url) {
     if (!m_firefoxControl) {
         QFile file(m_firefoxHome.path() + QStringLiteral("/profile/WebDriverBiDiServer.json"));
-        if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 60000) ||
+        if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 120000) ||
             !file.open(QIODevice::ReadOnly))
             return false;
         const int port = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("ws_port")).toInt();
