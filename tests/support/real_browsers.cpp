@@ -114,7 +114,8 @@ public:
     // The command's answer, or nothing when the browser gave none in time or answered with an error.
     std::optional<QJsonObject> call(const QString &method, const QJsonObject &params, int timeoutMs = 60000) {
         const int id = ++m_lastId;
-        send(QJsonDocument(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("method"), method},
+        send(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                       {QStringLiteral("method"), method},
                                        {QStringLiteral("params"), params}})
                  .toJson(QJsonDocument::Compact));
         if (!QTest::qWaitFor([&] { return m_answers.contains(id) || m_failed; }, timeoutMs) || !m_answers.contains(id))
@@ -437,8 +438,8 @@ bool RealBrowsers::navigateFirefox(const QString &url) {
     }
     return m_firefoxControl
         ->call(QStringLiteral("browsingContext.navigate"), {{QStringLiteral("context"), m_firefoxContext},
-                                                             {QStringLiteral("url"), url},
-                                                             {QStringLiteral("wait"), QStringLiteral("none")}})
+                                                            {QStringLiteral("url"), url},
+                                                            {QStringLiteral("wait"), QStringLiteral("none")}})
         .has_value();
 }
 
