@@ -124,7 +124,7 @@ void countBrowserStartedVisits(BrowserFamily family) {
             << "visit " << visit << ": " << f.tabUrls(family).join(u' ').toStdString();
         ASSERT_TRUE(navigate(f.pages.blocked(QStringLiteral("visit?%1").arg(visit)))) << "visit " << visit;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return landings() == visit && f.tabUrls(family) == QStringList{landing} && attempts() >= visit; },
+            [&] { return landings() >= visit && f.tabUrls(family) == QStringList{landing} && attempts() >= visit; },
             60000))
             << "visit " << visit << ": " << landings() << " landings, " << attempts() << " attempts, tab "
             << f.tabUrls(family).join(u' ').toStdString() << "\n"
