@@ -126,6 +126,9 @@ public:
         return answer.value(QStringLiteral("result")).toObject();
     }
 
+    // The browser closed the connection (or refused it).
+    bool closed() const { return m_failed; }
+
 private:
     void send(const QByteArray &text) {
         QByteArray frame(1, char(0x81)); // one whole text frame
@@ -399,19 +402,31 @@ bool RealBrowsers::startFirefox(const QStringList &urls, bool remoteControl) {
 }
 
 bool RealBrowsers::navigateChromium(const QString &url) {
-    if (!m_chromiumControl) {
-        QString path;
-        for (const QJsonValue &target : QJsonDocument::fromJson(devTools("GET", QStringLiteral("/json/list"))).array())
-            if (target.toObject().value(QStringLiteral("type")).toString() == QLatin1String("page"))
-                path = QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()).path();
-        auto control = std::make_unique<RemoteControl>();
-        if (path.isEmpty() || !devToolsPort() || !control->open(*devToolsPort(), path.toUtf8()))
-            return false;
-        m_chromiumControl = std::move(control);
+    // A connection the browser closed (its tab's target replaced) is opened afresh, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_chromiumControl || m_chromiumControl->closed()) {
+            m_chromiumControl.reset();
+            QString path;
+            for (const QJsonValue &target :
+                 QJsonDocument::fromJson(devTools("GET", QStringLiteral("/json/list"))).array())
+                if (target.toObject().value(QStringLiteral("type")).toString() == QLatin1String("page"))
+                    path = QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()).path();
+            auto control = std::make_unique<RemoteControl>();
+            if (path.isEmpty() || !devToolsPort() || !control->open(*devToolsPort(), path.toUtf8()))
+                return false;
+            m_chromiumControl = std::move(control);
+        }
+        const std::optional<QJsonObject> answer =
+            m_chromiumControl->call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
+        // An error text tells how the load went (another navigation may have taken its place), which the test
+        // waits on.
+        if (answer && answer->contains(QStringLiteral("errorText")))
+            qWarning().noquote() << "Page.navigate" << url << QJsonDocument(*answer).toJson(QJsonDocument::Compact);
+        if (answer || !m_chromiumControl->closed())
+            return answer.has_value();
+        qWarning().noquote() << "Page.navigate" << url << ": DevTools closed the connection";
     }
-    const std::optional<QJsonObject> answer =
-        m_chromiumControl->call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
-    return answer && !answer->contains(QStringLiteral("errorText"));
+    return false;
 }
 
 bool RealBrowsers::navigateFirefox(const QString &url) {
