@@ -119,19 +119,21 @@ function fitToBudget(windows) {
 
 // A visit is one navigation of one tab. Each gets an id, unique for the browser's session, that every report of it
 // carries, so the app counts and steers it once however many times the browser reports its address (at its start,
-// at each server redirect, at commit, in a later state). Ids start from the clock, so a restarted worker never
-// reuses one.
+// at its request, at each server redirect, at commit, in a later state). Ids start from the clock, so a restarted
+// worker never reuses one.
 let lastVisit = Date.now() * 1000;
-const visits = new Map(); // tab id -> its latest visits, newest last: { id, urls: Set, since, heardStart }
-const VISITS_KEPT = 4;
+// tab id -> its latest visits, oldest first: { id, urls: Set, since, heardStart, request }
+const visits = new Map();
+const VISITS_KEPT = 8;
 
 // `since`: when the browser says the navigation began (ms since the epoch), else when we first saw it.
-function startVisit(tabId, url, since = Date.now(), heardStart = false) {
+function startVisit(tabId, url, since = Date.now(), fields = {}) {
   const list = visits.get(tabId) || [];
-  list.push({ id: ++lastVisit, urls: new Set([url]), since, heardStart });
+  const visit = { id: ++lastVisit, urls: new Set([url]), since, heardStart: false, request: undefined, ...fields };
+  list.push(visit);
   if (list.length > VISITS_KEPT) list.shift();
   visits.set(tabId, list);
-  return lastVisit;
+  return visit;
 }
 
 // The visit an address belongs to: the latest one that went through it, else (a change we did not see begin, such
@@ -139,44 +141,53 @@ function startVisit(tabId, url, since = Date.now(), heardStart = false) {
 function visitOf(tabId, url) {
   const list = visits.get(tabId) || [];
   for (let i = list.length - 1; i >= 0; i--) if (list[i].urls.has(url)) return list[i].id;
-  return startVisit(tabId, url);
+  return startVisit(tabId, url).id;
 }
 
-// The start of a navigation. A busy browser may tell it seconds late, after a look at the tab already showed its
-// address: then it is the start of the visit that look found, not a new one.
-function navigationStarts(tabId, url, at) {
+// The browser tells of a navigation on two channels: its start (webNavigation) and its request (webRequest, whose id
+// every later word of the request carries, through each redirect). The two keep no common order, and their clocks
+// disagree (Firefox stamps a request it starts itself before the navigation's start), but each keeps its own order.
+// So they are paired in order, by tab and address: a start takes the oldest request of its tab through its address
+// still waiting for a start, a request the oldest start still waiting for a request. Once a later visit is paired,
+// an earlier one's missing half (a start the browser dropped, a page from its cache that asks for nothing) never
+// comes.
+function waiting(tabId) {
   const list = visits.get(tabId) || [];
-  const seen = list.findLast((v) => !v.heardStart && v.urls.has(url) && at <= v.since);
-  if (!seen) return startVisit(tabId, url, at, true);
+  const lastPaired = list.findLastIndex((v) => v.heardStart && v.request !== undefined);
+  return list.slice(lastPaired + 1);
+}
+
+// The visit of a request: the one that carries its id, else the one it pairs with, else a new one whose start, if
+// it is told later, is this visit's.
+function requestOf(tabId, url, request, at) {
+  const list = visits.get(tabId) || [];
+  const known = list.find((v) => v.request === request);
+  if (known) {
+    known.urls.add(url);
+    return known;
+  }
+  const started = waiting(tabId).find((v) => v.heardStart && v.request === undefined && v.urls.has(url));
+  if (!started) return startVisit(tabId, url, at, { request });
+  started.request = request;
+  return started;
+}
+
+// The start of a navigation: the visit of its request when that was told first. A busy browser may also tell a
+// start seconds late, after a look at the tab already showed its address: then it is the start of the visit that
+// look found, not a new one.
+function navigationStarts(tabId, url, at) {
+  const requested = waiting(tabId).find((v) => !v.heardStart && v.request !== undefined && v.urls.has(url));
+  if (requested) {
+    requested.heardStart = true;
+    requested.since = Math.min(requested.since, at);
+    return requested;
+  }
+  const list = visits.get(tabId) || [];
+  const seen = list.findLast((v) => !v.heardStart && v.request === undefined && v.urls.has(url) && at <= v.since);
+  if (!seen) return startVisit(tabId, url, at, { heardStart: true });
   seen.since = at;
   seen.heardStart = true;
-  return seen.id;
-}
-
-// A server redirect from one address to another at a time: the visit goes on to the new address. The browser tells
-// of requests apart from navigations and, as nothing waits on us, late: the tab's next navigation may already have
-// begun. So the redirect joins the latest visit through its address that had begun by then, not simply the latest.
-function visitGoesThrough(tabId, from, to, at) {
-  const list = visits.get(tabId);
-  if (!list || !list.length) return startVisit(tabId, to);
-  const begun = list.filter((v) => !(at < v.since));
-  const visit = begun.findLast((v) => v.urls.has(from)) || begun.at(-1) || list[0];
-  visit.urls.add(to);
-  return visit.id;
-}
-
-// A visit the browser's rules sent to the landing page at a time: the latest one through the address that had begun
-// by then and has not landed yet, else a new one, whose start, if it is told later, is this visit's.
-function visitLanded(tabId, url, at) {
-  const list = visits.get(tabId) || [];
-  const visit = list.findLast((v) => !v.landed && v.urls.has(url) && !(at < v.since));
-  if (visit) {
-    visit.landed = true;
-    return visit.id;
-  }
-  const id = startVisit(tabId, url, at);
-  visits.get(tabId).at(-1).landed = true;
-  return id;
+  return seen;
 }
 
 // What the app asked the browser to keep away during a dive: requests for these sites (and their subdomains) in a
@@ -465,32 +476,36 @@ api.tabs.onUpdated.addListener((tabId, change, tab) => {
     tab: { id: tabId, windowId: tab.windowId, index: tab.index, url: shortUrl(url), visit: visitOf(tabId, url) },
   });
 });
-// The start of a top-level navigation tells the address before any of the page loads.
+// The start of a top-level navigation tells the address before any of the page loads. A navigation whose request
+// came first began then: the browser's rules judged it at its request.
 api.webNavigation.onBeforeNavigate.addListener((details) => {
   if (details.frameId !== 0 || details.tabId < 0) return;
-  const at = details.timeStamp ?? Date.now();
-  report(details.tabId, details.url, navigationStarts(details.tabId, details.url, at), steers(details.url, at));
+  const visit = navigationStarts(details.tabId, details.url, details.timeStamp ?? Date.now());
+  report(details.tabId, details.url, visit.id, steers(details.url, visit.since));
 });
-// A server redirect (a link shortener, a search result, a mail's tracking link) is the same visit going on to
-// another address, which the browser's rules judge before it is asked for.
-if (api.webRequest && api.webRequest.onBeforeRedirect) {
-  api.webRequest.onBeforeRedirect.addListener(
-    (details) => {
-      if (details.tabId < 0 || !details.redirectUrl) return;
-      const at = details.timeStamp ?? Date.now();
-      if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) {
-        // The browser's own rules took the visit to the landing page. A busy browser may never tell that
-        // navigation's start (Firefox drops some), so the visit is told from here too: the same visit when its
-        // start was told, else one of its own.
-        if (steeredHost(details.url) !== null)
-          report(details.tabId, details.url, visitLanded(details.tabId, details.url, at), true);
-        return;
-      }
-      const visit = visitGoesThrough(details.tabId, details.url, details.redirectUrl, at);
-      report(details.tabId, details.redirectUrl, visit, steers(details.redirectUrl, at));
-    },
-    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] }
-  );
+if (api.webRequest) {
+  const topLevel = { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] };
+  // Only heard, never waited on: the request goes ahead at once.
+  api.webRequest.onBeforeRequest.addListener((details) => {
+    if (details.tabId < 0) return;
+    requestOf(details.tabId, details.url, details.requestId, details.timeStamp ?? Date.now());
+  }, topLevel);
+  // A server redirect (a link shortener, a search result, a mail's tracking link) is the same visit going on to
+  // another address, which the browser's rules judge before it is asked for.
+  api.webRequest.onBeforeRedirect.addListener((details) => {
+    if (details.tabId < 0 || !details.redirectUrl) return;
+    const at = details.timeStamp ?? Date.now();
+    // A browser that numbers no requests: each redirect is a request of its own.
+    const visit = requestOf(details.tabId, details.url, details.requestId ?? Symbol(), at);
+    if (steering.landingPrefix && details.redirectUrl.startsWith(steering.landingPrefix)) {
+      // The browser's own rules took the visit to the landing page. A busy browser may never tell that
+      // navigation's start (Firefox drops some), so the visit is told from here too, once.
+      if (steeredHost(details.url) !== null) report(details.tabId, details.url, visit.id, true);
+      return;
+    }
+    visit.urls.add(details.redirectUrl);
+    report(details.tabId, details.redirectUrl, visit.id, steers(details.redirectUrl, at));
+  }, topLevel);
 }
 api.tabs.onRemoved.addListener((tabId) => visits.delete(tabId));
 api.tabs.onCreated.addListener(changed);

@@ -10,10 +10,16 @@ const plain = (x) => JSON.parse(JSON.stringify(x));
 
 function event() {
   const listeners = [];
+  // What each listener asked for beside its function (filters, "blocking").
+  const options = [];
   return {
-    addListener: (f) => listeners.push(f),
+    addListener: (f, ...rest) => {
+      listeners.push(f);
+      options.push(rest);
+    },
     fire: (...args) => listeners.map((f) => f(...args)),
     listeners,
+    options,
   };
 }
 
@@ -257,7 +263,11 @@ const tests = {
     port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "https://landing.test/" });
     await settle();
     assert.deepEqual(plain(w.sessionRules[0].addRules.map((r) => r.id)), [1, 2, 3]);
-    assert.equal(w.api.webRequest.onBeforeRequest.listeners.length, 0);
+    for (const name of ["onBeforeRequest", "onBeforeRedirect"])
+      assert.ok(
+        w.api.webRequest[name].options.every((o) => !JSON.stringify(o).includes("blocking")),
+        name + " only hears requests"
+      );
     w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 2, url: "https://video.test/x" });
     assert.equal(port.sent.at(-1).steered, true);
   },
@@ -494,9 +504,140 @@ const tests = {
   },
 };
 
+// ---- One navigation, one visit: its start and its request are paired by tab, address and request id, never by
+// the times the browser stamps on them, which disagree in Firefox.
+
+// A worker steering video.test, and the words a browser tells of tab 1's navigations.
+async function steeringWorker(firefox) {
+  const landing = "http://127.0.0.1:4000/landing";
+  const w = worker({ firefox });
+  const port = w.ports[0];
+  port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing });
+  await settle();
+  port.sent.length = 0;
+  const tell = {
+    start: (url, timeStamp) => w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url, timeStamp }),
+    request: (url, requestId, timeStamp) =>
+      w.api.webRequest.onBeforeRequest.fire({ tabId: 1, url, requestId, timeStamp, type: "main_frame" }),
+    redirect: (url, redirectUrl, requestId, timeStamp) =>
+      w.api.webRequest.onBeforeRedirect.fire({ tabId: 1, url, redirectUrl, requestId, timeStamp, type: "main_frame" }),
+    // The browser's rules take the request to the landing page, which it then asks for under the same id.
+    landing(url, requestId, timeStamp) {
+      tell.redirect(url, landing, requestId, timeStamp);
+      tell.request(landing, requestId, timeStamp + 1);
+    },
+    shown: (url) => w.api.tabs.onUpdated.fire(1, { url }, { windowId: 1, index: 0 }),
+  };
+  return { w, port, landing, tell, steered: () => port.sent.filter((m) => m.steered) };
+}
+
+const visitTests = {
+  async "twenty navigations count twenty, whatever order and clocks their start, request and landing come in"() {
+    // As each browser was seen to tell a navigation started by the browser itself (a typed address, a bookmark):
+    // which word comes when, and its stamp against the start's.
+    const orders = {
+      "start, request, landing": [["start", 0], ["request", 2], ["landing", 3]],
+      "start, then a request and landing stamped before it": [["start", 0], ["request", -12], ["landing", -11]],
+      "request and landing before the start": [["request", -50], ["landing", -6], ["start", 0]],
+      "request, start, landing": [["request", -1], ["start", 0], ["landing", 1]],
+      "landing before the start, the request unheard": [["landing", -5], ["start", 0]],
+      "start, then a landing stamped before it, the request unheard": [["start", 0], ["landing", -3]],
+      "landing only, the start dropped": [["landing", 0]],
+    };
+    for (const firefox of [false, true])
+      for (const [name, order] of Object.entries(orders)) {
+        const { tell, landing, steered } = await steeringWorker(firefox);
+        for (let i = 0; i < 20; i++) {
+          const at = 2000 + 100 * i;
+          const url = `https://video.test/watch?${i}`;
+          const requestId = String(10 + i);
+          // Each from a blank page.
+          tell.start("about:blank", at - 50);
+          tell.shown("about:blank");
+          for (const [word, offset] of order)
+            if (word === "start") tell.start(url, at + offset);
+            else if (word === "request") tell.request(url, requestId, at + offset);
+            else tell.landing(url, requestId, at + offset);
+          tell.start(landing, at + 20);
+          tell.shown(landing);
+        }
+        const visits = steered().map((m) => m.tab.visit);
+        assert.equal(visits.length, 20, `${firefox ? "Firefox" : "Chromium"}, ${name}`);
+        assert.equal(new Set(visits).size, 20, name);
+      }
+  },
+
+  async "a landing told late is its own visit's, never that of a later visit to the same address"() {
+    // The first visit's landing is told after the second visit began, and stamped later than that start: heard with
+    // the visits' requests, and without them.
+    for (const withRequests of [true, false]) {
+      const { port, tell, steered } = await steeringWorker(true);
+      const url = "https://video.test/";
+      tell.start(url, 2000);
+      if (withRequests) tell.request(url, "1", 1990);
+      tell.start(url, 2100);
+      if (withRequests) tell.request(url, "2", 2090);
+      tell.landing(url, "1", 2150);
+      tell.landing(url, "2", 2160);
+      const starts = port.sent.filter((m) => m.event === "url" && m.tab.url === url).slice(0, 2);
+      assert.deepEqual(
+        steered().map((m) => m.tab.visit),
+        starts.map((m) => m.tab.visit),
+        `with requests: ${withRequests}, ${JSON.stringify(port.sent)}`
+      );
+      assert.notEqual(starts[0].tab.visit, starts[1].tab.visit);
+    }
+  },
+
+  async "a start that never asked for anything, a later visit paired since, takes no later request"() {
+    const { w, port, landing, tell, steered } = await steeringWorker(true);
+    port.onMessage.fire({ id: 2, cmd: "steer", domains: [], landing: "" });
+    await settle();
+    // Before the dive: the blocked site shown from the browser's cache (no request), then another site.
+    tell.start("https://video.test/", 1500);
+    tell.shown("https://video.test/");
+    tell.start("https://docs.test/", 1600);
+    tell.request("https://docs.test/", "5", 1601);
+    tell.shown("https://docs.test/");
+    port.onMessage.fire({ id: 3, cmd: "steer", domains: ["video.test"], landing });
+    await settle();
+    // In the dive the blocked site again, its request told first.
+    tell.request("https://video.test/", "6", 2000);
+    tell.landing("https://video.test/", "6", 2001);
+    tell.start("https://video.test/", 2010);
+    const cached = port.sent.find((m) => m.event === "url").tab.visit;
+    const visits = steered().map((m) => m.tab.visit);
+    assert.equal(visits.length, 1, JSON.stringify(w.ports[0].sent));
+    assert.notEqual(visits[0], cached);
+  },
+
+  async "a shortener's request told before its start is one visit through every redirect"() {
+    const { port, tell, steered } = await steeringWorker(true);
+    tell.request("https://short.test/x", "7", 1990);
+    tell.redirect("https://short.test/x", "https://video.test/1", "7", 1992);
+    tell.request("https://video.test/1", "7", 1993);
+    tell.landing("https://video.test/1", "7", 1994);
+    tell.start("https://short.test/x", 2000);
+    // The next visit to the same shortener, told in the usual order.
+    tell.start("https://short.test/x", 2100);
+    tell.request("https://short.test/x", "8", 2101);
+    tell.redirect("https://short.test/x", "https://video.test/2", "8", 2102);
+    tell.landing("https://video.test/2", "8", 2103);
+    const reports = plain(port.sent.filter((m) => m.event === "url").map((m) => [m.tab.url, m.tab.visit, !!m.steered]));
+    const [first, second] = steered().map((m) => m.tab.visit);
+    assert.deepEqual(reports, [
+      ["https://video.test/1", first, true],
+      ["https://short.test/x", first, false],
+      ["https://short.test/x", second, false],
+      ["https://video.test/2", second, true],
+    ]);
+    assert.notEqual(first, second);
+  },
+};
+
 (async () => {
   let failed = 0;
-  for (const [name, test] of Object.entries(tests)) {
+  for (const [name, test] of Object.entries({ ...tests, ...visitTests })) {
     try {
       await test();
       console.log("ok   " + name);

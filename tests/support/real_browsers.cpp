@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <unistd.h>
@@ -90,6 +93,127 @@ void LocalPages::accept() {
         });
     }
 }
+
+// A browser's remote protocol over a WebSocket (text frames only), enough to send a command and wait for its answer.
+// Waits turn the event loop, so the app under test goes on hearing the browser meanwhile.
+class RemoteControl {
+public:
+    bool open(quint16 port, const QByteArray &path) {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 60000))
+            return false;
+        m_socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                       "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                       "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
+        if (!QTest::qWaitFor([&] { return m_upgraded || m_failed; }, 60000))
+            return false;
+        return m_upgraded;
+    }
+
+    // The command's answer, or nothing when the browser gave none in time or answered with an error.
+    std::optional<QJsonObject> call(const QString &method, const QJsonObject &params, int timeoutMs = 60000) {
+        const int id = ++m_lastId;
+        send(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                       {QStringLiteral("method"), method},
+                                       {QStringLiteral("params"), params}})
+                 .toJson(QJsonDocument::Compact));
+        if (!QTest::qWaitFor([&] { return m_answers.contains(id) || m_failed; }, timeoutMs) || !m_answers.contains(id))
+            return std::nullopt;
+        const QJsonObject answer = m_answers.take(id);
+        if (answer.contains(QStringLiteral("error")))
+            return std::nullopt;
+        return answer.value(QStringLiteral("result")).toObject();
+    }
+
+    // The browser closed the connection (or refused it).
+    bool closed() const { return m_failed; }
+
+private:
+    void send(const QByteArray &text) {
+        QByteArray frame(1, char(0x81)); // one whole text frame
+        const quint64 size = static_cast<quint64>(text.size());
+        if (size < 126) {
+            frame += char(0x80 | size);
+        } else if (size < 65536) {
+            frame += char(0x80 | 126);
+            frame += char(size >> 8);
+            frame += char(size & 0xff);
+        } else {
+            frame += char(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += char((size >> shift) & 0xff);
+        }
+        // A client masks what it sends.
+        const quint32 key = QRandomGenerator::global()->generate();
+        const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+        frame.append(mask, 4);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            frame += char(text[i] ^ mask[i % 4]);
+        m_socket.write(frame);
+    }
+
+    void read() {
+        m_buffer += m_socket.readAll();
+        if (!m_upgraded) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            m_upgraded = m_buffer.startsWith("HTTP/1.1 101");
+            m_failed = !m_upgraded;
+            m_buffer.remove(0, end + 4);
+        }
+        // Frames from the browser come unmasked.
+        for (;;) {
+            if (m_buffer.size() < 2)
+                return;
+            const auto byte = [&](qsizetype i) { return static_cast<quint8>(m_buffer[i]); };
+            quint64 size = byte(1) & 0x7f;
+            qsizetype head = 2;
+            if (size == 126) {
+                if (m_buffer.size() < 4)
+                    return;
+                size = (quint64(byte(2)) << 8) | byte(3);
+                head = 4;
+            } else if (size == 127) {
+                if (m_buffer.size() < 10)
+                    return;
+                size = 0;
+                for (int i = 2; i < 10; ++i)
+                    size = (size << 8) | byte(i);
+                head = 10;
+            }
+            if (quint64(m_buffer.size() - head) < size)
+                return;
+            const int opcode = byte(0) & 0x0f;
+            const bool last = byte(0) & 0x80;
+            m_message += m_buffer.mid(head, static_cast<qsizetype>(size));
+            m_buffer.remove(0, head + static_cast<qsizetype>(size));
+            if (opcode == 8) {
+                m_failed = true;
+                return;
+            }
+            if (!last || (opcode != 0 && opcode != 1)) {
+                if (opcode != 0 && opcode != 1)
+                    m_message.clear(); // pings and the like carry nothing we wait on
+                continue;
+            }
+            const QJsonObject message = QJsonDocument::fromJson(m_message).object();
+            m_message.clear();
+            // Events carry no id; only answers are kept.
+            if (message.contains(QStringLiteral("id")))
+                m_answers.insert(message.value(QStringLiteral("id")).toInt(), message);
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    QByteArray m_message;
+    QHash<int, QJsonObject> m_answers;
+    int m_lastId = 0;
+    bool m_upgraded = false;
+    bool m_failed = false;
+};
 
 RealBrowsers::RealBrowsers(Paths paths) : m_paths(std::move(paths)) {}
 
@@ -230,7 +354,7 @@ QStringList RealBrowsers::chromiumTabs() {
     return urls;
 }
 
-bool RealBrowsers::startFirefox(const QStringList &urls) {
+bool RealBrowsers::startFirefox(const QStringList &urls, bool remoteControl) {
     const QString home = m_firefoxHome.path();
     const QString profile = home + QStringLiteral("/profile");
     QDir(home).mkpath(QStringLiteral(".mozilla/native-messaging-hosts"));
@@ -269,12 +393,74 @@ bool RealBrowsers::startFirefox(const QStringList &urls) {
                     "user_pref(\"network.connectivity-service.enabled\", false);\n");
     prefs.close();
     QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile};
+    if (remoteControl)
+        // Port 0: Firefox picks one and names it in the profile's WebDriverBiDiServer.json.
+        args << QStringLiteral("--remote-debugging-port") << QStringLiteral("0");
     args << urls;
     m_firefox.reset(start(firefoxProgram(), args, home));
     return m_firefox != nullptr;
 }
 
+bool RealBrowsers::navigateChromium(const QString &url) {
+    // A connection the browser closed (its tab's target replaced) is opened afresh, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_chromiumControl || m_chromiumControl->closed()) {
+            m_chromiumControl.reset();
+            QString path;
+            for (const QJsonValue &target :
+                 QJsonDocument::fromJson(devTools("GET", QStringLiteral("/json/list"))).array())
+                if (target.toObject().value(QStringLiteral("type")).toString() == QLatin1String("page"))
+                    path = QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()).path();
+            auto control = std::make_unique<RemoteControl>();
+            if (path.isEmpty() || !devToolsPort() || !control->open(*devToolsPort(), path.toUtf8()))
+                return false;
+            m_chromiumControl = std::move(control);
+        }
+        const std::optional<QJsonObject> answer =
+            m_chromiumControl->call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
+        // An error text tells how the load went (another navigation may have taken its place), which the test
+        // waits on.
+        if (answer && answer->contains(QStringLiteral("errorText")))
+            qWarning().noquote() << "Page.navigate" << url << QJsonDocument(*answer).toJson(QJsonDocument::Compact);
+        if (answer || !m_chromiumControl->closed())
+            return answer.has_value();
+        qWarning().noquote() << "Page.navigate" << url << ": DevTools closed the connection";
+    }
+    return false;
+}
+
+bool RealBrowsers::navigateFirefox(const QString &url) {
+    if (!m_firefoxControl) {
+        QFile file(m_firefoxHome.path() + QStringLiteral("/profile/WebDriverBiDiServer.json"));
+        if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 120000) ||
+            !file.open(QIODevice::ReadOnly))
+            return false;
+        const int port = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("ws_port")).toInt();
+        auto control = std::make_unique<RemoteControl>();
+        if (port <= 0 || !control->open(static_cast<quint16>(port), "/session") ||
+            !control->call(QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject{}}}))
+            return false;
+        const std::optional<QJsonObject> tree = control->call(QStringLiteral("browsingContext.getTree"), {});
+        if (!tree)
+            return false;
+        m_firefoxContext = tree->value(QStringLiteral("contexts"))
+                               .toArray()
+                               .first()
+                               .toObject()
+                               .value(QStringLiteral("context"))
+                               .toString();
+        m_firefoxControl = std::move(control);
+    }
+    return m_firefoxControl
+        ->call(QStringLiteral("browsingContext.navigate"), {{QStringLiteral("context"), m_firefoxContext},
+                                                            {QStringLiteral("url"), url},
+                                                            {QStringLiteral("wait"), QStringLiteral("none")}})
+        .has_value();
+}
+
 void RealBrowsers::stopAll() {
+    m_chromiumControl.reset();
+    m_firefoxControl.reset();
     for (std::unique_ptr<QProcess> *browser : {&m_chromium, &m_firefox}) {
         QProcess *p = browser->get();
         if (!p)

@@ -16,6 +16,8 @@ class QTcpServer;
 
 namespace halvane::test {
 
+class RemoteControl;
+
 // A tiny web server on 127.0.0.1 that answers every request with a small page and keeps what was asked: path, the
 // host the browser named and which browser asked (from its user agent). It also serves as the browsers' web proxy
 // (`RealBrowsers::routeThrough`), so any host name a test visits reaches it without DNS.
@@ -80,7 +82,13 @@ public:
     bool openChromiumTab(const QString &url);
     // The URLs of Chromium's page tabs as its DevTools endpoint lists them.
     QStringList chromiumTabs();
-    bool startFirefox(const QStringList &urls);
+    // `remoteControl`: with its WebDriver BiDi endpoint open, for `navigateFirefox`.
+    bool startFirefox(const QStringList &urls, bool remoteControl = false);
+    // The first tab goes to the address as when the user types it (a navigation the browser starts, not a page):
+    // DevTools' Page.navigate in Chromium, WebDriver BiDi's browsingContext.navigate in Firefox. True when the
+    // browser took it; whatever the load does next is the test's to wait on.
+    bool navigateChromium(const QString &url);
+    bool navigateFirefox(const QString &url);
     void stopAll();
 
 private:
@@ -96,6 +104,9 @@ private:
     std::unique_ptr<QProcess> m_firefox;
     std::optional<quint16> m_devToolsPort;
     quint16 m_proxyPort = 0;
+    std::unique_ptr<RemoteControl> m_chromiumControl;
+    std::unique_ptr<RemoteControl> m_firefoxControl;
+    QString m_firefoxContext;
 };
 
 } // namespace halvane::test
