@@ -1161,6 +1161,36 @@ TEST_F(LocalBackendServerTest, AFloodOfNewConnectionsForOtherAddressesLeavesTheU
     }
 }
 
+// At the start of a flood of wrong passwords for other real accounts, each on a new connection, those accounts have
+// as few failures as the user's own and fill the gate's room. The user, after a typo, still signs in, and none of the
+// others is refused for the load either: each is checked and answered as a wrong password.
+TEST_F(LocalBackendServerTest, AFloodOfOtherAccountsWithFewFailuresNeverTurnsTheUserAway) {
+    server.reset();
+    passwordIterations = 50000; // each check takes a while, so the flood is still waiting below
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 2;
+    start();
+    signUp("ann@example.org");
+    for (int i = 0; i < 6; ++i)
+        signUp(QStringLiteral("member%1@example.org").arg(i));
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret2")).status,
+              400);
+    std::vector<std::unique_ptr<test::RawClient>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<test::RawClient>(server->baseUrl().port()));
+        flood.back()->write(rawPost("/auth/v1/token?grant_type=password",
+                                    credentials(QStringLiteral("member%1@example.org").arg(i), "wrong12")));
+    }
+    // The user's earlier connection and the flood's six.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->openConnections() >= 7; }, 60000));
+    const Reply ann = send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    EXPECT_EQ(ann.status, 200);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(flood[i]->waitForResponses(1, 60000)) << i;
+        EXPECT_EQ(flood[i]->responses().first().status, 400) << i;
+    }
+}
+
 TEST_F(LocalBackendServerTest, ARefusedClientIsNotReadAgainForASecond) {
     server.reset();
     options.signInLimits = {300, 1, 100};

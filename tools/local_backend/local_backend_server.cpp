@@ -61,9 +61,6 @@ HttpResponse restError(int status, const QString &code, const QString &message,
                 status);
 }
 
-// Failures of an account's own within the sign-in window that still count as typos rather than guessing.
-constexpr int fewFailures = 3;
-
 // A client refused for load or for its failures is not read again for this long.
 constexpr double refusedClientRest = 1.0;
 
@@ -362,10 +359,9 @@ LocalBackendServer::LocalBackendServer(Options options, const Clock &clock, Sche
       m_limiter(m_options.signInLimits, clock),
       // Half the cores by default: however much hashing a flood asks for, the user's own check and the rest of
       // the machine keep the other half.
-      m_gate(std::make_unique<PasswordCheckGate>(m_options.passwordThreads > 0
-                                                     ? m_options.passwordThreads
-                                                     : std::max(2, QThread::idealThreadCount() / 2),
-                                                 m_options.maxWaitingPasswordChecks)) {}
+      m_gate(std::make_unique<PasswordCheckGate>(
+          m_options.passwordThreads > 0 ? m_options.passwordThreads : std::max(2, QThread::idealThreadCount() / 2),
+          m_options.maxWaitingPasswordChecks, SignInTriage::keptBelowRank)) {}
 
 LocalBackendServer::~LocalBackendServer() = default;
 
@@ -655,8 +651,9 @@ void LocalBackendServer::signUp(const HttpRequest &request, const HttpResponder 
     const int iterations = m_options.passwordIterations;
     auto hash = std::make_shared<QString>();
     // After the sign-ins of accounts with few failures: a flood of new accounts does not keep their owners out.
+    const SignInTriage::Place place = SignInTriage::signUp();
     runPasswordWork(
-        PasswordCheckGate::Lane::Ordinary, fewFailures, false, responder,
+        place.lane, place.rank, false, responder,
         [password, iterations, hash] { *hash = PasswordHasher::hash(password, iterations); },
         [this, email, userExists, hash] {
             const LocalBackendStore::User user{QUuid::createUuid().toString(QUuid::WithoutBraces), email, *hash,
@@ -716,57 +713,31 @@ void LocalBackendServer::checkPassword(const HttpRequest &request, const QString
     const QString address = request.peer.toString();
     const quint64 connection = request.connectionId;
     if (const qint64 wait = m_limiter.retryAfter(address, key); wait > 0) {
-        markConnection(connection, key);
+        m_triage.markConnection(connection, key);
         return responder.send(limited(wait));
     }
     const auto user = m_store.userByEmail(key);
     auto matches = std::make_shared<bool>(false);
-    // A person signs in to one account at a time, and a typo or two is their own. More attempts on an account at
-    // once, attempts on an account with more failures, and attempts on a connection that failed or was refused for
-    // another account (a client going through accounts) wait behind everyone else's. Among the rest, an account
-    // with fewer failures goes first.
-    int &inFlight = m_checksInFlight[key];
-    const int failures = m_limiter.recentFailures(key);
-    const auto marked = m_suspectConnections.constFind(connection);
-    const bool suspect = inFlight > 0 || failures >= fewFailures ||
-                         (marked != m_suspectConnections.cend() && *marked != key);
-    const auto lane = suspect ? PasswordCheckGate::Lane::Suspect : PasswordCheckGate::Lane::Ordinary;
-    ++inFlight;
-    const auto settled = [this, key] {
-        if (--m_checksInFlight[key] <= 0)
-            m_checksInFlight.remove(key);
-    };
+    const SignInTriage::Place place = m_triage.signIn(connection, key, m_limiter.recentFailures(key));
     // An address without an account is refused as late as a wrong password would be, but without the hashing:
     // a flood of made-up addresses takes no thread from the accounts that exist.
     const QString stored = user ? user->passwordHash : m_unknownUserHash;
     runPasswordWork(
-        lane, failures, !user, responder,
+        place.lane, place.rank, !user, responder,
         [password, stored, matches] { *matches = PasswordHasher::verify(password, stored); },
-        [this, user, key, address, connection, matches, settled, wrong = std::move(wrong), right = std::move(right)] {
-            settled();
+        [this, user, key, address, connection, matches, wrong = std::move(wrong), right = std::move(right)] {
+            m_triage.settle(key);
             if (*matches && user)
                 return right(*user);
             m_limiter.recordFailure(address, key);
-            markConnection(connection, key);
+            m_triage.markConnection(connection, key);
             return wrong();
         },
-        [this, connection, key, limited, settled] {
-            settled();
-            markConnection(connection, key);
+        [this, connection, key, limited] {
+            m_triage.settle(key);
+            m_triage.markConnection(connection, key);
             return limited(1);
         });
-}
-
-void LocalBackendServer::markConnection(quint64 connection, const QString &email) {
-    // Ids of connections long gone are forgotten now and then; a mark is a matter of order, not of access.
-    if (m_suspectConnections.size() >= 4096)
-        m_suspectConnections.clear();
-    // A connection that failed for two accounts stays marked for going through accounts.
-    const auto it = m_suspectConnections.constFind(connection);
-    if (it == m_suspectConnections.cend())
-        m_suspectConnections.insert(connection, email);
-    else if (*it != email)
-        m_suspectConnections.insert(connection, QString());
 }
 
 void LocalBackendServer::passwordGrant(const HttpRequest &request, const QJsonObject &body,

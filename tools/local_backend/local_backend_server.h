@@ -5,6 +5,7 @@
 #include "password_check_gate.h"
 #include "password_hasher.h"
 #include "sign_in_limiter.h"
+#include "sign_in_triage.h"
 
 #include "http_request.h"
 #include "http_responder.h"
@@ -41,7 +42,8 @@ public:
         int requestDeadlineMs = 10000;
         qsizetype maxBodyBytes = 1024 * 1024;
         int passwordThreads = 0; // 0: half the cores, at least two
-        // Password checks waiting for a thread; more are answered 429 at once.
+        // Password checks waiting for a thread; more are answered 429 at once, except a sign-in of an account with
+        // few failures, which no other account's load turns away.
         int maxWaitingPasswordChecks = 8;
         SignInLimiter::Limits signInLimits;
         // A used refresh token may come back this long after its use (a client retrying a lost answer) and gets
@@ -111,7 +113,6 @@ private:
                        const HttpResponder &responder, std::function<HttpResponse()> wrong,
                        std::function<HttpResponse(const LocalBackendStore::User &)> right,
                        std::function<HttpResponse(qint64)> limited);
-    void markConnection(quint64 connection, const QString &email);
     HttpResponse refreshGrant(const QJsonObject &body);
     HttpResponse pkceGrant(const QJsonObject &body);
     HttpResponse user(const HttpRequest &request);
@@ -132,9 +133,7 @@ private:
     LocalBackendStore m_store;
     std::unique_ptr<LocalHttpServer> m_http;
     SignInLimiter m_limiter;
-    QHash<QString, int> m_checksInFlight; // per e-mail address
-    // Connections with a failed or refused sign-in, with its e-mail address (empty: more than one).
-    QHash<quint64, QString> m_suspectConnections;
+    SignInTriage m_triage;
     std::unique_ptr<PasswordCheckGate> m_gate;
 };
 

@@ -19,8 +19,9 @@ int laneIndex(PasswordCheckGate::Lane lane) {
 
 } // namespace
 
-PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, QObject *parent)
+PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, int keptBelowRank, QObject *parent)
     : QObject(parent), m_threads(std::max(1, threads)), m_maxWaiting(std::max(0, maxWaiting)),
+      m_keptBelowRank(keptBelowRank),
       // Most threads stay free for ordinary jobs, so a flood of suspect ones leaves them the machine's time.
       m_suspectThreads(std::max(1, m_threads / 4)) {
     m_pool.setMaxThreadCount(m_threads);
@@ -40,9 +41,8 @@ PasswordCheckGate::~PasswordCheckGate() {
 bool PasswordCheckGate::startsNow(Lane lane) const {
     if (m_running >= m_threads)
         return false;
-    return lane == Lane::Ordinary
-               ? m_ordinary.empty()
-               : m_ordinary.empty() && m_suspect.empty() && m_runningSuspect < m_suspectThreads;
+    return lane == Lane::Ordinary ? m_ordinary.empty()
+                                  : m_ordinary.empty() && m_suspect.empty() && m_runningSuspect < m_suspectThreads;
 }
 
 bool PasswordCheckGate::isFull(Lane lane, int rank) const {
@@ -50,7 +50,13 @@ bool PasswordCheckGate::isFull(Lane lane, int rank) const {
         return false;
     if (lane == Lane::Suspect)
         return true;
-    return m_suspect.empty() && (m_ordinary.empty() || m_ordinary.back().rank <= rank);
+    return !makesWayFor(rank) && rank >= m_keptBelowRank;
+}
+
+bool PasswordCheckGate::makesWayFor(int rank) const {
+    // A kept job gives way to nobody.
+    return !m_suspect.empty() ||
+           (!m_ordinary.empty() && m_ordinary.back().rank > rank && m_ordinary.back().rank >= m_keptBelowRank);
 }
 
 void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
@@ -61,8 +67,9 @@ void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, 
         return;
     }
     const bool now = startsNow(lane);
-    if (!now && waiting() >= m_maxWaiting) {
-        // Room is made from the back: the latest suspect job, else the latest ordinary one of the highest rank.
+    if (!now && waiting() >= m_maxWaiting && makesWayFor(rank)) {
+        // Room is made from the back: the latest suspect job, else the latest ordinary one of the highest rank. A
+        // kept rank that nobody gives way to waits beyond the room instead.
         std::deque<Job> &from = m_suspect.empty() ? m_ordinary : m_suspect;
         Job displaced = std::move(from.back());
         from.pop_back();
