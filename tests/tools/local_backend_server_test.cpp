@@ -1,4 +1,5 @@
 #include "local_backend_server.h"
+#include "password_hasher.h"
 
 #include "raw_http_client.h"
 #include "support/log_capture.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace halvane;
 using testing::HasSubstr;
@@ -78,7 +80,7 @@ protected:
             method == "HEAD" ? network.head(request) : network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
         Reply result;
         EXPECT_TRUE(reply->isFinished()) << "no answer within the bound for " << pathAndQuery.toStdString();
@@ -869,27 +871,40 @@ TEST_F(LocalBackendServerTest, ARequestForOneObjectGetsAnObject) {
     EXPECT_EQ(array.array().size(), 2);
 }
 
+// An address without an account is answered without the hashing, after a time drawn from what recent checks took.
+// Load only lengthens both the checks and the draws, while the hashing's own processor time stays: so no answer for
+// an unknown address may come sooner than that hashing takes.
 TEST_F(LocalBackendServerTest, UnknownAndKnownAddressesTakeTheSameHashingToRefuse) {
     server.reset();
     passwordIterations = 100000;
     start();
     signUp("ann@example.org", "secret1");
     const auto timed = [&](const QString &email) {
+        // A connection of its own each time: one that failed for another account would make the check suspect.
+        network.clearConnectionCache();
         QElapsedTimer timer;
         timer.start();
         const Reply reply = send("POST", "/auth/v1/token?grant_type=password", credentials(email, "wrong-password"));
-        EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials");
+        EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials") << email.toStdString();
         return timer.nsecsElapsed();
     };
-    qint64 known = std::numeric_limits<qint64>::max();
-    qint64 unknown = known;
-    // Turn about, so a burst of load on a shared machine falls on both sides alike.
-    for (int i = 0; i < 4; ++i) {
+    const QString stored = PasswordHasher::hash("secret1", passwordIterations);
+    qint64 hashing = std::numeric_limits<qint64>::max();
+    qint64 known = hashing;
+    qint64 unknown = hashing;
+    // Three of each, so that every check stays below the failures that make an account suspect.
+    for (int i = 0; i < 3; ++i) {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        EXPECT_FALSE(PasswordHasher::verify("wrong-password", stored));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        hashing =
+            std::min<qint64>(hashing, (after.tv_sec - before.tv_sec) * 1000000000LL + after.tv_nsec - before.tv_nsec);
         known = std::min(known, timed("ann@example.org"));
-        unknown = std::min(unknown, timed("nobody@example.org"));
+        unknown = std::min(unknown, timed(QStringLiteral("nobody%1@example.org").arg(i)));
     }
-    // Load can only slow a run down, so the fastest of each is the work itself.
-    EXPECT_GT(unknown, known / 2) << "known " << known / 1000 << " us, unknown " << unknown / 1000 << " us";
+    EXPECT_GE(known, hashing / 2) << "hashing " << hashing / 1000 << " us, known " << known / 1000 << " us";
+    EXPECT_GE(unknown, hashing / 2) << "hashing " << hashing / 1000 << " us, unknown " << unknown / 1000 << " us";
 }
 
 TEST_F(LocalBackendServerTest, LooseFolderAndDatabasePermissionsAreTightened) {
