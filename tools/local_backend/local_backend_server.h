@@ -87,10 +87,13 @@ private:
     enum class AuthFailure { NoToken, BadToken, Expired, SessionGone };
 
     void route(const HttpRequest &request, const HttpResponder &responder);
+    HttpResponse preflight(const HttpRequest &request) const;
     std::optional<HttpResponse> checkApiKey(const HttpRequest &request) const;
     std::optional<Principal> authenticate(const HttpRequest &request, AuthFailure *failure = nullptr);
     static HttpResponse authFailure(AuthFailure failure);
     qint64 nowSeconds() const;
+
+    // The authentication endpoints and their sessions, in local_backend_auth_endpoints.cpp.
     QJsonObject userJson(const LocalBackendStore::User &user) const;
     // A new refresh token of the session and the session's answer with it.
     QJsonObject issueSession(const LocalBackendStore::User &user, const QString &sessionId);
@@ -98,6 +101,8 @@ private:
     QJsonObject sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
                             const QByteArray &refreshToken);
     QJsonObject startSession(const LocalBackendStore::User &user);
+    // The caller's session for the endpoints that need one (key and token checked), or the answer that refuses it.
+    std::optional<Principal> signedIn(const HttpRequest &request, HttpResponse *refusal);
 
     // Password work runs off this thread through the gate; these answer through the responder when it is done.
     // `timedOnly`: the outcome does not hang on the work, only the answer's time must not tell so.
@@ -119,8 +124,9 @@ private:
     HttpResponse logout(const HttpRequest &request);
     HttpResponse recover(const HttpRequest &request);
     HttpResponse authorizePage(const HttpRequest &request);
-    HttpResponse preflight(const HttpRequest &request) const;
     void authorizeChoice(const HttpRequest &request, const HttpResponder &responder);
+
+    // The data endpoints.
     HttpResponse insertFocusSessions(const HttpRequest &request);
     HttpResponse aiProxy(const HttpRequest &request);
 
