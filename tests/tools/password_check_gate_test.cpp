@@ -139,10 +139,11 @@ TEST(PasswordCheckGateTest, ATimedOnlyJobRunsItsWorkOnlyUntilTheLaneHasATime) {
     EXPECT_EQ(worked, 1);
 }
 
-// Equal ranks go in order of arrival. A kept rank takes the place of a worse job that is not kept, and where nobody
-// gives way it waits beyond the room rather than being refused, nor is it refused later for a better newcomer; a job
-// that is not kept still finds the room full.
-TEST(PasswordCheckGateTest, KeptRanksWaitBeyondAFullRoomAndEqualRanksGoInOrderOfArrival) {
+// A kept rank takes the place of a worse job that is not kept, and where nobody gives way it waits beyond the room
+// rather than being refused, nor is it refused later for a better newcomer; a job that is not kept still finds the
+// room full. Kept jobs go in order of arrival, whatever their rank, so that newcomers with fewer failures cannot hold
+// an earlier one back for as long as they keep coming.
+TEST(PasswordCheckGateTest, KeptRanksWaitBeyondAFullRoomInOrderOfArrival) {
     Jobs jobs;
     PasswordCheckGate gate(1, 2, 3);
     ReleaseAtEnd end{jobs};
@@ -159,7 +160,7 @@ TEST(PasswordCheckGateTest, KeptRanksWaitBeyondAFullRoomAndEqualRanksGoInOrderOf
     jobs.releaseAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.running() == 0 && gate.waiting() == 0; }, 10000));
     EXPECT_EQ(jobs.startedSoFar(),
-              (std::vector<QString>{"running", "none", "first of one", "second of one", "third of one"}));
+              (std::vector<QString>{"running", "first of one", "second of one", "third of one", "none"}));
 }
 
 // A job whose outcome is known without its work (an address without an account) is refused exactly when a job of

@@ -78,8 +78,11 @@ void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, 
     if (lane == Lane::Suspect) {
         m_suspect.push_back(std::move(job));
     } else {
-        const auto at = std::upper_bound(m_ordinary.begin(), m_ordinary.end(), rank,
-                                         [](int r, const Job &waiting) { return r < waiting.rank; });
+        // Kept jobs go in order of arrival among themselves: a stream of newcomers with fewer failures must not hold
+        // one with a typo back for as long as it lasts.
+        const auto order = [this](int r) { return r < m_keptBelowRank ? 0 : r; };
+        const auto at = std::upper_bound(m_ordinary.begin(), m_ordinary.end(), order(rank),
+                                         [&order](int r, const Job &waiting) { return r < order(waiting.rank); });
         m_ordinary.insert(at, std::move(job));
     }
     if (now)

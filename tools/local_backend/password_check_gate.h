@@ -17,9 +17,10 @@ namespace halvane {
 // and take a quarter of the threads at most, at the machine's idle priority, so their hashing never slows an ordinary
 // check. Among ordinary jobs a lower rank goes first, and equal ranks in order of arrival. When the waiting room is
 // full, an ordinary newcomer takes the place of the latest suspect job, else of the latest ordinary one of a higher
-// rank than its own. An ordinary job of a rank below `keptBelowRank` is kept: it is never refused nor gives way, and
-// where nobody gives way to it, it waits beyond the room (the caller keeps such jobs few: one per account at a time,
-// for accounts with few failures).
+// rank than its own. An ordinary job of a rank below `keptBelowRank` is kept: it is never refused nor gives way, where
+// nobody gives way to it it waits beyond the room, and kept jobs go before the others, in order of arrival whatever
+// their rank, so a stream of better-ranked newcomers cannot hold one back (the caller keeps such jobs few: one per
+// account at a time, for accounts with few failures).
 class PasswordCheckGate : public QObject {
     Q_OBJECT
 public:

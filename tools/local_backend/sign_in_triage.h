@@ -10,8 +10,7 @@ namespace halvane {
 // Decides where a password check waits in the gate. A person signs in to one account at a time, and a typo or two is
 // their own, also when retried on the same connection. More attempts on an account at once, attempts on an account
 // with more failures, and attempts on a connection that failed or was refused for another account (a client going
-// through accounts) are suspect. Among the rest an account with fewer failures goes first, and sign-ups go after
-// every owner with a typo.
+// through accounts) are suspect. The rest are ranked by their failures, and sign-ups after every owner with a typo.
 class SignInTriage {
 public:
     struct Place {
