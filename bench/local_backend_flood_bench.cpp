@@ -14,7 +14,7 @@
 // Last a mixed flood: 24 senders, each request on a new connection, half for made-up addresses and half wrong
 // passwords for 40 real accounts, which at its start have as few failures as the user's own. The user types one typo
 // 0.3 s into it (it must be checked: 400, not refused) and then signs in every 2 s, 15 times (goal: p95 under 2 s,
-// none refused).
+// none refused), after 15 sign-ins before the flood starts.
 // Exits non-zero when a sign-in failed or the typo was refused.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -465,6 +465,8 @@ bool runMixedFlood(const QString &program) {
     std::printf("%d senders, a new connection per wrong password, half for made-up addresses and half for %d real "
                 "accounts; a typo as it starts, then a sign-in every %d s:\n",
                 kMixedSenders, kMixedAccounts, kMixedIntervalMs / 1000);
+    // The machine's own pace first: the same number of sign-ins before the flood starts.
+    printLatency("no flood yet", timedSignIns(backend.port, kMixedSignIns, "no flood"), kMixedSignIns);
     NewConnectionCounts counts;
     QElapsedTimer floodTime;
     floodTime.start();
