@@ -48,6 +48,13 @@ protected:
         ASSERT_NE(port, 0);
     }
 
+    void restartWithRoomFor(int connections) {
+        server.reset();
+        HttpLimits limits;
+        limits.maxConnections = connections;
+        start(limits);
+    }
+
     bool waitForOpen(int count) {
         return QTest::qWaitFor([&] { return server->openConnections() == count; }, 10000);
     }
@@ -117,10 +124,7 @@ TEST_F(LocalHttpServerTest, AtTheCapSlowAndSilentClientsMakeRoomForANewOne) {
 }
 
 TEST_F(LocalHttpServerTest, AConnectionWithARequestInServiceIsNotDroppedForANewOne) {
-    server.reset();
-    HttpLimits limits;
-    limits.maxConnections = 2;
-    start(limits);
+    restartWithRoomFor(2);
     RawClient busy(port);
     busy.write(get("/later"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 1; }, 10000));
@@ -138,10 +142,7 @@ TEST_F(LocalHttpServerTest, AConnectionWithARequestInServiceIsNotDroppedForANewO
 // A connection whose client asked to close, got its answer and has not closed yet is done with; a keep-alive client
 // that has waited longer may still send its next request, so it stays.
 TEST_F(LocalHttpServerTest, AtTheCapAClosingConnectionMakesRoomBeforeALiveKeepAliveOne) {
-    server.reset();
-    HttpLimits limits;
-    limits.maxConnections = 2;
-    start(limits);
+    restartWithRoomFor(2);
     RawClient kept(port);
     kept.write(get("/first"));
     ASSERT_TRUE(kept.waitForResponses(1));
