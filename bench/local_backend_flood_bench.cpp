@@ -11,7 +11,11 @@
 // the password grant and the provider page's form in turn. The user's correct sign-in is timed on a new connection
 // of its own, first as is and then after one typo of the user's own (goal: p95 under 2 s, none refused), after the
 // same sign-ins before the flood starts.
-// Exits non-zero when a sign-in failed.
+// Last a mixed flood: 24 senders, each request on a new connection, half for made-up addresses and half wrong
+// passwords for 40 real accounts, which at its start have as few failures as the user's own. The user types one typo
+// 0.3 s into it (it must be checked: 400, not refused) and then signs in every 2 s, 15 times (goal: p95 under 2 s,
+// none refused), after 15 sign-ins before the flood starts.
+// Exits non-zero when a sign-in failed or the typo was refused.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,6 +33,7 @@
 #include <atomic>
 #include <latch>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +45,11 @@ constexpr int kSignIns = 40;
 constexpr int kWarmUpMs = 5000;
 constexpr int kExistingAccounts = 8;
 constexpr int kNewConnectionSignIns = 40;
+constexpr int kMixedSenders = 24;
+constexpr int kMixedAccounts = 40;
+constexpr int kMixedSignIns = 15;
+constexpr int kMixedIntervalMs = 2000;
+constexpr int kMixedTypoAtMs = 300;
 const QByteArray kAnonKey = "bench-anon-key";
 
 QByteArray grant(const QString &email, const QString &password) {
@@ -144,8 +154,11 @@ struct NewConnectionCounts {
 // One hostile sender: one wrong password per new connection, the next connection as soon as the answer is in.
 class NewConnectionSender : public QObject {
 public:
-    NewConnectionSender(quint16 port, int index, NewConnectionCounts &counts)
-        : m_port(port), m_index(index), m_counts(counts) {
+    // Which address the sender's n-th guess is for.
+    using Target = std::function<QString(int index, int n)>;
+
+    NewConnectionSender(quint16 port, int index, Target target, NewConnectionCounts &counts)
+        : m_port(port), m_index(index), m_target(std::move(target)), m_counts(counts) {
         next();
     }
     void stop() {
@@ -163,9 +176,7 @@ private:
         m_socket = new QTcpSocket(this);
         m_buffer.clear();
         const int n = m_sent++;
-        // Every fourth guess is for an existing account, the rest for an address never used before.
-        const QString email = n % 4 == 3 ? QStringLiteral("member%1@example.org").arg((m_index + n) % kExistingAccounts)
-                                         : QStringLiteral("flood-%1-%2@example.org").arg(m_index).arg(n);
+        const QString email = m_target(m_index, n);
         const QByteArray request =
             (m_index + n) % 2 == 0 ? formPost(email, "wrong-guess")
                                    : grant(email, "wrong-guess").replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n");
@@ -197,12 +208,47 @@ private:
 
     quint16 m_port;
     int m_index;
+    Target m_target;
     NewConnectionCounts &m_counts;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buffer;
     int m_sent = 0;
     bool m_answered = false;
     bool m_running = true;
+};
+
+QString madeUpAddress(int index, int n) {
+    return QStringLiteral("flood-%1-%2@example.org").arg(index).arg(n);
+}
+
+// Starts the senders on a thread of their own, so that their sockets do not hold up the timed sign-ins' own; they
+// stop when the returned flood is ended.
+class NewConnectionFlood {
+public:
+    NewConnectionFlood(quint16 port, int senders, NewConnectionSender::Target target, NewConnectionCounts &counts) {
+        std::latch started(1);
+        m_thread.reset(QThread::create([&, port, senders, target] {
+            QEventLoop loop;
+            std::vector<std::unique_ptr<NewConnectionSender>> flood;
+            for (int i = 0; i < senders; ++i)
+                flood.push_back(std::make_unique<NewConnectionSender>(port, i, target, counts));
+            m_loop = &loop;
+            started.count_down();
+            loop.exec();
+            for (auto &sender : flood)
+                sender->stop();
+        }));
+        m_thread->start();
+        started.wait();
+    }
+    ~NewConnectionFlood() {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        m_thread->wait();
+    }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QEventLoop *m_loop = nullptr;
 };
 
 // One sign-in on a connection of its own, as the app makes it; milliseconds, or -status when refused.
@@ -371,23 +417,15 @@ bool runNewConnectionFlood(const QString &program, int senders) {
     std::printf("%d senders, a new connection per wrong password, grant and form in turn:\n", senders);
     // The machine's own pace first: the same sign-ins before the flood starts.
     printLatency("no flood yet", timedSignIns(backend.port, kNewConnectionSignIns, "no flood"), kNewConnectionSignIns);
-    // The flood runs on a thread of its own, so that its sockets do not hold up the timed sign-ins' own.
     NewConnectionCounts counts;
-    QEventLoop *floodLoop = nullptr;
-    std::latch floodStarted(1);
-    std::unique_ptr<QThread> floodThread(QThread::create([&] {
-        QEventLoop loop;
-        std::vector<std::unique_ptr<NewConnectionSender>> flood;
-        for (int i = 0; i < senders; ++i)
-            flood.push_back(std::make_unique<NewConnectionSender>(backend.port, i, counts));
-        floodLoop = &loop;
-        floodStarted.count_down();
-        loop.exec();
-        for (auto &sender : flood)
-            sender->stop();
-    }));
-    floodThread->start();
-    floodStarted.wait();
+    // Every fourth guess is for an existing account, the rest for an address never used before.
+    auto flood = std::make_unique<NewConnectionFlood>(
+        backend.port, senders,
+        [](int index, int n) {
+            return n % 4 == 3 ? QStringLiteral("member%1@example.org").arg((index + n) % kExistingAccounts)
+                              : madeUpAddress(index, n);
+        },
+        counts);
     QEventLoop warmUp;
     QTimer::singleShot(kWarmUpMs, &warmUp, &QEventLoop::quit);
     warmUp.exec();
@@ -405,12 +443,72 @@ bool runNewConnectionFlood(const QString &program, int senders) {
                       kNewConnectionSignIns) &&
          ok;
     const double seconds = floodTime.nsecsElapsed() / 1e9;
-    QMetaObject::invokeMethod(floodLoop, &QEventLoop::quit, Qt::QueuedConnection);
-    floodThread->wait();
+    flood.reset();
     std::printf("  flood meanwhile: %.0f wrong/s, %.0f refused (429)/s, %.0f dropped or refused at connect/s, %d "
                 "other answers\n",
                 (counts.wrong - wrongBefore) / seconds, (counts.limited - limitedBefore) / seconds,
                 (counts.dropped - droppedBefore) / seconds, counts.other.load());
+    return ok;
+}
+
+// Half the senders guess made-up addresses, half wrong passwords for real accounts: at the flood's start those
+// accounts have as few failures as the user's own, and the user types a typo right then.
+bool runMixedFlood(const QString &program) {
+    Backend backend;
+    bool ready = backend.start(program) && signUp(backend.port, "ann@example.org", "ann's password");
+    for (int i = 0; ready && i < kMixedAccounts; ++i)
+        ready = signUp(backend.port, QStringLiteral("real%1@example.org").arg(i), "their password");
+    if (!ready) {
+        std::printf("mixed flood: the backend did not start\n");
+        return false;
+    }
+    std::printf("%d senders, a new connection per wrong password, half for made-up addresses and half for %d real "
+                "accounts; a typo as it starts, then a sign-in every %d s:\n",
+                kMixedSenders, kMixedAccounts, kMixedIntervalMs / 1000);
+    // The machine's own pace first: the same number of sign-ins before the flood starts.
+    printLatency("no flood yet", timedSignIns(backend.port, kMixedSignIns, "no flood"), kMixedSignIns);
+    NewConnectionCounts counts;
+    QElapsedTimer floodTime;
+    floodTime.start();
+    // Together the real accounts' senders go through the accounts in turn, so each starts with no failures.
+    auto flood = std::make_unique<NewConnectionFlood>(
+        backend.port, kMixedSenders,
+        [](int index, int n) {
+            return index % 2 == 0 ? madeUpAddress(index, n)
+                                  : QStringLiteral("real%1@example.org")
+                                        .arg((index / 2 + n * (kMixedSenders / 2)) % kMixedAccounts);
+        },
+        counts);
+    const auto waitUntil = [&](qint64 ms) {
+        QEventLoop wait;
+        QTimer::singleShot(std::max<qint64>(0, ms - floodTime.elapsed()), &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    // The flood's first guesses are in the gate by now.
+    waitUntil(kMixedTypoAtMs);
+    const double typo = timedSignIn(backend.port, "ann@example.org", "ann's pasword");
+    const bool typoChecked = typo == -400;
+    std::printf("  %-18s answered %d  (400 expected): %s\n", "the typo", typo < 0 ? int(-typo) : 200,
+                typoChecked ? "ok" : "REFUSED");
+    Latency latency;
+    for (int i = 0; i < kMixedSignIns; ++i) {
+        waitUntil(kMixedTypoAtMs + qint64(i + 1) * kMixedIntervalMs);
+        const double ms = timedSignIn(backend.port, "ann@example.org", "ann's password");
+        if (ms < 0) {
+            ++latency.failed;
+            std::printf("  mixed: sign-in %d answered %d\n", i + 1, int(-ms));
+        } else {
+            latency.ms.push_back(ms);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_EACH"))
+                std::printf("  mixed %d: %.0f ms\n", i + 1, ms);
+        }
+    }
+    const bool ok = printLatency("mixed flood", latency, kMixedSignIns) && typoChecked;
+    const double seconds = floodTime.nsecsElapsed() / 1e9;
+    flood.reset();
+    std::printf("  flood meanwhile: %.0f wrong/s, %.0f refused (429)/s, %.0f dropped or refused at connect/s, %d "
+                "other answers\n",
+                counts.wrong / seconds, counts.limited / seconds, counts.dropped / seconds, counts.other.load());
     return ok;
 }
 
@@ -427,8 +525,12 @@ int main(int argc, char **argv) {
     if (app.arguments().contains(QStringLiteral("--new-connections"))) {
         for (int senders : {24, 200})
             ok = runNewConnectionFlood(program, senders) && ok;
+        ok = runMixedFlood(program) && ok;
         return ok ? 0 : 1;
     }
+    // --mixed: only the flood of made-up addresses and real accounts.
+    if (app.arguments().contains(QStringLiteral("--mixed")))
+        return runMixedFlood(program) ? 0 : 1;
     std::printf("Normal sign-in while %d connections flood wrong passwords (%d pipelined each), %d sign-ins:\n",
                 kFloodConnections, kPipelined, kSignIns);
     // The machine's own pace first: the same sign-ins with no flood.
@@ -437,5 +539,6 @@ int main(int argc, char **argv) {
     ok = runFlood(program, "60 accounts", Flood::ManyAccounts) && ok;
     for (int senders : {24, 200})
         ok = runNewConnectionFlood(program, senders) && ok;
+    ok = runMixedFlood(program) && ok;
     return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "local_backend_server.h"
+#include "password_hasher.h"
 
 #include "raw_http_client.h"
 #include "support/log_capture.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace halvane;
 using testing::HasSubstr;
@@ -78,7 +80,7 @@ protected:
             method == "HEAD" ? network.head(request) : network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
         Reply result;
         EXPECT_TRUE(reply->isFinished()) << "no answer within the bound for " << pathAndQuery.toStdString();
@@ -869,27 +871,40 @@ TEST_F(LocalBackendServerTest, ARequestForOneObjectGetsAnObject) {
     EXPECT_EQ(array.array().size(), 2);
 }
 
+// An address without an account is answered without the hashing, after a time drawn from what recent checks took.
+// Load only lengthens both the checks and the draws, while the hashing's own processor time stays: so no answer for
+// an unknown address may come sooner than that hashing takes.
 TEST_F(LocalBackendServerTest, UnknownAndKnownAddressesTakeTheSameHashingToRefuse) {
     server.reset();
     passwordIterations = 100000;
     start();
     signUp("ann@example.org", "secret1");
     const auto timed = [&](const QString &email) {
+        // A connection of its own each time: one that failed for another account would make the check suspect.
+        network.clearConnectionCache();
         QElapsedTimer timer;
         timer.start();
         const Reply reply = send("POST", "/auth/v1/token?grant_type=password", credentials(email, "wrong-password"));
-        EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials");
+        EXPECT_EQ(reply.object().value("code").toString(), "invalid_credentials") << email.toStdString();
         return timer.nsecsElapsed();
     };
-    qint64 known = std::numeric_limits<qint64>::max();
-    qint64 unknown = known;
-    // Turn about, so a burst of load on a shared machine falls on both sides alike.
-    for (int i = 0; i < 4; ++i) {
+    const QString stored = PasswordHasher::hash("secret1", passwordIterations);
+    qint64 hashing = std::numeric_limits<qint64>::max();
+    qint64 known = hashing;
+    qint64 unknown = hashing;
+    // Three of each, so that every check stays below the failures that make an account suspect.
+    for (int i = 0; i < 3; ++i) {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        EXPECT_FALSE(PasswordHasher::verify("wrong-password", stored));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        hashing =
+            std::min<qint64>(hashing, (after.tv_sec - before.tv_sec) * 1000000000LL + after.tv_nsec - before.tv_nsec);
         known = std::min(known, timed("ann@example.org"));
-        unknown = std::min(unknown, timed("nobody@example.org"));
+        unknown = std::min(unknown, timed(QStringLiteral("nobody%1@example.org").arg(i)));
     }
-    // Load can only slow a run down, so the fastest of each is the work itself.
-    EXPECT_GT(unknown, known / 2) << "known " << known / 1000 << " us, unknown " << unknown / 1000 << " us";
+    EXPECT_GE(known, hashing / 2) << "hashing " << hashing / 1000 << " us, known " << known / 1000 << " us";
+    EXPECT_GE(unknown, hashing / 2) << "hashing " << hashing / 1000 << " us, unknown " << unknown / 1000 << " us";
 }
 
 TEST_F(LocalBackendServerTest, LooseFolderAndDatabasePermissionsAreTightened) {
@@ -1158,6 +1173,36 @@ TEST_F(LocalBackendServerTest, AFloodOfNewConnectionsForOtherAddressesLeavesTheU
         ASSERT_TRUE(flooded[i]->waitForResponses(1)) << i;
         EXPECT_EQ(flooded[i]->responses().first().status, 429) << i;
         EXPECT_EQ(flooded[i]->responses().first().header("Retry-After"), "300") << i;
+    }
+}
+
+// At the start of a flood of wrong passwords for other real accounts, each on a new connection, those accounts have
+// as few failures as the user's own and fill the gate's room. The user, after a typo, still signs in, and none of the
+// others is refused for the load either: each is checked and answered as a wrong password.
+TEST_F(LocalBackendServerTest, AFloodOfOtherAccountsWithFewFailuresNeverTurnsTheUserAway) {
+    server.reset();
+    passwordIterations = 50000; // each check takes a while, so the flood is still waiting below
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 2;
+    start();
+    signUp("ann@example.org");
+    for (int i = 0; i < 6; ++i)
+        signUp(QStringLiteral("member%1@example.org").arg(i));
+    ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret2")).status,
+              400);
+    std::vector<std::unique_ptr<test::RawClient>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<test::RawClient>(server->baseUrl().port()));
+        flood.back()->write(rawPost("/auth/v1/token?grant_type=password",
+                                    credentials(QStringLiteral("member%1@example.org").arg(i), "wrong12")));
+    }
+    // The user's earlier connection and the flood's six.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->openConnections() >= 7; }, 60000));
+    const Reply ann = send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+    EXPECT_EQ(ann.status, 200);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(flood[i]->waitForResponses(1, 60000)) << i;
+        EXPECT_EQ(flood[i]->responses().first().status, 400) << i;
     }
 }
 

@@ -11,7 +11,10 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace halvane;
@@ -43,6 +46,13 @@ protected:
             });
         port = server->listen(0);
         ASSERT_NE(port, 0);
+    }
+
+    void restartWithRoomFor(int connections) {
+        server.reset();
+        HttpLimits limits;
+        limits.maxConnections = connections;
+        start(limits);
     }
 
     bool waitForOpen(int count) {
@@ -114,10 +124,7 @@ TEST_F(LocalHttpServerTest, AtTheCapSlowAndSilentClientsMakeRoomForANewOne) {
 }
 
 TEST_F(LocalHttpServerTest, AConnectionWithARequestInServiceIsNotDroppedForANewOne) {
-    server.reset();
-    HttpLimits limits;
-    limits.maxConnections = 2;
-    start(limits);
+    restartWithRoomFor(2);
     RawClient busy(port);
     busy.write(get("/later"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 1; }, 10000));
@@ -130,6 +137,36 @@ TEST_F(LocalHttpServerTest, AConnectionWithARequestInServiceIsNotDroppedForANewO
     later.takeFirst().first.send(HttpResponse::empty(204));
     ASSERT_TRUE(busy.waitForResponses(1));
     EXPECT_EQ(busy.responses().first().status, 204);
+}
+
+// A connection whose client asked to close, got its answer and has not closed yet is done with; a keep-alive client
+// that has waited longer may still send its next request, so it stays.
+TEST_F(LocalHttpServerTest, AtTheCapAClosingConnectionMakesRoomBeforeALiveKeepAliveOne) {
+    restartWithRoomFor(2);
+    RawClient kept(port);
+    kept.write(get("/first"));
+    ASSERT_TRUE(kept.waitForResponses(1));
+    // A client that never reads nor closes, so its connection lingers after the answer.
+    const int closing = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(closing, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(closing, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    const QByteArray request = get("/bye", "Connection: close\r\n");
+    ASSERT_EQ(::write(closing, request.constData(), request.size()), request.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 2; }, 10000));
+    ASSERT_TRUE(waitForOpen(2));
+
+    RawClient newcomer(port);
+    newcomer.write(get("/hello"));
+    ASSERT_TRUE(newcomer.waitForResponses(1));
+    EXPECT_EQ(newcomer.responses().first().status, 200);
+    kept.write(get("/again"));
+    ASSERT_TRUE(kept.waitForResponses(2));
+    EXPECT_EQ(kept.responses()[1].status, 200);
+    ::close(closing);
 }
 
 TEST_F(LocalHttpServerTest, ARequestMustArriveWithinItsDeadlineHoweverItTrickles) {

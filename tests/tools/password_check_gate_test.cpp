@@ -139,4 +139,70 @@ TEST(PasswordCheckGateTest, ATimedOnlyJobRunsItsWorkOnlyUntilTheLaneHasATime) {
     EXPECT_EQ(worked, 1);
 }
 
+// A kept rank takes the place of a worse job that is not kept, and where nobody gives way it waits beyond the room
+// rather than being refused, nor is it refused later for a better newcomer; a job that is not kept still finds the
+// room full. Kept jobs go in order of arrival, whatever their rank, so that newcomers with fewer failures cannot hold
+// an earlier one back for as long as they keep coming.
+TEST(PasswordCheckGateTest, KeptRanksWaitBeyondAFullRoomInOrderOfArrival) {
+    Jobs jobs;
+    PasswordCheckGate gate(1, 2, 3);
+    ReleaseAtEnd end{jobs};
+    jobs.submit(gate, Lane::Ordinary, "running", 0);
+    jobs.submit(gate, Lane::Ordinary, "early sign-up", 3);
+    jobs.submit(gate, Lane::Ordinary, "first of one", 1);
+    jobs.submit(gate, Lane::Ordinary, "second of one", 1);
+    jobs.submit(gate, Lane::Ordinary, "late sign-up", 3);
+    jobs.submit(gate, Lane::Ordinary, "third of one", 1);
+    jobs.submit(gate, Lane::Ordinary, "none", 0);
+    EXPECT_EQ(jobs.events, (std::vector<QString>{"early sign-up refused", "late sign-up refused"}));
+    EXPECT_EQ(gate.waiting(), 4);
+
+    jobs.releaseAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.running() == 0 && gate.waiting() == 0; }, 10000));
+    EXPECT_EQ(jobs.startedSoFar(),
+              (std::vector<QString>{"running", "first of one", "second of one", "third of one", "none"}));
+}
+
+// A job whose outcome is known without its work (an address without an account) is refused exactly when a job of
+// its lane and rank would be, so a full gate never tells which addresses have accounts.
+TEST(PasswordCheckGateTest, ATimedOnlyJobIsRefusedWhenAJobOfItsLaneAndRankWouldBe) {
+    struct Case {
+        Lane lane;
+        int rank;
+        bool refused;
+    };
+    const Case cases[] = {
+        {Lane::Suspect, 0, true},
+        {Lane::Ordinary, 3, true},  // as many failures as the waiting one: not kept
+        {Lane::Ordinary, 2, false}, // fewer: would take its place
+    };
+    for (const Case &c : cases) {
+        Jobs jobs;
+        PasswordCheckGate gate(1, 1, 1);
+        ReleaseAtEnd end{jobs};
+        // Both lanes get a recent time, so the timed-only job below goes without its work.
+        for (const Lane lane : {Lane::Ordinary, Lane::Suspect}) {
+            bool answered = false;
+            gate.submit(
+                lane, 0, [] {}, [&answered] { answered = true; }, [] {});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+        }
+        jobs.submit(gate, Lane::Ordinary, "running", 0);
+        jobs.submit(gate, Lane::Ordinary, "waiting", 3);
+        int worked = 0;
+        QString outcome;
+        gate.submitTimedOnly(
+            c.lane, c.rank, [&worked] { ++worked; }, [&outcome] { outcome = "done"; },
+            [&outcome] { outcome = "refused"; });
+        if (c.refused) {
+            EXPECT_EQ(outcome, "refused") << c.rank;
+            EXPECT_TRUE(jobs.events.empty()) << c.rank;
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 10000)) << c.rank;
+            EXPECT_EQ(outcome, "done") << c.rank;
+        }
+        EXPECT_EQ(worked, 0) << c.rank;
+    }
+}
+
 } // namespace

@@ -50,4 +50,24 @@ TEST(SignInLimiterTest, TheWaitIsRoundedUpToWholeSeconds) {
     }
 }
 
+// Room comes back when enough failures have left the window for the count to drop below the limit: the wait is
+// counted from the failure that made the count reach the limit, not from the oldest.
+TEST(SignInLimiterTest, TheWaitRunsUntilTheCountDropsBelowTheLimit) {
+    test::ManualClock clock;
+    const QDateTime start = clock.now();
+    SignInLimiter limiter({60, 3, 0, 3}, clock);
+    for (int second : {0, 10, 20, 30}) {
+        clock.setNow(start.addSecs(second));
+        limiter.recordFailure(address, ann);
+    }
+    const struct {
+        int atSecond;
+        qint64 wait;
+    } steps[] = {{30, 40}, {60, 10}, {69, 1}, {70, 0}};
+    for (const auto &step : steps) {
+        clock.setNow(start.addSecs(step.atSecond));
+        EXPECT_EQ(limiter.retryAfter(address, ann), step.wait) << step.atSecond;
+    }
+}
+
 } // namespace

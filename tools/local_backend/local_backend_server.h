@@ -5,6 +5,7 @@
 #include "password_check_gate.h"
 #include "password_hasher.h"
 #include "sign_in_limiter.h"
+#include "sign_in_triage.h"
 
 #include "http_request.h"
 #include "http_responder.h"
@@ -41,7 +42,8 @@ public:
         int requestDeadlineMs = 10000;
         qsizetype maxBodyBytes = 1024 * 1024;
         int passwordThreads = 0; // 0: half the cores, at least two
-        // Password checks waiting for a thread; more are answered 429 at once.
+        // Password checks waiting for a thread; more are answered 429 at once, except a sign-in of an account with
+        // few failures, which no other account's load turns away.
         int maxWaitingPasswordChecks = 8;
         SignInLimiter::Limits signInLimits;
         // A used refresh token may come back this long after its use (a client retrying a lost answer) and gets
@@ -85,10 +87,13 @@ private:
     enum class AuthFailure { NoToken, BadToken, Expired, SessionGone };
 
     void route(const HttpRequest &request, const HttpResponder &responder);
+    HttpResponse preflight(const HttpRequest &request) const;
     std::optional<HttpResponse> checkApiKey(const HttpRequest &request) const;
     std::optional<Principal> authenticate(const HttpRequest &request, AuthFailure *failure = nullptr);
     static HttpResponse authFailure(AuthFailure failure);
     qint64 nowSeconds() const;
+
+    // The authentication endpoints and their sessions, in local_backend_auth_endpoints.cpp.
     QJsonObject userJson(const LocalBackendStore::User &user) const;
     // A new refresh token of the session and the session's answer with it.
     QJsonObject issueSession(const LocalBackendStore::User &user, const QString &sessionId);
@@ -96,6 +101,8 @@ private:
     QJsonObject sessionJson(const LocalBackendStore::User &user, const QString &sessionId,
                             const QByteArray &refreshToken);
     QJsonObject startSession(const LocalBackendStore::User &user);
+    // The caller's session for the endpoints that need one (key and token checked), or the answer that refuses it.
+    std::optional<Principal> signedIn(const HttpRequest &request, HttpResponse *refusal);
 
     // Password work runs off this thread through the gate; these answer through the responder when it is done.
     // `timedOnly`: the outcome does not hang on the work, only the answer's time must not tell so.
@@ -111,15 +118,15 @@ private:
                        const HttpResponder &responder, std::function<HttpResponse()> wrong,
                        std::function<HttpResponse(const LocalBackendStore::User &)> right,
                        std::function<HttpResponse(qint64)> limited);
-    void markConnection(quint64 connection, const QString &email);
     HttpResponse refreshGrant(const QJsonObject &body);
     HttpResponse pkceGrant(const QJsonObject &body);
     HttpResponse user(const HttpRequest &request);
     HttpResponse logout(const HttpRequest &request);
     HttpResponse recover(const HttpRequest &request);
     HttpResponse authorizePage(const HttpRequest &request);
-    HttpResponse preflight(const HttpRequest &request) const;
     void authorizeChoice(const HttpRequest &request, const HttpResponder &responder);
+
+    // The data endpoints.
     HttpResponse insertFocusSessions(const HttpRequest &request);
     HttpResponse aiProxy(const HttpRequest &request);
 
@@ -132,9 +139,7 @@ private:
     LocalBackendStore m_store;
     std::unique_ptr<LocalHttpServer> m_http;
     SignInLimiter m_limiter;
-    QHash<QString, int> m_checksInFlight; // per e-mail address
-    // Connections with a failed or refused sign-in, with its e-mail address (empty: more than one).
-    QHash<quint64, QString> m_suspectConnections;
+    SignInTriage m_triage;
     std::unique_ptr<PasswordCheckGate> m_gate;
 };
 

@@ -19,8 +19,9 @@ int laneIndex(PasswordCheckGate::Lane lane) {
 
 } // namespace
 
-PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, QObject *parent)
+PasswordCheckGate::PasswordCheckGate(int threads, int maxWaiting, int keptBelowRank, QObject *parent)
     : QObject(parent), m_threads(std::max(1, threads)), m_maxWaiting(std::max(0, maxWaiting)),
+      m_keptBelowRank(keptBelowRank),
       // Most threads stay free for ordinary jobs, so a flood of suspect ones leaves them the machine's time.
       m_suspectThreads(std::max(1, m_threads / 4)) {
     m_pool.setMaxThreadCount(m_threads);
@@ -40,9 +41,8 @@ PasswordCheckGate::~PasswordCheckGate() {
 bool PasswordCheckGate::startsNow(Lane lane) const {
     if (m_running >= m_threads)
         return false;
-    return lane == Lane::Ordinary
-               ? m_ordinary.empty()
-               : m_ordinary.empty() && m_suspect.empty() && m_runningSuspect < m_suspectThreads;
+    return lane == Lane::Ordinary ? m_ordinary.empty()
+                                  : m_ordinary.empty() && m_suspect.empty() && m_runningSuspect < m_suspectThreads;
 }
 
 bool PasswordCheckGate::isFull(Lane lane, int rank) const {
@@ -50,7 +50,13 @@ bool PasswordCheckGate::isFull(Lane lane, int rank) const {
         return false;
     if (lane == Lane::Suspect)
         return true;
-    return m_suspect.empty() && (m_ordinary.empty() || m_ordinary.back().rank <= rank);
+    return !makesWayFor(rank) && rank >= m_keptBelowRank;
+}
+
+bool PasswordCheckGate::makesWayFor(int rank) const {
+    // A kept job gives way to nobody.
+    return !m_suspect.empty() ||
+           (!m_ordinary.empty() && m_ordinary.back().rank > rank && m_ordinary.back().rank >= m_keptBelowRank);
 }
 
 void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, std::function<void()> done,
@@ -61,8 +67,9 @@ void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, 
         return;
     }
     const bool now = startsNow(lane);
-    if (!now && waiting() >= m_maxWaiting) {
-        // Room is made from the back: the latest suspect job, else the latest ordinary one of the highest rank.
+    if (!now && waiting() >= m_maxWaiting && makesWayFor(rank)) {
+        // Room is made from the back: the latest suspect job, else the latest ordinary one of the highest rank. A
+        // kept rank that nobody gives way to waits beyond the room instead.
         std::deque<Job> &from = m_suspect.empty() ? m_ordinary : m_suspect;
         Job displaced = std::move(from.back());
         from.pop_back();
@@ -71,8 +78,11 @@ void PasswordCheckGate::submit(Lane lane, int rank, std::function<void()> work, 
     if (lane == Lane::Suspect) {
         m_suspect.push_back(std::move(job));
     } else {
-        const auto at = std::upper_bound(m_ordinary.begin(), m_ordinary.end(), rank,
-                                         [](int r, const Job &waiting) { return r < waiting.rank; });
+        // Kept jobs go in order of arrival among themselves: a stream of newcomers with fewer failures must not hold
+        // one with a typo back for as long as it lasts.
+        const auto order = [this](int r) { return r < m_keptBelowRank ? 0 : r; };
+        const auto at = std::upper_bound(m_ordinary.begin(), m_ordinary.end(), order(rank),
+                                         [&order](int r, const Job &waiting) { return r < order(waiting.rank); });
         m_ordinary.insert(at, std::move(job));
     }
     if (now)

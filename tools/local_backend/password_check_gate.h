@@ -15,15 +15,18 @@ namespace halvane {
 // flood of it cannot take the whole machine or make an ordinary sign-in wait behind it. A bounded number of jobs
 // waits for a thread; above that a job is refused at once. Suspect jobs (the caller says which) go after the others
 // and take a quarter of the threads at most, at the machine's idle priority, so their hashing never slows an ordinary
-// check. Among ordinary jobs a lower rank goes first. When the waiting room is
+// check. Among ordinary jobs a lower rank goes first, and equal ranks in order of arrival. When the waiting room is
 // full, an ordinary newcomer takes the place of the latest suspect job, else of the latest ordinary one of a higher
-// rank than its own.
+// rank than its own. An ordinary job of a rank below `keptBelowRank` is kept: it is never refused nor gives way, where
+// nobody gives way to it it waits beyond the room, and kept jobs go before the others, in order of arrival whatever
+// their rank, so a stream of better-ranked newcomers cannot hold one back (the caller keeps such jobs few: one per
+// account at a time, for accounts with few failures).
 class PasswordCheckGate : public QObject {
     Q_OBJECT
 public:
     enum class Lane { Ordinary, Suspect };
 
-    PasswordCheckGate(int threads, int maxWaiting, QObject *parent = nullptr);
+    PasswordCheckGate(int threads, int maxWaiting, int keptBelowRank = 0, QObject *parent = nullptr);
     ~PasswordCheckGate() override;
 
     // `work` runs on a thread of the gate, then `done` on this object's thread; `refused` runs instead when the job
@@ -63,6 +66,8 @@ private:
     bool startsNow(Lane lane) const;
     // True when a newcomer of this lane and rank would be refused now.
     bool isFull(Lane lane, int rank) const;
+    // A waiting job would give its place to an ordinary newcomer of this rank.
+    bool makesWayFor(int rank) const;
     void pump();
     void noteTiming(Lane lane, qint64 tookMs);
     // A recent time of the lane, or -1 when none is recent.
@@ -72,6 +77,7 @@ private:
     QThreadPool m_suspectPool;
     int m_threads;
     int m_maxWaiting;
+    int m_keptBelowRank;
     int m_suspectThreads;
     int m_running = 0;
     int m_runningSuspect = 0;
