@@ -741,8 +741,9 @@ QWidget *CustomSessionView::buildFooter() {
     title->addWidget(titleText);
     title->addStretch();
     panel->addLayout(title);
-    panel->addWidget(wrappingText(QStringLiteral("This session will appear in your main menu for quick access."),
-                                  TextStyle::caption2, theme::Hierarchy::secondary));
+    panel->addWidget(wrappingText(
+        QStringLiteral("This session will appear under the tray icon and in the main window for quick access."),
+        TextStyle::caption2, theme::Hierarchy::secondary));
     m_saveName = formField(this, QStringLiteral("saveNameField"),
                            QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption, 6,
                            [this](const QString &text) { m_flow->setSavedSessionName(text); });
