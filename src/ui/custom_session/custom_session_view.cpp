@@ -700,7 +700,7 @@ QWidget *CustomSessionView::buildFooter() {
     auto *buttons = row(8);
     m_save = smallButton(QStringLiteral("saveButton"), QStringLiteral("Save"), ButtonStyle::bordered,
                          QStringLiteral("bookmark.fill"));
-    m_save->setToolTip(QStringLiteral("Save as a reusable session in your main menu"));
+    m_save->setToolTip(QStringLiteral("Save as a reusable session, found under the tray icon and in the main window"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         m_flow->openSaveDialog();
         m_saveName->setFocus(Qt::OtherFocusReason);
