@@ -35,6 +35,12 @@ void TextField::setTint(const QColor &tint) {
     refresh();
 }
 
+QColor TextField::focusedStroke(const QWidget &field) {
+    const auto *own = qobject_cast<const TextField *>(&field);
+    const QColor tint = own && own->m_tint.isValid() ? own->m_tint : theme::cyan(&field);
+    return theme::withAlpha(tint, 0.85);
+}
+
 void TextField::setColors(const QColor &fill, const QColor &stroke) {
     m_fill = fill;
     m_stroke = stroke;
@@ -100,14 +106,13 @@ void TextField::paintEvent(QPaintEvent *event) {
         if (!isEnabled())
             painter.setOpacity(0.5);
         if (m_look == Look::rounded) {
-            const QColor tint = m_tint.isValid() ? m_tint : theme::cyan(this);
             const QColor fill = m_fill.isValid() ? m_fill : theme::isDark(this) ? theme::white(0.07) : theme::white();
             QColor stroke = m_stroke.isValid() ? m_stroke : theme::withAlpha(theme::primary(this), 0.15);
             if (hasFocus())
-                stroke = theme::withAlpha(tint, 0.85);
+                stroke = focusedStroke(*this);
             const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             const QPainterPath shape = theme::continuousRoundedRect(box, m_radius);
-            painter.setPen(QPen(stroke, hasFocus() ? 1.5 : 1));
+            painter.setPen(QPen(stroke, hasFocus() ? focusedStrokeWidth : 1));
             painter.setBrush(fill);
             painter.drawPath(shape);
         }
