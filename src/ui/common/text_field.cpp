@@ -73,7 +73,9 @@ void TextField::refresh() {
     p.setColor(QPalette::PlaceholderText, theme::tertiary(this));
     p.setColor(QPalette::Highlight, theme::withAlpha(tint, 0.45));
     p.setColor(QPalette::HighlightedText, theme::primary(this));
-    setPalette(p);
+    // Setting the same colours again would only announce another palette change.
+    if (p != palette())
+        setPalette(p);
     const int left = m_look == Look::plain ? 0 : m_padding;
     setTextMargins(left + (m_symbol.isEmpty() ? 0 : m_symbolSide + m_symbolGap), 0,
                    m_look == Look::plain ? 0 : m_padding, 0);
@@ -94,8 +96,10 @@ QSize TextField::minimumSizeHint() const {
 
 void TextField::changeEvent(QEvent *event) {
     QLineEdit::changeEvent(event);
-    // A new appearance (the parent's palette) resets the derived colours.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
+    // A new appearance (the parent's palette, also one made dark after the field was built) resets the derived
+    // colours: text and placeholder in the light colours stay unreadable on a dark panel.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange)
         refresh();
 }
 
