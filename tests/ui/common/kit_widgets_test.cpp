@@ -499,8 +499,9 @@ TEST_F(KitWidgets, TheRingOfAButtonWithoutABezelStandsClearOfItsLetters) {
             for (int x = 0; x < image.width(); ++x) {
                 const bool nearEdge = x < ringAndGap || x >= image.width() - ringAndGap || y < ringAndGap - 1 ||
                                       y >= image.height() - ringAndGap + 1;
-                if (nearEdge)
+                if (nearEdge) {
                     ASSERT_EQ(image.pixelColor(x, y), paper) << "ink at " << x << "," << y;
+                }
             }
     }
 }
