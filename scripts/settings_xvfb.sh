@@ -116,13 +116,13 @@ expect hotKeyModifier1 '"⌃ Control"'
 expect hotKeyModifier2 '"⌥ Option"'
 expect hotKeyKey '"J"'
 picture hotkeys_recorded
-ok "recorded ⌃ + ⌥ + J"
+ok "recorded Ctrl+Alt+J"
 # Pressed anywhere: the settings window out of the way first.
 xdotool windowminimize "$win"
 sleep 0.5
 xdotool key ctrl+alt+j
 sleep 1
-grep -q '🔥 Hotkey detected: ⌃ + ⌥ + J' "$log" || fail "the new shortcut was not recognised"
+grep -q '🔥 Hotkey detected: Ctrl+Alt+J' "$log" || fail "the new shortcut was not recognised"
 panel=""
 for w in $(xdotool search --onlyvisible --classname halvane 2>/dev/null || true); do
   geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
@@ -134,6 +134,6 @@ import -window root "$shots/settings_xvfb_quick_start_by_new_shortcut.png"
 ok "the new shortcut opens the quick start panel"
 xdotool key shift+alt+f   # the old shortcut no longer fires
 sleep 0.5
-if grep -q 'Hotkey detected: ⇧ + ⌥ + F' "$log"; then fail "the old shortcut still fires"; fi
+if grep -q 'Hotkey detected: Shift+Alt+F' "$log"; then fail "the old shortcut still fires"; fi
 ok "the old shortcut is free again"
 echo "all settings checks passed; pictures in $shots/settings_xvfb_*.png"

@@ -57,12 +57,9 @@ void GlobalHotKeyManager::loadConfig() {
     }
 }
 
+// Log lines and screens spell the shortcut one way, this desktop's, not with the Mac's key symbols.
 QString GlobalHotKeyManager::displayString() const {
-    QStringList parts{m_modifier1.symbol()};
-    if (m_modifier2)
-        parts << m_modifier2->symbol();
-    parts << m_hotKey.rawValue();
-    return parts.join(QStringLiteral(" + "));
+    return shortcutText();
 }
 
 QString GlobalHotKeyManager::boundKeysText() const {

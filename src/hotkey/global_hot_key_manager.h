@@ -59,12 +59,12 @@ public:
     // grabbed, and the store is written once.
     void setShortcut(HotKeyModifier modifier1, std::optional<HotKeyModifier> modifier2, HotKeyKey key);
 
-    // "⇧ + ⌥ + F"
+    // "Shift+Alt+F", as log lines write it.
     QString displayString() const;
     // The keys the desktop binds for us where it binds the shortcut itself (its own words; the user may have changed
     // them there), else displayString().
     QString boundKeysText() const;
-    // The same shortcut as the desktop writes it on screen: "Shift+Alt+F" (changes with displayString).
+    // The shortcut as the desktop writes it on screen: "Shift+Alt+F" (changes with displayString).
     QString shortcutText() const;
     // The shortcut as the platform grabs it.
     KeyChord chord() const;

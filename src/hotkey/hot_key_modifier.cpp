@@ -28,20 +28,6 @@ QString HotKeyModifier::rawValue() const {
     return {};
 }
 
-QString HotKeyModifier::symbol() const {
-    switch (m_case) {
-    case shift:
-        return QStringLiteral("⇧");
-    case control:
-        return QStringLiteral("⌃");
-    case option:
-        return QStringLiteral("⌥");
-    case command:
-        return QStringLiteral("⌘");
-    }
-    return {};
-}
-
 QString HotKeyModifier::linuxName() const {
     switch (m_case) {
     case shift:

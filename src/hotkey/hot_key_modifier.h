@@ -20,7 +20,6 @@ public:
 
     Case value() const { return m_case; }
     QString rawValue() const;
-    QString symbol() const;
     // The name a Linux desktop shows in a shortcut ("Shift", "Ctrl", "Alt", "Super").
     QString linuxName() const;
     // The event modifier-flag bit the shortcut's key events carry.

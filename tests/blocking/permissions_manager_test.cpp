@@ -117,7 +117,7 @@ TEST_F(PermissionsTest, RequestPromptsOpensSettingsAndPollsUntilGranted) {
     EXPECT_THAT(log.lines(),
                 ElementsAre(QStringLiteral("📋 Permissions check:"), QStringLiteral("   Accessibility: true"),
                             QStringLiteral("✅ Accessibility permission granted!"),
-                            QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+                            QStringLiteral("✅ Starting global hotkey monitoring: Shift+Alt+F")));
     EXPECT_TRUE(keys.grabbed.has_value());
     EXPECT_EQ(scheduler.pendingCount(), 0);
     EXPECT_FALSE(manager->hasAutomationPermission());

@@ -51,12 +51,12 @@ TEST(HotKeyModel, CasesRawValuesAndCodes) {
 
 TEST_F(HotKeyTest, FirstLaunchUsesDefaultsWritesNothingAndMonitors) {
     auto manager = make();
-    EXPECT_EQ(manager->displayString(), QStringLiteral("⇧ + ⌥ + F"));
+    EXPECT_EQ(manager->displayString(), QStringLiteral("Shift+Alt+F"));
     EXPECT_TRUE(manager->isEnabled());
     EXPECT_TRUE(manager->useAIByDefault());
     EXPECT_FALSE(manager->autoDiveAfterAI());
     EXPECT_EQ(defaults.writeCount(), 0);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: Shift+Alt+F")));
     ASSERT_TRUE(keys.grabbed.has_value());
     EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier}));
     EXPECT_TRUE(keys.localInstalled);
@@ -92,26 +92,26 @@ TEST_F(HotKeyTest, ShortcutTextIsWrittenTheWayLinuxDesktopsWriteIt) {
         EXPECT_EQ(manager->shortcutText(), QString::fromUtf8(c.shown));
     }
     // The log keeps the stored symbols.
-    EXPECT_EQ(manager->displayString(), QStringLiteral("⌥ + ⇧ + Space"));
+    EXPECT_EQ(manager->displayString(), QStringLiteral("Alt+Shift+Space"));
 }
 
 TEST_F(HotKeyTest, LoadingRules) {
     const QString m1 = GlobalHotKeyManager::modifier1Key, m2 = GlobalHotKeyManager::modifier2Key,
                   key = GlobalHotKeyManager::hotKeyKey;
     const QList<LoadCase> cases = {
-        {"one saved modifier", {{m1, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}}, "⌘ + K"},
+        {"one saved modifier", {{m1, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}}, "Super+K"},
         {"same modifier twice",
          {{m1, QStringLiteral("⌘ Command")}, {m2, QStringLiteral("⌘ Command")}, {key, QStringLiteral("K")}},
-         "⌘ + ⌘ + K"},
-        {"space", {{key, QStringLiteral("Space")}}, "⇧ + ⌥ + Space"},
-        {"lower-case key ignored", {{key, QStringLiteral("space")}}, "⇧ + ⌥ + F"},
-        {"trailing blank ignored", {{key, QStringLiteral("Space ")}}, "⇧ + ⌥ + F"},
+         "Super+Super+K"},
+        {"space", {{key, QStringLiteral("Space")}}, "Shift+Alt+Space"},
+        {"lower-case key ignored", {{key, QStringLiteral("space")}}, "Shift+Alt+F"},
+        {"trailing blank ignored", {{key, QStringLiteral("Space ")}}, "Shift+Alt+F"},
         {"unknown second modifier keeps option",
          {{m1, QStringLiteral("⌃ Control")}, {m2, QStringLiteral("Alt")}},
-         "⌃ + ⌥ + F"},
-        {"second modifier of another type counts as absent", {{m1, QStringLiteral("⌃ Control")}, {m2, true}}, "⌃ + F"},
-        {"no saved first modifier keeps option", {{m1, QStringLiteral("Cmd")}}, "⇧ + ⌥ + F"},
-        {"only a second modifier", {{m2, QStringLiteral("⌃ Control")}}, "⇧ + ⌃ + F"},
+         "Ctrl+Alt+F"},
+        {"second modifier of another type counts as absent", {{m1, QStringLiteral("⌃ Control")}, {m2, true}}, "Ctrl+F"},
+        {"no saved first modifier keeps option", {{m1, QStringLiteral("Cmd")}}, "Shift+Alt+F"},
+        {"only a second modifier", {{m2, QStringLiteral("⌃ Control")}}, "Shift+Ctrl+F"},
     };
     for (const LoadCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +149,8 @@ TEST_F(HotKeyTest, MatchingIgnoresFurtherModifiers) {
     for (const Event &e : events) {
         log.clear();
         manager->handleKeyEvent(e.code, e.flags);
-        EXPECT_EQ(log.contains(QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F")), e.matches) << e.code << " " << e.flags;
+        EXPECT_EQ(log.contains(QStringLiteral("🔥 Hotkey detected: Shift+Alt+F")), e.matches)
+            << e.code << " " << e.flags;
         scheduler.runDue();
     }
     EXPECT_EQ(activated.count(), 3);
@@ -160,7 +161,7 @@ TEST_F(HotKeyTest, MatchingIgnoresFurtherModifiers) {
     EXPECT_EQ(activated.count(), 3);
     scheduler.runDue();
     EXPECT_EQ(activated.count(), 4);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F"),
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("🔥 Hotkey detected: Shift+Alt+F"),
                                          QStringLiteral("🔥 Hotkey pressed! Opening quick focus...")));
     keys.press(Qt::Key_1, Qt::ShiftModifier | Qt::AltModifier);
     scheduler.runDue();
@@ -229,7 +230,7 @@ TEST_F(HotKeyTest, SwitchingOffAndOn) {
     EXPECT_FALSE(keys.localInstalled);
     log.clear();
     manager->setIsEnabled(true);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: ⇧ + ⌥ + F")));
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("✅ Starting global hotkey monitoring: Shift+Alt+F")));
     EXPECT_EQ(defaults.boolValue(GlobalHotKeyManager::enabledKey).value, true);
     manager->setUseAIByDefault(false);
     manager->setAutoDiveAfterAI(true);
@@ -243,9 +244,9 @@ TEST_F(HotKeyTest, RecordingSavesThreeTimesAndMovesTheGrab) {
     manager->setModifier1(HotKeyModifier::command);
     manager->setModifier2(std::nullopt);
     manager->setHotKey(HotKeyKey::k);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: ⌘ + ⌥ + F"),
-                                         QStringLiteral("💾 Hotkey config saved: ⌘ + F"),
-                                         QStringLiteral("💾 Hotkey config saved: ⌘ + K")));
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: Super+Alt+F"),
+                                         QStringLiteral("💾 Hotkey config saved: Super+F"),
+                                         QStringLiteral("💾 Hotkey config saved: Super+K")));
     EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::modifier1Key).value, QStringLiteral("⌘ Command"));
     EXPECT_FALSE(defaults.contains(GlobalHotKeyManager::modifier2Key));
     EXPECT_EQ(defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, QStringLiteral("K"));
@@ -258,7 +259,7 @@ TEST_F(HotKeyTest, RecordingSavesThreeTimesAndMovesTheGrab) {
     scheduler.runDue();
     EXPECT_EQ(activated.count(), 1);
     GlobalHotKeyManager reloaded(defaults, accessibility, keys, scheduler);
-    EXPECT_EQ(reloaded.displayString(), QStringLiteral("⌘ + K"));
+    EXPECT_EQ(reloaded.displayString(), QStringLiteral("Super+K"));
 }
 
 TEST_F(HotKeyTest, ARecordedShortcutIsSavedAndGrabbedOnceAsFinished) {
@@ -267,8 +268,8 @@ TEST_F(HotKeyTest, ARecordedShortcutIsSavedAndGrabbedOnceAsFinished) {
     const int grabsBefore = keys.grabCalls;
     QSignalSpy shown(manager.get(), &GlobalHotKeyManager::displayStringChanged);
     manager->setShortcut(HotKeyModifier::control, HotKeyModifier::option, HotKeyKey::k);
-    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: ⌃ + ⌥ + K")));
-    EXPECT_EQ(keys.grabCalls, grabsBefore + 1); // never the chord in between (⌃ + ⌥ + F)
+    EXPECT_THAT(log.lines(), ElementsAre(QStringLiteral("💾 Hotkey config saved: Ctrl+Alt+K")));
+    EXPECT_EQ(keys.grabCalls, grabsBefore + 1); // never the chord in between (Ctrl+Alt+F)
     ASSERT_TRUE(keys.grabbed.has_value());
     EXPECT_EQ(*keys.grabbed, (KeyChord{Qt::Key_K, Qt::ControlModifier | Qt::AltModifier}));
     EXPECT_EQ(shown.count(), 1);
@@ -287,9 +288,9 @@ TEST_F(HotKeyTest, ARecordedShortcutDifferingOnlyInItsModifiersIsGrabbedAndShown
         Qt::KeyboardModifiers grabbed;
         QString display;
     } cases[] = {
-        {HotKeyModifier::control, HotKeyModifier::option, Qt::ControlModifier | Qt::AltModifier, "⌃ + ⌥ + F"},
-        {HotKeyModifier::control, std::nullopt, Qt::ControlModifier, "⌃ + F"},
-        {HotKeyModifier::command, std::nullopt, Qt::MetaModifier, "⌘ + F"},
+        {HotKeyModifier::control, HotKeyModifier::option, Qt::ControlModifier | Qt::AltModifier, "Ctrl+Alt+F"},
+        {HotKeyModifier::control, std::nullopt, Qt::ControlModifier, "Ctrl+F"},
+        {HotKeyModifier::command, std::nullopt, Qt::MetaModifier, "Super+F"},
     };
     int changes = 0;
     for (const auto &c : cases) {
@@ -305,7 +306,7 @@ TEST_F(HotKeyTest, ARecordedShortcutDifferingOnlyInItsModifiersIsGrabbedAndShown
 TEST_F(HotKeyTest, APressOfTheDesktopsKeysIsLoggedAsTheDesktopBindsThem) {
     auto manager = make();
     QSignalSpy activated(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
-    // The user changed the keys in the desktop's settings; ours are still ⇧ + ⌥ + F.
+    // The user changed the keys in the desktop's settings; ours are still Shift+Alt+F.
     keys.setRoute(GlobalHotkey::Route::desktopBound, QStringLiteral("Ctrl+Alt+J"));
     log.clear();
     keys.desktopPress();
@@ -316,7 +317,7 @@ TEST_F(HotKeyTest, APressOfTheDesktopsKeysIsLoggedAsTheDesktopBindsThem) {
     keys.setRoute(GlobalHotkey::Route::desktopBound);
     log.clear();
     keys.desktopPress();
-    EXPECT_EQ(log.lines().value(0), QStringLiteral("🔥 Hotkey detected: ⇧ + ⌥ + F"));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("🔥 Hotkey detected: Shift+Alt+F"));
     // While recording, a press belongs to the recorder.
     manager->setRecording(true);
     keys.desktopPress();
@@ -354,7 +355,7 @@ TEST_F(HotKeyTest, RecordingReleasesTheGrabAndMatchesNothingUntilItEnds) {
     log.clear();
     manager->setRecording(false);
     EXPECT_FALSE(manager->eventMonitor().has_value());
-    EXPECT_TRUE(log.contains("⚠️ Hotkey not available system-wide: ⌃ + ⌥ + J"));
+    EXPECT_TRUE(log.contains("⚠️ Hotkey not available system-wide: Ctrl+Alt+J"));
     keys.grabSucceeds = true;
     manager->startMonitoring(); // as the permissions poll would
     EXPECT_TRUE(keys.grabbed.has_value());

@@ -2,6 +2,7 @@
 #include "backend/backend_client.h"
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "support/in_memory_secret_store.h"
 #include "support/scripted_http_server.h"
 #include "support/signed_in_account.h"
@@ -124,6 +125,21 @@ const halvane::gallery::Registrar shots{
      {.size = QSize(360, 560)}},
     {QStringLiteral("account_sign_up_email_form"),
      [](Environment &env) -> QWidget * { return emailForm(env, true); },
+     {.size = QSize(360, 560)}},
+    // Reached by Tab, the text buttons' rings stand clear of their first and last letters.
+    {QStringLiteral("account_create_account_focused"),
+     [](Environment &env) -> QWidget * {
+         AuthView *view = emailForm(env, false);
+         halvane::gallery::focusByTabWhenShown(view->findChild<QWidget *>(QStringLiteral("modeSwitchButton")));
+         return view;
+     },
+     {.size = QSize(360, 560)}},
+    {QStringLiteral("account_sign_in_waiting_cancel_focused"),
+     [](Environment &env) -> QWidget * {
+         AuthView *view = waitingForBrowser(env);
+         halvane::gallery::focusByTabWhenShown(view->findChild<QWidget *>(QStringLiteral("cancelSignInButton")));
+         return view;
+     },
      {.size = QSize(360, 560)}},
 };
 

@@ -1,5 +1,6 @@
 #include "gallery.h"
 #include "gallery_environment.h"
+#include "keyboard_focus.h"
 #include "session/always_allowed_apps.h"
 
 #include "blocking/permissions_manager.h"
@@ -131,6 +132,20 @@ CustomSessionView *filledForm(Popover &popover, halvane::PopoverWindow *window) 
 
 const halvane::gallery::ShotOptions inPopover{.desktop = true, .margin = 24};
 
+// The popover's picker where a long name meets a long category: the category stays whole, the name is cut.
+QWidget *pickerWithLongNames(Environment &env) {
+    Popover &popover = popoverOf(env);
+    popover.apps.prepend(InstalledApp::make("com.example.TeamChat", "Team Chat Messenger for Workgroups",
+                                            "communication"));
+    auto *window = popover.window();
+    popover.flow.setShowingCustomSession(true);
+    CustomSessionView *view = popover.form(window);
+    view->flow().toggleAppPicker();
+    view->flow().setSearchText(QStringLiteral("e"));
+    scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->appPicker(), 0, 8); });
+    return window;
+}
+
 const halvane::gallery::Registrar shots{
     {QStringLiteral("popover_custom_session"),
      [](Environment &env) -> QWidget * {
@@ -176,6 +191,10 @@ const halvane::gallery::Registrar shots{
          return window;
      },
      inPopover},
+
+    {QStringLiteral("popover_custom_session_picker_long_names"), pickerWithLongNames, inPopover},
+    {QStringLiteral("popover_custom_session_picker_long_names_text_1_5x"), pickerWithLongNames,
+     {.desktop = true, .margin = 24, .fontPoints = 14.625}},
 
     {QStringLiteral("custom_session_top"), [](Environment &env) -> QWidget * { return makeForm(env); }, {.width = 300}},
     {QStringLiteral("custom_session_scrolled"),
@@ -312,6 +331,28 @@ const halvane::gallery::Registrar shots{
          flow.setNewGroupingDomains(QStringLiteral("reddit.com, *.com"));
          flow.createCustomGrouping();
          scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->groupingCreator(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    // Reached by Tab: the grouping creator's "Cancel" with its ring clear of the last letter.
+    {QStringLiteral("custom_session_grouping_creator_cancel_focused"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         view->flow().toggleGroupingCreator();
+         view->flow().setNewGroupingName(QStringLiteral("Forums"));
+         halvane::gallery::focusByTabWhenShown(view->findChild<QWidget *>(QStringLiteral("cancelGroupingButton")));
+         scrollLater(view, [view](QScrollArea *scroll) { scroll->ensureWidgetVisible(view->groupingCreator(), 0, 8); });
+         return view;
+     },
+     {.width = 300}},
+    // The add-a-site field while typing in it: its box shows the focus.
+    {QStringLiteral("custom_session_domain_field_focused"),
+     [](Environment &env) -> QWidget * {
+         auto *view = makeForm(env);
+         halvane::gallery::focusByTabWhenShown(view->findChild<QWidget *>(QStringLiteral("domainField")));
+         scrollLater(view, [](QScrollArea *scroll) {
+             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         });
          return view;
      },
      {.width = 300}},

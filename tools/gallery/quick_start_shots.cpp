@@ -17,6 +17,7 @@
 #include "ui/quick_start/quick_start_panel.h"
 #include "ui/quick_start/quick_start_view.h"
 
+#include <QAbstractButton>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -316,6 +317,27 @@ const halvane::gallery::Registrar shots{
                       }});
      },
      at(560)},
+    // The review's Blocked Sites open, its add field empty: the placeholder readable on the dark panel.
+    {QStringLiteral("quick_start_approval_blocked_sites_open"),
+     [](Environment &env) {
+         return panel(env, {.state = [](QuickStartView &v) {
+                          type(v, QStringLiteral("Fix the login bug"));
+                          v.flow().startSession();
+                          v.flow().applyAnalysisResult(result(), {QStringLiteral("com.spotify.client")}, demoApps());
+                          if (auto *header = v.findChild<QAbstractButton *>(QStringLiteral("blockedSitesHeader")))
+                              header->click();
+                      }});
+     },
+     at(560)},
+    // Typing the goal: its box shows the focus.
+    {QStringLiteral("quick_start_goal_focused"),
+     [](Environment &env) {
+         return panel(env, {.state = [](QuickStartView &v) {
+                          type(v, QStringLiteral("Fix the login bug"));
+                          gallery::focusByTabWhenShown(v.goalField());
+                      }});
+     },
+     at(400)},
     {QStringLiteral("quick_start_approval_always_allowed"),
      [](Environment &env) {
          env.defaults().setValue(QStringLiteral("alwaysAllowedBundleIDs"),

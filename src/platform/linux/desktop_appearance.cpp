@@ -13,6 +13,8 @@ namespace halvane {
 
 namespace {
 
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -36,8 +38,43 @@ void DesktopAppearance::start() {
     if (!listening)
         Log::line(QStringLiteral("⚠️ The desktop's appearance changes cannot be followed: ") +
                   m_bus.lastError().message());
-    // ReadOne is the portal's newer call; older portals have only Read, which wraps the value once more.
-    read(QStringLiteral("ReadOne"));
+    whenPortalPresent([this] {
+        // ReadOne is the portal's newer call; older portals have only Read, which wraps the value once more.
+        read(QStringLiteral("ReadOne"));
+    });
+}
+
+// A call to a portal the bus neither has nor can start fails at once, but a portal that is there and slow would keep
+// the answer back: the bus is asked first whether the name is owned, then whether it can be started.
+void DesktopAppearance::whenPortalPresent(std::function<void()> present) {
+    const auto ask = [this](const QString &method, const QVariantList &arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(busService, busPath, busService, method);
+        call.setArguments(arguments);
+        return new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
+    };
+    auto *owned = ask(QStringLiteral("NameHasOwner"), {portalService});
+    connect(owned, &QDBusPendingCallWatcher::finished, this, [this, owned, ask, present] {
+        owned->deleteLater();
+        const QDBusPendingReply<bool> hasOwner = *owned;
+        // A bus that cannot say is asked the portal straight away, as before.
+        if (hasOwner.isError() || hasOwner.value())
+            return present();
+        auto *startable = ask(QStringLiteral("ListActivatableNames"), {});
+        connect(startable, &QDBusPendingCallWatcher::finished, this, [this, startable, present] {
+            startable->deleteLater();
+            const QDBusPendingReply<QStringList> names = *startable;
+            if (names.isError() || names.value().contains(portalService))
+                return present();
+            reportFailure(QStringLiteral("no settings portal on the bus"));
+        });
+    });
+}
+
+void DesktopAppearance::reportFailure(const QString &reason) {
+    if (m_reportedFailure)
+        return;
+    m_reportedFailure = true;
+    Log::line(QStringLiteral("⚠️ The desktop's appearance could not be read (%1); it is not followed").arg(reason));
 }
 
 void DesktopAppearance::read(const QString &method) {
@@ -56,11 +93,7 @@ void DesktopAppearance::read(const QString &method) {
             read(QStringLiteral("Read"));
             return;
         }
-        if (!m_reportedFailure) {
-            m_reportedFailure = true;
-            Log::line(QStringLiteral("⚠️ The desktop's appearance could not be read (%1); it is not followed")
-                          .arg(reply.errorName()));
-        }
+        reportFailure(reply.errorName());
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QDBusMessage;
@@ -11,7 +12,8 @@ namespace halvane {
 
 // The desktop's light or dark preference, from the settings portal: `color-scheme` in the namespace
 // `org.freedesktop.appearance` of org.freedesktop.portal.Settings, read once and then followed through its
-// SettingChanged signal. Where no portal answers, nothing is known and nothing changes (one log line).
+// SettingChanged signal. Where no portal answers, nothing is known and nothing changes (one log line, at once where
+// the bus has no portal and cannot start one).
 class DesktopAppearance final : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,9 @@ private Q_SLOTS:
     void settingChanged(const QDBusMessage &message);
 
 private:
+    void whenPortalPresent(std::function<void()> present);
     void read(const QString &method);
+    void reportFailure(const QString &reason);
     void take(const QVariant &value);
 
     QDBusConnection m_bus;

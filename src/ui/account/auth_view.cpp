@@ -4,6 +4,7 @@
 #include "ui/common/card.h"
 #include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/reveal_effect.h"
 #include "ui/common/symbol_image.h"
@@ -70,7 +71,7 @@ PlainButton *textButton(QWidget *parent, const QString &name, const QString &tex
     button->setFocusPolicy(Qt::TabFocus);
     button->setText(text);
     auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(FocusRing::room());
     row->addWidget(textLabel(text, theme::systemFont(13, QFont::Medium), color, button));
     return button;
 }

@@ -1,13 +1,55 @@
 #include "ui/common/card.h"
 
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace halvane {
 
+namespace {
+
+bool isEditableText(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
+// A field that draws its own outline shows its own focus.
+bool drawsOwnOutline(const QWidget *widget) {
+    const auto *field = qobject_cast<const TextField *>(widget);
+    return field && field->look() == TextField::Look::rounded;
+}
+
+} // namespace
+
 Card::Card(const QColor &fill, qreal radius, QWidget *parent) : QWidget(parent), m_fill(fill), m_radius(radius) {
     setAttribute(Qt::WA_TranslucentBackground);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool focused = focusedField() != nullptr;
+        if (focused != m_fieldFocused) {
+            m_fieldFocused = focused;
+            update();
+        }
+    });
+}
+
+QWidget *Card::focusedField() const {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isEditableText(focus) || drawsOwnOutline(focus) || !isAncestorOf(focus))
+        return nullptr;
+    for (QWidget *w = focus->parentWidget(); w && w != this; w = w->parentWidget())
+        if (qobject_cast<Card *>(w))
+            return nullptr;
+    return focus;
 }
 
 void Card::setFill(const QColor &fill) {
@@ -54,6 +96,13 @@ void Card::paintEvent(QPaintEvent *) {
     painter.setPen(m_stroke.alpha() > 0 ? QPen(m_stroke, m_strokeWidth) : QPen(Qt::NoPen));
     painter.setBrush(shownFill());
     painter.drawPolygon(m_shape);
+    if (QWidget *field = focusedField()) {
+        const qreal width = TextField::focusedStrokeWidth;
+        const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(TextField::focusedStroke(*field), width));
+        painter.drawPath(m_capsule ? theme::capsule(box) : theme::continuousRoundedRect(box, m_radius));
+    }
 }
 
 } // namespace halvane

@@ -7,7 +7,9 @@
 namespace halvane {
 
 // A plain surface for a group of views: a fill and an optional hairline in a continuous rounded rectangle (or a
-// capsule). Put a layout in it. Not clickable: a clickable card is a PlainButton.
+// capsule). Put a layout in it. Not clickable: a clickable card is a PlainButton. A text field drawn without its own
+// outline on a card (a TextField with the plain look, a multi-line editor) shows its focus as the card's outline in
+// the field's tint, as a TextField's own hairline does.
 class Card final : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     void setRadius(qreal radius);
     void setCapsule(bool capsule);
     QColor shownFill() const;
+    // The text field on this card (not on a card inside it) that has the keyboard focus, if any.
+    QWidget *focusedField() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +34,7 @@ private:
     qreal m_strokeWidth = 1;
     qreal m_radius;
     bool m_capsule = false;
+    bool m_fieldFocused = false;
     QPolygonF m_shape;
 };
 

@@ -34,6 +34,10 @@ ElidedLabel::ElidedLabel(const QString &text, theme::TextStyle style, QWidget *p
 
 ElidedLabel::~ElidedLabel() = default;
 
+QString ElidedLabel::plainToolTip(const QString &text) {
+    return text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 void ElidedLabel::setText(const QString &text) {
     if (text == m_text)
         return;

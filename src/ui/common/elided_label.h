@@ -25,6 +25,9 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // A tooltip that shows `text` as it is: a tooltip takes a text that looks like markup as rich text. For the whole
+    // text of a control that cuts it short.
+    static QString plainToolTip(const QString &text);
     void setTextStyle(theme::TextStyle style, QFont::Weight weight);
     void setTextStyle(theme::TextStyle style);
     // Colour: a hierarchical level of the palette's text colour (primary by default) or an explicit colour.

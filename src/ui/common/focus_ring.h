@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QRectF>
 
 class QAbstractButton;
@@ -33,6 +34,11 @@ public:
     // text colour keeps it seen.
     static void paint(QPainter &painter, const QWidget &control, const QRectF &box, qreal radius, bool capsule,
                       const QColor &fill = Qt::transparent);
+    // The room a control without a bezel (a text link, a plain button) keeps between its edge and its content, so
+    // that its ring is drawn clear of the first and last letters.
+    static constexpr int roomAcross = 5;
+    static constexpr int roomAlong = 3;
+    static QMargins room() { return {roomAcross, roomAlong, roomAcross, roomAlong}; }
     // The fills whose ring needs that inner line.
     static bool needsInnerRing(const QColor &ring, const QColor &fill);
 

@@ -113,7 +113,7 @@ int KitButton::controlHeight() const {
 
 int KitButton::horizontalPadding() const {
     if (m_style == ButtonStyle::plain)
-        return 2;
+        return FocusRing::roomAcross;
     switch (m_size) {
     case ControlSize::small:
         return 9;
@@ -137,9 +137,10 @@ QSize KitButton::sizeHint() const {
     qreal width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
         width += symbolSize() + (text().isEmpty() ? 0 : 5);
-    const int h = m_style == ButtonStyle::plain ? std::max(static_cast<int>(std::ceil(metrics.height())) + 2,
-                                                           static_cast<int>(std::ceil(symbolSize())))
-                                                : controlHeight();
+    const int h = m_style == ButtonStyle::plain
+                      ? std::max(static_cast<int>(std::ceil(metrics.height())) + 2 * FocusRing::roomAlong,
+                                 static_cast<int>(std::ceil(symbolSize())))
+                      : controlHeight();
     return QSize(static_cast<int>(std::ceil(width)) + 2 * horizontalPadding(), h);
 }
 

@@ -35,6 +35,12 @@ void TextField::setTint(const QColor &tint) {
     refresh();
 }
 
+QColor TextField::focusedStroke(const QWidget &field) {
+    const auto *own = qobject_cast<const TextField *>(&field);
+    const QColor tint = own && own->m_tint.isValid() ? own->m_tint : theme::cyan(&field);
+    return theme::withAlpha(tint, 0.85);
+}
+
 void TextField::setColors(const QColor &fill, const QColor &stroke) {
     m_fill = fill;
     m_stroke = stroke;
@@ -67,7 +73,9 @@ void TextField::refresh() {
     p.setColor(QPalette::PlaceholderText, theme::tertiary(this));
     p.setColor(QPalette::Highlight, theme::withAlpha(tint, 0.45));
     p.setColor(QPalette::HighlightedText, theme::primary(this));
-    setPalette(p);
+    // Setting the same colours again would only announce another palette change.
+    if (p != palette())
+        setPalette(p);
     const int left = m_look == Look::plain ? 0 : m_padding;
     setTextMargins(left + (m_symbol.isEmpty() ? 0 : m_symbolSide + m_symbolGap), 0,
                    m_look == Look::plain ? 0 : m_padding, 0);
@@ -88,8 +96,10 @@ QSize TextField::minimumSizeHint() const {
 
 void TextField::changeEvent(QEvent *event) {
     QLineEdit::changeEvent(event);
-    // A new appearance (the parent's palette) resets the derived colours.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
+    // A new appearance (the parent's palette, also one made dark after the field was built) resets the derived
+    // colours: text and placeholder in the light colours stay unreadable on a dark panel.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange)
         refresh();
 }
 
@@ -100,14 +110,13 @@ void TextField::paintEvent(QPaintEvent *event) {
         if (!isEnabled())
             painter.setOpacity(0.5);
         if (m_look == Look::rounded) {
-            const QColor tint = m_tint.isValid() ? m_tint : theme::cyan(this);
             const QColor fill = m_fill.isValid() ? m_fill : theme::isDark(this) ? theme::white(0.07) : theme::white();
             QColor stroke = m_stroke.isValid() ? m_stroke : theme::withAlpha(theme::primary(this), 0.15);
             if (hasFocus())
-                stroke = theme::withAlpha(tint, 0.85);
+                stroke = focusedStroke(*this);
             const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             const QPainterPath shape = theme::continuousRoundedRect(box, m_radius);
-            painter.setPen(QPen(stroke, hasFocus() ? 1.5 : 1));
+            painter.setPen(QPen(stroke, hasFocus() ? focusedStrokeWidth : 1));
             painter.setBrush(fill);
             painter.drawPath(shape);
         }

@@ -18,6 +18,7 @@ public:
     explicit TextField(const QString &placeholder = QString(), QWidget *parent = nullptr);
 
     void setLook(Look look);
+    Look look() const { return m_look; }
     void setTextStyle(theme::TextStyle style, QFont::Weight weight = QFont::Normal);
     void setLeadingSymbol(const QString &name);
     void setTint(const QColor &tint);
@@ -28,6 +29,11 @@ public:
     void setInsets(int padding, int symbolSide, int symbolGap);
     // Height of a regular control (28) or a large one (34).
     void setLarge(bool large);
+
+    // The hairline of a focused field: the field's tint (a TextField's own, else the brand cyan), and its width. A
+    // card under a field without an outline draws it (card.h).
+    static QColor focusedStroke(const QWidget &field);
+    static constexpr qreal focusedStrokeWidth = 1.5;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,6 +1,7 @@
 #include "ui/common/text_link.h"
 
 #include "ui/common/elided_label.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/theme.h"
 
@@ -12,7 +13,7 @@ PlainButton *TextLink::create(const QString &text, const QColor &color, QWidget 
     auto *button = new PlainButton(parent);
     button->setAccessibleName(text);
     auto *layout = new QHBoxLayout(button);
-    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setContentsMargins(FocusRing::room());
     auto *label = new ElidedLabel(text, theme::TextStyle::caption, button);
     label->setColor(color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -159,8 +159,9 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
                                     : theme::secondary(this));
 
         const QString note = allowed ? alwaysAllowedText() : app.category;
-        // "Always allowed" in full: it says why the row takes no click.
-        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(note), box.width() / (allowed ? 2 : 3));
+        // The note in full up to half the row ("Always allowed" says why the row takes no click; a category cut
+        // short says nothing): a long name is elided instead, as the narrow popover needs.
+        const qreal categoryWidth = std::min(categoryMetrics.horizontalAdvance(note), box.width() / 2);
         const QRectF categoryRect(box.right() - kPadH - categoryWidth, box.top(), categoryWidth, box.height());
         painter.setFont(categoryFont);
         painter.setPen(allowed ? theme::green(this) : theme::tertiary(this));

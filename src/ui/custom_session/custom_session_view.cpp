@@ -715,7 +715,7 @@ QWidget *CustomSessionView::buildFooter() {
     auto *buttons = row(8);
     m_save = smallButton(QStringLiteral("saveButton"), QStringLiteral("Save"), ButtonStyle::bordered,
                          QStringLiteral("bookmark.fill"));
-    m_save->setToolTip(QStringLiteral("Save as a reusable session in your main menu"));
+    m_save->setToolTip(QStringLiteral("Save as a reusable session, found under the tray icon and in the main window"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         m_flow->openSaveDialog();
         m_saveName->setFocus(Qt::OtherFocusReason);
@@ -756,8 +756,9 @@ QWidget *CustomSessionView::buildFooter() {
     title->addWidget(titleText);
     title->addStretch();
     panel->addLayout(title);
-    panel->addWidget(wrappingText(QStringLiteral("This session will appear in your main menu for quick access."),
-                                  TextStyle::caption2, theme::Hierarchy::secondary));
+    panel->addWidget(wrappingText(
+        QStringLiteral("This session will appear under the tray icon and in the main window for quick access."),
+        TextStyle::caption2, theme::Hierarchy::secondary));
     m_saveName = formField(this, QStringLiteral("saveNameField"),
                            QStringLiteral("Session name (e.g., Deep Work, Morning Focus)"), TextStyle::caption, 6,
                            [this](const QString &text) { m_flow->setSavedSessionName(text); });

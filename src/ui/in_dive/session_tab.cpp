@@ -1,5 +1,6 @@
 #include "ui/in_dive/session_tab.h"
 
+#include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/symbol_image.h"
 #include "ui/in_dive/in_dive_colors.h"
@@ -51,12 +52,20 @@ SessionTab::SessionTab(Model model, Actions actions, QWidget *parent)
         updateGeometry();
         update();
     });
+    describe();
 }
 
 void SessionTab::setModel(const Model &model) {
     m_model = model;
+    describe();
     updateGeometry();
     update();
+}
+
+void SessionTab::describe() {
+    // A name cut short on the tab is read whole in its tooltip, and by a screen reader always.
+    setToolTip(shownName() == m_model.name ? QString() : ElidedLabel::plainToolTip(m_model.name));
+    setAccessibleName(m_model.name);
 }
 
 bool SessionTab::isHovering() const {

@@ -61,6 +61,7 @@ protected:
 
 private:
     QString shownName() const;
+    void describe();
     QFont nameFont() const;
     void setDragTarget(bool on);
 

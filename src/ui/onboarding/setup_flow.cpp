@@ -148,10 +148,11 @@ std::optional<QString> SetupFlow::hint() const {
     if (!p.hasAutomationPermission() && usesBrowserExtension())
         return m_showingBrowserSteps
                    ? QStringLiteral("Follow the steps for your browser; step 2 completes when it connects")
-                   : QStringLiteral("Click step 2 to connect your browser");
+                   : QStringLiteral("Click or press Space on step 2 to connect your browser");
     if (!p.hasAutomationPermission())
-        return browserScriptingAvailable() ? QStringLiteral("Click step 2 - Firefox will open and connect")
-                                           : QStringLiteral("Click step 2 to continue");
+        return browserScriptingAvailable()
+                   ? QStringLiteral("Click or press Space on step 2 - Firefox will open and connect")
+                   : QStringLiteral("Click or press Space on step 2 to continue");
     if (!p.hasCompletedAppSetup())
         return QStringLiteral("Review which apps should always be allowed");
     return std::nullopt;

@@ -7,7 +7,7 @@ namespace halvane {
 
 const QString ShortcutRecorder::capturingFieldText = QStringLiteral("Press shortcut...");
 const QString ShortcutRecorder::capturingHint = QStringLiteral("Press your desired key combination...");
-const QString ShortcutRecorder::idleHint = QStringLiteral("Click to change shortcut");
+const QString ShortcutRecorder::idleHint = QStringLiteral("Click or press Space to change shortcut");
 const QString ShortcutRecorder::desktopDecidesHint =
     QStringLiteral("Your desktop decides the keys: a shortcut recorded here is only offered to it. Change the keys in "
                    "%1.");

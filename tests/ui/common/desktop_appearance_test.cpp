@@ -121,7 +121,21 @@ TEST_F(DesktopAppearanceTest, WithoutAPortalNothingIsKnownAndOneLineSaysSo) {
     appearance.start();
     ASSERT_TRUE(waitFor([&] { return log.anyContains("could not be read"); }));
     EXPECT_EQ(appearance.colorScheme(), std::nullopt);
-    EXPECT_EQ(log.lines().size(), 1);
+    // Known from the bus itself, without a call to the portal that would wait for it.
+    EXPECT_EQ(log.lines(),
+              QStringList{"⚠️ The desktop's appearance could not be read (no settings portal on the bus); it "
+                          "is not followed"});
+}
+
+TEST_F(DesktopAppearanceTest, APortalWithoutTheSettingsIsAskedAndTheLineGivesItsAnswer) {
+    QObject nothing;
+    serve(&nothing);
+    DesktopAppearance appearance(bus.connect());
+    appearance.start();
+    ASSERT_TRUE(waitFor([&] { return log.anyContains("could not be read"); }));
+    EXPECT_EQ(appearance.colorScheme(), std::nullopt);
+    EXPECT_EQ(log.lines(), QStringList{"⚠️ The desktop's appearance could not be read "
+                                       "(org.freedesktop.DBus.Error.UnknownObject); it is not followed"});
 }
 
 TEST_F(DesktopAppearanceTest, TheApplicationFollowsTheDesktopUnlessTheEnvironmentSetsIt) {

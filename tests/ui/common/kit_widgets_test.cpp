@@ -1,4 +1,5 @@
 #include "session/website_grouping.h"
+#include "ui/common/card.h"
 #include "ui/common/chip.h"
 #include "ui/common/disabled_reason.h"
 #include "ui/common/document_view.h"
@@ -13,12 +14,16 @@
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/text_link.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
 
 #include <QFocusEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -426,6 +431,79 @@ TEST_F(KitWidgets, EveryKitControlShowsItsRingWhenReachedByTheKeyboardFilledOnes
     }
     EXPECT_TRUE(FocusRing::needsInnerRing(QColor(70, 212, 211), QColor(70, 212, 211)));
     EXPECT_FALSE(FocusRing::needsInnerRing(QColor(70, 212, 211), Qt::transparent));
+}
+
+TEST_F(KitWidgets, AFieldWithoutItsOwnOutlineShowsItsFocusOnTheCardItSitsOn) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *outer = new Card(QColor(), 8);
+    auto *column = new QVBoxLayout(outer);
+    auto *plain = new TextField(QStringLiteral("example.com"));
+    plain->setLook(TextField::Look::plain);
+    auto *outlined = new TextField(QStringLiteral("Search"));
+    auto *goal = new QPlainTextEdit;
+    auto *readOnly = new QLineEdit(QStringLiteral("shown only"));
+    readOnly->setReadOnly(true);
+    auto *inner = new Card(QColor(), 6);
+    auto *innerField = new TextField(QStringLiteral("Group name"));
+    innerField->setLook(TextField::Look::plain);
+    (new QVBoxLayout(inner))->addWidget(innerField);
+    for (QWidget *w : {static_cast<QWidget *>(plain), static_cast<QWidget *>(outlined), static_cast<QWidget *>(goal),
+                       static_cast<QWidget *>(readOnly), static_cast<QWidget *>(inner)})
+        column->addWidget(w);
+    auto *elsewhere = new KitButton(QStringLiteral("Elsewhere"));
+    layout->addWidget(outer);
+    layout->addWidget(elsewhere);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus();
+    const QImage unfocused = picture(outer);
+
+    struct Case {
+        QWidget *focus;
+        QWidget *outerRing;
+        QWidget *innerRing;
+    };
+    const Case cases[] = {
+        {plain, plain, nullptr},      {outlined, nullptr, nullptr},      {goal, goal, nullptr},
+        {readOnly, nullptr, nullptr}, {innerField, nullptr, innerField}, {elsewhere, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.focus->metaObject()->className());
+        c.focus->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(c.focus->hasFocus());
+        EXPECT_EQ(outer->focusedField(), c.outerRing);
+        EXPECT_EQ(inner->focusedField(), c.innerRing);
+    }
+    // Painted: the card's outline takes the tint while its field has the focus, however it was focused.
+    plain->setFocus(Qt::MouseFocusReason);
+    EXPECT_GT(clearlyDifferentPixels(unfocused, picture(outer)), 100) << "no focus to be seen";
+}
+
+TEST_F(KitWidgets, TheRingOfAButtonWithoutABezelStandsClearOfItsLetters) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *cancel = new KitButton(QStringLiteral("Cancel"), ButtonStyle::plain);
+    auto *link = TextLink::create(QStringLiteral("Create account"), theme::cyan(&window));
+    layout->addWidget(cancel, 0, Qt::AlignLeft);
+    layout->addWidget(link, 0, Qt::AlignLeft);
+    window.show();
+    for (QWidget *w : {static_cast<QWidget *>(cancel), static_cast<QWidget *>(link)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const QImage image = picture(w);
+        const QColor paper = image.pixelColor(0, 0);
+        // The ring is 2 px wide along the edge; the letters begin a clear pixel inside it.
+        const int ringAndGap = 3;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool nearEdge = x < ringAndGap || x >= image.width() - ringAndGap || y < ringAndGap - 1 ||
+                                      y >= image.height() - ringAndGap + 1;
+                if (nearEdge) {
+                    ASSERT_EQ(image.pixelColor(x, y), paper) << "ink at " << x << "," << y;
+                }
+            }
+    }
 }
 
 TEST_F(KitWidgets, SpaceNeverPressesAButtonWhoseRingIsNotShown) {

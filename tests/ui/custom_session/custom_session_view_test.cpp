@@ -98,7 +98,8 @@ TEST_F(CustomSessionViewTest, ShowsTheDefaultsOfAFormOpenedFromThePopover) {
     EXPECT_EQ(v.mainButtonLabel()->text(), "Review with AI");
     EXPECT_TRUE(v.mainButtonSparkles()->isVisible());
     EXPECT_TRUE(v.saveButton()->isEnabled());
-    EXPECT_EQ(v.saveButton()->toolTip(), "Save as a reusable session in your main menu");
+    EXPECT_EQ(v.saveButton()->toolTip(),
+              "Save as a reusable session, found under the tray icon and in the main window");
 }
 
 TEST_F(CustomSessionViewTest, TheFormOpensWithTypingInSessionName) {

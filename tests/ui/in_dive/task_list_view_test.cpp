@@ -589,6 +589,26 @@ TEST_F(TaskListViewTest, ASavedExportSaysWhereItWentAndShowsTheFileOnlyWhenAsked
     EXPECT_FALSE(v.showFileButton()->isVisible());
 }
 
+TEST(SessionTabNames, ATabThatCutsItsNameGivesItWholeAsTooltipAndAlwaysAsAccessibleName) {
+    struct Case {
+        const char *name;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {"Mail", QString()},
+        {"Keyboard walk of the quick start", "<qt>Keyboard walk of the quick start</qt>"},
+        // Outside text: markup in a name is shown as typed.
+        {"<b>Write the quarterly report</b>", "<qt>&lt;b&gt;Write the quarterly report&lt;/b&gt;</qt>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionTab tab(SessionTab::Model{std::nullopt, QStringLiteral("Mail"), false, false, 0, false}, {});
+        tab.setModel(SessionTab::Model{std::nullopt, QString::fromUtf8(c.name), true, false, 3, true});
+        EXPECT_EQ(tab.toolTip(), c.toolTip);
+        EXPECT_EQ(tab.accessibleName(), QString::fromUtf8(c.name));
+    }
+}
+
 TEST(TextFieldBridges, PaddedFieldIsLargerAndFocusedCaretIsCyan) {
     QLineEdit plain;
     PaddedTextField padded;

@@ -73,7 +73,7 @@ TEST(BrowserStepTest, PressingStepTwoShowsEachFamilyAndStepsThenABrowserConnecti
     s.f.flow->appear();
     EXPECT_FALSE(s.f.permissions->hasAutomationPermission()) << "no browser has ever connected";
     EXPECT_EQ(s.f.flow->step(2).subtitle, QStringLiteral("Add the Halvane extension to your browser"));
-    EXPECT_EQ(s.f.flow->hint(), QStringLiteral("Click step 2 to connect your browser"));
+    EXPECT_EQ(s.f.flow->hint(), QStringLiteral("Click or press Space on step 2 to connect your browser"));
     EXPECT_FALSE(s.f.flow->showingBrowserSteps());
 
     s.f.flow->enableBrowserBlocking();

@@ -45,13 +45,13 @@ TEST(SetupFlowTest, StepsAndHintFollowTheTermsAndTheThreeFlags) {
         {false, true, true, false, true, false, true, true, false, false,
          QStringLiteral("Please accept the Terms & Conditions to continue")},
         {true, true, false, false, true, true, false, true, false, false,
-         QStringLiteral("Click step 2 - Firefox will open and connect")},
+         QStringLiteral("Click or press Space on step 2 - Firefox will open and connect")},
         {true, true, true, false, true, true, true, true, false, true,
          QStringLiteral("Review which apps should always be allowed")},
         {true, true, true, true, true, true, true, true, true, true, std::nullopt},
         // Setup finished while automation went false: step 3 shows completed, the hint names step 2.
         {true, true, false, true, true, true, false, true, true, false,
-         QStringLiteral("Click step 2 - Firefox will open and connect")},
+         QStringLiteral("Click or press Space on step 2 - Firefox will open and connect")},
     };
     OnboardingFixture f;
     for (const Case &c : cases) {
@@ -311,7 +311,7 @@ TEST(SetupFlowTest, OnlyTheFirstBrowserGrantsTheStep) {
     f.scheduler.advance(10);
     EXPECT_TRUE(f.log.contains(QStringLiteral("✅ Browser connected (Chromium)")));
     EXPECT_FALSE(f.permissions->hasAutomationPermission());
-    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 - Firefox will open and connect"));
+    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click or press Space on step 2 - Firefox will open and connect"));
     // The step can be pressed again and repeats the whole sequence.
     const qsizetype before = f.automation.asked.size();
     f.flow->enableBrowserBlocking();
@@ -374,7 +374,7 @@ TEST(SetupFlowTest, WithoutBrowserScriptingStepTwoSaysSoAndLaunchesNothing) {
     f.permissions->setHasAccessibilityPermission(true);
     EXPECT_EQ(f.flow->step(2).subtitle,
               QStringLiteral("Browser tabs are not steered on this system; apps are still quit"));
-    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click step 2 to continue"));
+    EXPECT_EQ(f.flow->hint(), QStringLiteral("Click or press Space on step 2 to continue"));
 
     f.flow->enableBrowserBlocking();
     EXPECT_TRUE(f.permissions->hasAutomationPermission());

@@ -309,7 +309,7 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
     f.view->show();
     EXPECT_TRUE(tab->controls()->isVisible());
     EXPECT_EQ(tab->testText(), "Press Shift+Alt+F");
-    EXPECT_EQ(tab->hintText(), "Click to change shortcut");
+    EXPECT_EQ(tab->hintText(), "Click or press Space to change shortcut");
     QTest::mouseClick(tab->captureField(), Qt::LeftButton);
     EXPECT_EQ(tab->captureField()->shownText(), "Press shortcut...");
     EXPECT_EQ(tab->hintText(), "Press your desired key combination...");
@@ -323,7 +323,7 @@ TEST(SettingsViewTest, HotkeyTabRecordsFromKeyEventsAndGatesOnAccessibility) {
 
     QTest::mouseClick(tab->captureField(), Qt::LeftButton);
     QTest::keyClick(tab->captureField(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(f.settings.hotKeys->displayString(), "⌃ + ⌥ + J");
+    EXPECT_EQ(f.settings.hotKeys->displayString(), "Ctrl+Alt+J");
     EXPECT_EQ(tab->captureField()->shownText(), "Ctrl+Alt+J");
     EXPECT_EQ(tab->testText(), "Press Ctrl+Alt+J");
     ASSERT_TRUE(f.settings.keys.grabbed.has_value());
@@ -375,7 +375,7 @@ TEST(SettingsViewTest, HotkeyTabShowsTheDesktopsAnswerAndCopiesTheCommand) {
 
     f.settings.keys.setRoute(GlobalHotkey::Route::desktopUnavailable);
     EXPECT_EQ(tab->testText(), "Press Shift+Alt+F");
-    EXPECT_EQ(tab->hintText(), "Click to change shortcut");
+    EXPECT_EQ(tab->hintText(), "Click or press Space to change shortcut");
     ASSERT_TRUE(tab->commandRow()->isVisible());
     EXPECT_TRUE(tab->commandText().endsWith(" --quick-start"));
     QGuiApplication::clipboard()->clear();

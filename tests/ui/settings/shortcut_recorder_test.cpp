@@ -46,16 +46,17 @@ TEST(ShortcutRecorderTest, MapsPressesAsTheSettingsDescribe) {
         const char *display;
     };
     const Case cases[] = {
-        {"super shift K", Qt::Key_K, super | shift, Outcome::saved, "⌘ + ⇧ + K"},
-        {"alt shift space", Qt::Key_Space, alt | shift, Outcome::saved, "⌥ + ⇧ + Space"},
-        {"control alt super right: control dropped", Qt::Key_Right, control | alt | super, Outcome::saved, "⌘ + ⌥ + →"},
-        {"all four with F", Qt::Key_F, control | alt | super | shift, Outcome::saved, "⌘ + ⇧ + F"},
-        {"control alone", Qt::Key_J, control, Outcome::saved, "⌃ + J"},
-        {"control shift", Qt::Key_Up, control | shift, Outcome::saved, "⌃ + ⇧ + ↑"},
-        {"keypad flag on an arrow", Qt::Key_Left, alt | Qt::KeypadModifier, Outcome::saved, "⌥ + ←"},
-        {"super 1: key outside the model", Qt::Key_1, super, Outcome::refusedKey, "⇧ + ⌥ + F"},
-        {"control F5", Qt::Key_F5, control, Outcome::refusedKey, "⇧ + ⌥ + F"},
-        {"shift K alone: refused with a message", Qt::Key_K, shift, Outcome::refusedModifiers, "⇧ + ⌥ + F"},
+        {"super shift K", Qt::Key_K, super | shift, Outcome::saved, "Super+Shift+K"},
+        {"alt shift space", Qt::Key_Space, alt | shift, Outcome::saved, "Alt+Shift+Space"},
+        {"control alt super right: control dropped", Qt::Key_Right, control | alt | super, Outcome::saved,
+         "Super+Alt+Right"},
+        {"all four with F", Qt::Key_F, control | alt | super | shift, Outcome::saved, "Super+Shift+F"},
+        {"control alone", Qt::Key_J, control, Outcome::saved, "Ctrl+J"},
+        {"control shift", Qt::Key_Up, control | shift, Outcome::saved, "Ctrl+Shift+Up"},
+        {"keypad flag on an arrow", Qt::Key_Left, alt | Qt::KeypadModifier, Outcome::saved, "Alt+Left"},
+        {"super 1: key outside the model", Qt::Key_1, super, Outcome::refusedKey, "Shift+Alt+F"},
+        {"control F5", Qt::Key_F5, control, Outcome::refusedKey, "Shift+Alt+F"},
+        {"shift K alone: refused with a message", Qt::Key_K, shift, Outcome::refusedModifiers, "Shift+Alt+F"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +89,7 @@ TEST(ShortcutRecorderTest, CaptureStaysOpenForPlainKeysAndModifiersAndEscapeRest
     RecorderFixture f;
     QSignalSpy capturing(f.recorder.get(), &ShortcutRecorder::isCapturingChanged);
     EXPECT_EQ(f.recorder->fieldText(), "Shift+Alt+F");
-    EXPECT_EQ(f.recorder->hintText(), "Click to change shortcut");
+    EXPECT_EQ(f.recorder->hintText(), "Click or press Space to change shortcut");
     EXPECT_EQ(f.recorder->handleKeyPress(Qt::Key_K, control), Outcome::ignored); // idle: nothing to record
 
     f.recorder->startCapture();
@@ -103,7 +104,7 @@ TEST(ShortcutRecorderTest, CaptureStaysOpenForPlainKeysAndModifiersAndEscapeRest
     EXPECT_EQ(f.recorder->handleKeyPress(Qt::Key_Escape, Qt::NoModifier), Outcome::cancelled);
     EXPECT_FALSE(f.recorder->isCapturing());
     EXPECT_EQ(f.recorder->fieldText(), "Shift+Alt+F");
-    EXPECT_EQ(f.recorder->hintText(), "Click to change shortcut");
+    EXPECT_EQ(f.recorder->hintText(), "Click or press Space to change shortcut");
     EXPECT_EQ(capturing.size(), 2);
     EXPECT_FALSE(f.defaults.contains(GlobalHotKeyManager::hotKeyKey)); // nothing saved
 }
@@ -119,11 +120,11 @@ TEST(ShortcutRecorderTest, TheCurrentShortcutIsRecordedNotTriggeredAndTheNewOneW
     EXPECT_EQ(f.recorder->handleKeyPress(Qt::Key_F, shift | alt | control), Outcome::saved);
     f.scheduler.runDue();
     EXPECT_EQ(activated.count(), 0);
-    EXPECT_EQ(f.hotKeys->displayString(), "⌃ + ⇧ + F");
+    EXPECT_EQ(f.hotKeys->displayString(), "Ctrl+Shift+F");
     ASSERT_TRUE(f.keys.grabbed);
     EXPECT_EQ(*f.keys.grabbed, (KeyChord{Qt::Key_F, control | shift}));
-    // Saved once, as finished: no chord in between ("⌃ + ⌥ + F") reaches the store or the log.
-    EXPECT_EQ(f.log.lines().filter("💾 Hotkey config saved:"), QStringList{"💾 Hotkey config saved: ⌃ + ⇧ + F"});
+    // Saved once, as finished: no chord in between ("Ctrl+Alt+F") reaches the store or the log.
+    EXPECT_EQ(f.log.lines().filter("💾 Hotkey config saved:"), QStringList{"💾 Hotkey config saved: Ctrl+Shift+F"});
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::modifier1Key).value, "⌃ Control");
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::modifier2Key).value, "⇧ Shift");
     EXPECT_EQ(f.defaults.stringValue(GlobalHotKeyManager::hotKeyKey).value, "F");
@@ -154,11 +155,11 @@ TEST(ShortcutRecorderTest, WhereTheDesktopBindsTheKeysTheRecorderSaysItDecidesAn
         QString hint;
     };
     const Case cases[] = {
-        {Route::grab, "Click to change shortcut"},
+        {Route::grab, "Click or press Space to change shortcut"},
         {Route::desktopPending, decides},
         {Route::desktopBound, decides},
-        {Route::desktopDeclined, "Click to change shortcut"},
-        {Route::desktopUnavailable, "Click to change shortcut"},
+        {Route::desktopDeclined, "Click or press Space to change shortcut"},
+        {Route::desktopUnavailable, "Click or press Space to change shortcut"},
     };
     for (const Case &c : cases) {
         f.keys.setRoute(c.route, QStringLiteral("Ctrl+Alt+J"));
