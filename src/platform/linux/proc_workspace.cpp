@@ -422,6 +422,10 @@ qint32 ProcWorkspace::readLastPid() const {
     return m_lastPidFd < 0 ? -1 : lastPid(m_lastPidFd);
 }
 
+qint64 ProcWorkspace::nowMs() const {
+    return m_clock ? m_clock() : monotonicMs();
+}
+
 std::optional<QString> ProcWorkspace::mainAppId() const {
     if (m_ownAppId.isEmpty())
         return std::nullopt;
@@ -663,7 +667,7 @@ void ProcWorkspace::update(bool announce, Recheck which) {
     if (beat != 0 && beat == m_lookBeat && which == Recheck::young && !m_indexDirty)
         return;
     m_lookBeat = beat;
-    const qint64 now = monotonicMs();
+    const qint64 now = nowMs();
     // Looks that stopped for a while may have missed a pid handed out again: the next listing checks what it knows.
     const bool gap = m_lastLookMs >= 0 && now - m_lastLookMs > 2 * fullScanIntervalMs;
     m_lastLookMs = now;
@@ -801,7 +805,7 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
     // Read before listing: a process created after this has a higher pid and is found by the next tick.
     m_lastPid = lastPid ? *lastPid : readLastPid();
     m_listedLastPid = m_lastPid;
-    const qint64 now = monotonicMs();
+    const qint64 now = nowMs();
     m_lastLookMs = now;
     // A remembered pid may have been handed out again unseen: check that each such still names the same process.
     const bool verify = m_scanned && (reissued.all || reissued.after != reissued.upTo);
