@@ -514,9 +514,9 @@ TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
     // An app that ended leaves the list though no pid was handed out.
     lastPid.hold();
     ws.runningApplications();
+    const auto ended = static_cast<qint32>(video->processId()); // a finished QProcess tells none
     video->kill();
     ASSERT_TRUE(video->waitForFinished(5000));
-    const qint32 ended = static_cast<qint32>(video->processId());
     QList<qint32> listed;
     for (const RunningApp &app : ws.runningApplications())
         listed.append(app.pid);
@@ -641,14 +641,17 @@ TEST_F(ProcWorkspaceTest, AnAppEndingPastItsYouthLeavesTheList) {
     QProcess *video = start(bin);
     ASSERT_TRUE(video->waitForReadyRead(5000));
     ASSERT_TRUE(findApp(ws, video->processId()).has_value());
-    QTest::qWait(static_cast<int>(ProcWorkspace::youngSeconds * 1000) + 500 - static_cast<int>(age.elapsed()));
+    // From here on no pid is handed out, as the looks see it: nothing is listed again.
     look.lastPid.hold();
+    ws.runningApplications();
+    QTest::qWait(static_cast<int>(ProcWorkspace::youngSeconds * 1000) + 500 - static_cast<int>(age.elapsed()));
     ASSERT_TRUE(findApp(ws, video->processId()).has_value());
 
+    const auto pid = video->processId(); // a finished QProcess tells none
     video->kill();
     ASSERT_TRUE(video->waitForFinished(5000));
-    EXPECT_FALSE(findApp(ws, video->processId()).has_value());
-    EXPECT_FALSE(findApp(ws, video->processId()).has_value());
+    EXPECT_FALSE(findApp(ws, pid).has_value());
+    EXPECT_FALSE(findApp(ws, pid).has_value());
     EXPECT_EQ(launched.count(), 1);
     ws.endWatchingLaunches();
 }
