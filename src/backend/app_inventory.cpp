@@ -49,10 +49,11 @@ const QList<QPair<QString, QStringList>> &categoryKeywords() {
 
 // Freedesktop menu categories (main and additional) to our categories. The first row an entry lists decides, so a
 // narrow category comes before a broad one it is often listed with: Steam lists "Network;FileTransfer;Game;", a
-// code editor "TextEditor;Development;IDE;", a settings tool "AudioVideo;Audio;Mixer;Settings;".
+// code editor "TextEditor;Development;IDE;", a settings tool "AudioVideo;Audio;Mixer;Settings;". "Network" alone
+// says nothing of distraction (a network monitor lists "Network;Monitor;"): it has no row, and the keywords decide.
 const QList<QPair<QString, QString>> &categoryRows() {
     static const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("Game"), QStringLiteral("gaming")},
+        {QStringLiteral("Game"), QStringLiteral("entertainment")},
         {QStringLiteral("Chat"), QStringLiteral("communication")},
         {QStringLiteral("InstantMessaging"), QStringLiteral("communication")},
         {QStringLiteral("IRCClient"), QStringLiteral("communication")},
@@ -83,7 +84,6 @@ const QList<QPair<QString, QString>> &categoryRows() {
         {QStringLiteral("Science"), QStringLiteral("productivity")},
         {QStringLiteral("FileTransfer"), QStringLiteral("productivity")},
         {QStringLiteral("RemoteAccess"), QStringLiteral("productivity")},
-        {QStringLiteral("Network"), QStringLiteral("communication")},
         {QStringLiteral("Utility"), QStringLiteral("productivity")},
     };
     return rows;
@@ -125,8 +125,8 @@ QStringList AppInventory::parseDesktopCategories(const QString &value) {
 }
 
 bool AppInventory::isDistractionCategory(const QString &category) {
-    return category == QLatin1String("communication") || category == QLatin1String("entertainment") ||
-           category == QLatin1String("gaming");
+    const QString known = InstalledApp::knownCategory(category);
+    return known == QLatin1String("communication") || known == QLatin1String("entertainment");
 }
 
 QString AppInventory::categorizeApp(const QString &appId, const QString &name, const QStringList &desktopCategories) {

@@ -25,13 +25,14 @@ public:
     // The one place an app's category is decided: the first row of desktopCategoryTable() that the entry's
     // categories name, else the name-and-id keywords, else "productivity".
     static QString categorizeApp(const QString &appId, const QString &name, const QStringList &desktopCategories = {});
-    // Freedesktop menu category -> category, most specific first ("Game" before "Utility", "Chat" before "Network").
+    // Freedesktop menu category -> category, most specific first ("Game" before "Utility", "Chat" before "Office").
     static const QList<QPair<QString, QString>> &desktopCategoryTable();
     // The category of the first table row the entry lists (compared ignoring case); none when no row matches.
     static QString categoryFromDesktopCategories(const QStringList &desktopCategories);
     // A "Categories" value ("Network;FileTransfer;Game;") as its list, empty items dropped.
     static QStringList parseDesktopCategories(const QString &value);
-    // The kinds of app a dive blocks when no analysis decided: "communication", "entertainment" and "gaming".
+    // The kinds of app a dive blocks when no analysis decided: "communication" and "entertainment" (as a stored
+    // "gaming" reads).
     static bool isDistractionCategory(const QString &category);
     QList<InstalledApp> getRunningApps();
     QList<InstalledApp> scanInstalledApps() const;

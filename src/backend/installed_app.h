@@ -8,7 +8,8 @@ namespace halvane {
 
 // An application known to the system, as the inventory lists it and the task analysis sends it. `id` always equals
 // `appId`; lists identify records by it. `desktopCategories` are the menu categories its desktop entry lists (empty
-// when it has none or none was found); `category` was decided from them first (AppInventory::categorizeApp).
+// when it has none or none was found); `category` was decided from them first (AppInventory::categorizeApp), and is
+// one of the eight kinds the analysis, the screens and the fallback know.
 struct InstalledApp {
     QString id;
     QString name;
@@ -18,7 +19,12 @@ struct InstalledApp {
 
     static InstalledApp make(const QString &appId, const QString &name, const QString &category,
                              const QStringList &desktopCategories = {}) {
-        return InstalledApp{appId, name, appId, category, desktopCategories};
+        return InstalledApp{appId, name, appId, knownCategory(category), desktopCategories};
+    }
+
+    // A kind as it reads today: "gaming", which games were once given, is "entertainment"; any other as it is.
+    static QString knownCategory(const QString &category) {
+        return category == QLatin1String("gaming") ? QStringLiteral("entertainment") : category;
     }
 
     friend bool operator==(const InstalledApp &, const InstalledApp &) = default;

@@ -1,9 +1,12 @@
+#include "backend/ai_task_analyzer.h"
 #include "backend/app_inventory.h"
 #include "support/fake_inventory_workspace.h"
 #include "support/in_memory_login_items.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -86,7 +89,7 @@ TEST(AppInventoryCategoryTest, EachDesktopCategoryRowDecidesBeforeBroaderOnesAnd
         const char *category;
     };
     const Case cases[] = {
-        {"Game", "com.valvesoftware.Steam", "Steam", "Network;FileTransfer;Game;", "gaming"},
+        {"Game", "com.valvesoftware.Steam", "Steam", "Network;FileTransfer;Game;", "entertainment"},
         {"Chat", "org.example.Notes", "Team Notes Chat", "Utility;Chat;", "communication"},
         {"InstantMessaging", "org.example.Office", "Office Talk", "Office;InstantMessaging;", "communication"},
         {"IRCClient", "io.github.Halloy", "Halloy Code", "Utility;IRCClient;", "communication"},
@@ -119,7 +122,6 @@ TEST(AppInventoryCategoryTest, EachDesktopCategoryRowDecidesBeforeBroaderOnesAnd
         {"FileTransfer", "com.transmissionbt.Transmission", "Transmission TV", "Network;FileTransfer;P2P;",
          "productivity"},
         {"RemoteAccess", "org.remmina.Remmina", "Remmina TV", "Network;RemoteAccess;GTK;", "productivity"},
-        {"Network", "org.example.Meeting", "Meeting Settings", "Network;Application;", "communication"},
         {"Utility", "org.gnome.Notes", "Notes", "GNOME;GTK;Utility;", "productivity"},
     };
     QSet<QString> tested;
@@ -136,10 +138,57 @@ TEST(AppInventoryCategoryTest, EachDesktopCategoryRowDecidesBeforeBroaderOnesAnd
     EXPECT_EQ(tested, rows) << "every row of the table has its case";
 }
 
+// Broad categories that say nothing of distraction have no row: the name-and-id keywords decide such apps.
+TEST(AppInventoryCategoryTest, BroadCategoriesLeaveTheKeywordsToDecide) {
+    struct Case {
+        const char *appId;
+        const char *name;
+        const char *categories;
+        const char *category;
+    };
+    const Case cases[] = {
+        {"org.example.NetMonitor", "Network Monitor", "Network;Monitor;", "productivity"},
+        {"org.wireshark.Wireshark", "Wireshark", "Network;Monitor;Qt;", "productivity"},
+        {"org.example.MailPeek", "Mail Peek", "Network;", "communication"},
+        {"org.example.Radio", "Radio", "Network;Application;", "productivity"},
+        {"org.example.Sync", "Sync Settings", "Network;GTK;", "system"},
+    };
+    for (const Case &c : cases) {
+        const QStringList categories = AppInventory::parseDesktopCategories(QString::fromUtf8(c.categories));
+        EXPECT_EQ(AppInventory::categorizeApp(c.appId, c.name, categories).toStdString(), c.category)
+            << c.name << " [" << c.categories << "]";
+    }
+}
+
+// The analysis, the stored data and the screens know eight kinds; whatever decides, the inventory gives one of them.
+TEST(AppInventoryCategoryTest, EveryKindGivenIsOneOfTheEight) {
+    const QSet<QString> eight = {"communication", "entertainment", "coding", "design",
+                                 "writing",       "browser",       "system", "productivity"};
+    for (const auto &[desktopCategory, category] : AppInventory::desktopCategoryTable())
+        EXPECT_TRUE(eight.contains(category)) << desktopCategory.toStdString() << " -> " << category.toStdString();
+    for (const auto &[desktopCategory, category] : AppInventory::desktopCategoryTable())
+        EXPECT_TRUE(eight.contains(AppInventory::categorizeApp("org.example.X", "X", {desktopCategory})))
+            << desktopCategory.toStdString();
+}
+
+// A kind an earlier version stored for games reads as "entertainment" wherever a kind is read: in the record, in the
+// fallback's blocking and in what the analysis is sent.
+TEST(AppInventoryCategoryTest, AStoredGamingReadsAsEntertainment) {
+    const InstalledApp game = InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming");
+    EXPECT_EQ(game.category, "entertainment");
+    EXPECT_EQ(InstalledApp::knownCategory("gaming"), "entertainment");
+    for (const char *kept : {"entertainment", "communication", "productivity", "Gaming", ""})
+        EXPECT_EQ(InstalledApp::knownCategory(kept), kept);
+    EXPECT_TRUE(AppInventory::isDistractionCategory("gaming"));
+    const QJsonArray sent = AITaskAnalyzer::requestBody("Write", {game}).value("apps").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).toObject().value("category").toString(), "entertainment");
+}
+
 TEST(AppInventoryCategoryTest, CategoriesParseAsListedAndMatchInAnyCase) {
     EXPECT_EQ(AppInventory::parseDesktopCategories(" Network;;Game ;"), (QStringList{"Network", "Game"}));
     EXPECT_TRUE(AppInventory::parseDesktopCategories("").isEmpty());
-    EXPECT_EQ(AppInventory::categorizeApp("org.example.Sword", "Sword Fight", {"game"}), "gaming");
+    EXPECT_EQ(AppInventory::categorizeApp("org.example.Sword", "Sword Fight", {"game"}), "entertainment");
     EXPECT_EQ(AppInventory::categoryFromDesktopCategories({"GTK", "X-Game"}), "");
 }
 
@@ -222,7 +271,8 @@ TEST_F(AppInventoryTest, InstalledAppsComeFromTopLevelApplicationEntries) {
     EXPECT_EQ(apps[0], InstalledApp::make("org.mozilla.firefox", "Firefox Web Browser", "browser"));
     EXPECT_EQ(apps[1].category, "writing");
     // A game says so in its entry, whatever its name contains ("word").
-    EXPECT_EQ(apps[2], InstalledApp::make("org.example.swordfight", "Sword Fight", "gaming", {"Game", "ArcadeGame"}));
+    EXPECT_EQ(apps[2],
+              InstalledApp::make("org.example.swordfight", "Sword Fight", "entertainment", {"Game", "ArcadeGame"}));
     EXPECT_EQ(apps[3].category, "productivity");
 }
 
@@ -240,10 +290,25 @@ TEST_F(AppInventoryTest, RunningAppsTakeTheirKindFromTheirDesktopEntry) {
     EXPECT_EQ(names(apps), (QStringList{"Notes", "Slacker", "Steam", "Tube Writer"}));
     EXPECT_EQ(apps[0].category, "writing");
     EXPECT_EQ(apps[1].category, "communication");
-    EXPECT_EQ(apps[2],
-              InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming", {"Network", "FileTransfer", "Game"}));
+    EXPECT_EQ(apps[2], InstalledApp::make("com.valvesoftware.Steam", "Steam", "entertainment",
+                                          {"Network", "FileTransfer", "Game"}));
     EXPECT_EQ(apps[3].category, "entertainment");
     EXPECT_EQ(inventory().getRunningApps(), apps);
+}
+
+// An app with two entries (a hidden URL handler beside its menu entry, both named for one identifier): the entry read
+// first says nothing of its kind, the listed one does, and decides.
+TEST_F(AppInventoryTest, ARunningAppTakesItsKindFromTheEntryThatStatesOne) {
+    workspace.desktopAliases.insert("chat-url-handler", "org.example.Chat");
+    app(userDir, "chat-url-handler.desktop", "Chat Link", "NoDisplay=true\nMimeType=x-scheme-handler/chat;\n");
+    app(systemDir, "org.example.Chat.desktop", "Chat", "Categories=Network;InstantMessaging;\n");
+    workspace.addRunning("org.example.Chat", "Notes Hub"); // the keywords would guess "writing"
+
+    const QList<InstalledApp> running = inventory().getRunningApps();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running[0],
+              InstalledApp::make("org.example.Chat", "Notes Hub", "communication", {"Network", "InstantMessaging"}));
+    EXPECT_EQ(inventory().getInstalledApps(), running);
 }
 
 TEST_F(AppInventoryTest, InventoryListsEachIdentifierOnceAndPrefersTheRunningName) {

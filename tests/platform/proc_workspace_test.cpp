@@ -4,6 +4,7 @@
 #include "support/desktop_app_sandbox.h"
 #include "support/manual_clock.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -513,9 +514,9 @@ TEST_F(ProcWorkspaceTest, ALookReadsOnlyWhatTheKernelHandedOutSinceTheLastOne) {
     // An app that ended leaves the list though no pid was handed out.
     lastPid.hold();
     ws.runningApplications();
+    const auto ended = static_cast<qint32>(video->processId()); // a finished QProcess tells none
     video->kill();
     ASSERT_TRUE(video->waitForFinished(5000));
-    const qint32 ended = static_cast<qint32>(video->processId());
     QList<qint32> listed;
     for (const RunningApp &app : ws.runningApplications())
         listed.append(app.pid);
@@ -574,6 +575,118 @@ TEST_F(ProcWorkspaceTest, APidHandedOutAgainIsReadAfresh) {
     ASSERT_EQ(launched.count(), 2);
     EXPECT_EQ(launched.at(1).at(0).value<RunningApp>().pid, pid);
     ws.endWatchingLaunches();
+}
+
+// A package upgrade renames a new program over the one a running app was started from: /proc shows its program as
+// "<path> (deleted)". It is the same app, named by its entry as before. (A second app shares the programs' folder,
+// so that the folder names neither and only the program's path can tell.)
+TEST_F(ProcWorkspaceTest, AnAppWhoseProgramWasReplacedByAnUpgradeIsStillKnown) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    const QString fresh = bin + QStringLiteral(".dpkg-new");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BLOCKABLE_APP), fresh));
+    ASSERT_TRUE(QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(bin).constData()), 0);
+    ASSERT_TRUE(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(video->processId()))
+                    .endsWith(QStringLiteral(" (deleted)")));
+
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const auto app = findApp(ws, video->processId());
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->appId, QStringLiteral("org.example.Video"));
+    EXPECT_EQ(app->localizedName, QStringLiteral("Video"));
+    EXPECT_EQ(app->executablePath, QFileInfo(bin).canonicalFilePath());
+}
+
+// An entry's Exec may name a wrapper script that execs the real program of the same name elsewhere
+// (/usr/bin/slack running /usr/lib/slack/slack): the process is that app, by its program's name.
+TEST_F(ProcWorkspaceTest, AnEntryWhoseExecNamesAWrapperNamesTheProgramItExecs) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    const QString wrapDir = QFileInfo(sandbox.applicationsDir()).path() + QStringLiteral("/wrap");
+    ASSERT_TRUE(QDir().mkpath(wrapDir));
+    const QString wrapper = wrapDir + QLatin1Char('/') + QFileInfo(bin).fileName();
+    QFile script(wrapper);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec '" + QFile::encodeName(bin) + "' \"$@\"\n");
+    script.close();
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile entry(sandbox.applicationsDir() + QStringLiteral("/org.example.Video.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    entry.write("[Desktop Entry]\nType=Application\nName=Video\nExec=\"" + QFile::encodeName(wrapper) + "\" %U\n");
+    entry.close();
+
+    QProcess *video = start(wrapper);
+    ASSERT_TRUE(video->waitForReadyRead(5000)); // past the exec: the program itself writes
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const auto app = findApp(ws, video->processId());
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->appId, QStringLiteral("org.example.Video"));
+    EXPECT_EQ(app->executablePath, QFileInfo(bin).canonicalFilePath());
+    EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
+}
+
+// An app that ends when it is no longer young (past the age at which launchers are looked at again) leaves the list
+// at the next look, by its pidfd, though no pid was handed out and no listing runs.
+TEST_F(ProcWorkspaceTest, AnAppEndingPastItsYouthLeavesTheList) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    HeldLook look(sandbox.applicationsDir());
+    ProcWorkspace &ws = look.ws;
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    QElapsedTimer age;
+    age.start();
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    ASSERT_TRUE(findApp(ws, video->processId()).has_value());
+    // From here on no pid is handed out, as the looks see it: nothing is listed again.
+    look.lastPid.hold();
+    ws.runningApplications();
+    QTest::qWait(static_cast<int>(ProcWorkspace::youngSeconds * 1000) + 500 - static_cast<int>(age.elapsed()));
+    ASSERT_TRUE(findApp(ws, video->processId()).has_value());
+
+    const auto pid = video->processId(); // a finished QProcess tells none
+    video->kill();
+    ASSERT_TRUE(video->waitForFinished(5000));
+    EXPECT_FALSE(findApp(ws, pid).has_value());
+    EXPECT_FALSE(findApp(ws, pid).has_value());
+    EXPECT_EQ(launched.count(), 1);
+    ws.endWatchingLaunches();
+}
+
+// After the looks stopped for more than two minutes, any pid may have been handed out again unseen, however the count
+// of pids reads: each pid known is checked to still name the process that was read. Here a pid first read as an ended
+// process (a zombie) runs an app after such a pause; a shorter pause leaves it as read.
+TEST_F(ProcWorkspaceTest, AfterALongPauseEveryKnownPidIsCheckedForAnotherProcess) {
+    const QString bin = sandbox.addApp(QStringLiteral("org.example.Video"), QStringLiteral("Video"));
+    QProcess *video = start(bin);
+    ASSERT_TRUE(video->waitForReadyRead(5000));
+    const auto pid = static_cast<qint32>(video->processId());
+    HeldLook look(sandbox.applicationsDir());
+    ProcWorkspace &ws = look.ws;
+    qint64 nowMs = 5'000'000;
+    ws.setMillisecondClock([&nowMs] { return nowMs; });
+    bool zombie = true;
+    ws.setStatLineFilter([&](qint32 p, const QByteArray &line) {
+        if (p != pid || !zombie)
+            return line;
+        QByteArray dead = line;
+        dead[line.lastIndexOf(')') + 2] = 'Z';
+        return dead;
+    });
+    EXPECT_FALSE(findApp(ws, pid).has_value()); // the first look lists everything, and reads an ended process there
+    look.lastPid.hold();
+    zombie = false;
+
+    const double pause = 2 * ProcWorkspace::fullScanIntervalMs;
+    nowMs += static_cast<qint64>(pause) - 1000;
+    EXPECT_FALSE(findApp(ws, pid).has_value()); // no pid handed out since, and a short pause: nothing to check
+    nowMs += static_cast<qint64>(pause) + 1000;
+    const auto app = findApp(ws, pid);
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->appId, QStringLiteral("org.example.Video"));
 }
 
 // The scheduler's beat, set by the test: the jobs of one beat run at one moment.

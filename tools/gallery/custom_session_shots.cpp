@@ -36,7 +36,7 @@ QList<InstalledApp> sampleApps() {
         InstalledApp::make("org.libreoffice.LibreOffice.writer", "LibreOffice Writer", "productivity"),
         InstalledApp::make("com.tinyspeck.slackmacgap", "Slack", "communication"),
         InstalledApp::make("com.spotify.client", "Spotify", "entertainment"),
-        InstalledApp::make("com.valvesoftware.Steam", "Steam", "gaming"),
+        InstalledApp::make("com.valvesoftware.Steam", "Steam", "entertainment"),
         InstalledApp::make("org.telegram.desktop", "Telegram Desktop", "communication"),
         InstalledApp::make("org.gnome.Terminal", "Terminal", "coding"),
         InstalledApp::make("org.mozilla.Thunderbird", "Thunderbird", "communication"),

@@ -45,7 +45,7 @@ QList<InstalledApp> demoApps() {
         app("org.signal.Signal", "Signal", "communication"),
         app("com.tinyspeck.slackmacgap", "Slack", "communication"),
         app("com.spotify.client", "Spotify", "entertainment"),
-        app("com.valvesoftware.Steam", "Steam", "gaming"),
+        app("com.valvesoftware.Steam", "Steam", "entertainment"),
         app("ru.keepcoder.Telegram", "Telegram", "communication"),
         app("org.gnome.Terminal", "Terminal", "coding"),
         app("org.gnome.TextEditor", "Text Editor", "writing"),

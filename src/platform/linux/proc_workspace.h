@@ -42,6 +42,8 @@ public:
     using LastPidSource = std::function<qint32()>;
     // A new process's stat line as the look is to see it, given the kernel's.
     using StatLineFilter = std::function<QByteArray(qint32 pid, const QByteArray &line)>;
+    // Milliseconds of a monotonic clock: what the periodic looks are timed by.
+    using MillisecondClock = std::function<qint64()>;
     // The audit session id that means "not set".
     static constexpr quint32 unsetLoginSession = DesktopSession::unsetAuditSession;
 
@@ -100,6 +102,8 @@ public:
     void setLastPidSource(LastPidSource source) { m_lastPidSource = std::move(source); }
     // Tests: how the stat lines of new processes read, so that a line may show an exec begun or ended in between.
     void setStatLineFilter(StatLineFilter filter) { m_statLineFilter = std::move(filter); }
+    // Tests: the clock the looks are timed by (by default the system's monotonic one), so that a pause can be told.
+    void setMillisecondClock(MillisecondClock clock) { m_clock = std::move(clock); }
     // Whether the urgent applications' programs are watched, so that their launches are seen as they happen (the
     // default); without it the once-a-second look alone finds them.
     void setExecWatchEnabled(bool enabled);
@@ -166,6 +170,7 @@ private:
     // Everything kept of one process goes with it.
     ProcessTable::iterator erase(ProcessTable::iterator it);
     qint32 readLastPid() const;
+    qint64 nowMs() const;
     // Drops the apps whose pidfds tell they have ended from the listed ones; true when there were any.
     bool dropEndedApps();
     void armUrgentWatches();
@@ -199,6 +204,7 @@ private:
     quint64 m_runningBeat = 0;
     LastPidSource m_lastPidSource;
     StatLineFilter m_statLineFilter;
+    MillisecondClock m_clock;
     bool m_execWatch = true;
     QSet<qint32> m_young;
     QSet<qint32> m_launchers; // this user's launchers: what the catch-up reads again, without a walk over every process

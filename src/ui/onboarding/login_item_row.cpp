@@ -19,14 +19,13 @@ QColor LoginItemRow::categoryColor(const QString &category, const QWidget *widge
     static const QHash<QString, theme::SystemColor> colors = {
         {QStringLiteral("communication"), theme::SystemColor::blue},
         {QStringLiteral("entertainment"), theme::SystemColor::purple},
-        {QStringLiteral("gaming"), theme::SystemColor::red},
         {QStringLiteral("coding"), theme::SystemColor::orange},
         {QStringLiteral("design"), theme::SystemColor::pink},
         {QStringLiteral("writing"), theme::SystemColor::teal},
         {QStringLiteral("browser"), theme::SystemColor::cyan},
         {QStringLiteral("system"), theme::SystemColor::gray},
     };
-    const auto it = colors.constFind(category);
+    const auto it = colors.constFind(InstalledApp::knownCategory(category));
     return it == colors.cend() ? theme::secondary(widget) : theme::color(*it, widget);
 }
 

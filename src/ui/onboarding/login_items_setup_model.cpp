@@ -25,18 +25,17 @@ QString LoginItemsSetupModel::categoryIcon(const QString &category) {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("communication"), QStringLiteral("bubble.left.and.bubble.right")},
         {QStringLiteral("entertainment"), QStringLiteral("play.circle")},
-        {QStringLiteral("gaming"), QStringLiteral("gamecontroller.fill")},
         {QStringLiteral("coding"), QStringLiteral("chevron.left.forwardslash.chevron.right")},
         {QStringLiteral("design"), QStringLiteral("paintbrush")},
         {QStringLiteral("writing"), QStringLiteral("doc.text")},
         {QStringLiteral("browser"), QStringLiteral("globe")},
         {QStringLiteral("system"), QStringLiteral("gear")},
     };
-    return icons.value(category, QStringLiteral("app"));
+    return icons.value(InstalledApp::knownCategory(category), QStringLiteral("app"));
 }
 
 QString LoginItemsSetupModel::categoryTitle(const QString &category) {
-    QString title = category;
+    QString title = InstalledApp::knownCategory(category);
     bool wordStart = true;
     for (QChar &c : title) {
         if (c.isSpace()) {

@@ -61,7 +61,7 @@ TEST(SetupProposalKinds, AGameIsBlockedForAWritingTaskAsTheReasoningSays) {
     AppInventory inventory(workspace, loginItems, {dir.path()});
     const QList<InstalledApp> installed = inventory.getInstalledApps();
     ASSERT_EQ(names(installed), (QStringList{"Calculator", "LibreOffice Writer", "Rhythmbox", "Steam"}));
-    EXPECT_EQ(installed[3].category, "gaming");
+    EXPECT_EQ(installed[3].category, "entertainment");
 
     const QString goal = QStringLiteral("Write the quarterly report");
     QString error;

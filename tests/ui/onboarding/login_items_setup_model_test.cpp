@@ -1,6 +1,7 @@
 #include "onboarding_fixture.h"
 #include "support/qt_printers.h"
 #include "ui/onboarding/brown_noise_preference.h"
+#include "ui/onboarding/login_item_row.h"
 #include "ui/onboarding/login_items_setup_model.h"
 
 #include <QSignalSpy>
@@ -267,7 +268,7 @@ TEST(LoginItemsCategoryTest, IconsAndTitlesPerCategory) {
     } cases[] = {
         {"communication", "bubble.left.and.bubble.right", "Communication"},
         {"entertainment", "play.circle", "Entertainment"},
-        {"gaming", "gamecontroller.fill", "Gaming"},
+        {"gaming", "play.circle", "Entertainment"}, // stored by an earlier version
         {"coding", "chevron.left.forwardslash.chevron.right", "Coding"},
         {"design", "paintbrush", "Design"},
         {"writing", "doc.text", "Writing"},
@@ -281,6 +282,15 @@ TEST(LoginItemsCategoryTest, IconsAndTitlesPerCategory) {
         EXPECT_EQ(LoginItemsSetupModel::categoryIcon(QString::fromUtf8(c.category)), QString::fromUtf8(c.icon));
         EXPECT_EQ(LoginItemsSetupModel::categoryTitle(QString::fromUtf8(c.category)), QString::fromUtf8(c.title));
     }
+}
+
+// A kind stored by an earlier version for games is drawn as entertainment.
+TEST(LoginItemsCategoryTest, AStoredGamingIsTintedAsEntertainment) {
+    QWidget widget;
+    EXPECT_EQ(LoginItemRow::categoryColor(QStringLiteral("gaming"), &widget),
+              LoginItemRow::categoryColor(QStringLiteral("entertainment"), &widget));
+    EXPECT_NE(LoginItemRow::categoryColor(QStringLiteral("entertainment"), &widget),
+              LoginItemRow::categoryColor(QStringLiteral("productivity"), &widget));
 }
 
 TEST(BrownNoisePreferenceTest, AbsentUntilTouchedThenStoredAtOnce) {
