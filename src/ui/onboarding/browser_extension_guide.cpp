@@ -33,7 +33,8 @@ StatusRow::Status rowStatus(BrowserExtensionStatus::State state) {
 BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) : QWidget(parent), m_flow(flow) {
     setObjectName(QStringLiteral("browserExtensionGuide"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
+    // Room above the texts for their focus ring.
+    column->setContentsMargins(theme::standardPadding, 4, theme::standardPadding, 0);
     column->setSpacing(8);
     auto *content = new QWidget;
     auto *families = new QVBoxLayout(content);

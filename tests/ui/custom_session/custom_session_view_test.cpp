@@ -431,7 +431,7 @@ TEST_F(CustomSessionViewTest, EachPickerRowIsAKeyboardStopWithArrowsThatStopAtTh
     ASSERT_NE(area, nullptr);
     const QRect row(list->mapTo(area->viewport(), list->rowRect(last).topLeft()), list->rowRect(last).size());
     EXPECT_GT(area->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(area->viewport()->rect().contains(row)) << row;
+    EXPECT_TRUE(area->viewport()->rect().contains(row)) << row.y() << "+" << row.height();
     pressOnFocus(Qt::Key_Return);
     settle();
     EXPECT_EQ(texts(v.appChips()), (QStringList{"LibreOffice Writer", "Zeta 13"}));
@@ -465,9 +465,12 @@ TEST_F(CustomSessionViewTest, TabFollowsTheFormFromTopToBottomChipsIncluded) {
             break;
         visited.append(next);
     }
+    // The scrolled sections in reading order (the footer lies under them, pinned: its order is asserted below).
+    auto *content = v.findChild<QWidget *>(QStringLiteral("customSessionContent"));
+    ASSERT_NE(content, nullptr);
     QList<QWidget *> once; // a list's rows are stops of one widget
     for (QWidget *stop : visited)
-        if (!once.contains(stop))
+        if (content->isAncestorOf(stop) && !once.contains(stop))
             once.append(stop);
     expectVisibleStopsInReadingOrder(once);
     const auto at = [&](QWidget *stop) { return visited.indexOf(stop); };

@@ -847,7 +847,12 @@ TEST(MainWindowReview, TabReadsTheReviewFromTopToBottom) {
         EXPECT_LT(at(chip), at(view->diveButton()));
     }
     EXPECT_EQ(visited.size(), 2 + rows.size() + 1 + groups.size() + 1 + chips.size() + 1);
-    expectVisibleStopsInReadingOrder(visited);
+    // The two columns are read one after the other; everything else from top to bottom.
+    QList<QWidget *> outsideColumns;
+    for (QWidget *stop : visited)
+        if (!qobject_cast<MainWindowAppTableRow *>(stop))
+            outsideColumns.append(stop);
+    expectVisibleStopsInReadingOrder(outsideColumns);
 }
 
 // Running dive

@@ -1,6 +1,8 @@
 #include "onboarding_fixture.h"
 #include "support/browser_extension_world.h"
 #include "support/qt_printers.h"
+#include "ui/common/kit_button.h"
+#include "ui/common/plain_button.h"
 #include "ui/common/status_row.h"
 #include "ui/onboarding/browser_extension_guide.h"
 #include "ui/onboarding/permission_step_button.h"
