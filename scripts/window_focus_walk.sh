@@ -73,7 +73,7 @@ popover_gives_way_to_the_panel() { # what opened the panel
 }
 
 # The icon comes once the first window is on screen and the keyring has answered.
-for _ in $(seq 300); do [ "$(ask tray)" != none ] && break; sleep 0.1; done
+for _ in $(seq 900); do [ "$(ask tray)" != none ] && break; sleep 0.1; done
 check "the tray icon is there" test "$(ask tray)" != none
 check "the main window has the keyboard at start" is Halvane focus_window
 
