@@ -51,7 +51,7 @@ tab_to() {
     xdotool key "$key"
     sleep 0.12
   done
-  [ "$(focused)" = "$1" ]
+  [ "$(focused)" = "$1" ] || { echo "     (the focus stays on $(focused))"; return 1; }
 }
 open_popover() {
   local at
@@ -72,7 +72,8 @@ popover_gives_way_to_the_panel() { # what opened the panel
   check "$1: Escape closes the panel" is no ask visible quickStartPanel
 }
 
-for _ in $(seq 100); do [ "$(ask tray)" != none ] && break; sleep 0.1; done
+# The icon comes once the first window is on screen and the keyring has answered.
+for _ in $(seq 900); do [ "$(ask tray)" != none ] && break; sleep 0.1; done
 check "the tray icon is there" test "$(ask tray)" != none
 check "the main window has the keyboard at start" is Halvane focus_window
 
@@ -81,10 +82,10 @@ xdotool key ctrl+comma
 check "Ctrl+, opens Settings" is Halvane_Settings focus_window
 check "Tab reaches the Blocking tab" tab_to Blocking
 xdotool key space
-check "Tab reaches the site field" tab_to TextField
+check "Tab reaches the site field" tab_to halvane::TextField
 xdotool type --delay 20 "news"
 check "the site field takes typing" is news ask text
-check "the field is marked" test "$(ask mark)" = TextField
+check "the field is marked" test "$(ask mark)" = halvane::TextField
 xdotool key shift+alt+f
 check "the shortcut opens the panel, which holds the keyboard" is quickStartPanel focus_window
 check "the site field got no F" is news ask marked
@@ -108,7 +109,7 @@ check "the popover opens over Settings" open_popover
 xdotool key Escape
 check "Escape closes the popover" is no ask visible halvanePopover
 check "the window manager gives Settings back the keyboard" is Halvane_Settings ask active
-check "and its site field has it" is "TextField Halvane_Settings" ask focus
+check "and its site field has it" is "halvane::TextField Halvane_Settings" ask focus
 desktop_spawn xmessage -name otherprogram "Another program"
 for _ in $(seq 50); do xdotool search --classname otherprogram >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool search --classname otherprogram windowactivate --sync >/dev/null 2>&1 || true

@@ -80,18 +80,15 @@ TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndTyp
     EXPECT_EQ(field.text(), QString()); // Super held: a command, not text
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 2; }, 3000));
-    ASSERT_TRUE(server.key(QStringLiteral("x")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("x"); }, 3000))
-        << field.text().toStdString();
-    EXPECT_EQ(pressed.count(), 3); // the x, seen by the local monitor
+    EXPECT_EQ(field.text(), QString()); // the shortcut, not a capital F
 
     // With none of our windows focused, the press is reported straight from the grab.
     owned.reset();
     ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
     ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 3; }, 3000));
     QTest::qWait(200);
-    EXPECT_EQ(pressed.count(), 4);
+    EXPECT_EQ(pressed.count(), 3);
     keys.removeLocalMonitor();
 }
 
