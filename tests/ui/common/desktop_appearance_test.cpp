@@ -135,7 +135,8 @@ TEST_F(DesktopAppearanceTest, APortalWithoutTheSettingsIsAskedAndTheLineGivesIts
     ASSERT_TRUE(waitFor([&] { return log.anyContains("could not be read"); }));
     EXPECT_EQ(appearance.colorScheme(), std::nullopt);
     EXPECT_EQ(log.lines(), QStringList{"⚠️ The desktop's appearance could not be read "
-                                       "(org.freedesktop.DBus.Error.UnknownObject); it is not followed"});
+                                       "(org.freedesktop.DBus.Error.UnknownInterface); it is not followed"})
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DesktopAppearanceTest, TheApplicationFollowsTheDesktopUnlessTheEnvironmentSetsIt) {
