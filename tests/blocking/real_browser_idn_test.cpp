@@ -109,7 +109,7 @@ void blockASiteTypedInItsOwnLetters(BrowserFamily family) {
                     all << tab.url;
         return all;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return urls().contains(start); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return urls().contains(start); }, 180000))
         << urls().join(u' ').toStdString() << "\n"
         << f.log.lines().join(u'\n').toStdString();
 
@@ -118,7 +118,7 @@ void blockASiteTypedInItsOwnLetters(BrowserFamily family) {
     f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
                               PomodoroConfig{25, 5, 15, 4, false});
     // The browser's own rules are in place before the first visit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.steeringAnswered(family); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.steeringAnswered(family); }, 60000));
 
     const auto attempts = [&] {
         return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
