@@ -212,6 +212,9 @@ function warnOnce(name, why) {
   console.warn(`Halvane: "${name}" cannot be blocked by the browser: ${why}`);
 }
 
+// The name an entry or a visited host is matched by, as the app makes it: "*." and "." in front (as often as
+// written), then one "www.", then dots behind dropped; a name in other letters becomes the ASCII form the browser
+// itself gives its hosts (IDNA, by the browser's own URL parser), so "bücher.de" is xn--bcher-kva.de.
 function siteKey(name) {
   let key = name;
   for (;;) {
@@ -220,7 +223,16 @@ function siteKey(name) {
     else break;
   }
   if (key.startsWith("www.")) key = key.slice(4);
-  return key.replace(/\.+$/, "");
+  key = key.replace(/\.+$/, "");
+  // Only a name beyond ASCII is converted: an ASCII one keeps its case, as the app keeps it.
+  if (!/[^\x00-\x7f]/.test(key)) return key;
+  // A name the parser would read as more than a host ("a/b.ü", "ü@x.de") is no site.
+  if (/[/\\?#@:%\s]/.test(key)) return "";
+  try {
+    return new URL("http://" + key + "/").hostname.replace(/\.+$/, "");
+  } catch (e) {
+    return "";
+  }
 }
 
 function steeredHost(url) {
@@ -367,8 +379,9 @@ function steers(url, at) {
   return steeredHost(url) !== null && at >= steering.since;
 }
 
-// A name the browser's domain lists take: lower-case letters, digits, hyphens and dots (punycode for other
-// scripts), each label 1 to 63 long. "*." and "." in front, and dots behind, are how users write a site.
+// A name the browser's domain lists take once it is a site key: lower-case letters, digits, hyphens and dots
+// (punycode for other scripts, which may come in either spelling), each label 1 to 63 long. "*." and "." in front,
+// and dots behind, are how users write a site.
 function isDomain(value) {
   if (typeof value !== "string" || value.length === 0 || value.length > 253) return false;
   const key = siteKey(value);
@@ -427,8 +440,8 @@ async function run(command) {
         !(command.domains.length === 0 || isWebUrl(command.landing))
       )
         throw new Error("bad steer");
-      // Names a browser can never show (upper case, other scripts) match no tab, so they need no rule; each is
-      // named once.
+      // Names a browser can never show (upper case, a label too long or empty) match no tab, so they need no rule;
+      // each is named once.
       for (const d of command.domains) if (!isDomain(d)) warnOnce(String(d).slice(0, 300), "not a domain name");
       await setSteering(command.domains.filter(isDomain), command.domains.length ? command.landing : "");
       return {};

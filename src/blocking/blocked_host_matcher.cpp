@@ -5,7 +5,45 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace halvane {
+
+namespace {
+
+// The entry or host with what names the same site dropped, in its own letters.
+QString strippedName(const QString &hostOrEntry) {
+    const QStringView text(hostOrEntry);
+    qsizetype begin = 0;
+    for (;;) {
+        if (text.mid(begin).startsWith(QLatin1String("*.")))
+            begin += 2;
+        else if (text.mid(begin).startsWith(QLatin1Char('.')))
+            begin += 1;
+        else
+            break;
+    }
+    if (text.mid(begin).startsWith(QLatin1String("www.")))
+        begin += 4;
+    qsizetype end = text.size();
+    while (end > begin && text.at(end - 1) == QLatin1Char('.'))
+        --end;
+    return hostOrEntry.mid(begin, end - begin);
+}
+
+bool isAscii(const QString &text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Punycode labels in Unicode, for showing; a name that does not decode stays as it is.
+QString unicodeName(const QString &asciiName) {
+    if (!asciiName.contains(QLatin1String("xn--"), Qt::CaseInsensitive))
+        return asciiName;
+    const QString decoded = QUrl::fromAce(asciiName.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    return decoded.isEmpty() ? asciiName : decoded;
+}
+
+} // namespace
 
 BlockedHostMatcher::BlockedHostMatcher(const QStringList &blockedDomains, const QString &landingPageURL)
     : m_landingPrefix(landingPrefix(landingPageURL)) {
@@ -25,26 +63,26 @@ BlockedHostMatcher::BlockedHostMatcher(const QStringList &blockedDomains, const 
         }
         m_domains.insert(site);
         m_sites.append(site);
+        m_typed.insert(site, strippedName(entry));
     }
 }
 
 QString BlockedHostMatcher::siteKey(const QString &hostOrEntry) {
-    const QStringView text(hostOrEntry);
-    qsizetype begin = 0;
-    for (;;) {
-        if (text.mid(begin).startsWith(QLatin1String("*.")))
-            begin += 2;
-        else if (text.mid(begin).startsWith(QLatin1Char('.')))
-            begin += 1;
-        else
-            break;
-    }
-    if (text.mid(begin).startsWith(QLatin1String("www.")))
-        begin += 4;
-    qsizetype end = text.size();
-    while (end > begin && text.at(end - 1) == QLatin1Char('.'))
-        --end;
-    return hostOrEntry.mid(begin, end - begin);
+    const QString name = strippedName(hostOrEntry);
+    if (isAscii(name))
+        return name;
+    // As browsers write the host; a name IDNA refuses ("a..ü") can name no host a browser shows, and stays as it is.
+    const QString ascii = QString::fromLatin1(QUrl::toAce(name));
+    return ascii.isEmpty() ? name : ascii;
+}
+
+bool BlockedHostMatcher::isApplied(const QString &entry) {
+    const QString site = siteKey(entry);
+    return !site.isEmpty() && !public_suffix::contains(site);
+}
+
+qsizetype BlockedHostMatcher::appliedCount(const QStringList &entries) {
+    return std::count_if(entries.cbegin(), entries.cend(), [](const QString &entry) { return isApplied(entry); });
 }
 
 QString BlockedHostMatcher::landingPrefix(const QString &landingPageURL) {
@@ -78,8 +116,9 @@ std::optional<QString> BlockedHostMatcher::hostForMatching(const QString &urlTex
         const qsizetype portStart = authority.indexOf(QLatin1Char(':'));
         host = portStart < 0 ? authority : authority.left(portStart);
     }
-    // The text's own spelling stands when it is the parsed host in either form: Unicode, or punycode ("xn--..."),
-    // which is never turned into Unicode. Percent-encoded or otherwise rewritten hosts fall back to the parsed form.
+    // The text's own spelling stands when it is the parsed host in either form, Unicode or punycode ("xn--..."); the
+    // site key then gives both the browsers' ASCII form. Percent-encoded or otherwise rewritten hosts fall back to the
+    // parsed form.
     const QString lower = host.toLower();
     if (host.isEmpty() || (lower != url.host(QUrl::FullyDecoded) && lower != url.host(QUrl::FullyEncoded)))
         host = url.host();
@@ -93,15 +132,31 @@ std::optional<QString> BlockedHostMatcher::hostForMatching(const QString &urlTex
 bool BlockedHostMatcher::isBlockedHost(const QString &urlText, const QString &host) const {
     if (!m_landingPrefix.isEmpty() && urlText.startsWith(m_landingPrefix))
         return false;
+    return matchedDomain(host).has_value();
+}
+
+std::optional<QString> BlockedHostMatcher::blockedName(const QString &urlText, const QString &host) const {
+    if (!m_landingPrefix.isEmpty() && urlText.startsWith(m_landingPrefix))
+        return std::nullopt;
+    const std::optional<QString> domain = matchedDomain(host);
+    if (!domain)
+        return std::nullopt;
+    // The labels in front of the listed site, in Unicode where they are punycode, then the site as typed.
+    const QString front = host.left(host.size() - domain->size());
+    return (front.isEmpty() ? QString() : unicodeName(front.chopped(1)) + QLatin1Char('.')) + m_typed.value(*domain);
+}
+
+std::optional<QString> BlockedHostMatcher::matchedDomain(const QString &host) const {
     // The host equals a domain or ends with "." and a domain: exactly the host and every suffix after one of its
     // dots, looked up in the set.
     if (m_domains.contains(host))
-        return true;
+        return host;
     for (qsizetype dot = host.indexOf(QLatin1Char('.')); dot >= 0; dot = host.indexOf(QLatin1Char('.'), dot + 1)) {
-        if (m_domains.contains(host.mid(dot + 1)))
-            return true;
+        const QString rest = host.mid(dot + 1);
+        if (m_domains.contains(rest))
+            return rest;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace halvane

@@ -76,9 +76,9 @@ void BrowserTabController::deactivate() {
 
 std::optional<QString> BrowserTabController::blockedHost(const QString &url) const {
     const std::optional<QString> host = BlockedHostMatcher::hostForMatching(url);
-    if (host && m_matcher.isBlockedHost(url, *host))
-        return host;
-    return std::nullopt;
+    if (!host)
+        return std::nullopt;
+    return m_matcher.blockedName(url, *host);
 }
 
 void BrowserTabController::recordRedirect(const QString &host) {

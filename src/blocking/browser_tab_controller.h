@@ -77,7 +77,8 @@ protected:
     // state, even while it is still unknown.
     void startPolling();
 
-    // The host to report when the tab's address falls under a blocked domain; none otherwise.
+    // The site to report when the tab's address falls under a blocked domain, in the letters its entry was typed
+    // in; none otherwise.
     std::optional<QString> blockedHost(const QString &url) const;
     // Reports the host and writes the page server's state, before the tab itself is redirected.
     void recordRedirect(const QString &host);

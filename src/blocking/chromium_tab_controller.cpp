@@ -1,5 +1,6 @@
 #include "blocking/chromium_tab_controller.h"
 
+#include "blocking/blocked_host_matcher.h"
 #include "platform/log.h"
 
 namespace halvane {
@@ -11,7 +12,7 @@ void ChromiumTabController::activate(int tabLimit, const QStringList &blockedDom
     if (!beginActivation(tabLimit, blockedDomains))
         return;
     Log::line(QStringLiteral("🌐 ChromiumController activated. Tab limit: %1, Blocking %2 domains")
-                  .arg(QString::number(tabLimit), QString::number(blockedDomains.size())));
+                  .arg(QString::number(tabLimit), QString::number(BlockedHostMatcher::appliedCount(blockedDomains))));
     startPolling();
 }
 

@@ -1,5 +1,6 @@
 #include "blocking/firefox_tab_controller.h"
 
+#include "blocking/blocked_host_matcher.h"
 #include "platform/log.h"
 
 namespace halvane {
@@ -10,7 +11,8 @@ FirefoxTabController::FirefoxTabController(BrowserTabs &tabs, Dependencies depen
 void FirefoxTabController::activate(int tabLimit, const QStringList &blockedDomains) {
     if (!beginActivation(tabLimit, blockedDomains))
         return;
-    Log::line(QStringLiteral("🌐 FirefoxController activated. Blocking %1 domains").arg(blockedDomains.size()));
+    Log::line(QStringLiteral("🌐 FirefoxController activated. Blocking %1 domains")
+                  .arg(BlockedHostMatcher::appliedCount(blockedDomains)));
     startPolling();
 }
 

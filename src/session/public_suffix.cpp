@@ -1,5 +1,7 @@
 #include "session/public_suffix.h"
 
+#include <QUrl>
+
 #include <libpsl.h>
 
 namespace halvane::public_suffix {
@@ -23,8 +25,13 @@ bool contains(const QString &domain) {
     const psl_ctx_t *psl = list();
     if (!psl)
         return false;
-    const QByteArray name = domain.toLower().toUtf8();
-    return psl_is_public_suffix2(psl, name.constData(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+    // Looked up in the ASCII form browsers use, so "рф" is the suffix xn--p1ai, however it is written.
+    QByteArray name = QUrl::toAce(domain);
+    if (name.isEmpty())
+        name = domain.toLower().toUtf8();
+    else
+        name = name.toLower();
+    return psl_is_public_suffix2(psl, name.constData(), PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE) != 0;
 }
 
 } // namespace halvane::public_suffix

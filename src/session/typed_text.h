@@ -16,8 +16,8 @@ QString name(const QString &text);
 // is left; callers add nothing then.
 QString domain(const QString &text);
 
-// Why a site from `domain` cannot be added, shown next to the field; empty when it can. A public suffix ("com",
-// "co.uk", "github.io", or one behind "www.") would block every site under it.
+// Why a site from `domain` cannot be added, shown next to the field; empty when it can. An ICANN public suffix
+// ("com", "co.uk", or one behind "www.") would block every site under it.
 QString siteRefusal(const QString &domain);
 
 } // namespace typed

@@ -61,11 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://Www.blocked.org/", "Www.blocked.org", true},
         MatchCase{"https://Www.site.net/", "Www.site.net", false},
         MatchCase{"https://EXAMPLE.COM/", "EXAMPLE.COM", false},
-        // Punycode hosts stay as written, never turned into Unicode: a blocked punycode domain catches its own tabs.
+        // A host in other letters is matched in the ASCII form browsers use (IDNA), written either way.
         MatchCase{"https://xn--bcher-kva.de/", "xn--bcher-kva.de", true},
         MatchCase{"https://www.shop.xn--bcher-kva.de/kasse", "shop.xn--bcher-kva.de", true},
         MatchCase{"https://xn--80ak6aa92e.com/", "xn--80ak6aa92e.com", false},
-        MatchCase{"https://bücher.de/", "bücher.de", false},
+        MatchCase{"https://bücher.de/", "xn--bcher-kva.de", true},
+        MatchCase{"https://Shop.BÜCHER.de/", "shop.xn--bcher-kva.de", true},
         // The landing prefix (before "?") protects any URL starting with it, whatever its host.
         MatchCase{"https://focus.example.com/landing?from=halvane", "focus.example.com", false},
         MatchCase{"https://focus.example.com/landing-two", "focus.example.com", false},
@@ -124,22 +125,34 @@ INSTANTIATE_TEST_SUITE_P(
         // A public suffix blocks nothing, however it is written.
         EntryCase{"com", "example.com", false}, EntryCase{"com", "com", false}, EntryCase{"*.com", "reddit.com", false},
         EntryCase{"www.com", "example.com", false}, EntryCase{"co.uk", "bbc.co.uk", false},
-        EntryCase{"github.io", "someone.github.io", false}, EntryCase{"com.", "example.com", false},
+        EntryCase{"com.", "example.com", false}, EntryCase{"xn--p1ai", "xn--80ak6aa92e.xn--p1ai", false},
+        EntryCase{"рф", "xn--80ak6aa92e.xn--p1ai", false},
         // Just under a public suffix is a site.
-        EntryCase{"bbc.co.uk", "www.bbc.co.uk", true}, EntryCase{"someone.github.io", "someone.github.io", true}));
+        EntryCase{"bbc.co.uk", "www.bbc.co.uk", true}, EntryCase{"someone.github.io", "someone.github.io", true},
+        // A name of the list's private section is one company's: it blocks itself and everything under it.
+        EntryCase{"github.io", "someone.github.io", true}, EntryCase{"github.io", "github.io", true},
+        EntryCase{"*.blogspot.com", "a.blogspot.com", true},
+        // Dots doubled in front, after "*." or not, are the same site.
+        EntryCase{"..reddit.com", "reddit.com", true}, EntryCase{"*..reddit.com", "reddit.com", true},
+        EntryCase{"*..reddit.com", "old.reddit.com", true}, EntryCase{"*.*.reddit.com", "reddit.com", true},
+        EntryCase{"..reddit.com", "notreddit.com", false},
+        // An entry typed in its own letters blocks the browsers' punycode host and its subdomains.
+        EntryCase{"bücher.de", "xn--bcher-kva.de", true}, EntryCase{"bücher.de", "shop.xn--bcher-kva.de", true},
+        EntryCase{"www.Bücher.de", "www.xn--bcher-kva.de", true}, EntryCase{"bücher.de", "xn--bcher-kva.de.", true},
+        EntryCase{"bücher.de", "bucher.de", false}, EntryCase{"xn--bcher-kva.de", "bücher.de", true}));
 
 TEST(HostMatchingRule, AStoredPublicSuffixStaysOutOfTheRulesAndIsLoggedOnceByName) {
     test::LogCapture log;
-    const BlockedHostMatcher first({QStringLiteral("www.reddit.com"), QStringLiteral("blogspot.com"),
+    const BlockedHostMatcher first({QStringLiteral("www.reddit.com"), QStringLiteral("co.uk"),
                                     QStringLiteral(".reddit.com"), QStringLiteral("youtube.com."),
                                     QStringLiteral("*.")},
                                    QString());
     EXPECT_EQ(first.sites(), (QStringList{QStringLiteral("reddit.com"), QStringLiteral("youtube.com")}))
         << "each site once, in order, the suffix left out";
-    const BlockedHostMatcher again({QStringLiteral("blogspot.com")}, QString());
+    const BlockedHostMatcher again({QStringLiteral("co.uk")}, QString());
     EXPECT_TRUE(again.sites().isEmpty());
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
-                               "⚠️ Not blocking \"blogspot.com\": it is a public suffix that many sites share")});
+                               "⚠️ Not blocking \"co.uk\": it is a public suffix that many sites share")});
 }
 
 TEST(HostMatchingRule, SiteKeyDropsWhatNamesTheSameSite) {
@@ -154,8 +167,43 @@ TEST(HostMatchingRule, SiteKeyDropsWhatNamesTheSameSite) {
                                                                       {"WWW.x.com", "WWW.x.com"},
                                                                       {"www.", ""},
                                                                       {"*.", ""},
+                                                                      {"..x.com", "x.com"},
+                                                                      {"*..x.com", "x.com"},
+                                                                      {"*.*.x.com..", "x.com"},
+                                                                      {"bücher.de", "xn--bcher-kva.de"},
+                                                                      {"*.www.Bücher.DE.", "xn--bcher-kva.de"},
                                                                       {"", ""}})
         EXPECT_EQ(BlockedHostMatcher::siteKey(QString::fromUtf8(text)), QString::fromUtf8(key)) << text;
+}
+
+TEST(HostMatchingRule, ABlockedVisitIsToldInTheLettersOfItsEntry) {
+    const BlockedHostMatcher matcher({QStringLiteral("*.Bücher.de"), QStringLiteral("bücher.de"),
+                                      QStringLiteral("xn--mnchen-3ya.de"), QStringLiteral("reddit.com.")},
+                                     QString());
+    EXPECT_EQ(matcher.sites(), (QStringList{QStringLiteral("xn--bcher-kva.de"), QStringLiteral("xn--mnchen-3ya.de"),
+                                            QStringLiteral("reddit.com")}))
+        << "the browsers' rules take the ASCII form, each site once";
+    for (const auto &[url, name] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"https://xn--bcher-kva.de/", "Bücher.de"},
+             {"https://www.shop.xn--bcher-kva.de/kasse", "shop.Bücher.de"},
+             {"https://xn--caf-dma.xn--bcher-kva.de/", "café.Bücher.de"},
+             {"https://xn--mnchen-3ya.de/", "xn--mnchen-3ya.de"},
+             {"https://old.reddit.com/r/x", "old.reddit.com"}}) {
+        const QString text = QString::fromUtf8(url);
+        const std::optional<QString> host = BlockedHostMatcher::hostForMatching(text);
+        ASSERT_TRUE(host.has_value()) << url;
+        EXPECT_EQ(matcher.blockedName(text, *host), QString::fromUtf8(name)) << url;
+    }
+    EXPECT_EQ(matcher.blockedName(QStringLiteral("https://bucher.de/"), QStringLiteral("bucher.de")), std::nullopt);
+}
+
+TEST(HostMatchingRule, OnlyEntriesThatBlockSomethingAreCounted) {
+    const QStringList stored{QStringLiteral("reddit.com"), QStringLiteral("com"),       QStringLiteral("*.co.uk."),
+                             QStringLiteral("github.io"),  QStringLiteral("bücher.de"), QStringLiteral("reddit.com"),
+                             QStringLiteral("*."),         QStringLiteral("www.com")};
+    EXPECT_EQ(BlockedHostMatcher::appliedCount(stored), 4) << "repeats count as listed; suffixes and blanks do not";
+    EXPECT_FALSE(BlockedHostMatcher::isApplied(QStringLiteral("com")));
+    EXPECT_TRUE(BlockedHostMatcher::isApplied(QStringLiteral("blogspot.com")));
 }
 
 TEST(HostMatchingRule, NoDomainsBlockNothing) {

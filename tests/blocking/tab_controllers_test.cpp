@@ -138,6 +138,27 @@ TEST_F(TabControllers, EveryVisitIsReportedAndWritesThePageStateWhileASiteIsList
     EXPECT_THAT(reported, ElementsAre("chrome:News.test", "chrome:News.test", "chrome:News.test"));
 }
 
+TEST_F(TabControllers, ASiteTypedInItsOwnLettersIsSteeredByItsPunycodeHostAndToldAsTyped) {
+    ASSERT_TRUE((server.start(), server.isRunning()));
+    chromium.running = true;
+    chromium.setWindows({{QStringLiteral("https://shop.xn--bcher-kva.de/kasse"), tabs(1)}});
+    // Entries that block nothing are no part of the count.
+    chrome.activate(10, {QString::fromUtf8("bücher.de"), QStringLiteral("com"), QStringLiteral("*.co.uk"),
+                         QStringLiteral("reddit.com")});
+    EXPECT_EQ(chromium.commands.first(), "steer xn--bcher-kva.de,reddit.com " + kLanding);
+    EXPECT_TRUE(
+        log.lines().contains(QStringLiteral("🌐 ChromiumController activated. Tab limit: 10, Blocking 2 domains")))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(chromium.urls(), (QList<QStringList>{{kLanding, tabs(1)}}));
+    EXPECT_THAT(reported, ElementsAre(QString::fromUtf8("chrome:shop.bücher.de")));
+    EXPECT_EQ(server.blockedDomain(), QString::fromUtf8("shop.bücher.de"));
+    chromium.setUrl(102, QStringLiteral("http://xn--bcher-kva.de/"), false);
+    scheduler.advance(BrowserTabController::kPollSeconds);
+    EXPECT_EQ(server.blockedDomain(), QString::fromUtf8("bücher.de"));
+    EXPECT_EQ(chrome.blockedSites(),
+              (QStringList{QString::fromUtf8("shop.bücher.de"), QString::fromUtf8("bücher.de")}));
+}
+
 TEST_F(TabControllers, AStoppedPageServerIsLeftAloneButTheTabIsStillRedirected) {
     firefox.running = true;
     firefox.setWindows({{QStringLiteral("https://video.test/")}});

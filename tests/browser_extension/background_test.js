@@ -635,6 +635,96 @@ const visitTests = {
   },
 };
 
+// Site names: what the bridge may send, and how the rules take it.
+Object.assign(tests, {
+  async "a site in its own letters or in punycode is one site, with its subdomains, steered by the rules"() {
+    const w = worker();
+    const port = w.ports[0];
+    const domains = ["bücher.de", "*.xn--bcher-kva.de", "www.Bücher.de.", "münchen.test"];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    assert.deepEqual(plain(port.sent.pop()), { id: 1, ok: true });
+    assert.deepEqual(w.installed().find((r) => r.id === 2).condition.requestDomains, [
+      "xn--bcher-kva.de", "xn--bcher-kva.de.", "xn--mnchen-3ya.test", "xn--mnchen-3ya.test.",
+    ]);
+    assert.deepEqual(w.warnings, []);
+    port.sent.length = 0;
+    for (const [tabId, url] of [[1, "https://xn--bcher-kva.de/"], [2, "http://shop.xn--bcher-kva.de/k"],
+      [3, "https://www.xn--mnchen-3ya.test/"], [4, "https://xn--bcher-kva.de.evil.test/"]])
+      w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId, url, timeStamp: 5000 });
+    assert.deepEqual(port.sent.map((m) => Boolean(m.steered)), [true, true, true, false]);
+  },
+
+  async "a name with an empty label or a label over 63 letters is refused and named; the others go in"() {
+    const w = worker();
+    const port = w.ports[0];
+    const long = "x".repeat(64) + ".test";
+    const longest = "y".repeat(63) + ".test";
+    const domains = ["a..b.test", long, longest, "ok.test", "ü..de", "a/b.ü", "ü@x.de"];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    const covered = w.installed().filter((r) => r.action.type === "redirect").flatMap((r) => r.condition.requestDomains);
+    assert.deepEqual(covered, [longest, longest + ".", "ok.test", "ok.test."]);
+    assert.deepEqual(
+      w.warnings,
+      ["a..b.test", long, "ü..de", "a/b.ü", "ü@x.de"].map(
+        (d) => `Halvane: "${d}" cannot be blocked by the browser: not a domain name`
+      )
+    );
+  },
+
+  async "every \"*.\" and \".\" in front and every dot behind is dropped, however many"() {
+    const w = worker();
+    const port = w.ports[0];
+    const domains = ["*.*.a.test", "..b.test", "*..c.test", "d.test...", ".*.e.test", "*.www.f.test.."];
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    const covered = w.installed().filter((r) => r.action.type === "redirect").flatMap((r) => r.condition.requestDomains);
+    assert.deepEqual(covered.filter((d) => !d.endsWith(".")), ["a.test", "b.test", "c.test", "d.test", "e.test", "f.test"]);
+    assert.deepEqual(w.warnings, []);
+    port.sent.length = 0;
+    w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url: "https://x.c.test/", timeStamp: 5000 });
+    assert.equal(port.sent.at(-1).steered, true);
+  },
+
+  async "over five hundred sites go in at once, in parts of five hundred, with no part-by-part retry"() {
+    const w = worker();
+    const port = w.ports[0];
+    const domains = Array.from({ length: 1201 }, (_, i) => `s${i}.test`);
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    assert.equal(w.sessionRules.length, 1, "one call, the whole set");
+    const rules = w.installed();
+    assert.deepEqual(rules.map((r) => r.id), [1, 2, 3, 4, 5, 6, 7]);
+    const redirects = rules.filter((r) => r.action.type === "redirect");
+    assert.deepEqual(redirects.map((r) => r.condition.requestDomains.length), [1000, 1000, 402]);
+    assert.deepEqual(redirects.flatMap((r) => r.condition.requestDomains).filter((d) => !d.endsWith(".")), domains);
+    assert.deepEqual(w.warnings, []);
+  },
+
+  async "part by part, each rule takes an id of its own: one refused site in each part leaves every other site in"() {
+    const bad = new Set(["s7.test", "s612.test"]);
+    const refuses = (rule) => (rule.condition.requestDomains || []).some((d) => bad.has(d));
+    const w = worker({ refuses });
+    const port = w.ports[0];
+    const domains = Array.from({ length: 700 }, (_, i) => `s${i}.test`);
+    port.onMessage.fire({ id: 1, cmd: "steer", domains, landing: "http://127.0.0.1:4000/" });
+    await settle();
+    const rules = w.installed();
+    const ids = rules.map((r) => r.id);
+    assert.equal(new Set(ids).size, ids.length, "no id taken twice");
+    const covered = rules.filter((r) => r.action.type === "redirect").flatMap((r) => r.condition.requestDomains);
+    assert.deepEqual(
+      covered.filter((d) => !d.endsWith(".")).sort(),
+      domains.filter((d) => !bad.has(d)).sort()
+    );
+    assert.deepEqual(
+      w.warnings.filter((m) => m.includes("refused its rule")),
+      ["s7.test", "s612.test"].map((d) => `Halvane: "${d}" cannot be blocked by the browser: the browser refused its rule`)
+    );
+  },
+});
+
 (async () => {
   let failed = 0;
   for (const [name, test] of Object.entries({ ...tests, ...visitTests })) {

@@ -67,13 +67,14 @@ TEST(TypedText, APublicSuffixIsRefusedWithTheReasonAndASiteIsNot) {
     const QList<QPair<QString, QString>> refused{
         {"com", "\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."},
         {"co.uk", "\u201Cco.uk\u201D is an ending many sites share, not one site. Add a site such as example.co.uk."},
-        {"github.io",
-         "\u201Cgithub.io\u201D is an ending many sites share, not one site. Add a site such as example.github.io."},
+        {"рф", "\u201Cрф\u201D is an ending many sites share, not one site. Add a site such as example.рф."},
+        {"xn--p1ai", "\u201Cxn--p1ai\u201D is an ending many sites share, not one site. Add a site such as example.xn--p1ai."},
         {"www.com", "\u201Ccom\u201D is an ending many sites share, not one site. Add a site such as example.com."},
     };
     for (const auto &[domain, reason] : refused)
         EXPECT_EQ(typed::siteRefusal(domain), reason) << domain.toStdString();
-    for (const char *site : {"reddit.com", "bbc.co.uk", "someone.github.io", "localhost", "127.0.0.1", "www.x.com", ""})
+    for (const char *site : {"reddit.com", "bbc.co.uk", "someone.github.io", "github.io", "blogspot.com", "bücher.de",
+                             "localhost", "127.0.0.1", "www.x.com", ""})
         EXPECT_EQ(typed::siteRefusal(QString::fromUtf8(site)), QString()) << site;
 }
 

@@ -225,6 +225,14 @@ const gallery::Registrar shots{
                                                 "org,twitch.tv,news.ycombinator.com,linkedin.com"));
          return window(env, blocking);
      }},
+    // A stored list with entries that block nothing ("com", "co.uk"): grey, marked, and counted nowhere; a site in
+    // its own letters shows as typed.
+    {QStringLiteral("settings_blocking_not_applied_and_unicode"),
+     [](Environment &env) -> QWidget * {
+         env.defaults().setValue(QStringLiteral("defaultBlockedDomains"),
+                                 QString::fromUtf8("reddit.com,com,bücher.de,co.uk,github.io,youtube.com"));
+         return window(env, blocking);
+     }},
     {QStringLiteral("settings_blocking_filled_bottom"),
      [](Environment &env) -> QWidget * {
          allowSomeApps(env);

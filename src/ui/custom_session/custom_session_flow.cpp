@@ -1,5 +1,7 @@
 #include "ui/custom_session/custom_session_flow.h"
 
+#include "blocking/blocked_host_matcher.h"
+
 #include "ui/common/mode_accent.h"
 
 #include "backend/app_inventory.h"
@@ -382,7 +384,7 @@ void CustomSessionFlow::removeDomain(const QString &domain) {
 }
 
 QString CustomSessionFlow::individualDomainsHeading() const {
-    return QStringLiteral("Individual Domains (%1)").arg(m_blockedDomains.size());
+    return QStringLiteral("Individual Domains (%1)").arg(BlockedHostMatcher::appliedCount(m_blockedDomains));
 }
 
 void CustomSessionFlow::loadCustomGroupings() {

@@ -1,5 +1,7 @@
 #include "ui/main_window/main_window_blocked_domains_section.h"
 
+#include "blocking/blocked_host_matcher.h"
+
 #include "ui/common/chip.h"
 #include "ui/common/disabled_reason.h"
 #include "ui/common/divider.h"
@@ -227,7 +229,7 @@ QList<QWidget *> MainWindowBlockedDomainsSection::tabStops() const {
 
 void MainWindowBlockedDomainsSection::refresh() {
     const QStringList domains = m_domains.get();
-    m_headerText->setText(MainWindowBlockedDomainsRules::heading(domains.size()));
+    m_headerText->setText(MainWindowBlockedDomainsRules::heading(BlockedHostMatcher::appliedCount(domains)));
     for (GroupingButton *button : m_groupingButtons)
         button->setActive(m_isActive && m_isActive(button->grouping()));
     if (domains != m_chipDomains)

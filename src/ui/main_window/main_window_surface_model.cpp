@@ -1,4 +1,6 @@
 #include "ui/main_window/main_window_surface_model.h"
+
+#include "blocking/blocked_host_matcher.h"
 #include "ui/common/counted_text.h"
 
 #include "session/saved_sessions_store.h"
@@ -32,7 +34,7 @@ QString MainWindowSurfaceModel::durationText(const DiveMode &mode, const QString
 std::optional<QString> MainWindowSurfaceModel::sitesText(const TaskHistoryEntry &entry) {
     if (entry.blockedDomains.isEmpty())
         return std::nullopt;
-    return countedText(entry.blockedDomains.size(), QStringLiteral("site"), QStringLiteral("sites"));
+    return countedText(BlockedHostMatcher::appliedCount(entry.blockedDomains), QStringLiteral("site"), QStringLiteral("sites"));
 }
 
 QList<TaskHistoryEntry> MainWindowSurfaceModel::recentEntries() const {

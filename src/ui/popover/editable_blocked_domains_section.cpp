@@ -1,5 +1,7 @@
 #include "ui/popover/editable_blocked_domains_section.h"
 
+#include "blocking/blocked_host_matcher.h"
+
 #include "ui/common/disabled_reason.h"
 #include "ui/common/slim_scroll_bar.h"
 
@@ -127,7 +129,7 @@ void EditableBlockedDomainsSection::reload() {
 
 void EditableBlockedDomainsSection::refreshState() {
     const QStringList domains = m_binding.get ? m_binding.get() : QStringList{};
-    m_headingLabel->setText(BlockedDomainsRules::heading(domains.size()));
+    m_headingLabel->setText(BlockedDomainsRules::heading(BlockedHostMatcher::appliedCount(domains)));
     m_chevron->setSymbol(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     m_expandedPart->setVisible(m_expanded);
     m_chipScroll->setVisible(!domains.isEmpty());

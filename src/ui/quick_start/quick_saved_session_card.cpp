@@ -1,5 +1,7 @@
 #include "ui/quick_start/quick_saved_session_card.h"
 
+#include "blocking/blocked_host_matcher.h"
+
 #include "ui/common/card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_feedback.h"
@@ -17,7 +19,7 @@ QString QuickSavedSessionCard::durationText(const DiveMode &session) {
 }
 
 std::optional<QString> QuickSavedSessionCard::blockedText(const DiveMode &session) {
-    const qsizetype count = session.blockedAppBundleIDs.size() + session.blockedDomains.size();
+    const qsizetype count = session.blockedAppBundleIDs.size() + BlockedHostMatcher::appliedCount(session.blockedDomains);
     if (count == 0)
         return std::nullopt;
     return QStringLiteral("%1 blocked").arg(count);

@@ -42,10 +42,11 @@ int AccountSettingsModel::unsyncedDives() const {
 }
 
 QString AccountSettingsModel::unsyncedNote(int dives) {
-    return dives == 1 ? QStringLiteral("1 dive has not reached your account yet. It will not be sent once you sign out.")
-                      : QStringLiteral("%1 dives have not reached your account yet. They will not be sent once you "
-                                       "sign out.")
-                            .arg(dives);
+    return dives == 1
+               ? QStringLiteral("1 dive has not reached your account yet. It will not be sent once you sign out.")
+               : QStringLiteral("%1 dives have not reached your account yet. They will not be sent once you "
+                                "sign out.")
+                     .arg(dives);
 }
 
 QString AccountSettingsModel::alertText() const {

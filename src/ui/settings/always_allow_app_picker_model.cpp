@@ -80,8 +80,7 @@ void AlwaysAllowAppPickerModel::loadInstalledApps() {
     QList<InstalledAppInfo> apps;
     QSet<QString> seen;
     for (const RunningApp &running : m_workspace.runningApplications()) {
-        if (!running.appId || !running.localizedName ||
-            running.activationPolicy == ActivationPolicy::prohibited)
+        if (!running.appId || !running.localizedName || running.activationPolicy == ActivationPolicy::prohibited)
             continue;
         const QString &appId = *running.appId;
         const QString &name = *running.localizedName;
@@ -128,8 +127,8 @@ void AlwaysAllowAppPickerModel::scanDirectory(const QString &path, QList<Install
         case EntryRead::app:
             break;
         }
-        if (isOwn(m_workspace, scanned.appId) || fileName.contains(halvaneMark) ||
-            scanned.name.contains(halvaneMark) || !CommaList::isStorableEntry(scanned.appId))
+        if (isOwn(m_workspace, scanned.appId) || fileName.contains(halvaneMark) || scanned.name.contains(halvaneMark) ||
+            !CommaList::isStorableEntry(scanned.appId))
             continue;
         if (seen.contains(scanned.appId)) {
             // A running app keeps its place and name, and shows the id of the entry it was started from.

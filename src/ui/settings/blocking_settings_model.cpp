@@ -1,6 +1,7 @@
 #include "ui/settings/blocking_settings_model.h"
 #include "ui/common/counted_text.h"
 
+#include "blocking/blocked_host_matcher.h"
 #include "blocking/blocking_settings.h"
 #include "blocking/comma_list.h"
 #include "platform/user_defaults.h"
@@ -81,6 +82,13 @@ void BlockingSettingsModel::removeDomain(const QString &domain) {
     QStringList domains = defaultBlockedDomains();
     domains.removeAll(domain);
     m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey, CommaList::joined(domains));
+}
+
+QString BlockingSettingsModel::notAppliedReason(const QString &domain) {
+    if (BlockedHostMatcher::isApplied(domain))
+        return {};
+    return QStringLiteral("Not applied: \u201C%1\u201D is an ending many sites share, not one site.")
+        .arg(typed::domain(domain));
 }
 
 void BlockingSettingsModel::setSetupStore(AlwaysAllowedAppsStorage *store) {

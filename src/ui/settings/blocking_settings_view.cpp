@@ -276,7 +276,17 @@ void BlockingSettingsView::rebuildDomainChips() {
     m_domainChips->clear();
     m_domainChipList.clear();
     for (const QString &domain : m_model.defaultBlockedDomains()) {
-        Chip *chip = makeChip(domain, theme::orange(this), 0.15);
+        // An entry that blocks nothing says so where it is listed, in grey, with the reason beside the pointer.
+        const QString notApplied = BlockingSettingsModel::notAppliedReason(domain);
+        Chip *chip = notApplied.isEmpty()
+                         ? makeChip(domain, theme::orange(this), 0.15)
+                         : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain), theme::gray(this), 0.15);
+        if (!notApplied.isEmpty()) {
+            chip->setLeadingSymbol(QStringLiteral("exclamationmark.triangle.fill"),
+                                   theme::pixelSize(theme::TextStyle::caption2));
+            chip->setToolTip(notApplied);
+            chip->setAccessibleDescription(notApplied);
+        }
         chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
         m_domainChipList.append(chip);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_model.removeDomain(domain); });

@@ -449,7 +449,7 @@ TEST(CustomSessionFlow, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsAdded
     auto flow = fx.makeFlow();
     const QStringList before = flow->blockedDomains();
     for (const QString &suffix :
-         {QStringLiteral("com"), QStringLiteral("https://co.uk/"), QStringLiteral("www.github.io")}) {
+         {QStringLiteral("com"), QStringLiteral("https://co.uk/"), QStringLiteral("www.gov.uk")}) {
         SCOPED_TRACE(suffix.toStdString());
         flow->setNewDomain(suffix);
         EXPECT_FALSE(flow->addDomain());

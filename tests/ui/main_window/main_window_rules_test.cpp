@@ -309,7 +309,7 @@ TEST(MainWindowBlockedDomainsRules, AddingTrimsLowerCasesAndSkipsWhatIsListed) {
 
 TEST(MainWindowBlockedDomainsRules, APublicSuffixIsNeverAddedAndSaysWhy) {
     QStringList domains;
-    for (const char *suffix : {"com", "*.co.uk", "https://github.io/"}) {
+    for (const char *suffix : {"com", "*.co.uk", "https://gov.uk/"}) {
         EXPECT_FALSE(MainWindowBlockedDomainsRules::add(domains, QString::fromUtf8(suffix))) << suffix;
         EXPECT_TRUE(MainWindowBlockedDomainsRules::refusal(QString::fromUtf8(suffix))
                         .contains(QStringLiteral("is an ending many sites share")))

@@ -385,7 +385,7 @@ TEST(BlockedSitesEditor, APublicSuffixIsRefusedNextToTheFieldAndADottedSiteIsKep
     auto section = shown(new EditableBlockedDomainsSection(
         {[&domains] { return domains; }, [&domains](const QStringList &list) { domains = list; }}));
     section->toggleExpanded();
-    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(" *.Co.UK "), QStringLiteral("github.io")}) {
+    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(" *.Co.UK "), QStringLiteral("gov.uk")}) {
         SCOPED_TRACE(suffix.toStdString());
         section->setNewDomain(suffix);
         QTest::keyClick(section->entryField(), Qt::Key_Return);
@@ -394,8 +394,8 @@ TEST(BlockedSitesEditor, APublicSuffixIsRefusedNextToTheFieldAndADottedSiteIsKep
         EXPECT_TRUE(section->refusalText().contains(QStringLiteral("is an ending many sites share")));
     }
     EXPECT_EQ(section->refusalText(),
-              QStringLiteral("\u201Cgithub.io\u201D is an ending many sites share, not one site. Add a site such as "
-                             "example.github.io."));
+              QStringLiteral("\u201Cgov.uk\u201D is an ending many sites share, not one site. Add a site such as "
+                             "example.gov.uk."));
     section->setNewDomain(QStringLiteral("*.reddit.com"));
     EXPECT_EQ(section->refusalText(), QString()) << "typing clears the reason";
     click(section->addButton());

@@ -88,7 +88,7 @@ TEST(BlockingSettingsModelTest, AnEntryTheListCannotHoldIsRefusedAndKept) {
 TEST(BlockingSettingsModelTest, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsStoredAsTheSite) {
     BlockingFixture f;
     f.defaults.setValue(domainsKey, QStringLiteral("a.com"));
-    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(".co.uk"), QStringLiteral("github.io.")}) {
+    for (const QString &suffix : {QStringLiteral("com"), QStringLiteral(".co.uk"), QStringLiteral("рф.")}) {
         SCOPED_TRACE(suffix.toStdString());
         f.model.setNewDomain(suffix);
         f.model.addDomain();
@@ -96,11 +96,14 @@ TEST(BlockingSettingsModelTest, APublicSuffixIsRefusedWithItsReasonAndADottedSit
         EXPECT_EQ(f.model.newDomain(), suffix);
         EXPECT_TRUE(f.model.refusal().contains(QStringLiteral("is an ending many sites share")));
     }
-    EXPECT_EQ(f.model.refusal(), QStringLiteral("\u201Cgithub.io\u201D is an ending many sites share, not one site. "
-                                                "Add a site such as example.github.io."));
+    EXPECT_EQ(f.model.refusal(), QStringLiteral("\u201Cрф\u201D is an ending many sites share, not one site. "
+                                                "Add a site such as example.рф."));
     f.type(QStringLiteral("*.reddit.com"));
     f.type(QStringLiteral(".Tildes.net"));
-    EXPECT_EQ(f.storedDomains(), "a.com,reddit.com,tildes.net");
+    // A name of the list's private section is one company's site, and a name in its own letters stays as typed.
+    f.type(QStringLiteral("github.io"));
+    f.type(QStringLiteral("Bücher.de"));
+    EXPECT_EQ(f.storedDomains(), QString::fromUtf8("a.com,reddit.com,tildes.net,github.io,bücher.de"));
     EXPECT_EQ(f.model.refusal(), "");
 }
 

@@ -172,6 +172,29 @@ TEST(SettingsViewTest, AudioRowFollowsTheSwitchAndTheSliderDrivesTheEngine) {
     EXPECT_EQ(f.dive.engine->audioVolume(), 0.66);
 }
 
+TEST(SettingsViewTest, AStoredEntryThatBlocksNothingSaysSoOnItsChipAndASiteShowsAsTyped) {
+    ViewFixture f;
+    BlockingSettingsView *blocking = f.view->blocking();
+    f.view->setCurrentIndex(3);
+    f.view->show();
+    f.dive.defaults.setValue(QStringLiteral("defaultBlockedDomains"),
+                             QString::fromUtf8("reddit.com,com,bücher.de,*.co.uk,github.io"));
+    EXPECT_EQ(f.chipTexts(blocking->domainChipWidgets()),
+              (QStringList{QStringLiteral("reddit.com"), QStringLiteral("com \u00B7 not applied"),
+                           QString::fromUtf8("bücher.de"), QStringLiteral("*.co.uk \u00B7 not applied"),
+                           QStringLiteral("github.io")}));
+    EXPECT_EQ(blocking->domainChipWidgets().at(1)->toolTip(),
+              QStringLiteral("Not applied: \u201Ccom\u201D is an ending many sites share, not one site."));
+    EXPECT_EQ(blocking->domainChipWidgets().at(3)->toolTip(),
+              QStringLiteral("Not applied: \u201Cco.uk\u201D is an ending many sites share, not one site."));
+    EXPECT_EQ(blocking->domainChipWidgets().at(2)->toolTip(), QString());
+    // Still removable like any other entry.
+    QCoreApplication::processEvents();
+    f.removeWith(blocking->domainChipWidgets().at(1));
+    EXPECT_EQ(f.dive.defaults.stringValue("defaultBlockedDomains").value,
+              QString::fromUtf8("reddit.com,bücher.de,*.co.uk,github.io"));
+}
+
 TEST(SettingsViewTest, BlockingChipsFieldAndHistory) {
     ViewFixture f;
     f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
