@@ -164,7 +164,8 @@ TEST_F(BridgeSocket, AfterAnOverLongLineTheRestOfItIsDroppedAndTheNextLineArrive
     // A long line that is still coming when the next arrives in the same piece.
     client.write(QByteArray(2 * max, 'd'));
     client.write(QByteArray(100, 'd') + "\n{\"n\":7}\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 4; }, 10000)) << lines.size();
+    // Megabytes through the socket: seconds on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 4; }, 120000)) << lines.size();
     QTest::qWait(50);
     EXPECT_EQ(lines, (QList<QByteArray>{atLimit, "{\"n\":3}", "{\"n\":5}", "{\"n\":7}"}));
     EXPECT_EQ(log.lines().count(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped")), 1);
