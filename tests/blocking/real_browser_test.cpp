@@ -411,14 +411,17 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
         return all.join(u' ').toStdString();
     };
     // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
-    // event): the address is offered again, a few times, to the page the tab shows. Each offer is given time enough
-    // for a navigation on a busy machine: offered again while it is only slow, it would be counted twice.
+    // event): the address is offered again, a few times, to the page the tab shows. The page asks for it however
+    // long a busy browser takes; the navigation is then given time enough on a busy machine: offered again while it
+    // is only slow, it would be counted twice.
     constexpr qint64 kOfferMs = 30000;
     const auto offered = [&](const auto &arrived, const auto &dropped) {
         for (int offer = 0; offer < 4; ++offer) {
-            if (f.waitFor([&] { return handedOut == released && arrived(); }, kOfferMs))
+            if (!f.waitFor([&] { return handedOut == released; }))
+                return false;
+            if (f.waitFor(arrived, kOfferMs))
                 return true;
-            if (handedOut == released && dropped())
+            if (dropped())
                 --handedOut;
         }
         return false;
