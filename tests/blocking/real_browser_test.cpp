@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/real_browsers.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace halvane {
 namespace {
@@ -35,7 +38,13 @@ using test::RealBrowsers;
 
 // A dive engine over the real bridge, socket and host program, with real headless Chromium and Firefox ESR.
 struct RealBrowserDive {
+    // What a quiet machine does in a second can take minutes on a busy one. Every wait of a test on the browsers,
+    // the app or the pages draws on one generous budget, so that a wait that runs out still fails with its own
+    // message inside the test's time in ctest (TIMEOUT in CMakeLists.txt leaves room for starting and stopping).
+    static constexpr qint64 kWaitBudgetMs = 9 * 60 * 1000;
+
     RealBrowserDive() {
+        started.start();
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         workspace.ownPid = 1;
         engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
@@ -46,6 +55,12 @@ struct RealBrowserDive {
     RealBrowsers::Paths paths() const {
         return {QStringLiteral(HALVANE_BROWSER_HOST), QStringLiteral(HALVANE_EXTENSION_DIR),
                 QStringLiteral(HALVANE_FIREFOX_ADDON), runtime.path()};
+    }
+
+    // Until `done`, for at most `atMostMs` and what is left of the budget.
+    template <typename Done> bool waitFor(Done done, qint64 atMostMs = kWaitBudgetMs) const {
+        const qint64 left = std::max<qint64>(0, kWaitBudgetMs - started.elapsed());
+        return QTest::qWaitFor(done, static_cast<int>(std::min(left, atMostMs)));
     }
 
     int tabCount(BrowserFamily family) const {
@@ -61,6 +76,7 @@ struct RealBrowserDive {
         }));
     }
 
+    QElapsedTimer started;
     test::LogCapture log;
     QTemporaryDir runtime;
     LocalPages pages;
@@ -91,12 +107,12 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
 
     // Chromium's front window: an allowed page, the blocked host and one tab over the limit of 2.
     ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("c1"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers.chromiumTabs().size() == 1; }, 20000));
+    ASSERT_TRUE(f.waitFor([&] { return browsers.chromiumTabs().size() == 1; }));
     ASSERT_TRUE(browsers.openChromiumTab(f.pages.blocked(QStringLiteral("c2"))));
     ASSERT_TRUE(browsers.openChromiumTab(f.pages.allowed(QStringLiteral("c3"))));
 
     // The extension reaches the app through its host and tells its whole state.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }, 30000))
+    ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
 
@@ -106,56 +122,48 @@ TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFire
     f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
                               PomodoroConfig{25, 5, 15, 4, false});
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }, 15000))
+    ASSERT_TRUE(f.waitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }))
         << f.log.lines().join(u'\n').toStdString();
     // Wait on the app's own word first: each DevTools look-up below blocks this thread, and with it the bridge.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1 excess tabs (limit: 2)")); }, 20000))
+    ASSERT_TRUE(f.waitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1 excess tabs (limit: 2)")); }))
         << f.log.lines().join(u'\n').toStdString();
     // DevTools lists the tabs most recent first, not in tab order.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QStringList tabs = browsers.chromiumTabs();
-            tabs.sort();
-            return tabs ==
-                   QStringList{f.pages.allowed(QStringLiteral("c1")), f.pages.allowed(QStringLiteral("landing"))};
-        },
-        20000))
-        << browsers.chromiumTabs().join(u' ').toStdString();
+    ASSERT_TRUE(f.waitFor([&] {
+        QStringList tabs = browsers.chromiumTabs();
+        tabs.sort();
+        return tabs == QStringList{f.pages.allowed(QStringLiteral("c1")), f.pages.allowed(QStringLiteral("landing"))};
+    })) << browsers.chromiumTabs().join(u' ').toStdString();
     EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking tab 2: 127.0.0.1")));
     // The page server shows the blocked host and the attempt; the statistics count it a moment later.
     EXPECT_EQ(f.pageServer.blockedDomain(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(f.pageServer.todayAttempts(), 1) << f.log.lines().join(u'\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 1; }, 5000));
+    ASSERT_TRUE(
+        f.waitFor([&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 1; }));
 
     // Firefox starts during the dive with a tab on the blocked host, opened before its extension ran: the whole
     // state pulled when its host connects shows it.
     ASSERT_TRUE(browsers.startFirefox({f.pages.allowed(QStringLiteral("f1")), f.pages.blocked(QStringLiteral("f2"))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("firefox")) >= 1; }, 45000))
+    ASSERT_TRUE(f.waitFor([&] { return f.landingRequests(QStringLiteral("firefox")) >= 1; }))
         << f.log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(f.log.contains(QStringLiteral("🚫 Blocking Firefox tab: 127.0.0.1")));
 
     // The Firefox tab on the blocked host is now on the landing page, as the browser itself reports it.
     f.bridge.refresh(BrowserFamily::firefox);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto profiles = f.bridge.profiles(BrowserFamily::firefox);
-            if (profiles.isEmpty() || profiles.first()->windows.isEmpty())
-                return false;
-            QStringList urls;
-            for (const BrowserTab &tab : profiles.first()->windows.first().tabs)
-                urls << tab.url;
-            return urls ==
-                   QStringList{f.pages.allowed(QStringLiteral("f1")), f.pages.allowed(QStringLiteral("landing"))};
-        },
-        10000));
+    ASSERT_TRUE(f.waitFor([&] {
+        const auto profiles = f.bridge.profiles(BrowserFamily::firefox);
+        if (profiles.isEmpty() || profiles.first()->windows.isEmpty())
+            return false;
+        QStringList urls;
+        for (const BrowserTab &tab : profiles.first()->windows.first().tabs)
+            urls << tab.url;
+        return urls == QStringList{f.pages.allowed(QStringLiteral("f1")), f.pages.allowed(QStringLiteral("landing"))};
+    }));
 
     // The page server's counts take in the earlier attempt; the statistics count both.
     EXPECT_EQ(f.pageServer.todayAttempts(), 2);
     EXPECT_EQ(f.pageServer.attemptCount(), 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }, 5000));
+    ASSERT_TRUE(
+        f.waitFor([&] { return f.statistics.patterns().distractionAttempts.value(QStringLiteral("127.0.0.1")) == 2; }));
     EXPECT_EQ(f.engine->chromiumTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
     EXPECT_EQ(f.engine->firefoxTabController().blockedSites(), QStringList{QStringLiteral("127.0.0.1")});
     browsers.stopAll();
@@ -256,15 +264,12 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
         return paths.join(u' ').toStdString();
     };
     // Both profiles told their tabs; the first has its second window.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return f.bridge.profiles(family).size() == 2 && windows() == 3 &&
-                   urls().filter(QStringLiteral("/e3")).size() == 2 &&
-                   urls().filter(QStringLiteral("/p2")).size() == 1 &&
-                   urls().filter(QStringLiteral("/setup")).size() == 1;
-        },
-        40000))
-        << urls().join(u' ').toStdString() << "\n"
+    ASSERT_TRUE(f.waitFor([&] {
+        return f.bridge.profiles(family).size() == 2 && windows() == 3 &&
+               urls().filter(QStringLiteral("/e3")).size() == 2 && urls().filter(QStringLiteral("/p2")).size() == 1 &&
+               urls().filter(QStringLiteral("/setup")).size() == 1;
+    })) << urls().join(u' ').toStdString()
+        << "\n"
         << f.pages.requests.size() << " requests: " << requested() << "\n"
         << f.log.lines().join(u'\n').toStdString();
 
@@ -277,27 +282,22 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
         return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
     };
     const auto onBlockedHost = [&] { return urls().filter(QStringLiteral("//127.0.0.1:")).size(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onBlockedHost() == 0 && attempts() == 2; }, 15000))
+    ASSERT_TRUE(f.waitFor([&] { return onBlockedHost() == 0 && attempts() == 2; }))
         << urls().join(u' ').toStdString() << "\n"
         << f.log.lines().join(u'\n').toStdString();
 
     // The front window kept to the limit, the tabs opened last gone: the page that drives the visits stays.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !f.log.lines().filter(QStringLiteral("excess tabs (limit: 2)")).isEmpty(); }, 15000))
+    ASSERT_TRUE(f.waitFor([&] { return !f.log.lines().filter(QStringLiteral("excess tabs (limit: 2)")).isEmpty(); }))
         << urls().join(u' ').toStdString();
     // One window is the family's front one: it lost its newest tabs; the other profile's window kept them.
     f.bridge.refresh(family);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return urls().filter(QStringLiteral("/e3")).size() == 1 && urls().filter(QStringLiteral("/e2")).size() == 1;
-        },
-        10000))
-        << urls().join(u' ').toStdString();
+    EXPECT_TRUE(f.waitFor([&] {
+        return urls().filter(QStringLiteral("/e3")).size() == 1 && urls().filter(QStringLiteral("/e2")).size() == 1;
+    })) << urls().join(u' ').toStdString();
 
     go = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts() >= 2 + kVisits; }, 30000))
-        << attempts() << " " << requested() << "\n"
-        << f.log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(f.waitFor([&] { return attempts() >= 2 + kVisits; })) << attempts() << " " << requested() << "\n"
+                                                                      << f.log.lines().join(u'\n').toStdString();
     QTest::qWait(1000);
     EXPECT_EQ(attempts(), 2 + kVisits) << "one count per visit";
     // Not one of the blocked pages was asked for, straight or at the end of a server redirect.
@@ -307,7 +307,7 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
             ++blockedPages;
     EXPECT_EQ(blockedPages, 0) << requested();
     f.bridge.refresh(family);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onBlockedHost() == 0; }, 5000)) << urls().join(u' ').toStdString();
+    EXPECT_TRUE(f.waitFor([&] { return onBlockedHost() == 0; })) << urls().join(u' ').toStdString();
     first.stopAll();
     second.stopAll();
 }
@@ -389,9 +389,8 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
                     all << tab.url;
         return all;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return urls().contains(start); }, 40000))
-        << urls().join(u' ').toStdString() << "\n"
-        << f.log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(f.waitFor([&] { return urls().contains(start); })) << urls().join(u' ').toStdString() << "\n"
+                                                                   << f.log.lines().join(u'\n').toStdString();
 
     DiveMode mode = DiveMode::quickDip();
     mode.tabLimit = 20;
@@ -399,7 +398,7 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
     f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
                               PomodoroConfig{25, 5, 15, 4, false});
     // The browser's own rules are in place before the first visit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.bridge.steeringAnswered(family); }, 15000));
+    ASSERT_TRUE(f.waitFor([&] { return f.bridge.steeringAnswered(family); }));
 
     const auto attempts = [&] {
         return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
@@ -412,12 +411,17 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
         return all.join(u' ').toStdString();
     };
     // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
-    // event): the address is offered again, a few times, to the page the tab shows.
+    // event): the address is offered again, a few times, to the page the tab shows. The page asks for it however
+    // long a busy browser takes; the navigation is then given time enough on a busy machine: offered again while it
+    // is only slow, it would be counted twice.
+    constexpr qint64 kOfferMs = 30000;
     const auto offered = [&](const auto &arrived, const auto &dropped) {
         for (int offer = 0; offer < 4; ++offer) {
-            if (QTest::qWaitFor([&] { return handedOut == released && arrived(); }, 6000))
+            if (!f.waitFor([&] { return handedOut == released; }))
+                return false;
+            if (f.waitFor(arrived, kOfferMs))
                 return true;
-            if (handedOut == released && dropped())
+            if (dropped())
                 --handedOut;
         }
         return false;
@@ -458,7 +462,7 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
     // The unrelated .com site loaded, and the tab shows it.
     EXPECT_EQ(unrelatedLoads(), 1);
     f.bridge.refresh(family);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return urls().contains(unrelated); }, 10000)) << urls().join(u' ').toStdString();
+    EXPECT_TRUE(f.waitFor([&] { return urls().contains(unrelated); })) << urls().join(u' ').toStdString();
     BrowserTabController &controller = chromium ? static_cast<BrowserTabController &>(f.engine->chromiumTabController())
                                                 : static_cast<BrowserTabController &>(f.engine->firefoxTabController());
     QStringList sites = controller.blockedSites();
@@ -513,33 +517,27 @@ TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
     for (int i = 0; i < 3 * BrowserBridge::kMaxConnections; ++i) {
         silent.push_back(std::make_unique<QLocalSocket>());
         silent.back()->connectToServer(f.server.socketPath());
-        ASSERT_TRUE(silent.back()->waitForConnected(2000));
+        ASSERT_TRUE(silent.back()->waitForConnected(30000));
     }
     QTest::qWait(100);
 
     RealBrowsers browsers(f.paths());
     ASSERT_TRUE(browsers.startChromium(f.pages.allowed(QStringLiteral("c1"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1; }, 30000))
+    ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1; }))
         << f.log.lines().join(u'\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::all_of(silent.cbegin(), silent.cend(),
-                               [](const auto &s) { return s->state() == QLocalSocket::UnconnectedState; });
-        },
-        15000))
-        << "silent peers are closed after a few seconds";
+    ASSERT_TRUE(f.waitFor([&] {
+        return std::all_of(silent.cbegin(), silent.cend(),
+                           [](const auto &s) { return s->state() == QLocalSocket::UnconnectedState; });
+    })) << "silent peers are closed after a few seconds";
     EXPECT_FALSE(f.log.contains(QStringLiteral("⚠️ Browser bridge: too many browser connections, one refused")));
 
     // The huge address reaches the app cut to its origin; the tab list keeps coming.
     ASSERT_TRUE(browsers.openChromiumTab(f.pages.allowed(QStringLiteral("huge"))));
     const QString hugeOrigin = QStringLiteral("http://localhost:%1/").arg(f.pages.port());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<BrowserTab> tabs = chromiumTabsOf(f.bridge);
-            return std::any_of(tabs.cbegin(), tabs.cend(), [&](const BrowserTab &t) { return t.url == hugeOrigin; });
-        },
-        20000))
-        << f.log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(f.waitFor([&] {
+        const QList<BrowserTab> tabs = chromiumTabsOf(f.bridge);
+        return std::any_of(tabs.cbegin(), tabs.cend(), [&](const BrowserTab &t) { return t.url == hugeOrigin; });
+    })) << f.log.lines().join(u'\n').toStdString();
 
     DiveMode mode = DiveMode::quickDip();
     mode.tabLimit = 20;
@@ -548,9 +546,9 @@ TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
                               PomodoroConfig{25, 5, 15, 4, false});
     // A blocked site in a new tab: only the whole tab list tells the app of a new tab.
     ASSERT_TRUE(browsers.openChromiumTab(f.pages.blocked(QStringLiteral("c2"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }, 20000))
+    ASSERT_TRUE(f.waitFor([&] { return f.landingRequests(QStringLiteral("chromium")) >= 1; }))
         << f.log.lines().join(u'\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }, 10000));
+    ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 3; }));
     const QStringList open = browsers.chromiumTabs();
     EXPECT_TRUE(std::any_of(open.cbegin(), open.cend(), [](const QString &url) { return url.size() > hugeLength; }))
         << "the page with the huge address is still open";
@@ -568,19 +566,18 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     // Started on a blank page: headless Chromium holds back the page it starts with while an extension's request
     // rules load.
     ASSERT_TRUE(browsers.startChromium(QStringLiteral("about:blank"), 1199));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1200; }, 240000))
+    ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 1200; }))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
 
     DiveMode mode = DiveMode::quickDip();
     mode.tabLimit = 5;
     f.engine->startEditedDive(mode, QStringLiteral("Tidy the tabs"), {}, {}, {}, PomodoroConfig{25, 5, 15, 4, false});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1195 excess tabs (limit: 5)")); }, 30000))
+    ASSERT_TRUE(f.waitFor([&] { return f.log.contains(QStringLiteral("📑 Closing 1195 excess tabs (limit: 5)")); }))
         << f.log.lines().join(u'\n').toStdString();
     // Closed in the browser, as the browser's own tab list, read by the extension, shows. (DevTools' list of 1,200
     // pages is too slow to answer on a busy machine to be a second witness.)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tabCount(BrowserFamily::chromium) == 5; }, 180000))
+    ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 5; }))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
     EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, QStringLiteral("about:blank"));

@@ -246,7 +246,7 @@ QProcess *RealBrowsers::start(const QString &program, const QStringList &argumen
     // Its own process group, so every helper process it starts ends with it.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(program, arguments);
-    if (!process->waitForStarted(10000)) {
+    if (!process->waitForStarted(60000)) {
         delete process;
         return nullptr;
     }
@@ -301,8 +301,9 @@ bool RealBrowsers::startChromium(const QString &firstUrl, int blankTabs) {
 std::optional<quint16> RealBrowsers::devToolsPort() {
     if (m_devToolsPort)
         return m_devToolsPort;
+    // A browser starting on a busy machine may take a minute or more to open its endpoint.
     QFile file(m_chromiumProfile.path() + QStringLiteral("/DevToolsActivePort"));
-    if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 20000) || !file.open(QIODevice::ReadOnly))
+    if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 120000) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     bool ok = false;
     const quint16 port = static_cast<quint16>(file.readLine().trimmed().toUInt(&ok));
@@ -317,7 +318,7 @@ QByteArray RealBrowsers::devTools(const QByteArray &method, const QString &path)
         return {};
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, *port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(30000))
         return {};
     socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     // A busy browser may take many seconds to open a tab; the answer is complete at its Content-Length (the browser
@@ -335,7 +336,7 @@ QByteArray RealBrowsers::devTools(const QByteArray &method, const QString &path)
         const qsizetype length = head.mid(at + 15, end < 0 ? -1 : end - at - 15).trimmed().toLongLong();
         return response.size() - body - 4 >= length;
     };
-    while (!complete() && socket.waitForReadyRead(20000))
+    while (!complete() && socket.waitForReadyRead(60000))
         response += socket.readAll();
     response += socket.readAll();
     const qsizetype body = response.indexOf("\r\n\r\n");

@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <grp.h>
@@ -119,20 +120,24 @@ TEST_F(BridgeSocket, APeerOfAnotherUserIsRefusedEvenWhenItReachesTheSocket) {
         std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()) + 1);
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             ::_exit(3);
-        if (::write(fd, hello.constData(), static_cast<size_t>(hello.size())) != hello.size())
+        // The app may close the connection before the hello is written: the write then fails with a broken pipe
+        // (no signal), which is the refusal too.
+        const ssize_t sent = ::send(fd, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL);
+        if (sent != hello.size() && !(sent < 0 && (errno == EPIPE || errno == ECONNRESET)))
             ::_exit(4);
         char byte = 0;
         // The app closes the connection: end of file, or a reset since our hello went unread.
         ::_exit(::read(fd, &byte, 1) <= 0 ? 0 : 5);
     }
     int status = -1;
-    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000);
+    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000);
     if (!ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
     }
     EXPECT_TRUE(ended) << "the connection was left open";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "wait status " << status << " (exit 4: the hello could not be sent; 5: the app answered it)";
     EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Browser bridge: refused a connection from another user")))
         << log.lines().join(u'\n').toStdString();
     EXPECT_FALSE(bridge.isConnected(BrowserFamily::chromium));
@@ -159,7 +164,8 @@ TEST_F(BridgeSocket, AfterAnOverLongLineTheRestOfItIsDroppedAndTheNextLineArrive
     // A long line that is still coming when the next arrives in the same piece.
     client.write(QByteArray(2 * max, 'd'));
     client.write(QByteArray(100, 'd') + "\n{\"n\":7}\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 4; }, 10000)) << lines.size();
+    // Megabytes through the socket: seconds on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 4; }, 120000)) << lines.size();
     QTest::qWait(50);
     EXPECT_EQ(lines, (QList<QByteArray>{atLimit, "{\"n\":3}", "{\"n\":5}", "{\"n\":7}"}));
     EXPECT_EQ(log.lines().count(QStringLiteral("⚠️ Browser bridge: a message over the size limit was dropped")), 1);

@@ -36,6 +36,12 @@ protected:
     }
 };
 
+// One turn of the event loop without its timers: the motion clock's own wake-ups never come between a test's steps,
+// however slow the machine.
+void turn() {
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+}
+
 // Real motion (the bubbles rise), frames handed to a player of the test's own.
 struct BubblesTest : testing::Test {
     BubblesTest() {
@@ -59,7 +65,7 @@ struct BubblesTest : testing::Test {
 
 TEST_F(BubblesTest, ThePlanComesRoundAfterTwelveSecondsOnceEveryBubbleRises) {
     window->show();
-    QCoreApplication::processEvents();
+    turn();
     ASSERT_TRUE(overlay->isRising());
     constexpr int lead = BubblesOverlay::leadInFrames;
     constexpr int cycle = BubblesOverlay::cycleFrames;
@@ -77,10 +83,16 @@ TEST_F(BubblesTest, ThePlanComesRoundAfterTwelveSecondsOnceEveryBubbleRises) {
 
 TEST_F(BubblesTest, ArePlayedFromAPictureOfEachFrameOfThePlan) {
     window->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    turn();
+    turn();
     ASSERT_EQ(player.playing(), 1);
     const FramePlayer::Sequence sequence = player.played.back().sequence;
+    // The window's pictures are taken with the player stopped (a paint over the bubbles stops it): a grab while the
+    // frames play shows the frame of the moment there, which depends on the time the test took.
+    overlay->update();
+    turn();
+    ASSERT_EQ(player.playing(), 0);
+    ASSERT_TRUE(overlay->isRising());
     EXPECT_EQ(sequence.firstRepeating, BubblesOverlay::leadInFrames);
     ASSERT_EQ(sequence.pictures.size(),
               static_cast<size_t>(BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames));
@@ -105,15 +117,15 @@ TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheRowsItChangedDrawnAgainAtOnce) 
     auto *bubbles = tank->findChild<BubblesOverlay *>();
     ASSERT_NE(bubbles, nullptr);
     popover.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    turn();
+    turn();
     ASSERT_EQ(player.playing(), 1);
     const size_t before = player.played.size();
     const std::vector<QImage> old = player.played.back().sequence.pictures;
 
     tank->setValues(0.6, QStringLiteral("30:00"), false, Qt::cyan); // the surface goes down through the bubbles
-    QCoreApplication::processEvents();                              // the repaint
-    QCoreApplication::processEvents();                              // the rows, without waiting for any frame
+    turn();                                                         // the repaint
+    turn();                                                         // the rows, without waiting for any frame
     ASSERT_EQ(player.played.size(), before);
     EXPECT_FALSE(player.played.back().stopped);
     EXPECT_EQ(player.played.back().changes, 1);
