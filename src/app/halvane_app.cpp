@@ -562,20 +562,20 @@ bool HalvaneApp::keepMainWindowOpen() {
 void HalvaneApp::showMainWindow() {
     Services &s = *m_services;
     if (!m_mainWindow) {
-        auto *root = new MainWindowAppView(
-            MainWindowAppView::Dependencies{s.engine,
-                                      s.permissions,
-                                      s.history,
-                                      s.auth,
-                                      s.defaults,
-                                      s.savedSessions,
-                                      s.groupings,
-                                      [&s] { return s.inventory.getInstalledApps(); },
-                                      AlwaysAllowedApps::rule(s.defaults),
-                                      {},
-                                      [this] { showSettings(); },
-                                      {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
-                                      [] { return new MainWindowSetupView; }});
+        auto *root = new MainWindowAppView(MainWindowAppView::Dependencies{
+            s.engine,
+            s.permissions,
+            s.history,
+            s.auth,
+            s.defaults,
+            s.savedSessions,
+            s.groupings,
+            [&s] { return s.inventory.getInstalledApps(); },
+            AlwaysAllowedApps::rule(s.defaults),
+            {},
+            [this] { showSettings(); },
+            {[&s] { s.floatingTimer->show(); }, [this, &s] { s.taskList->toggleWindow(m_mainWindow.data()); }},
+            [] { return new MainWindowSetupView; }});
         auto *window = new MainWindow(root);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(TaskbarPresence::mainWindowTitle);
@@ -618,11 +618,11 @@ void HalvaneApp::showSettings() {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth,
-                                            s.workspace, AppInventory::defaultApplicationDirs(), &s.launchAtLogin,
-                                            &s.browserExtension, s.trayPresence.get(), s.quickStartShortcut.get(),
-                                             &s.alwaysAllowed},
-                                           window));
+        layout->addWidget(
+            new SettingsView({s.defaults, s.engine, s.permissions, *s.hotKeys, s.history, s.auth, s.workspace,
+                              AppInventory::defaultApplicationDirs(), &s.launchAtLogin, &s.browserExtension,
+                              s.trayPresence.get(), s.quickStartShortcut.get(), &s.alwaysAllowed},
+                             window));
         m_settingsWindow = window;
         // First shown in the middle of the screen, whole, wherever other windows stand.
         window->adjustSize();

@@ -108,9 +108,9 @@ void MainWindow::fit() {
     if (!anchor) {
         // The first place is the middle of the screen for the tallest frame (the signed-in screens), so that every
         // frame after it fits from the same top edge and the window never has to move.
-        const int tallest =
-            std::max(height, MainWindowPlacement::windowHeight(MainWindowFlow::contentHeight, available, decoration())) +
-            decoration();
+        const int tallest = std::max(height, MainWindowPlacement::windowHeight(MainWindowFlow::contentHeight, available,
+                                                                               decoration())) +
+                            decoration();
         anchor = MainWindowPlacement::origin(std::nullopt, QSize(frame.width(), tallest), available);
         // Once on screen, that place is kept as if the user had put the window there.
         const bool framed = frameGeometry().height() > geometry().height();
