@@ -643,6 +643,16 @@ struct Review {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The review in front, holding the keyboard, with Blocked Sites open; null when the window never became active.
+    static MainWindowBlockedDomainsSection *openSitesByKeyboard(MainWindowApprovalView &view) {
+        view.activateWindow();
+        if (!QTest::qWaitForWindowActive(&view))
+            return nullptr;
+        MainWindowBlockedDomainsSection *sites = view.blockedSites();
+        sites->header()->click();
+        settle();
+        return sites;
+    }
 
     Motion::ImmediateScope immediate;
     Binding<QList<InstalledApp>> allowed;
@@ -782,11 +792,8 @@ TEST(MainWindowReview, BlockedSitesGroupingsFieldAndChips) {
 TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingTheFocusOn) {
     Review r;
     auto view = r.make();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    MainWindowBlockedDomainsSection *sites = view->blockedSites();
-    sites->header()->click();
-    Review::settle();
+    MainWindowBlockedDomainsSection *sites = Review::openSitesByKeyboard(*view);
+    ASSERT_NE(sites, nullptr);
     const auto chips = [sites] { return sites->findChildren<Chip *>(QStringLiteral("domainChip")); };
     ASSERT_EQ(chips().size(), 4);
     sites->domainField()->setFocus(Qt::TabFocusReason);
@@ -813,11 +820,8 @@ TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingT
 TEST(MainWindowReview, TabReadsTheReviewFromTopToBottom) {
     Review r;
     auto view = r.make();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    MainWindowBlockedDomainsSection *sites = view->blockedSites();
-    sites->header()->click();
-    Review::settle();
+    MainWindowBlockedDomainsSection *sites = Review::openSitesByKeyboard(*view);
+    ASSERT_NE(sites, nullptr);
     // The rows, the groups and the chips are all made after "Dive In": Tab still meets them where they are drawn.
     view->backButton()->setFocus(Qt::TabFocusReason);
     QList<QWidget *> visited{view->backButton()};
