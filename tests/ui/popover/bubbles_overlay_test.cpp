@@ -130,7 +130,13 @@ TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheRowsItChangedDrawnAgainAtOnce) 
     EXPECT_FALSE(player.played.back().stopped);
     EXPECT_EQ(player.played.back().changes, 1);
     EXPECT_EQ(MotionLoop::runningCount(), 1);
-    const FramePlayer::Sequence &sequence = player.played.back().sequence;
+    const FramePlayer::Sequence sequence = player.played.back().sequence;
+    const int handedRows = player.played.back().changedRows;
+    // The pictures are compared with the player stopped (a paint over the bubbles stops it): a grab while the frames
+    // play shows the frame of the moment there, which depends on the time the test took.
+    bubbles->update();
+    turn();
+    ASSERT_EQ(player.playing(), 0);
     const QRect area(bubbles->mapTo(&popover, QPoint()), bubbles->size());
     int changedRows = 0;
     for (int frame = 0; frame < BubblesOverlay::leadInFrames + BubblesOverlay::cycleFrames; ++frame) {
@@ -145,8 +151,8 @@ TEST_F(BubblesTest, AFillThatMovesUnderThemHasTheRowsItChangedDrawnAgainAtOnce) 
     }
     // The surface crossed some rows, not the whole column, and only the rows the tank repainted were handed over.
     EXPECT_GT(changedRows, 0);
-    EXPECT_GE(player.played.back().changedRows, changedRows);
-    EXPECT_LT(player.played.back().changedRows, area.height());
+    EXPECT_GE(handedRows, changedRows);
+    EXPECT_LT(handedRows, area.height());
 }
 
 // A fill step repaints only the rows its surface crossed, a tick the time: through a break's whole length (no bubbles,
