@@ -28,11 +28,9 @@ void countBrowserStartedVisits(BrowserFamily family) {
     // The visits the extension told the app the browser's rules steered, each by its number.
     QSet<qint64> steeredVisits;
     QObject::connect(&f.bridge, &BrowserBridge::tabsChanged, [&](BrowserFamily changed) {
-        for (const BrowserBridge::Profile *profile : f.bridge.profiles(changed))
-            for (const BrowserWindow &window : profile->windows)
-                for (const BrowserTab &tab : window.tabs)
-                    if (tab.steered)
-                        steeredVisits.insert(tab.visit);
+        for (const BrowserTab &tab : f.tabs(changed))
+            if (tab.steered)
+                steeredVisits.insert(tab.visit);
     });
     const auto landings = [&] {
         return std::count_if(f.pages.requests.cbegin(), f.pages.requests.cend(),
