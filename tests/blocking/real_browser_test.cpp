@@ -1,30 +1,10 @@
 #include "blocking/blocked_host_matcher.h"
-#include "blocking/blocked_page_server.h"
 #include "blocking/chromium_tab_controller.h"
 #include "blocking/firefox_tab_controller.h"
-#include "platform/browser_bridge.h"
-#include "platform/clock.h"
-#include "platform/linux/bridge_browser_tabs.h"
-#include "platform/linux/browser_bridge_server.h"
-#include "platform/linux/workspace_app_quitter.h"
-#include "platform/scheduler.h"
-#include "session/dive_manager.h"
-#include "session/focus_pattern_storage.h"
-#include "session/session_task_storage.h"
-#include "support/fake_accessibility.h"
-#include "support/in_memory_activity_inhibitor.h"
-#include "support/in_memory_audio_output.h"
-#include "support/in_memory_user_defaults.h"
-#include "support/in_memory_workspace.h"
-#include "support/log_capture.h"
-#include "support/real_browsers.h"
+#include "real_browser_dive.h"
 
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocalSocket>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QUrl>
 
 #include <gmock/gmock.h>
 
@@ -33,70 +13,10 @@
 namespace halvane {
 namespace {
 
+using test::AddressWalk;
 using test::LocalPages;
+using test::RealBrowserDive;
 using test::RealBrowsers;
-
-// A dive engine over the real bridge, socket and host program, with real headless Chromium and Firefox ESR.
-struct RealBrowserDive {
-    // What a quiet machine does in a second can take minutes on a busy one. Every wait of a test on the browsers,
-    // the app or the pages draws on one generous budget, so that a wait that runs out still fails with its own
-    // message inside the test's time in ctest (TIMEOUT in CMakeLists.txt leaves room for starting and stopping).
-    static constexpr qint64 kWaitBudgetMs = 9 * 60 * 1000;
-
-    RealBrowserDive() {
-        started.start();
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        workspace.ownPid = 1;
-        engine = std::make_unique<DiveManager>(DiveManager::Dependencies{
-            clock, scheduler, defaults, workspace, quitter, chromiumTabs, firefoxTabs, accessibility, audio, activity,
-            pageServer, statistics, tasks, nullptr, pages.allowed(QStringLiteral("landing"))});
-    }
-
-    RealBrowsers::Paths paths() const {
-        return {QStringLiteral(HALVANE_BROWSER_HOST), QStringLiteral(HALVANE_EXTENSION_DIR),
-                QStringLiteral(HALVANE_FIREFOX_ADDON), runtime.path()};
-    }
-
-    // Until `done`, for at most `atMostMs` and what is left of the budget.
-    template <typename Done> bool waitFor(Done done, qint64 atMostMs = kWaitBudgetMs) const {
-        const qint64 left = std::max<qint64>(0, kWaitBudgetMs - started.elapsed());
-        return QTest::qWaitFor(done, static_cast<int>(std::min(left, atMostMs)));
-    }
-
-    int tabCount(BrowserFamily family) const {
-        int count = 0;
-        for (const BrowserBridge::Profile *profile : bridge.profiles(family))
-            for (const BrowserWindow &window : profile->windows)
-                count += static_cast<int>(window.tabs.size());
-        return count;
-    }
-    int landingRequests(const QString &browser) const {
-        return static_cast<int>(std::count_if(pages.requests.cbegin(), pages.requests.cend(), [&](const auto &r) {
-            return r.path == QLatin1String("/landing") && r.browser == browser;
-        }));
-    }
-
-    QElapsedTimer started;
-    test::LogCapture log;
-    QTemporaryDir runtime;
-    LocalPages pages;
-    SystemClock clock;
-    QtScheduler scheduler;
-    test::InMemoryUserDefaults defaults;
-    test::InMemoryWorkspace workspace;
-    BrowserBridge bridge;
-    BridgeBrowserTabs chromiumTabs{bridge, workspace, BrowserFamily::chromium};
-    BridgeBrowserTabs firefoxTabs{bridge, workspace, BrowserFamily::firefox};
-    WorkspaceAppQuitter quitter{workspace};
-    test::FakeAccessibility accessibility;
-    test::InMemoryAudioOutput audio;
-    test::InMemoryActivityInhibitor activity;
-    BlockedPageServer pageServer{scheduler};
-    FocusPatternStorage statistics{defaults, clock};
-    SessionTaskStorage tasks{defaults, clock};
-    std::unique_ptr<DiveManager> engine;
-    BrowserBridgeServer server{bridge, runtime.path() + QStringLiteral("/halvane/browser-bridge.socket")};
-};
 
 TEST(RealBrowsers, ADiveSendsBlockedTabsAwayAndHoldsTheTabLimitInChromiumAndFirefox) {
     if (!RealBrowsers::available())
@@ -242,14 +162,7 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
                             f.pages.allowed(QStringLiteral("e3"))};
     ASSERT_TRUE(start(first, QStringList{f.pages.allowed(QStringLiteral("setup"))} + extra));
     ASSERT_TRUE(start(second, QStringList{f.pages.blocked(QStringLiteral("p2"))} + extra));
-    const auto urls = [&] {
-        QStringList all;
-        for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
-            for (const BrowserWindow &window : profile->windows)
-                for (const BrowserTab &tab : window.tabs)
-                    all << tab.url;
-        return all;
-    };
+    const auto urls = [&] { return f.tabUrls(family); };
     const auto windows = [&] {
         int count = 0;
         for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
@@ -278,9 +191,7 @@ void steerEveryWindowAndProfile(BrowserFamily family) {
     mode.blockedDomains = {QStringLiteral("127.0.0.1")};
     f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
                               PomodoroConfig{25, 5, 15, 4, false});
-    const auto attempts = [&] {
-        return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
-    };
+    const auto attempts = [&] { return f.attempts(); };
     const auto onBlockedHost = [&] { return urls().filter(QStringLiteral("//127.0.0.1:")).size(); };
     ASSERT_TRUE(f.waitFor([&] { return onBlockedHost() == 0 && attempts() == 2; }))
         << urls().join(u' ').toStdString() << "\n"
@@ -356,98 +267,17 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
                              QStringLiteral("http://youtube.com./"),
                              QStringLiteral("http://youtube.com.:") + port + u'/'};
     const QString unrelated = QStringLiteral("http://unrelated-shop.com/ok");
-    const QStringList walk = visits + QStringList{unrelated};
-    qsizetype released = 0;
-    qsizetype handedOut = 0;
-    // Only the page loaded last, the one the tab shows, is given an address: a page on its way out may still ask.
-    int pagesServed = 0;
-    f.pages.page = [&](const LocalPages::Request &r) -> QByteArray {
-        if (r.path.startsWith(QLatin1String("/next?"))) {
-            if (r.path.mid(6).toInt() != pagesServed || handedOut >= released)
-                return {};
-            return walk[handedOut++].toUtf8();
-        }
-        const QByteArray head = "<!doctype html><title>" + r.path.toUtf8() + "</title><p>page</p><script>";
-        if (r.path == QLatin1String("/start") || r.path.startsWith(QLatin1String("/landing")))
-            return head + "setInterval(async () => { const next = await (await fetch('/next?" +
-                   QByteArray::number(++pagesServed) + "')).text(); if (next) location.href = next; }, 100);</script>";
-        return head + "</script>";
-    };
+    AddressWalk walk(f, visits, unrelated);
     ASSERT_TRUE(f.server.listen());
     RealBrowsers browsers(f.paths());
-    browsers.routeThrough(f.pages.port());
-    const bool chromium = family == BrowserFamily::chromium;
-    const QString start = f.pages.allowed(QStringLiteral("start"));
-    // Headless Chromium holds back the navigation it starts with while an extension's request rules load.
-    ASSERT_TRUE(chromium ? browsers.startChromium(QStringLiteral("about:blank")) && browsers.openChromiumTab(start)
-                         : browsers.startFirefox({start}));
-    const auto urls = [&] {
-        QStringList all;
-        for (const BrowserBridge::Profile *profile : f.bridge.profiles(family))
-            for (const BrowserWindow &window : profile->windows)
-                for (const BrowserTab &tab : window.tabs)
-                    all << tab.url;
-        return all;
-    };
-    ASSERT_TRUE(f.waitFor([&] { return urls().contains(start); })) << urls().join(u' ').toStdString() << "\n"
-                                                                   << f.log.lines().join(u'\n').toStdString();
-
     DiveMode mode = DiveMode::quickDip();
     mode.tabLimit = 20;
     mode.blockedDomains = kWrittenSites;
-    f.engine->startEditedDive(mode, QStringLiteral("Write the report"), {}, {}, mode.blockedDomains,
-                              PomodoroConfig{25, 5, 15, 4, false});
-    // The browser's own rules are in place before the first visit.
-    ASSERT_TRUE(f.waitFor([&] { return f.bridge.steeringAnswered(family); }));
-
-    const auto attempts = [&] {
-        return f.engine->currentSession() ? f.engine->currentSession()->distractionAttempts : -1;
-    };
-    const auto requested = [&] {
-        QStringList all;
-        for (const LocalPages::Request &r : f.pages.requests)
-            if (!r.path.startsWith(QLatin1String("/next")))
-                all << r.host + r.path;
-        return all.join(u' ').toStdString();
-    };
-    // A busy Chromium now and then drops a navigation a page starts before any of it is seen (no request, no
-    // event): the address is offered again, a few times, to the page the tab shows. The page asks for it however
-    // long a busy browser takes; the navigation is then given time enough on a busy machine: offered again while it
-    // is only slow, it would be counted twice.
-    constexpr qint64 kOfferMs = 30000;
-    const auto offered = [&](const auto &arrived, const auto &dropped) {
-        for (int offer = 0; offer < 4; ++offer) {
-            if (!f.waitFor([&] { return handedOut == released; }))
-                return false;
-            if (f.waitFor(arrived, kOfferMs))
-                return true;
-            if (dropped())
-                --handedOut;
-        }
-        return false;
-    };
-    for (qsizetype visit = 0; visit < visits.size(); ++visit) {
-        released = visit + 1;
-        const bool counted =
-            offered([&] { return attempts() == released; }, [&] { return attempts() == released - 1; });
-        ASSERT_TRUE(counted) << visits[visit].toStdString() << ": " << attempts() << " attempts, " << handedOut
-                             << " handed out, " << pagesServed << " pages\n"
-                             << requested() << "\n"
-                             << f.log.lines().join(u'\n').toStdString();
-    }
-    released = walk.size();
-    const auto unrelatedLoads = [&] {
-        return std::count_if(f.pages.requests.cbegin(), f.pages.requests.cend(), [](const LocalPages::Request &r) {
-            return r.host == QLatin1String("unrelated-shop.com") && r.path == QLatin1String("/ok");
-        });
-    };
-    ASSERT_TRUE(offered([&] { return unrelatedLoads() == 1; }, [&] { return unrelatedLoads() == 0; }))
-        << unrelatedLoads() << " loads of the unrelated site, " << handedOut << " handed out, " << pagesServed
-        << " pages\n"
-        << requested();
+    const std::string fault = walk.run(browsers, family, mode);
+    ASSERT_TRUE(fault.empty()) << fault;
     // A count told late would show within a second.
     QTest::qWait(1000);
-    EXPECT_EQ(attempts(), visits.size()) << "one count per visit";
+    EXPECT_EQ(f.attempts(), visits.size()) << "one count per visit";
     // Not one blocked page was asked for, however its name was written. (Chromium may open a connection ahead of a
     // navigation, which asks for no page.)
     const BlockedHostMatcher blocked(kWrittenSites, f.pages.allowed(QStringLiteral("landing")));
@@ -460,12 +290,11 @@ void blockEveryWayASiteIsWritten(BrowserFamily family) {
     }
     EXPECT_EQ(blockedRequests, QStringList{});
     // The unrelated .com site loaded, and the tab shows it.
-    EXPECT_EQ(unrelatedLoads(), 1);
+    EXPECT_EQ(f.pageRequests(QStringLiteral("unrelated-shop.com/ok")), 1);
     f.bridge.refresh(family);
-    EXPECT_TRUE(f.waitFor([&] { return urls().contains(unrelated); })) << urls().join(u' ').toStdString();
-    BrowserTabController &controller = chromium ? static_cast<BrowserTabController &>(f.engine->chromiumTabController())
-                                                : static_cast<BrowserTabController &>(f.engine->firefoxTabController());
-    QStringList sites = controller.blockedSites();
+    EXPECT_TRUE(f.waitFor([&] { return f.tabUrls(family).contains(unrelated); }))
+        << f.tabUrls(family).join(u' ').toStdString();
+    QStringList sites = f.tabController(family).blockedSites();
     sites.sort();
     EXPECT_EQ(sites,
               (QStringList{QStringLiteral("facebook.com"), QStringLiteral("imgur.com"), QStringLiteral("instagram.com"),
@@ -488,14 +317,6 @@ TEST(RealBrowsers, FirefoxBlocksEverySiteHoweverItIsWrittenAndLetsAnUnrelatedSit
     if (!RealBrowsers::available())
         GTEST_SKIP() << "chromium and firefox-esr are not installed (scripts/install-deps.sh installs them)";
     blockEveryWayASiteIsWritten(BrowserFamily::firefox);
-}
-
-QList<BrowserTab> chromiumTabsOf(const BrowserBridge &bridge) {
-    QList<BrowserTab> tabs;
-    for (const BrowserBridge::Profile *profile : bridge.profiles(BrowserFamily::chromium))
-        for (const BrowserWindow &window : profile->windows)
-            tabs += window.tabs;
-    return tabs;
 }
 
 TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
@@ -535,7 +356,7 @@ TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
     ASSERT_TRUE(browsers.openChromiumTab(f.pages.allowed(QStringLiteral("huge"))));
     const QString hugeOrigin = QStringLiteral("http://localhost:%1/").arg(f.pages.port());
     ASSERT_TRUE(f.waitFor([&] {
-        const QList<BrowserTab> tabs = chromiumTabsOf(f.bridge);
+        const QList<BrowserTab> tabs = f.tabs(BrowserFamily::chromium);
         return std::any_of(tabs.cbegin(), tabs.cend(), [&](const BrowserTab &t) { return t.url == hugeOrigin; });
     })) << f.log.lines().join(u'\n').toStdString();
 
@@ -580,7 +401,7 @@ TEST(RealBrowsers, ADivesTabLimitBringsTwelveHundredTabsDownToIt) {
     ASSERT_TRUE(f.waitFor([&] { return f.tabCount(BrowserFamily::chromium) == 5; }))
         << "Chromium tabs " << f.tabCount(BrowserFamily::chromium) << "\n"
         << f.log.lines().join(u'\n').toStdString();
-    EXPECT_EQ(chromiumTabsOf(f.bridge).first().url, QStringLiteral("about:blank"));
+    EXPECT_EQ(f.tabs(BrowserFamily::chromium).first().url, QStringLiteral("about:blank"));
     EXPECT_FALSE(f.log.anyContains(QStringLiteral("the extension refused")));
     browsers.stopAll();
 }
