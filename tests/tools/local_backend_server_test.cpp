@@ -1135,11 +1135,16 @@ TEST_F(LocalBackendServerTest, AFloodOfNewConnectionsForOtherAddressesLeavesTheU
     signUp("eve@example.org");
     ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret2")).status,
               400);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(send("POST", "/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12")).status,
-                  400);
-
     const quint16 port = server->baseUrl().port();
+    // Eve's guesses come from a client of their own: on the user's connection they would mark it as going through
+    // accounts, and the user's own sign-in below would rightly rank as suspect.
+    for (int i = 0; i < 4; ++i) {
+        test::RawClient guess(port);
+        guess.write(rawPost("/auth/v1/token?grant_type=password", credentials("eve@example.org", "wrong12")));
+        ASSERT_TRUE(guess.waitForResponses(1)) << i;
+        ASSERT_EQ(guess.responses().first().status, 400) << i;
+    }
+
     const auto form = [&](const QString &email) {
         QUrlQuery fields;
         fields.addQueryItem("provider", "google");
