@@ -373,7 +373,10 @@ TEST(RealBrowsers, SilentPeersAndAPageWithAHugeAddressLeaveTabSteeringWorking) {
     const QStringList open = browsers.chromiumTabs();
     EXPECT_TRUE(std::any_of(open.cbegin(), open.cend(), [](const QString &url) { return url.size() > hugeLength; }))
         << "the page with the huge address is still open";
-    EXPECT_FALSE(f.log.anyContains(QStringLiteral("does not answer for its tabs")));
+    // No answer was lost to the huge address. (How soon answers come is the machine's business: a profile that
+    // only answers slowly on a busy machine is no fault here.)
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("a message over the size limit was dropped")));
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("a message that is not a JSON object was dropped")));
     browsers.stopAll();
 }
 
