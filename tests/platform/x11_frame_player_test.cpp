@@ -251,3 +251,19 @@ TEST_F(X11FramePlayerTest, ChangedRowsShowInTheFramesHeldBackAlready) {
     player.stop(id);
     EXPECT_FALSE(player.changeRows(id, after, 1, 2));
 }
+
+TEST_F(X11FramePlayerTest, APlayerThatWakesForEachFrameHoldsNothingBackAndStillShowsThePictures) {
+    // As on XWayland: the server keeps time, and still nothing is handed over ahead of it.
+    X11FramePlayer player(server.display(), false);
+    ASSERT_TRUE(player.isUsable());
+    EXPECT_FALSE(player.queuesAhead());
+    const QRect at(QPoint(3, 4), QSize(7, 5));
+    // Picture 0 until a second from now, then picture 1 once a frame, for good.
+    const std::vector<QImage> pictures{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2)};
+    const FramePlayer::Id id =
+        player.play({window, at.topLeft(), pictures, 1, FramePlayer::monotonicNs() + 1'000'000'000, 50'000'000});
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(comesToHold(at, pictures[1], 30000));
+    player.stop(id);
+    EXPECT_EQ(pixels(connection, window, at), pictures[1]);
+}

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_frame_player.h"
 
+#include "platform/linux/session_type.h"
 #include "platform/linux/x11_display.h"
 
 #include <QGuiApplication>
@@ -64,10 +65,11 @@ struct X11FramePlayer::Playing {
     qint64 heldUntil = 0; // a picture shown by hand stays until this frame
 };
 
-X11FramePlayer::X11FramePlayer(const QByteArray &displayName) : m_connection(X11Display::connect(displayName)) {
+X11FramePlayer::X11FramePlayer(const QByteArray &displayName, bool queueAhead)
+    : m_connection(X11Display::connect(displayName)) {
     if (!m_connection)
         return;
-    m_control = X11Display::connect(displayName);
+    m_control = queueAhead ? X11Display::connect(displayName) : nullptr;
     if (m_control && !setUpServerClock()) {
         // Nothing is held back without the server's clock: one connection does it all.
         xcb_disconnect(m_control);
@@ -96,7 +98,7 @@ X11FramePlayer *X11FramePlayer::shared() {
     static const std::unique_ptr<X11FramePlayer> player = []() -> std::unique_ptr<X11FramePlayer> {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return nullptr;
-        auto made = std::make_unique<X11FramePlayer>();
+        auto made = std::make_unique<X11FramePlayer>(QByteArray(), currentSessionType() != SessionType::wayland);
         return made->isUsable() ? std::move(made) : nullptr;
     }();
     return player.get();

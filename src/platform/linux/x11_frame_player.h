@@ -21,12 +21,15 @@ namespace halvane {
 class X11FramePlayer final : public FramePlayer {
 public:
     // Over a connection of its own to `displayName` ($DISPLAY when empty). Unusable when there is no such server.
-    explicit X11FramePlayer(const QByteArray &displayName = {});
+    // `queueAhead` false wakes for each frame even where the server keeps time: XWayland (22.1) sometimes shows a
+    // frame the server held back as black, until the next change there.
+    explicit X11FramePlayer(const QByteArray &displayName = {}, bool queueAhead = true);
     ~X11FramePlayer() override;
     X11FramePlayer(const X11FramePlayer &) = delete;
     X11FramePlayer &operator=(const X11FramePlayer &) = delete;
 
-    // The application's player on the X server it shows its windows on; null off X11 or without a connection.
+    // The application's player on the X server it shows its windows on; null off X11 or without a connection. On a
+    // Wayland session (XWayland) it wakes for each frame.
     static X11FramePlayer *shared();
 
     bool isUsable() const { return m_connection != nullptr; }
