@@ -7,8 +7,9 @@
 # once, the Wayland line), a dive from the main window that quits a fake "Slack", the hotkey bound through the portal
 # and its activation opening the quick start panel.
 # Part 2, the windows on weston itself (headless, with XWayland): the real program draws through XWayland, where
-# its windows keep their place, and `halvane --quick-start` reaches the running instance; with no X display at all it
-# runs on Wayland with ordinary windows, a dive (floating timer, checklist) included.
+# its windows keep their place, and `halvane --quick-start` reaches the running instance; dives start there with
+# the tank drawn whole; with no X display at all it runs on Wayland with ordinary windows, a dive (floating timer,
+# checklist) included.
 #
 # Everything runs in its own PID, mount and network namespace (a private /tmp for the X and weston sockets, loopback
 # only), so the dive can only quit the fake app. Exits non-zero when a check fails.
@@ -210,6 +211,49 @@ check "halvane --quick-start opens the quick start panel of the running instance
 xwayland_picture "$panel" 10_quick_start_command
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+
+# Dives starting on XWayland: the tank's bubbles never show as a black box there (frames the X server held back for
+# their time now and then did).
+exec 3>&-
+mkfifo "$work/xwayland_commands"
+# A new user's settings, with the floating timer showing beside the main window.
+mkdir -p "$work/fresh/config" "$work/fresh/data"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/fresh/config" XDG_DATA_HOME="$work/fresh/data" \
+  "$build/tools/main_window_walk/halvane_main_window_walk" \
+  <"$work/xwayland_commands" >>"$work/answers" 2>>"$work/log" &
+pids+=($!)
+exec 3>"$work/xwayland_commands"
+window=$(xwayland_window '^Halvane$' 100)
+next_dive() { # surfaces the dive and leaves its summary
+  say surface
+  wait_screen summary 5 || true
+  say press doneButton
+  wait_screen surface 5 || true
+}
+# Where the bubbles rise, from a first dive.
+say "dive Write the report"
+wait_screen activeDive 5 || true
+read -r bx by bw bh <<<"$(ask bubbles) 0 0 0"
+next_dive
+dark=0 looked=0
+for round in $(seq 12); do
+  # Looked at from the moment the dive starts: it went black in its first second.
+  say "dive Write report $round"
+  for frame in 1 2 3 4 5 6 7 8; do
+    DISPLAY=$xdisplay import -window "$window" "$work/dive.png" 2>/dev/null || continue
+    [ "$bx" = none ] && break
+    looked=$((looked + 1))
+    mean=$(convert "$work/dive.png" -crop "${bw}x${bh}+${bx}+${by}" +repage -colorspace gray -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m < 0.2) }' && dark=$((dark + 1))
+    [ "$round$frame" = 18 ] && cp "$work/dive.png" "$out/wayland_walk_11_xwayland_dive.png"
+    sleep 0.08
+  done
+  next_dive
+done
+echo "     picture $out/wayland_walk_11_xwayland_dive.png"
+check "the tank's bubbles were seen at the start of each dive on XWayland" test "$looked" -ge 80
+check "never as a black box" test "$dark" -eq 0
+say quit
 
 # Only Wayland: Qt's own Wayland windows, ordinary ones; the program starts and stays up.
 env -u DISPLAY "$build/src/app/halvane" >"$work/wayland_app.log" 2>&1 &

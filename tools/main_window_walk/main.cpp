@@ -16,16 +16,24 @@
 //   scrolled NAME   prints "VALUE MAXIMUM" of the vertical scroll bar of the visible scroll area NAME in any window,
 //                   or "none"
 //   menu            prints the highlighted entry of the open pop-up menu ("-" when none is), or "none"
+//   dive ANCHOR     starts a 25-minute dive on ANCHOR (where no pointer reaches the screens, as on weston)
+//   press NAME      presses the visible button NAME in the main window
+//   surface         surfaces the running dive
+//   bubbles         prints "X Y W H", where the main window's tank shows its bubbles (the window's own coordinates),
+//                   or "none"
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
+#include "session/dive_manager.h"
 #include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
 #include "ui/custom_session/app_picker_list.h"
 #include "ui/main_window/main_window_app_view.h"
+#include "ui/in_dive/scuba_tank_view.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "walk_driver.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
@@ -78,7 +86,7 @@ int main(int argc, char **argv) {
     HalvaneApp halvane;
     halvane.start();
 
-    walk::CommandPipe commands([](const QString &verb, const QString &rest) {
+    walk::CommandPipe commands([&halvane](const QString &verb, const QString &rest) {
         if (verb == QLatin1String("point")) {
             point(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1, 1).toInt());
         } else if (verb == QLatin1String("screen")) {
@@ -161,6 +169,25 @@ int main(int argc, char **argv) {
             if (AuthManager::hasShared())
                 AuthManager::shared().signOut();
             walk::answer(QStringLiteral("ok"));
+        } else if (verb == QLatin1String("dive")) {
+            halvane.engine().startEditedDive(DiveMode::quickDip(), rest, {}, {}, {},
+                                             PomodoroConfig{25, 5, 15, 4, false});
+        } else if (verb == QLatin1String("press")) {
+            if (MainWindowAppView *view = root())
+                for (auto *button : view->findChildren<QAbstractButton *>(rest.trimmed()))
+                    if (button->isVisible())
+                        button->click();
+        } else if (verb == QLatin1String("surface")) {
+            halvane.engine().surface(true);
+        } else if (verb == QLatin1String("bubbles")) {
+            MainWindowAppView *view = root();
+            const auto tanks = view ? view->findChildren<ScubaTankView *>() : QList<ScubaTankView *>();
+            const auto shown = std::find_if(tanks.cbegin(), tanks.cend(), [](auto *t) { return t->isVisible(); });
+            if (shown == tanks.cend())
+                return walk::answerNone();
+            const QRect area = (*shown)->bubblesArea();
+            const QPoint at = (*shown)->mapTo((*shown)->window(), area.topLeft());
+            walk::answer(QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()));
         } else if (verb == QLatin1String("quit")) {
             QApplication::quit();
         }
