@@ -75,12 +75,13 @@ QSet<QString> MainWindowFlow::alwaysAllowedAmong(const QList<InstalledApp> &apps
 
 MainWindowFlow::MainWindowFlow(Dependencies dependencies, QObject *parent)
     : DiveSetupState(parent), m_deps(std::move(dependencies)) {
-    m_hadSession = m_deps.engine.currentSession().has_value();
     setAlwaysAllowedRule(m_deps.isAlwaysAllowed);
     m_screen = chooseScreen(switchInput());
     m_frame = frame();
     const auto reevaluate = [this] { requestEvaluation(); };
-    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, &MainWindowFlow::engineSessionChanged);
+    // A dive started from another window only hides the set-up, an analysis under way included: it answers into the
+    // set-up, which comes back after that dive's summary.
+    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, reevaluate);
     connect(&m_deps.engine, &DiveManager::pendingSessionSummaryChanged, this, reevaluate);
     connect(&m_deps.permissions, &PermissionsManager::hasAccessibilityPermissionChanged, this, reevaluate);
     connect(&m_deps.permissions, &PermissionsManager::hasAutomationPermissionChanged, this, reevaluate);
@@ -119,16 +120,6 @@ void MainWindowFlow::evaluateScreen() {
     }
     if (frameMoved)
         emit frameChanged();
-}
-
-void MainWindowFlow::engineSessionChanged() {
-    const bool hasSession = m_deps.engine.currentSession().has_value();
-    if (hasSession && !m_hadSession && m_pendingAnalysis) {
-        Batch batch(*this);
-        abandonAnalysis("a dive started");
-    }
-    m_hadSession = hasSession;
-    requestEvaluation();
 }
 
 // Fields

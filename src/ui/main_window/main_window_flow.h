@@ -30,7 +30,8 @@ struct SetupProposal;
 // state and forwards clicks. Each operation changes the state as a whole and then evaluates the switch once.
 //
 // An analysis belongs to the flow state that asked for it: when the user leaves that state (back, cancel, another
-// mode, the dive started, or a dive started from another window) before the answer arrives, the answer is dropped.
+// mode, the dive started) before the answer arrives, the answer is dropped. A dive started from another window leaves
+// nothing: it hides the set-up, and the answer lands there.
 class MainWindowFlow final : public DiveSetupState {
     Q_OBJECT
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
@@ -164,12 +165,10 @@ private:
                          std::function<void(const std::optional<AnalysisResult> &)> apply);
     // The user left the state an awaited analysis belongs to: its answer will be dropped.
     void abandonAnalysis(const char *reason);
-    void engineSessionChanged();
 
     Dependencies m_deps;
     Screen m_screen = Screen::signIn;
     Frame m_frame;
-    bool m_hadSession = false;
     std::optional<quint64> m_pendingAnalysis;
     quint64 m_analysisCounter = 0;
 

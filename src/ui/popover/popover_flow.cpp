@@ -43,53 +43,15 @@ PopoverFlow::PopoverFlow(Dependencies dependencies, QObject *parent)
     connect(&m_deps.permissions, &PermissionsManager::hasAccessibilityPermissionChanged, this,
             &PopoverFlow::requestEvaluation);
     connect(&m_deps.engine, &DiveManager::pendingSessionSummaryChanged, this, &PopoverFlow::requestEvaluation);
-    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, &PopoverFlow::followCurrentDive);
-    m_diveId = currentDiveId();
+    // A dive that starts or ends elsewhere only hides or uncovers the set-up: what the user chose, typed, confirmed
+    // or is waiting to have analysed comes back with its values after that dive's summary.
+    connect(&m_deps.engine, &DiveManager::currentSessionChanged, this, &PopoverFlow::requestEvaluation);
     m_screen = chooseScreen({m_deps.permissions.hasAccessibilityPermission(), false,
                              m_deps.engine.pendingSessionSummary().has_value(),
                              m_deps.engine.currentSession().has_value(), false, false, false});
 }
 
 PopoverFlow::~PopoverFlow() = default;
-
-std::optional<QUuid> PopoverFlow::currentDiveId() const {
-    const std::optional<SessionState> &dive = m_deps.engine.currentSession();
-    return dive ? std::optional(dive->id) : std::nullopt;
-}
-
-void PopoverFlow::followCurrentDive() {
-    const std::optional<QUuid> now = currentDiveId();
-    if (now == m_diveId) {
-        requestEvaluation();
-        return;
-    }
-    m_diveId = now;
-    // A review prepared before this dive started (here or elsewhere) or ended belongs to a time that is over: it must
-    // not come back after the dive with a button that starts a dive nobody asked for.
-    if (showingApproval() || isAnalyzing()) {
-        Log::line(QStringLiteral("Popover: the dive changed, the review in progress is dropped"));
-        dropReview();
-        return;
-    }
-    requestEvaluation();
-}
-
-void PopoverFlow::dropReview() {
-    Batch batch(*this);
-    ++m_setupGeneration; // an analysis still under way answers into nothing
-    setIsAnalyzing(false);
-    setShowingApproval(false);
-    if (!m_reviewFromAnchorEntry) {
-        setSelectedMode(std::nullopt);
-        setAnchor(QString());
-    }
-    setAllowedApps({});
-    setBlockedApps({});
-    setBlockedDomains({});
-    setAiReasoning(std::nullopt);
-    setPendingAnchorChain(std::nullopt);
-    requestEvaluation();
-}
 
 void PopoverFlow::evaluateScreen() {
     const Screen next =
@@ -149,16 +111,14 @@ void PopoverFlow::analyze(const QString &task, const QList<InstalledApp> &apps, 
 
 void PopoverFlow::startAnalysis() {
     Batch batch(*this);
-    m_reviewFromAnchorEntry = true;
     const QString task = taskText();
     setIsAnalyzing(true);
     const QList<InstalledApp> apps = installedApps();
     QPointer<PopoverFlow> self(this);
-    const quint64 generation = m_setupGeneration;
-    // The answer is applied whenever it comes, with the task and applications taken now, unless the set-up it was
-    // for has been dropped since.
-    analyze(task, apps, [self, apps, task, generation](std::optional<AnalysisResult> result) {
-        if (self && self->m_setupGeneration == generation)
+    // The answer is applied whenever it comes, with the task and applications taken now, even behind a dive that
+    // started meanwhile: the set-up waits there for its summary to be dismissed.
+    analyze(task, apps, [self, apps, task](std::optional<AnalysisResult> result) {
+        if (self)
             self->applyAnalysisResult(result, apps, task);
     });
 }
@@ -177,7 +137,6 @@ void PopoverFlow::applyAnalysisResult(const std::optional<AnalysisResult> &resul
 
 void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
     Batch batch(*this);
-    m_reviewFromAnchorEntry = false;
     setAnchor(entry.task);
     setSelectedMode(SetupProposal::modeForHistoryEntry(entry, m_deps.engine.diveModes()));
     propose(SetupProposal::fromHistoryEntry(entry, installedApps()));
@@ -186,7 +145,6 @@ void PopoverFlow::loadHistoryEntry(const TaskHistoryEntry &entry) {
 
 void PopoverFlow::loadSavedSession(const DiveMode &mode) {
     Batch batch(*this);
-    m_reviewFromAnchorEntry = false;
     setSelectedMode(mode);
     setAnchor(mode.name);
     propose(SetupProposal::fromSavedSession(mode, installedApps()));
@@ -209,7 +167,6 @@ void PopoverFlow::startDive(const DiveMode &mode) {
         SetupProposal::historyEntry(task, allowedApps(), blockedApps(), blockedDomains(), mode, engine.clock().now());
     const std::optional<QUuid> runningBefore =
         engine.currentSession() ? std::optional<QUuid>(engine.currentSession()->id) : std::nullopt;
-    // Read before the start: a dive that starts drops the set-up it came from.
     const std::optional<AnchorChain> chain = pendingAnchorChain();
     engine.startEditedDive(mode, task, entry.allowedBundleIDs, entry.blockedBundleIDs, entry.blockedDomains,
                            pomodoroConfig());

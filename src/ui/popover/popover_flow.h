@@ -119,22 +119,11 @@ Q_SIGNALS:
 
 private:
     void evaluateScreen() override;
-    // A dive that starts or ends (here or elsewhere) drops a review or an analysis made before it, as they were made
-    // for a set-up that is over. What the user composes stays: an open custom form, and the anchor entry (mode and
-    // typed anchor) behind a review or analysis that came from it. Any other change of the same dive drops nothing.
-    void followCurrentDive();
-    std::optional<QUuid> currentDiveId() const;
-    void dropReview();
     // The proposal's lists, reasoning and chain; the caller then shows the approval.
     void propose(const SetupProposal &proposal);
 
     Dependencies m_deps;
     Screen m_screen = Screen::surface;
-    std::optional<QUuid> m_diveId;
-    quint64 m_setupGeneration = 0;
-    // The review or analysis in progress came from the anchor entry (not a recent task, a saved session or the
-    // custom form), which is where dropping it returns.
-    bool m_reviewFromAnchorEntry = false;
 };
 
 } // namespace halvane

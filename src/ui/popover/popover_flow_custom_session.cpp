@@ -8,7 +8,6 @@ namespace halvane {
 
 void PopoverFlow::handleCustomSession(const DiveMode &mode, const QString &anchor, bool useAI) {
     Batch batch(*this);
-    m_reviewFromAnchorEntry = false;
     setSelectedMode(mode);
     setAnchor(anchor);
     setShowingCustomSession(false);
@@ -45,10 +44,9 @@ void PopoverFlow::analyzeCustomSession(const DiveMode &mode) {
     const QSet<QString> userBlocked(mode.blockedAppBundleIDs.cbegin(), mode.blockedAppBundleIDs.cend());
     const QStringList userDomains = mode.blockedDomains;
     QPointer<PopoverFlow> self(this);
-    const quint64 generation = m_setupGeneration;
     // Like the standard analysis: applied whenever it answers, with what was captured now.
-    analyze(task, apps, [self, apps, userBlocked, userDomains, task, generation](std::optional<AnalysisResult> result) {
-        if (self && self->m_setupGeneration == generation)
+    analyze(task, apps, [self, apps, userBlocked, userDomains, task](std::optional<AnalysisResult> result) {
+        if (self)
             self->applyCustomSessionResult(result, apps, userBlocked, userDomains, task);
     });
 }

@@ -108,6 +108,13 @@ QuickStartFlow::QuickStartFlow(DiveManager &engine, Services services, std::func
     connect(&m_engine, &DiveManager::currentSessionChanged, this, [this] {
         if (m_showsRunningDive && !m_engine.currentSession()) {
             m_showsRunningDive = false;
+            // The review the user confirmed was only set aside for the dive that ran: it comes back as it was.
+            const bool reviewReturns = m_approvalBehindDive && m_pendingMode && !m_showingApproval;
+            m_approvalBehindDive = false;
+            if (reviewReturns) {
+                m_showingApproval = true;
+                emit showingApprovalChanged();
+            }
             emit changed();
         }
     });
@@ -118,6 +125,7 @@ bool QuickStartFlow::refuseWhileDiving() {
         return false;
     Log::line(QStringLiteral("Quick start: a dive is already running; nothing started"));
     const bool wasApproval = m_showingApproval;
+    m_approvalBehindDive = m_approvalBehindDive || wasApproval;
     m_showingApproval = false;
     m_showsRunningDive = true;
     if (wasApproval)
@@ -140,6 +148,7 @@ void QuickStartFlow::setGoal(const QString &goal) {
     if (goal == m_goal)
         return;
     m_goal = goal;
+    m_approvalBehindDive = false; // that review was for another goal
     emit goalChanged();
     emit changed();
 }
@@ -440,6 +449,7 @@ void QuickStartFlow::loadSavedSessions() {
 void QuickStartFlow::startSession() {
     if (!canStart() || refuseWhileDiving())
         return;
+    m_approvalBehindDive = false; // a new start from the form replaces the review that waited
     if (m_useAI)
         startAIAnalysis();
     else

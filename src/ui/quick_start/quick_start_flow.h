@@ -270,6 +270,8 @@ private:
     QList<DiveMode> m_savedSessions;
     bool m_showingSavedSessions = true;
     bool m_showsRunningDive = false;
+    // A review whose Dive In was refused while another dive ran; it shows again once that dive is over.
+    bool m_approvalBehindDive = false;
 };
 
 } // namespace halvane

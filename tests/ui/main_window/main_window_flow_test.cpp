@@ -479,20 +479,34 @@ TEST(MainWindowFlowLateAnalysis, AnAnswerAfterTheUserLeftIsDropped) {
     }
 }
 
-TEST(MainWindowFlowLateAnalysis, ADiveStartedElsewhereEndsTheWaitAndTheSetUpResumesAfterIt) {
-    MainWindowFixture f;
-    f.flow->selectMode(DiveMode::quickDip());
-    f.flow->setAnchor(QStringLiteral("Mine"));
-    f.flow->startAnalysis();
-    f.startDiveElsewhere(DiveMode::floatMode());
-    EXPECT_EQ(f.flow->screen(), Screen::activeDive);
-    EXPECT_FALSE(f.flow->isAnalyzing());
-    f.answer(result({}, {QStringLiteral("late.example")}));
-    EXPECT_FALSE(f.flow->showingApproval());
-    f.surfaceAndComplete();
-    f.flow->dismissSummary();
-    EXPECT_EQ(f.flow->screen(), Screen::diveStart);
-    EXPECT_EQ(f.flow->anchor(), QStringLiteral("Mine"));
+// A dive started from another window hides the analysis; it answers into the set-up, which comes back after the
+// dive's summary with the mode, the anchor and the answer's lists.
+TEST(MainWindowFlowLateAnalysis, AnAnalysisUnderWayWhenADiveStartsElsewhereAnswersIntoTheKeptSetUp) {
+    for (const bool answersDuringTheDive : {true, false}) {
+        SCOPED_TRACE(answersDuringTheDive ? "answered during the dive" : "answered after the summary");
+        MainWindowFixture f;
+        f.flow->selectMode(DiveMode::quickDip());
+        f.flow->setAnchor(QStringLiteral("Mine"));
+        f.flow->startAnalysis();
+        f.startDiveElsewhere(DiveMode::floatMode());
+        EXPECT_EQ(f.flow->screen(), Screen::activeDive);
+        EXPECT_TRUE(f.flow->isAnalyzing());
+        if (answersDuringTheDive)
+            f.answer(result({}, {QStringLiteral("late.example")}, QStringLiteral("Late")));
+        EXPECT_EQ(f.flow->screen(), Screen::activeDive);
+        f.surfaceAndComplete();
+        f.flow->dismissSummary();
+        if (!answersDuringTheDive) {
+            EXPECT_EQ(f.flow->screen(), Screen::analyzing);
+            f.answer(result({}, {QStringLiteral("late.example")}, QStringLiteral("Late")));
+        }
+        EXPECT_EQ(f.flow->screen(), Screen::approval);
+        EXPECT_EQ(f.flow->anchor(), QStringLiteral("Mine"));
+        EXPECT_EQ(f.flow->selectedMode(), DiveMode::quickDip());
+        EXPECT_TRUE(f.flow->blockedDomains().contains(QStringLiteral("late.example")));
+        EXPECT_EQ(f.flow->aiReasoning(), QStringLiteral("Late"));
+        EXPECT_FALSE(f.log().anyContains(QStringLiteral("no longer awaited")));
+    }
 }
 
 TEST(MainWindowFlowLateAnalysis, ASecondAnalysisSupersedesTheFirst) {

@@ -263,39 +263,139 @@ TEST(PopoverFlow, AnalysisAgainstALocalPeerFillsTheApproval) {
     EXPECT_FALSE(flow.aiReasoning());
 }
 
-TEST(PopoverFlow, AReviewDoesNotOutliveADiveThatStartedOrEndedMeanwhile) {
-    // An analysis waiting when a dive starts elsewhere, which answers during that dive: after the dive the popover is
-    // back on the anchor entry it came from, with the mode and the anchor as typed, not on a stale review whose button
-    // would start a dive.
-    PopoverFixture f;
-    f.flow->selectMode(DiveMode::quickDip());
-    f.flow->setAnchor(QStringLiteral("Plan the week"));
-    f.flow->startAnalysis();
-    f.log.clear();
-    f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere"));
-    EXPECT_TRUE(f.log.contains(QStringLiteral("Popover: the dive changed, the review in progress is dropped")));
-    EXPECT_EQ(f.flow->screen(), Screen::activeDive);
-    f.answer(std::nullopt);
-    EXPECT_FALSE(f.flow->showingApproval()) << "the answer came for a review that was dropped";
-    EXPECT_FALSE(f.flow->isAnalyzing());
-    EXPECT_TRUE(f.flow->blockedApps().isEmpty());
-    f.surfaceAndComplete();
-    f.flow->dismissSummary();
-    EXPECT_EQ(f.flow->screen(), Screen::diveStart);
-    EXPECT_EQ(f.flow->anchor(), QStringLiteral("Plan the week"));
-    EXPECT_EQ(f.flow->selectedMode(), DiveMode::quickDip());
+// A set-up that a dive started from another window hides comes back with its values once that dive's summary is
+// dismissed: the screen its own state selects, the mode, the anchor, the lists and the chain. An analysis still under
+// way when the dive starts answers into the kept set-up.
+TEST(PopoverFlow, ASetUpHiddenBehindADiveStartedElsewhereReturnsWithItsValues) {
+    DiveMode custom = savedMode(QStringLiteral("Own form"), {QStringLiteral("org.gnome.Music")});
+    custom.id = QUuid::createUuid();
+    const Result analysed = [] {
+        Result r;
+        r.allowedApps = {QStringLiteral("org.gnome.Notes")};
+        r.blockedDomains = {QStringLiteral("late.example")};
+        r.reasoning = QStringLiteral("Notes only");
+        return r;
+    }();
+    struct Case {
+        const char *name;
+        // Brings the popover to the set-up; `duringDive` then runs with the other dive started.
+        std::function<void(PopoverFixture &)> before;
+        std::function<void(PopoverFixture &)> duringDive;
+        Screen expected;
+        QString anchor;
+        QString modeName;
+        QStringList blockedApps;
+        QString firstDomain;
+        std::optional<QString> reasoning;
+    };
+    const Case cases[] = {
+        {"anchor entry",
+         [](PopoverFixture &f) {
+             f.flow->selectMode(DiveMode::quickDip());
+             f.flow->setAnchor(QStringLiteral("Plan the week"));
+         },
+         {}, Screen::diveStart, QStringLiteral("Plan the week"), DiveMode::quickDip().name, {}, {}, std::nullopt},
+        {"approval from the anchor entry",
+         [](PopoverFixture &f) {
+             f.flow->selectMode(DiveMode::quickDip());
+             f.flow->setAnchor(QStringLiteral("Plan the week"));
+             f.flow->startAnalysis();
+             f.answer(std::nullopt);
+         },
+         {}, Screen::approval, QStringLiteral("Plan the week"), DiveMode::quickDip().name,
+         QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
+                     QStringLiteral("com.tinyspeck.slackmacgap")},
+         fallbackBlockedDomains().first(), std::nullopt},
+        {"analysing, answered during the dive",
+         [](PopoverFixture &f) {
+             f.flow->selectMode(DiveMode::deepDive());
+             f.flow->setAnchor(QStringLiteral("Write the notes"));
+             f.flow->startAnalysis();
+         },
+         [&analysed](PopoverFixture &f) { f.answer(analysed); }, Screen::approval, QStringLiteral("Write the notes"),
+         DiveMode::deepDive().name,
+         QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
+                     QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")},
+         QStringLiteral("late.example"), QStringLiteral("Notes only")},
+        {"analysing, still waiting after the dive",
+         [](PopoverFixture &f) {
+             f.flow->selectMode(DiveMode::deepDive());
+             f.flow->setAnchor(QStringLiteral("Write the notes"));
+             f.flow->startAnalysis();
+         },
+         {}, Screen::analyzing, QStringLiteral("Write the notes"), DiveMode::deepDive().name, {}, {}, std::nullopt},
+        {"approval of a recent task",
+         [](PopoverFixture &f) {
+             f.flow->loadHistoryEntry(entry(QStringLiteral("Old task"), {QStringLiteral("org.gnome.Notes")},
+                                            {QStringLiteral("com.hnc.Discord")}, DiveMode::deepDive().id));
+         },
+         {}, Screen::approval, QStringLiteral("Old task"), DiveMode::deepDive().name,
+         QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
+                     QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")},
+         QStringLiteral("news.example"), QStringLiteral("Loaded from history")},
+        {"custom form confirmed during the dive, no analysis",
+         [](PopoverFixture &f) { f.flow->setShowingCustomSession(true); },
+         [&custom](PopoverFixture &f) { f.flow->handleCustomSession(custom, QStringLiteral("My own"), false); },
+         Screen::approval, QStringLiteral("My own"), QStringLiteral("Own form"),
+         QStringList{QStringLiteral("org.gnome.Music")}, QStringLiteral("b.example"),
+         QStringLiteral("Manual configuration - no AI suggestions")},
+        {"custom form confirmed during the dive, analysed during it",
+         [](PopoverFixture &f) { f.flow->setShowingCustomSession(true); },
+         [&custom, &analysed](PopoverFixture &f) {
+             f.flow->handleCustomSession(custom, QStringLiteral("My own"), true);
+             f.answer(analysed);
+         },
+         Screen::approval, QStringLiteral("My own"), QStringLiteral("Own form"),
+         QStringList{QStringLiteral("com.hnc.Discord"), QStringLiteral("org.gnome.Music"),
+                     QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.microsoft.VSCode")},
+         QStringLiteral("b.example"), QStringLiteral("Custom session enhanced with AI: Notes only")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PopoverFixture f;
+        c.before(f);
+        f.log.clear();
+        f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere"));
+        if (c.duringDive)
+            c.duringDive(f);
+        EXPECT_EQ(f.flow->screen(), f.flow->showingCustomSession() ? Screen::customSession : Screen::activeDive);
+        f.surfaceAndComplete();
+        EXPECT_EQ(f.flow->screen(), Screen::summary);
+        f.flow->dismissSummary();
+        EXPECT_EQ(f.flow->screen(), c.expected);
+        EXPECT_EQ(f.flow->anchor(), c.anchor);
+        ASSERT_TRUE(f.flow->selectedMode());
+        EXPECT_EQ(f.flow->selectedMode()->name, c.modeName);
+        EXPECT_EQ(appIds(f.flow->blockedApps()), c.blockedApps);
+        EXPECT_EQ(f.flow->blockedDomains().value(0), c.firstDomain);
+        EXPECT_EQ(f.flow->aiReasoning(), c.reasoning);
+        EXPECT_EQ(f.flow->pendingAnchorChain().has_value(), c.expected == Screen::approval);
+        EXPECT_FALSE(f.log.anyContains(QStringLiteral("dropped")));
+        // And the returned review starts its own dive.
+        if (c.expected == Screen::approval) {
+            f.flow->startDive(*f.flow->selectedMode());
+            ASSERT_TRUE(f.engine->currentSession());
+            EXPECT_EQ(f.engine->currentSession()->anchor, c.anchor);
+            EXPECT_EQ(f.flow->screen(), Screen::activeDive);
+        }
+    }
+}
 
-    // A review loaded from a saved session has no anchor entry behind it: from it, the picker.
-    f.flow->cancelAnchorEntry();
-    f.flow->loadSavedSession(savedMode(QStringLiteral("Reading"), {}));
-    ASSERT_EQ(f.flow->screen(), Screen::approval);
-    f.start(DiveMode::floatMode(), QStringLiteral("Elsewhere again"));
+// The popover's own Dive In resets the set-up quietly: nothing the user made is dropped there.
+TEST(PopoverFlow, ItsOwnDiveInResetsTheSetUpWithoutALineAboutADroppedReview) {
+    PopoverFixture f;
+    f.log.clear();
+    f.diveThroughPopover(DiveMode::quickDip(), QStringLiteral("Mine"));
+    ASSERT_TRUE(f.engine->currentSession());
+    EXPECT_FALSE(f.flow->selectedMode());
+    EXPECT_EQ(f.flow->anchor(), QString());
+    EXPECT_FALSE(f.flow->showingApproval());
+    EXPECT_TRUE(f.flow->blockedDomains().isEmpty());
+    EXPECT_FALSE(f.flow->pendingAnchorChain());
+    EXPECT_FALSE(f.log.anyContains(QStringLiteral("dropped")));
     f.surfaceAndComplete();
     f.flow->dismissSummary();
     EXPECT_EQ(f.flow->screen(), Screen::surface);
-    EXPECT_FALSE(f.flow->showingApproval());
-    EXPECT_FALSE(f.flow->pendingAnchorChain());
-    EXPECT_FALSE(f.flow->selectedMode());
 }
 
 // What the user composes is not a review: an open custom form and an anchor entry stay through a dive that starts and
@@ -326,9 +426,9 @@ TEST(PopoverFlow, WhatTheUserComposesOutlivesADiveStartedAndEndedElsewhere) {
     EXPECT_EQ(f.flow->screen(), Screen::summary);
 }
 
-// The popover follows the running dive by its id: a dive that submerges, takes a pomodoro break, ends it, counts a
-// blocked app and surfaces is still the same dive, and drops nothing. Only the next dive id (here: none) does.
-TEST(PopoverFlow, ChangesOfTheSameDiveDropNoReview) {
+// A review behind a running dive stays through every change of that dive: submerging, a pomodoro break and its end, a
+// counted app, surfacing, and the dive's end.
+TEST(PopoverFlow, ChangesOfARunningDiveDropNoReview) {
     PopoverFixture f;
     f.start(DiveMode::deepDive(), QStringLiteral("Running"), PomodoroConfig{1, 1, 1, 2, true});
     f.flow->loadSavedSession(savedMode(QStringLiteral("Reading"), {QStringLiteral("com.hnc.Discord")}));
@@ -357,11 +457,9 @@ TEST(PopoverFlow, ChangesOfTheSameDiveDropNoReview) {
     f.engine->surface(true);
     ASSERT_EQ(f.phase(), DivePhase::surfacing);
     reviewStays("surfacing");
-    EXPECT_FALSE(f.log.contains(QStringLiteral("Popover: the dive changed, the review in progress is dropped")));
 
     f.advance(DiveManager::completionDelay + 0.1);
-    EXPECT_FALSE(f.flow->showingApproval());
-    EXPECT_FALSE(f.flow->pendingAnchorChain());
+    reviewStays("after the dive");
 }
 
 TEST(PopoverFlow, ASummaryStaysInFrontOfADiveStartedElsewhere) {

@@ -659,6 +659,46 @@ TEST(QuickStartFlow, WithADiveRunningDiveInSaysSoAndOffersToShowIt) {
     EXPECT_EQ(f.session()->anchor, QStringLiteral("Second"));
 }
 
+// A review whose Dive In meets a dive started from another window steps aside for it, and comes back with the user's
+// edits once that dive is over; a new goal typed meanwhile makes it a set-up of the past.
+TEST(QuickStartFlow, AReviewRefusedWhileAnotherDiveRunsComesBackWithItsEditsAfterIt) {
+    for (const bool goalEdited : {false, true}) {
+        SCOPED_TRACE(goalEdited ? "goal edited meanwhile" : "left as it was");
+        QuickStartFixture f({.signedIn = true});
+        f.backend->server.enqueue(Response::json(
+            200, analysisJson({QStringLiteral("com.microsoft.VSCode")}, {QStringLiteral("reddit.com")})));
+        Flow &flow = f.open();
+        flow.setGoal(QStringLiteral("Draft"));
+        flow.startSession();
+        ASSERT_TRUE(f.waitForAnalysis());
+        ASSERT_TRUE(flow.showingApproval());
+        flow.setAiBlockedDomains(flow.aiBlockedDomains() + QStringList{QStringLiteral("chess.com")});
+        const QStringList edited = flow.aiBlockedDomains();
+
+        f.dive.start(DiveMode::quickDip(), QStringLiteral("Elsewhere"));
+        flow.startPendingDive();
+        EXPECT_EQ(f.session()->anchor, QStringLiteral("Elsewhere"));
+        EXPECT_FALSE(flow.showingApproval());
+        EXPECT_TRUE(flow.showsRunningDive());
+        if (goalEdited)
+            flow.setGoal(QStringLiteral("Something else"));
+
+        f.dive.engine->surface(true);
+        f.dive.advance(DiveManager::completionDelay + 0.1);
+        ASSERT_FALSE(f.session());
+        EXPECT_FALSE(flow.showsRunningDive());
+        EXPECT_EQ(flow.showingApproval(), !goalEdited);
+        if (goalEdited)
+            continue;
+        EXPECT_EQ(flow.aiBlockedDomains(), edited);
+        f.dive.engine->setPendingSessionSummary(std::nullopt);
+        flow.startPendingDive();
+        ASSERT_TRUE(f.session());
+        EXPECT_EQ(f.session()->anchor, QStringLiteral("Draft"));
+        EXPECT_TRUE(f.dive.engine->chromiumTabController().blockedDomains().contains(QStringLiteral("chess.com")));
+    }
+}
+
 TEST(QuickStartFlow, ASavedSessionStartsUnchangedWithItsNameAsAnchor) {
     QuickStartFixture f;
     const DiveMode saved = savedSession("Morning pages", 0, {QStringLiteral("com.hnc.Discord")},
