@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -826,6 +827,107 @@ TEST(OutboxAside, WhatIsSetAsideIsHeldToItsCapAndTheNewestIsKept) {
         backend.log.contains(QStringLiteral("⚠️ What is kept aside as \"halvane.pendingFocusSessions.corrupt\" "
                                             "is held to 16777216 bytes; its oldest %1 bytes were dropped")
                                  .arg(cap + 1)));
+}
+
+// Texts holding what the list is made of (escaped quotes, brackets, braces, commas, backslashes) read back as they
+// were and stay queued, among other records, in every field that holds text.
+TEST(OutboxStoredList, TextsHoldingQuotesBracketsAndBracesReadBackAndStayQueued) {
+    const QStringList texts = {
+        QStringLiteral(R"(say "done"])"),    QStringLiteral(R"(a "}" b)"),   QStringLiteral(R"("]},{"id":")"),
+        QStringLiteral(R"(back\slash\"]})"), QStringLiteral(R"(ends in \)"), QStringLiteral(R"({"anchor_text":"x"})"),
+        QStringLiteral(R"(\"],[{}],")"),     QStringLiteral("\"}\n\t]"),
+    };
+    const QList<Record> good = tenDives();
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        Record tricky = record(text);
+        tricky.blocked_apps = {text, QStringLiteral("Slack")};
+        tricky.blocked_sites = {text};
+        const QList<Record> all = good.mid(0, 5) + QList<Record>{tricky} + good.mid(5);
+        const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(listOf(textsOf(all)));
+        EXPECT_EQ(list.records, all);
+        EXPECT_FALSE(list.damaged);
+        EXPECT_EQ(list.setAside, QByteArray());
+        EXPECT_EQ(list.unreadable, 0);
+    }
+}
+
+// A value of another type under the list's key is no list: it is kept aside after what was there, never lost, and
+// the next dive is queued as usual.
+TEST(OutboxStoredValue, AValueOfAnotherTypeIsKeptAsideNotLost) {
+    const QByteArray list = listOf(textsOf(tenDives()));
+    const struct {
+        const char *what;
+        UserDefaults::Value value;
+        QByteArray aside;
+    } cases[] = {
+        {"a whole number", qint64(7), "7"},
+        {"a real number", 2.5, "2.5"},
+        {"a yes or no", true, "true"},
+        {"a text", QStringLiteral("tâche"),
+         "t\xc3\xa2"
+         "che"},
+        {"a text holding a list", QString::fromUtf8(list), list},
+        {"a list of texts", QStringList{QStringLiteral("a"), QStringLiteral("b\"")}, R"(["a","b\""])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackendFixture backend;
+        InMemoryUserDefaults defaults;
+        defaults.setValue(FocusSessionOutbox::asideKey, QByteArray("set aside before"));
+        defaults.setValue(FocusSessionOutbox::userDefaultsKey, c.value);
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        EXPECT_EQ(outbox.pendingCount(), 0);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, "set aside before\n" + c.aside);
+        EXPECT_EQ(backend.log.lines(),
+                  QStringList{QStringLiteral("⚠️ The stored focus sessions are no list; kept "
+                                             "aside as \"halvane.pendingFocusSessions.corrupt\"")});
+        const Record next = record(QStringLiteral("next"));
+        outbox.add(next);
+        EXPECT_EQ(outbox.pending(), QList<Record>{next});
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value, listOf({textOf(next)}));
+    }
+}
+
+// A record too large to keep is neither queued nor counted, and makes no other record give way: over the cap by a
+// byte or by far. One exactly at the cap is kept (the others then give way to it).
+TEST(OutboxAdd, ARecordOverTheByteCapIsNotQueuedAndChangesNoCount) {
+    const qsizetype fixed = textOf(record(QStringLiteral("x"))).size() - 1;
+    const auto sized = [&](qsizetype bytes) { return record(QString(bytes - fixed, u'x')); };
+    ASSERT_EQ(textOf(sized(FocusSessionOutbox::maxStoredBytes)).size(), FocusSessionOutbox::maxStoredBytes);
+    for (const qsizetype bytes : {FocusSessionOutbox::maxStoredBytes + 1, 2 * FocusSessionOutbox::maxStoredBytes}) {
+        SCOPED_TRACE(bytes);
+        BackendFixture backend; // signed out: the records stay queued
+        InMemoryUserDefaults defaults;
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        const QList<Record> queued = tenDives().mid(0, 3);
+        for (const Record &r : queued)
+            outbox.add(r);
+        const QByteArray stored = defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value;
+        backend.log.clear();
+        QSignalSpy changed(&outbox, &FocusSessionOutbox::pendingCountChanged);
+        const Record big = sized(bytes);
+        outbox.add(big);
+        EXPECT_EQ(outbox.pending(), queued);
+        EXPECT_EQ(outbox.pendingCount(), 3);
+        EXPECT_EQ(outbox.pendingCountFor(big.user_id), 3);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value, stored);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, textOf(big));
+        EXPECT_EQ(backend.log.lines(),
+                  QStringList{QStringLiteral("⚠️ The focus session is larger than 4194304 bytes, "
+                                             "too large to sync; kept aside as "
+                                             "\"halvane.pendingFocusSessions.corrupt\"")});
+    }
+
+    BackendFixture backend;
+    InMemoryUserDefaults defaults;
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    outbox.add(record(QStringLiteral("older")));
+    const Record atTheCap = sized(FocusSessionOutbox::maxStoredBytes);
+    outbox.add(atTheCap);
+    EXPECT_EQ(outbox.pending(), QList<Record>{atTheCap});
+    EXPECT_FALSE(defaults.contains(FocusSessionOutbox::asideKey));
 }
 
 TEST(FocusSessionOutboxCodec, TheStoredFormFollowsTheStoredRulesAndReadsBack) {
