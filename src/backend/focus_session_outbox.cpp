@@ -7,8 +7,10 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 
 namespace halvane {
 
@@ -22,67 +24,188 @@ bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+const char *skipSpace(const char *p, const char *end) {
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
 QByteArrayView trimmed(const char *begin, const char *end) {
-    while (begin < end && isSpace(*begin))
-        ++begin;
+    begin = skipSpace(begin, end);
     while (end > begin && isSpace(end[-1]))
         --end;
     return QByteArrayView(begin, end);
 }
 
-// The texts of a stored list's elements, told apart by quotes, brackets and commas alone: an element that is no
-// valid JSON (a raw control character, invalid UTF-8, nesting beyond any reader's depth) is found whole all the same,
-// and so is every element after it.
-struct ListElements {
+// Past the closing quote of the text whose opening quote is at `p`; nullptr when it never closes. What lies between
+// is not checked: a bad byte in a text costs its record, not the list's structure.
+const char *skipQuoted(const char *p, const char *end) {
+    for (++p; p < end; ++p) {
+        if (*p == '\\')
+            ++p;
+        else if (*p == '"')
+            return p + 1;
+    }
+    return nullptr;
+}
+
+// A number or a word (true, false, null), spelt right or not.
+bool isWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
+           c == '.';
+}
+
+// Past the end of the value that begins at `p`, told by its structure alone: braces, brackets, commas, colons and
+// quotes each in a place JSON allows. The inside of a text, the spelling of a number and the depth go unchecked
+// (up to `maxDepth` levels when it is not 0): an element wrong only there is found whole all the same, and is set
+// aside on its own when it is read. nullptr where the structure breaks.
+const char *skipStructure(const char *p, const char *end, qsizetype maxDepth) {
+    enum class Next { Value, Key, AfterValue };
+    QVarLengthArray<char, 8> closers; // the closing character of each container open around p
+    Next next = Next::Value;
+    for (;;) {
+        p = skipSpace(p, end);
+        if (p == end)
+            return nullptr;
+        const char c = *p;
+        switch (next) {
+        case Next::Value:
+            if (c == '{' || c == '[') {
+                if (maxDepth > 0 && closers.size() >= maxDepth)
+                    return nullptr;
+                closers.append(c == '{' ? '}' : ']');
+                p = skipSpace(p + 1, end);
+                if (p < end && *p == closers.back()) {
+                    ++p;
+                    closers.removeLast();
+                    next = Next::AfterValue;
+                } else {
+                    next = c == '{' ? Next::Key : Next::Value;
+                }
+            } else if (c == '"') {
+                if (!(p = skipQuoted(p, end)))
+                    return nullptr;
+                next = Next::AfterValue;
+            } else if (isWordChar(c)) {
+                while (p < end && isWordChar(*p))
+                    ++p;
+                next = Next::AfterValue;
+            } else {
+                return nullptr;
+            }
+            if (next == Next::AfterValue && closers.isEmpty())
+                return p;
+            break;
+        case Next::Key:
+            if (c != '"' || !(p = skipQuoted(p, end)))
+                return nullptr;
+            p = skipSpace(p, end);
+            if (p == end || *p != ':')
+                return nullptr;
+            ++p;
+            next = Next::Value;
+            break;
+        case Next::AfterValue:
+            if (c == ',') {
+                ++p;
+                next = closers.back() == '}' ? Next::Key : Next::Value;
+            } else if (c == closers.back()) {
+                ++p;
+                closers.removeLast();
+                if (closers.isEmpty())
+                    return p;
+            } else {
+                return nullptr;
+            }
+            break;
+        }
+    }
+}
+
+// A record is an object of plain fields; a place that opens values nested deeper is no record's beginning.
+constexpr qsizetype kRecordDepth = 16;
+
+// The first place in [p, before) where a record begins and its structure reads whole (it may end past `before`):
+// where reading goes on after damage. nullptr when there is none.
+const char *nextRecord(const char *p, const char *before, const char *end) {
+    while (p < before && (p = static_cast<const char *>(std::memchr(p, '{', before - p)))) {
+        if (skipStructure(p, end, kRecordDepth))
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
+// A stored list taken apart by its structure: the whole elements, each to be read on its own (one may still be no
+// record), and the stretches where the structure breaks, which no reading can make records of. After a break the
+// list is read on from the next place a whole record begins, so a break costs only its own bytes.
+struct ListParts {
     QList<QByteArrayView> elements;
-    bool whole = true; // false: the text is no list, breaks off, or goes on after it
+    QList<QByteArrayView> damage;
+    bool whole = true; // false: no list, broken off, broken inside, or going on after its end
 };
 
-ListElements splitList(QByteArrayView text) {
-    ListElements list;
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end && isSpace(*p))
+ListParts splitList(QByteArrayView text) {
+    ListParts list;
+    const char *const end = text.data() + text.size();
+    const char *p = skipSpace(text.data(), end);
+    // Where the stretch of damage being passed over began; none while the structure holds.
+    const char *damage = nullptr;
+    if (p < end && *p == '[')
         ++p;
-    if (p == end || *p != '[') {
+    else
+        damage = p;
+    bool afterComma = false;
+    const auto passOver = [&list](const char *from, const char *to) {
         list.whole = false;
-        return list;
-    }
-    const char *start = ++p;
-    qsizetype depth = 0;
-    bool inText = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (inText) {
-            if (c == '\\' && p + 1 < end)
-                ++p;
-            else if (c == '"')
-                inText = false;
-            continue;
+        QByteArrayView stretch = trimmed(from, to);
+        // The comma before the next record belongs to the list, not to the damage.
+        if (stretch.endsWith(','))
+            stretch = trimmed(stretch.data(), stretch.data() + stretch.size() - 1);
+        if (!stretch.isEmpty())
+            list.damage.append(stretch);
+    };
+    for (;;) {
+        if (!damage) {
+            p = skipSpace(p, end);
+            if (p == end) {
+                list.whole = false; // broken off: the elements before the break are whole
+                return list;
+            }
+            if (*p == ']' && !afterComma) {
+                if (skipSpace(p + 1, end) == end)
+                    return list;
+                damage = p; // the list goes on after its end
+            } else if (const char *e = skipStructure(p, end, 0);
+                       // A value that is no record but holds the beginning of one is no element: a stray quote or
+                       // bracket before records swallows them.
+                       e && (*p == '{' || !nextRecord(p + 1, e, end))) {
+                list.elements.append(QByteArrayView(p, e));
+                p = skipSpace(e, end);
+                afterComma = p < end && *p == ',';
+                if (afterComma)
+                    ++p;
+                else if (p < end && *p != ']')
+                    damage = p; // something else than a comma before the next element
+                continue;
+            } else {
+                damage = p;
+            }
         }
-        if (c == '"') {
-            inText = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            list.elements.append(trimmed(start, p));
-            start = p + 1;
-        } else if (c == ']') {
-            const QByteArrayView last = trimmed(start, p);
-            if (!last.isEmpty() || !list.elements.isEmpty())
-                list.elements.append(last);
-            list.whole = trimmed(p + 1, end).isEmpty();
+        const char *const resume = nextRecord(damage, end, end);
+        if (!resume) {
+            // Damaged to the end; a closing bracket there is still the list's own.
+            const char *stop = trimmed(damage, end).end();
+            if (stop > damage && stop[-1] == ']')
+                --stop;
+            passOver(damage, stop);
             return list;
         }
+        passOver(damage, resume);
+        p = resume;
+        damage = nullptr;
+        afterComma = false;
     }
-    // Broken off: an element that ended before the break is still whole.
-    const QByteArrayView last = trimmed(start, end);
-    if (!inText && depth == 0 && !last.isEmpty())
-        list.elements.append(last);
-    list.whole = false;
-    return list;
 }
 
 std::optional<FocusSessionOutbox::Record> readRecord(QByteArrayView text) {
@@ -154,9 +277,12 @@ FocusSessionOutbox::~FocusSessionOutbox() {
 FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView text) {
     StoredList list;
     // The elements are only told apart first; only the newest are read.
-    const ListElements found = splitList(text);
+    const ListParts found = splitList(text);
     list.damaged = !found.whole;
-    QList<QByteArrayView> setAside;
+    // Damage is kept aside wherever it stands: it holds no record to give way to the caps.
+    QList<QByteArrayView> setAside = found.damage;
+    for (const QByteArrayView stretch : found.damage)
+        list.damagedBytes += stretch.size();
     qsizetype bytes = 0;
     qsizetype i = found.elements.size();
     while (i > 0 && list.records.size() < maxRecords) {
@@ -164,7 +290,7 @@ FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView tex
         if (element.size() > maxStoredBytes) {
             --i;
             ++list.oversized;
-            setAside.prepend(element);
+            setAside.append(element);
             continue;
         }
         if (bytes + element.size() > maxStoredBytes)
@@ -173,7 +299,7 @@ FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView tex
         const std::optional<Record> record = readRecord(element);
         if (!record) {
             ++list.unreadable;
-            setAside.prepend(element);
+            setAside.append(element);
             continue;
         }
         bytes += element.size();
@@ -181,12 +307,11 @@ FocusSessionOutbox::StoredList FocusSessionOutbox::readStored(QByteArrayView tex
     }
     list.beyondCaps = static_cast<int>(i);
     std::reverse(list.records.begin(), list.records.end());
-    if (list.damaged) {
-        list.setAside = text.toByteArray();
-    } else {
-        for (const QByteArrayView element : std::as_const(setAside))
-            list.setAside += (list.setAside.isEmpty() ? QByteArray() : QByteArray("\n")) + element.toByteArray();
-    }
+    // In the order they were stored.
+    std::sort(setAside.begin(), setAside.end(),
+              [](QByteArrayView a, QByteArrayView b) { return std::less<>()(a.data(), b.data()); });
+    for (const QByteArrayView piece : std::as_const(setAside))
+        list.setAside += (list.setAside.isEmpty() ? QByteArray() : QByteArray("\n")) + piece.toByteArray();
     return list;
 }
 
@@ -194,20 +319,27 @@ void FocusSessionOutbox::load() {
     const UserDefaults::Lookup<QByteArray> stored = m_defaults.dataValue(userDefaultsKey);
     if (stored.status == UserDefaults::Status::Missing)
         return;
-    const bool wrongType = stored.status == UserDefaults::Status::WrongType;
-    StoredList list = readStored(stored.value);
-    if (wrongType) {
-        list.damaged = true;
-        list.setAside = asText(m_defaults.value(userDefaultsKey).value_or(UserDefaults::Value()));
+    if (stored.status == UserDefaults::Status::WrongType) {
+        // Whatever it holds is kept, never written over.
+        keepAside(asText(m_defaults.value(userDefaultsKey).value_or(UserDefaults::Value())));
+        Log::line(QStringLiteral("⚠️ The stored focus sessions are no list; kept aside as \"%1\"").arg(asideKey));
+        m_defaults.remove(userDefaultsKey);
+        return;
     }
+    const StoredList list = readStored(stored.value);
     // What cannot be kept is set aside before the list is written again without it.
-    if (list.damaged || list.unreadable > 0 || list.oversized > 0)
+    if (!list.setAside.isEmpty())
         keepAside(list.setAside);
-    if (list.damaged) {
-        Log::line(QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as \"%1\", %2 "
-                                 "read before the damage are kept")
-                      .arg(asideKey)
-                      .arg(list.records.size()));
+    if (list.damagedBytes > 0) {
+        Log::line(
+            QStringLiteral("⚠️ The stored focus sessions are damaged; %1 bytes that could not be read are kept "
+                           "aside as \"%2\", every whole record before and after them is kept")
+                .arg(list.damagedBytes)
+                .arg(asideKey));
+    } else if (list.damaged) {
+        Log::line(
+            QStringLiteral("⚠️ The stored focus sessions were not stored whole; every whole record in them is "
+                           "kept"));
     }
     if (list.unreadable > 0)
         Log::line(QStringLiteral("⚠️ %1 stored focus session(s) could not be read; kept aside as \"%2\"")
@@ -235,7 +367,24 @@ void FocusSessionOutbox::keepAside(const QByteArray &text) {
     QByteArray kept;
     if (const std::optional<UserDefaults::Value> earlier = m_defaults.value(asideKey))
         kept = asText(*earlier) + '\n';
-    m_defaults.setValue(asideKey, kept + text);
+    const qsizetype newest = kept.size();
+    kept += text;
+    // Held to its cap, so it never grows past what the store reads: the newest is kept, whole pieces from the first
+    // line break on, unless the newest piece alone is larger than the cap.
+    qsizetype dropped = 0;
+    if (kept.size() > maxAsideBytes) {
+        dropped = kept.size() - maxAsideBytes;
+        if (dropped < newest)
+            dropped = kept.indexOf('\n', dropped - 1) + 1;
+        kept.remove(0, dropped);
+    }
+    m_defaults.setValue(asideKey, kept);
+    if (dropped > 0)
+        Log::line(QStringLiteral("⚠️ What is kept aside as \"%1\" is held to %2 bytes; its oldest %3 bytes were "
+                                 "dropped")
+                      .arg(asideKey)
+                      .arg(maxAsideBytes)
+                      .arg(dropped));
 }
 
 int FocusSessionOutbox::applyCaps() {

@@ -26,14 +26,17 @@ public:
     using Record = AuthManager::FocusSessionRecord;
 
     static const QString userDefaultsKey;
-    // Where what cannot be kept is set aside: a damaged list, a record that does not read or that is too large. Later
-    // ones are added after what is there.
+    // Where what cannot be kept is set aside: the damaged bytes of a list, a record that does not read or that is too
+    // large, a value that is no list. Later ones are added after what is there, a line break between, and the oldest
+    // give way beyond maxAsideBytes.
     static const QString asideKey;
     static const QString table;
     // The oldest records give way beyond this many, or beyond this much stored text; at start as when one is added.
     // A record larger than the whole budget is never kept: it is set aside, on its own.
     static constexpr int maxRecords = 100;
     static constexpr qsizetype maxStoredBytes = 4 * 1024 * 1024;
+    // Far below what the settings store reads at all, so what is set aside never costs the settings.
+    static constexpr qsizetype maxAsideBytes = 16 * 1024 * 1024;
     static constexpr double firstRetrySeconds = 15;
     static constexpr double longestRetrySeconds = 600;
 
@@ -57,15 +60,17 @@ public:
     static std::optional<Record> decode(const QJsonValue &json);
 
     // The stored list as read at start: its newest records within the caps, oldest first, each read on its own so a
-    // bad one costs only itself, wherever it stands. Older records beyond the caps are passed over unread.
+    // bad one costs only itself, wherever it stands. Older records beyond the caps are passed over unread. Where the
+    // list's structure breaks, reading goes on at the next place a whole record begins: damage costs only its bytes.
     struct StoredList {
         QList<Record> records;
-        int unreadable = 0;   // records within the caps that could not be read
-        int oversized = 0;    // records larger than maxStoredBytes
-        int beyondCaps = 0;   // older records given way to the caps
-        bool damaged = false; // the text breaks off or is no list: the records before the break are kept
-        // What is to be set aside: the whole text when it is damaged, else the text of each record that could not be
-        // read or is too large, with a line break between them.
+        int unreadable = 0;         // records within the caps that could not be read
+        int oversized = 0;          // records larger than maxStoredBytes
+        int beyondCaps = 0;         // older records given way to the caps
+        bool damaged = false;       // no list, broken off, broken inside or going on after its end
+        qsizetype damagedBytes = 0; // of the stretches where the structure breaks
+        // What is to be set aside, in stored order with a line break between: each damaged stretch, and the text of
+        // each record that could not be read or is too large.
         QByteArray setAside;
     };
     static StoredList readStored(QByteArrayView text);

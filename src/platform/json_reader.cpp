@@ -28,6 +28,31 @@ bool isContinuation(unsigned char c) {
     return (c & 0xc0) == 0x80;
 }
 
+bool isHighSurrogate(int unit) {
+    return unit >= 0xd800 && unit < 0xdc00;
+}
+
+bool isLowSurrogate(int unit) {
+    return unit >= 0xdc00 && unit < 0xe000;
+}
+
+// A lone surrogate names no character; it is read as the replacement character, and what follows it is kept.
+constexpr char16_t kReplacement = 0xfffd;
+
+// The unit named by the \uXXXX escape at `p`; -1 when there is none.
+int escapedUnit(const char *p, const char *end) {
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+        return -1;
+    int unit = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int h = hexValue(p[i]);
+        if (h < 0)
+            return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
 // Decodes string content (between the quotes) into UTF-16; false on a bad escape, a raw control character or
 // anything that is not well-formed UTF-8 (overlong forms and encoded surrogates included).
 bool decodeContent(const char *p, const char *end, char16_t *out, qsizetype *length) {
@@ -66,17 +91,23 @@ bool decodeContent(const char *p, const char *end, char16_t *out, qsizetype *len
                 *o++ = u'\t';
                 break;
             case 'u': {
-                if (end - p < 6)
+                const int unit = escapedUnit(p, end);
+                if (unit < 0)
                     return false;
-                int unit = 0;
-                for (int i = 2; i < 6; ++i) {
-                    const int h = hexValue(p[i]);
-                    if (h < 0)
-                        return false;
-                    unit = unit * 16 + h;
+                if (isHighSurrogate(unit)) {
+                    // Only a \u escape of a low surrogate completes it; whatever else follows is read on its own.
+                    if (const int low = escapedUnit(p + 6, end); isLowSurrogate(low)) {
+                        *o++ = static_cast<char16_t>(unit);
+                        *o++ = static_cast<char16_t>(low);
+                        p += 12;
+                        continue;
+                    }
+                    *o++ = kReplacement;
+                } else if (isLowSurrogate(unit)) {
+                    *o++ = kReplacement;
+                } else {
+                    *o++ = static_cast<char16_t>(unit);
                 }
-                // A lone surrogate is kept as the unit it names, as QString holds it.
-                *o++ = static_cast<char16_t>(unit);
                 p += 4;
                 break;
             }

@@ -24,7 +24,7 @@ char *escapeUnit(char *p, unsigned unit) {
 }
 
 // Writes one code unit sequence as JSON string content. Lone surrogates cannot be UTF-8, so they are written as
-// escapes, which read back as the same unit.
+// escapes: Qt reads them back as the same unit, the stored reader as U+FFFD.
 template <typename Unit> char *writeContent(char *p, const Unit *s, const Unit *end) {
     while (s < end) {
         const unsigned c = static_cast<std::make_unsigned_t<Unit>>(*s++);

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -326,8 +327,8 @@ TEST_F(OutboxTest, TheRetryGapsDoubleToTenMinutesAndStartAgainAfterASuccess) {
         backend.scheduler.advance(1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return insertedIds(backend.server).size() == tries + 1; }, 5000))
             << "no try at " << gap << " s";
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return succeeds ? outbox.pendingCount() == 0 : outbox.isWaitingToRetry(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return succeeds ? outbox.pendingCount() == 0 : outbox.isWaitingToRetry(); }, 5000));
     };
     for (const double gap : {15.0, 30.0, 60.0, 120.0, 240.0, 480.0, 600.0, 600.0})
         nextTryAfter(gap);
@@ -346,8 +347,8 @@ TEST_F(OutboxTest, ABadStoredRecordCostsOnlyItselfAndTheCapsHoldAtStart) {
     const Record first = record(QStringLiteral("first"));
     const Record second = record(QStringLiteral("second"));
     defaults.setValue(FocusSessionOutbox::userDefaultsKey,
-                      QByteArray("[") + stored::toBytes(FocusSessionOutbox::encode(first)) + R"(,{"id":"x"},"text",7,)" +
-                          stored::toBytes(FocusSessionOutbox::encode(second)) + "]");
+                      QByteArray("[") + stored::toBytes(FocusSessionOutbox::encode(first)) +
+                          R"(,{"id":"x"},"text",7,)" + stored::toBytes(FocusSessionOutbox::encode(second)) + "]");
     backend.server.enqueue(created());
     backend.server.enqueue(created());
     FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
@@ -395,7 +396,7 @@ TEST(OutboxStoredList, OnlyTheNewestWithinTheCapsAreKeptAndADamagedEndKeepsWhatC
     }
 }
 
-// A stored list that breaks off: the records before the break go, and the whole text is kept aside unread.
+// A stored list that breaks off: the records before the break go, and the broken record's bytes are kept aside.
 TEST_F(OutboxTest, ADamagedStoredListIsKeptAsideAndTheRecordsBeforeTheBreakKept) {
     const Record first = record(QStringLiteral("first"));
     const QByteArray damaged = "[" + stored::toBytes(FocusSessionOutbox::encode(first)) + R"(,{"id":"9A4B)";
@@ -403,10 +404,11 @@ TEST_F(OutboxTest, ADamagedStoredListIsKeptAsideAndTheRecordsBeforeTheBreakKept)
     backend.server.enqueue(created());
     FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
     EXPECT_EQ(pendingIds(outbox), QStringList{wireId(first)});
-    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt")).value, damaged);
-    EXPECT_TRUE(backend.log.contains(
-        QStringLiteral("⚠️ The stored focus sessions could not be read whole; kept aside as "
-                       "\"halvane.pendingFocusSessions.corrupt\", 1 read before the damage are kept")));
+    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey + QStringLiteral(".corrupt")).value,
+              R"({"id":"9A4B)");
+    EXPECT_TRUE(backend.log.contains(QStringLiteral(
+        "⚠️ The stored focus sessions are damaged; 11 bytes that could not be read are kept aside as "
+        "\"halvane.pendingFocusSessions.corrupt\", every whole record before and after them is kept")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 5000));
 }
 
@@ -426,6 +428,95 @@ TEST(OutboxStoredList, ABadRecordAnywhereCostsOnlyItselfAndIsSetAside) {
             EXPECT_EQ(list.setAside, bad.text);
         }
     }
+}
+
+// Ways a stored list breaks, each around the elements of ten good records. `at` is where the damage stands.
+struct Damage {
+    const char *what;
+    std::function<QByteArray(QList<QByteArray> elements, qsizetype at)> make;
+    QByteArray aside; // exactly what is set aside
+};
+
+QList<Damage> damages() {
+    const QByteArray marked = textOf(record(QStringLiteral("B#D")));
+    const qsizetype anchor = marked.indexOf("B#D");
+    const auto inserted = [](const QByteArray &bad) {
+        return [bad](QList<QByteArray> elements, qsizetype at) {
+            elements.insert(at, bad);
+            return listOf(elements);
+        };
+    };
+    const auto before = [](const QByteArray &bad) {
+        return [bad](QList<QByteArray> elements, qsizetype at) {
+            elements[at].prepend(bad);
+            return listOf(elements);
+        };
+    };
+    const QByteArray noBrace = marked.chopped(1);
+    const QByteArray openText = QByteArray(marked).replace("B#D\"", "B#D");
+    const QByteArray cutInText = marked.left(anchor + 2);
+    const QByteArray cutAfterKey = marked.left(marked.indexOf(':') + 1);
+    const QByteArray cutInNumber = marked.left(marked.indexOf("\"duration_seconds\":") + 20);
+    const QByteArray quoteTooMany = QByteArray(marked).replace("B#D", "B\"#D");
+    const QByteArray noBracket = QByteArray(marked).replace("[\"Slack\"]", "[\"Slack\"");
+    return {
+        {"a record missing its closing brace", inserted(noBrace), noBrace},
+        {"a text missing its closing quote", inserted(openText), openText},
+        {"a record cut off inside a text", inserted(cutInText), cutInText},
+        {"a record cut off after a key", inserted(cutAfterKey), cutAfterKey},
+        {"a record cut off inside a number", inserted(cutInNumber), cutInNumber},
+        {"a quote too many inside a text", inserted(quoteTooMany), quoteTooMany},
+        {"a record missing a closing bracket", inserted(noBracket), noBracket},
+        {"a stray quote as an element", inserted("\""), "\""},
+        {"a stray quote before a record", before("\""), "\""},
+        {"a stray opening bracket before a record", before("["), "["},
+        {"a stray opening brace", inserted("{"), "{"},
+        {"a stray closing bracket", inserted("]"), "]"},
+        {"a stray closing brace", inserted("}"), "}"},
+        {"two commas", inserted(""), ""},
+        {"bytes of no JSON at all", inserted(QByteArray("\x01\xff{{ \\", 6)), QByteArray("\x01\xff{{ \\", 6)},
+        {"no comma between two records",
+         [](QList<QByteArray> elements, qsizetype at) {
+             const qsizetype second = std::max<qsizetype>(at, 1);
+             elements[second - 1] += elements.takeAt(second);
+             return listOf(elements);
+         },
+         ""},
+    };
+}
+
+// Damage costs only the damaged bytes: past each break, reading goes on at the next place a whole record begins, so
+// every good record before and after it is read, and only what could not be read is set aside.
+TEST(OutboxStoredList, EveryWholeRecordAroundDamageIsReadAndOnlyTheDamagedBytesAreSetAside) {
+    const QList<Record> good = tenDives();
+    for (const Damage &damage : damages()) {
+        for (const qsizetype at : {0, 5, 9}) {
+            SCOPED_TRACE(testing::Message() << damage.what << " at " << at);
+            const QByteArray text = damage.make(textsOf(good), at);
+            ASSERT_NE(text, listOf(textsOf(good)));
+            const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(text);
+            EXPECT_EQ(list.records, good);
+            EXPECT_EQ(list.setAside, damage.aside);
+            EXPECT_TRUE(list.damaged);
+            EXPECT_EQ(list.damagedBytes, damage.aside.size());
+            EXPECT_EQ(list.unreadable, 0);
+            EXPECT_EQ(list.oversized, 0);
+            EXPECT_EQ(list.beyondCaps, 0);
+        }
+    }
+
+    // Two breaks, a bad record between them and damage at both ends: each costs only itself.
+    QList<QByteArray> elements = textsOf(good);
+    elements.insert(8, "{\"id\":\"x\"}");
+    elements.insert(3, "{\"anchor_text\":\"cut");
+    const QByteArray text = "\"]" + listOf(elements).replace(textOf(good.at(6)), textOf(good.at(6)).chopped(1)) + "]x";
+    const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(text);
+    QList<Record> read = good;
+    read.removeAt(6);
+    EXPECT_EQ(list.records, read);
+    EXPECT_EQ(list.setAside,
+              "\"][\n{\"anchor_text\":\"cut\n" + textOf(good.at(6)).chopped(1) + "\n{\"id\":\"x\"}\n]]x");
+    EXPECT_EQ(list.unreadable, 1);
 }
 
 // As when it is read back: a dive whose record is too large to keep is set aside with a line, after what was set
@@ -624,6 +715,219 @@ TEST_F(OutboxFiles, KilledWhileWritingTheTrimmedListLosesNoGoodRecord) {
                 << line.toStdString();
         EXPECT_EQ(readFile(listFileIn(runs[round].dir)), listOf(textsOf(good)));
     }
+}
+
+// Damage in the stored list on disk: the first start keeps every good record queued, sets aside only the damaged
+// bytes with one line and writes the list again whole; the next start finds nothing to say.
+TEST_F(OutboxFiles, DamageInTheStoredListCostsOnlyTheDamagedBytes) {
+    const QList<Record> good = tenDives();
+    for (const Damage &damage : damages()) {
+        SCOPED_TRACE(damage.what);
+        storeList(damage.make(textsOf(good), 5)); // naming no value set aside before
+
+        const Start first = start();
+        EXPECT_EQ(first.pending, good);
+        EXPECT_EQ(first.aside, damage.aside);
+        const QString said =
+            damage.aside.isEmpty()
+                ? QStringLiteral(
+                      "⚠️ The stored focus sessions were not stored whole; every whole record in them is kept")
+                : QStringLiteral(
+                      "⚠️ The stored focus sessions are damaged; %1 bytes that could not be read are kept "
+                      "aside as \"halvane.pendingFocusSessions.corrupt\", every whole record before and "
+                      "after them is kept")
+                      .arg(damage.aside.size());
+        EXPECT_EQ(first.log, (QStringList{said, QStringLiteral("📮 10 focus session(s) wait to be synced")}));
+        EXPECT_EQ(readFile(listFile), listOf(textsOf(good)));
+
+        const Start second = start();
+        EXPECT_EQ(second.pending, good);
+        EXPECT_EQ(second.aside, damage.aside);
+        EXPECT_EQ(second.log, QStringList{QStringLiteral("📮 10 focus session(s) wait to be synced")});
+    }
+}
+
+// The first named forms of damage, in the middle of the list at start: every good record goes to the backend, in
+// order, however the damage broke the list's structure.
+TEST(OutboxUpload, EveryGoodRecordAroundDamageIsUploaded) {
+    const QList<Record> good = tenDives();
+    QStringList ids;
+    for (const Record &r : good)
+        ids << wireId(r);
+    for (const Damage &damage : damages().mid(0, 3)) {
+        SCOPED_TRACE(damage.what);
+        BackendFixture backend{BackendFixture::withStoredSession(3600)};
+        InMemoryUserDefaults defaults;
+        defaults.setValue(FocusSessionOutbox::userDefaultsKey, damage.make(textsOf(good), 5));
+        for (qsizetype i = 0; i < good.size(); ++i)
+            backend.server.enqueue(created());
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 10000));
+        EXPECT_EQ(insertedIds(backend.server), ids);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, damage.aside);
+    }
+}
+
+// What is set aside is held to its cap, the newest kept: whole pieces from the first line break on, or the newest
+// bytes of a piece larger than the cap alone, with a line saying how much went.
+TEST(OutboxAside, WhatIsSetAsideIsHeldToItsCapAndTheNewestIsKept) {
+    const qsizetype cap = FocusSessionOutbox::maxAsideBytes;
+    const Record big = record(QString(FocusSessionOutbox::maxStoredBytes, u'x'));
+    const Record huge = record(QString(cap, u'y'));
+    const QByteArray bigText = textOf(big);
+    const QByteArray hugeText = textOf(huge);
+    const QByteArray oldest(1000, 'a');
+    const QByteArray older(cap - bigText.size() - 500, 'b');
+    const QByteArray filling(cap - bigText.size() - 1, 'c');
+    const QByteArray overfilling(cap - bigText.size() + 100, 'd');
+    const struct {
+        const char *what;
+        QByteArray earlier;
+        const Record &added;
+        QByteArray kept;
+    } cases[] = {
+        {"below the cap: everything", "earlier", big, "earlier\n" + bigText},
+        {"exactly at the cap: everything", filling, big, filling + '\n' + bigText},
+        {"the cut in the oldest piece: that piece goes whole", oldest + '\n' + older, big, older + '\n' + bigText},
+        {"the cut in a later piece: it goes whole too", "a\n" + overfilling, big, bigText},
+        {"the newest alone over the cap: its newest bytes", "earlier", huge, hugeText.right(cap)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackendFixture backend;
+        InMemoryUserDefaults defaults;
+        defaults.setValue(FocusSessionOutbox::asideKey, c.earlier);
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        outbox.add(c.added);
+        const QByteArray kept = defaults.dataValue(FocusSessionOutbox::asideKey).value;
+        EXPECT_EQ(kept.size(), c.kept.size());
+        EXPECT_TRUE(kept == c.kept);
+        const qsizetype dropped = c.earlier.size() + 1 + textOf(c.added).size() - c.kept.size();
+        const QStringList said = backend.log.lines().filter(QStringLiteral("is held to"));
+        if (dropped == 0)
+            EXPECT_EQ(said, QStringList());
+        else
+            EXPECT_EQ(said, QStringList{
+                                QStringLiteral("⚠️ What is kept aside as \"halvane.pendingFocusSessions.corrupt\" "
+                                               "is held to 16777216 bytes; its oldest %1 bytes were dropped")
+                                    .arg(dropped)});
+        EXPECT_EQ(outbox.pendingCount(), 0);
+    }
+
+    // At start as well: damage set aside after a full copy, which has no line break to cut at, leaves the damage.
+    BackendFixture backend;
+    InMemoryUserDefaults defaults;
+    defaults.setValue(FocusSessionOutbox::asideKey, QByteArray(cap, 'z'));
+    const Record first = record(QStringLiteral("first"));
+    defaults.setValue(FocusSessionOutbox::userDefaultsKey, "[" + textOf(first) + ",{");
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    EXPECT_EQ(outbox.pending(), QList<Record>{first});
+    EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, "{");
+    EXPECT_TRUE(
+        backend.log.contains(QStringLiteral("⚠️ What is kept aside as \"halvane.pendingFocusSessions.corrupt\" "
+                                            "is held to 16777216 bytes; its oldest %1 bytes were dropped")
+                                 .arg(cap + 1)));
+}
+
+// Texts holding what the list is made of (escaped quotes, brackets, braces, commas, backslashes) read back as they
+// were and stay queued, among other records, in every field that holds text.
+TEST(OutboxStoredList, TextsHoldingQuotesBracketsAndBracesReadBackAndStayQueued) {
+    const QStringList texts = {
+        QStringLiteral(R"(say "done"])"),    QStringLiteral(R"(a "}" b)"),   QStringLiteral(R"("]},{"id":")"),
+        QStringLiteral(R"(back\slash\"]})"), QStringLiteral(R"(ends in \)"), QStringLiteral(R"({"anchor_text":"x"})"),
+        QStringLiteral(R"(\"],[{}],")"),     QStringLiteral("\"}\n\t]"),
+    };
+    const QList<Record> good = tenDives();
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        Record tricky = record(text);
+        tricky.blocked_apps = {text, QStringLiteral("Slack")};
+        tricky.blocked_sites = {text};
+        const QList<Record> all = good.mid(0, 5) + QList<Record>{tricky} + good.mid(5);
+        const FocusSessionOutbox::StoredList list = FocusSessionOutbox::readStored(listOf(textsOf(all)));
+        EXPECT_EQ(list.records, all);
+        EXPECT_FALSE(list.damaged);
+        EXPECT_EQ(list.setAside, QByteArray());
+        EXPECT_EQ(list.unreadable, 0);
+    }
+}
+
+// A value of another type under the list's key is no list: it is kept aside after what was there, never lost, and
+// the next dive is queued as usual.
+TEST(OutboxStoredValue, AValueOfAnotherTypeIsKeptAsideNotLost) {
+    const QByteArray list = listOf(textsOf(tenDives()));
+    const struct {
+        const char *what;
+        UserDefaults::Value value;
+        QByteArray aside;
+    } cases[] = {
+        {"a whole number", qint64(7), "7"},
+        {"a real number", 2.5, "2.5"},
+        {"a yes or no", true, "true"},
+        {"a text", QStringLiteral("tâche"),
+         "t\xc3\xa2"
+         "che"},
+        {"a text holding a list", QString::fromUtf8(list), list},
+        {"a list of texts", QStringList{QStringLiteral("a"), QStringLiteral("b\"")}, R"(["a","b\""])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackendFixture backend;
+        InMemoryUserDefaults defaults;
+        defaults.setValue(FocusSessionOutbox::asideKey, QByteArray("set aside before"));
+        defaults.setValue(FocusSessionOutbox::userDefaultsKey, c.value);
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        EXPECT_EQ(outbox.pendingCount(), 0);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, "set aside before\n" + c.aside);
+        EXPECT_EQ(backend.log.lines(),
+                  QStringList{QStringLiteral("⚠️ The stored focus sessions are no list; kept "
+                                             "aside as \"halvane.pendingFocusSessions.corrupt\"")});
+        const Record next = record(QStringLiteral("next"));
+        outbox.add(next);
+        EXPECT_EQ(outbox.pending(), QList<Record>{next});
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value, listOf({textOf(next)}));
+    }
+}
+
+// A record too large to keep is neither queued nor counted, and makes no other record give way: over the cap by a
+// byte or by far. One exactly at the cap is kept (the others then give way to it).
+TEST(OutboxAdd, ARecordOverTheByteCapIsNotQueuedAndChangesNoCount) {
+    const qsizetype fixed = textOf(record(QStringLiteral("x"))).size() - 1;
+    const auto sized = [&](qsizetype bytes) { return record(QString(bytes - fixed, u'x')); };
+    ASSERT_EQ(textOf(sized(FocusSessionOutbox::maxStoredBytes)).size(), FocusSessionOutbox::maxStoredBytes);
+    for (const qsizetype bytes : {FocusSessionOutbox::maxStoredBytes + 1, 2 * FocusSessionOutbox::maxStoredBytes}) {
+        SCOPED_TRACE(bytes);
+        BackendFixture backend; // signed out: the records stay queued
+        InMemoryUserDefaults defaults;
+        FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+        const QList<Record> queued = tenDives().mid(0, 3);
+        for (const Record &r : queued)
+            outbox.add(r);
+        const QByteArray stored = defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value;
+        backend.log.clear();
+        QSignalSpy changed(&outbox, &FocusSessionOutbox::pendingCountChanged);
+        const Record big = sized(bytes);
+        outbox.add(big);
+        EXPECT_EQ(outbox.pending(), queued);
+        EXPECT_EQ(outbox.pendingCount(), 3);
+        EXPECT_EQ(outbox.pendingCountFor(big.user_id), 3);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::userDefaultsKey).value, stored);
+        EXPECT_EQ(defaults.dataValue(FocusSessionOutbox::asideKey).value, textOf(big));
+        EXPECT_EQ(backend.log.lines(),
+                  QStringList{QStringLiteral("⚠️ The focus session is larger than 4194304 bytes, "
+                                             "too large to sync; kept aside as "
+                                             "\"halvane.pendingFocusSessions.corrupt\"")});
+    }
+
+    BackendFixture backend;
+    InMemoryUserDefaults defaults;
+    FocusSessionOutbox outbox(*backend.auth, defaults, backend.scheduler);
+    outbox.add(record(QStringLiteral("older")));
+    const Record atTheCap = sized(FocusSessionOutbox::maxStoredBytes);
+    outbox.add(atTheCap);
+    EXPECT_EQ(outbox.pending(), QList<Record>{atTheCap});
+    EXPECT_FALSE(defaults.contains(FocusSessionOutbox::asideKey));
 }
 
 TEST(FocusSessionOutboxCodec, TheStoredFormFollowsTheStoredRulesAndReadsBack) {

@@ -15,9 +15,43 @@ using halvane::test::readAnyJson;
 
 namespace {
 
+QString units(std::initializer_list<char16_t> list) {
+    return QString(reinterpret_cast<const QChar *>(list.begin()), static_cast<qsizetype>(list.size()));
+}
+
+// Qt keeps a lone surrogate as the unit it names; the stored reader reads it as U+FFFD.
+QString withoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QJsonValue withoutLoneSurrogates(const QJsonValue &value) {
+    if (value.isString())
+        return withoutLoneSurrogates(value.toString());
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(withoutLoneSurrogates(item));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            object.insert(withoutLoneSurrogates(it.key()), withoutLoneSurrogates(it.value()));
+        return object;
+    }
+    return value;
+}
+
 QJsonValue readByQt(const QByteArray &text) {
     const QJsonDocument document = QJsonDocument::fromJson(text);
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    return withoutLoneSurrogates(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
 }
 
 std::optional<QJsonValue> read(const QByteArray &text) {
@@ -154,8 +188,46 @@ TEST(JsonReader, NumbersAndUnicodeComeOutExactly) {
     writer.text(tricky);
     const QByteArray text = writer.take();
     JsonReader r(text);
-    EXPECT_EQ(r.text(), tricky);
+    EXPECT_EQ(r.text(), QStringLiteral("é€😀\"\\\n\ufffdx\ufffd") + QChar(0x01));
     EXPECT_TRUE(r.finish());
+}
+
+// A surrogate escape that is not half of a pair names no character: it reads as U+FFFD, and whatever follows it is
+// read as it stands, in texts and keys alike.
+TEST(JsonReader, ALoneSurrogateReadsAsTheReplacementCharacterAndKeepsWhatFollows) {
+    const struct {
+        const char *text;
+        QString expected;
+    } cases[] = {
+        {R"("s\ud800ur")", units({u's', 0xfffd, u'u', u'r'})},
+        {R"("s\udc00ur")", units({u's', 0xfffd, u'u', u'r'})},
+        {R"("s\ud800\u0041r")", units({u's', 0xfffd, u'A', u'r'})},
+        {R"("\ud800\ud800\udc00")", units({0xfffd, 0xd800, 0xdc00})},
+        {R"("\ud800\ud800")", units({0xfffd, 0xfffd})},
+        {R"("\ude00\ud83d")", units({0xfffd, 0xfffd})},
+        {R"("\ud800\n\udfff")", units({0xfffd, u'\n', 0xfffd})},
+        {R"("\ud800\"")", units({0xfffd, u'"'})},
+        {"\"\\ud800\xc3\xa9\"", units({0xfffd, u'\u00e9'})},
+        {R"("\uDBFF\uDFFFz")", units({0xdbff, 0xdfff, u'z'})},
+        {R"("\ud83d\ude00")", units({0xd83d, 0xde00})},
+        {R"("end\ud800")", units({u'e', u'n', u'd', 0xfffd})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray text(c.text);
+        JsonReader r(text);
+        EXPECT_EQ(r.text(), c.expected);
+        EXPECT_TRUE(r.finish());
+        const QByteArray object = "{" + text + ":1}";
+        JsonReader keys(object);
+        ASSERT_TRUE(keys.beginObject());
+        EXPECT_EQ(keys.nextKey(), c.expected);
+    }
+    // The escape after a high surrogate is still checked.
+    for (const char *bad : {R"("\ud800\u12")", R"("\ud800\uzzzz")", R"("\ud800\x")"}) {
+        JsonReader r{QByteArrayView(bad, qstrlen(bad))};
+        EXPECT_EQ(r.text(), std::nullopt) << bad;
+    }
 }
 
 TEST(JsonReader, AWrongKindFailsTheReaderAndEverythingAfter) {
