@@ -951,9 +951,11 @@ TEST(LocalBackendFolders, FoldersItMakesAreOwnerOnlyAndFoldersThatWereThereKeepT
         QTemporaryDir root;
         const QString home = root.filePath("home");
         ASSERT_TRUE(QDir().mkpath(home + "/" + c.existing));
-        for (const QString &folder : {home, home + "/.local", home + "/.local/share"})
-            if (QFileInfo::exists(folder))
+        for (const QString &folder : {home, home + "/.local", home + "/.local/share"}) {
+            if (QFileInfo::exists(folder)) {
                 ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            }
+        }
 
         test::ManualClock clock{QDateTime::currentDateTimeUtc()};
         test::ManualScheduler scheduler{clock};
