@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include "platform/linux/peer_uid.h"
+#include "platform/linux/xdg_folders.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ std::optional<QString> SingleInstance::privateFolder(const QString &runtimeDir, 
     const QString homeFolder = homeDir + QStringLiteral("/.cache/halvane-instance");
     const bool homeIsOurs = !homeDir.isEmpty() && ::stat(QFile::encodeName(homeDir).constData(), &home) == 0 &&
                             S_ISDIR(home.st_mode) && home.st_uid == uid;
-    if (homeIsOurs && QDir().mkpath(homeDir + QStringLiteral("/.cache")) && ensurePrivateFolder(homeFolder, uid)) {
+    if (homeIsOurs && XdgFolders::makePath(homeDir + QStringLiteral("/.cache")) && ensurePrivateFolder(homeFolder, uid)) {
         Log::line(QStringLiteral("⚠️ Single-instance folder ") + Log::printable(folder) +
                   QStringLiteral(" is not private to this user (another owner, open to others, or a link); the "
                                  "socket goes to ") +

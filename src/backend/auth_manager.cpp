@@ -94,16 +94,18 @@ QString AuthManager::loggableUrl(const QUrl &url) {
     QString shown = scheme + u':';
     if (!url.isValid()) // its parts cannot be told apart
         return shown + cut;
-    const QString host = url.host(QUrl::FullyEncoded);
-    if (!url.authority().isEmpty())
-        shown += QStringLiteral("//") + (plain(host) ? host : cut);
-    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        if (!plain(segments.at(i)))
-            return shown + (i > 0 ? QStringLiteral("/") : QString()) + cut;
-        shown += (i > 0 ? QStringLiteral("/") : QString()) + segments.at(i);
+    // Only the host and path of our own redirect are shown: any other may carry a code or a token in it.
+    const QUrl redirect(QString::fromLatin1(BackendClient::redirectURL));
+    if (!url.authority().isEmpty()) {
+        const QString host = url.host(QUrl::FullyEncoded);
+        if (!host.isEmpty() && host != redirect.host())
+            return shown + QStringLiteral("//") + cut;
+        shown += QStringLiteral("//") + host;
     }
-    return shown;
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty() || path == redirect.path())
+        return shown + path;
+    return shown + (path.startsWith(u'/') ? QStringLiteral("/") : QString()) + cut;
 }
 
 void AuthManager::setAuthenticated(bool value) {

@@ -107,8 +107,8 @@ public:
     void handleOAuthCallback(const QUrl &url, Done done = {});
 
     // A URL as it may be logged: without user info, query and fragment, which carry the sign-in result; and since a
-    // mangled callback can carry it anywhere ("…/callbackcode=…&state=…"), only a plain scheme, host and path
-    // segments are shown, the first part that is not plain and all after it as "…".
+    // callback can carry it anywhere ("…/callbackcode=…&state=…", "halvane://auth/CODE"), only a plain scheme and
+    // the host and path of the app's own redirect are shown, any other host or path as "…".
     static QString loggableUrl(const QUrl &url);
 
 signals:

@@ -28,6 +28,8 @@ namespace {
 constexpr size_t kMaxMessage = 1024 * 1024;
 constexpr size_t kMaxPendingToApp = 8 * kMaxMessage;
 constexpr int kRetryMs = 1000;
+// How long the host waits at the end for an app that takes none of what is still queued for it.
+constexpr int kFinalFlushStallMs = 3000;
 
 std::set<std::string> g_logged;
 
@@ -99,8 +101,12 @@ public:
                 return 1;
             }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                if (!readBrowser())
-                    return 0; // The browser closed our input: the extension is gone.
+                if (!readBrowser()) {
+                    // The browser closed our input: the extension is gone. A browser often writes its last
+                    // messages just before closing, and they still belong to the app.
+                    flushToApp();
+                    return 0;
+                }
             }
             if (m_app >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
                 readApp();
@@ -226,6 +232,33 @@ private:
             return;
         }
         m_toApp.erase(0, static_cast<size_t>(n));
+    }
+
+    // Writes what is queued for the app, blocking, while the app takes some of it now and then; a socket that is
+    // gone or an app that takes nothing for a while ends it.
+    void flushToApp() {
+        if (m_app < 0)
+            return;
+        long long stalledSince = now();
+        while (m_app >= 0 && !m_toApp.empty()) {
+            const long long left = stalledSince + kFinalFlushStallMs - now();
+            if (left <= 0) {
+                logOnce("Halvane took nothing more; dropped the last browser messages");
+                return;
+            }
+            pollfd fd{m_app, POLLOUT, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(left));
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (ready <= 0)
+                continue;
+            if (fd.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return;
+            const size_t before = m_toApp.size();
+            writeApp();
+            if (m_toApp.size() < before)
+                stalledSince = now();
+        }
     }
 
     void readApp() {

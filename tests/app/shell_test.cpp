@@ -106,7 +106,7 @@ TEST(OpenedUrls, OnlyHalvaneUrlsReachTheAccountAndTheQueryIsNeverLogged) {
 }
 
 // However a callback comes mangled, what carries the sign-in (code, state, tokens, a user's password) stays out of
-// the log: only a plain scheme, host and path parts are shown, and the first other part cuts the rest.
+// the log: only a plain scheme and the host and path of the app's own redirect are shown, any other as "…".
 TEST(OpenedUrls, NoSecretOfAMangledCallbackReachesTheLog) {
     const struct {
         const char *received;
@@ -117,7 +117,20 @@ TEST(OpenedUrls, NoSecretOfAMangledCallbackReachesTheLog) {
         {"halvane://auth/callback&code=secret", "halvane://auth/…"},
         {"halvane://auth/callback;code=secret", "halvane://auth/…"},
         {"halvane://auth/callback%3Fcode=secret", "halvane://auth/…"},
-        {"halvane://auth/callback/#access_token=secret", "halvane://auth/callback/"},
+        {"halvane://auth/callback/#access_token=secret", "halvane://auth/…"},
+        // A value may stand in the path or the host itself.
+        {"halvane://auth/SECRETCODE", "halvane://auth/…"},
+        {"halvane://auth/callback/secret", "halvane://auth/…"},
+        {"halvane://auth/secret/callback", "halvane://auth/…"},
+        {"halvane://auth//callback", "halvane://auth/…"},
+        {"halvane://auth/Callback", "halvane://auth/…"},
+        {"halvane://secret/callback", "halvane://…"},
+        {"halvane://secret", "halvane://…"},
+        {"halvane:secret", "halvane:…"},
+        {"HALVANE://AUTH/callback?code=secret", "halvane://auth/callback"},
+        {"halvane://auth:4711/callback", "halvane://auth/callback"},
+        {"halvane://auth", "halvane://auth"},
+        {"halvane://auth?code=secret", "halvane://auth"},
         {"halvane://code=secret&state=s3cret/callback", "halvane:…"},
         {"halvane://auth&code=secret/callback", "halvane:…"},
         {"halvane:code=secret&state=s3cret", "halvane:…"},

@@ -355,6 +355,8 @@ TEST(SingleInstanceStart, ASquattedTempFolderStillLeavesOneInstance) {
     EXPECT_EQ(startTogether(temp.path(), home.path()), oneInstance());
     const QString atHome = home.filePath(".cache/halvane-instance");
     EXPECT_TRUE(SingleInstance::isPrivateFolder(atHome, ::geteuid()));
+    // The cache base folder it made on the way is the user's alone too.
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(home.filePath(".cache"), ::geteuid()));
     EXPECT_TRUE(QFileInfo(atHome + "/halvane.lock").exists());
     EXPECT_TRUE(QDir(squatted).isEmpty()); // nothing of ours went into it
 
@@ -468,6 +470,42 @@ TEST(SingleInstanceStart, AHandOverLeftUnansweredIsNotTaken) {
         });
         EXPECT_EQ(startBeside(starting, {kCallback}), SingleInstance::Start::Refused);
         EXPECT_EQ(starting.refusal(), "it closed the connection without an answer");
+    }
+}
+
+// A start whose hand-over is over the running instance's 16 KiB is told it is too long, whatever its size; one
+// exactly at the limit is taken.
+TEST(SingleInstanceStart, AHandOverOverSixteenKibibytesIsToldItIsTooLong) {
+    const QByteArray head = "halvane://auth/callback?code=";
+    // The message is each URL on a line, then an empty line.
+    const auto callbackOfMessageSize = [&](qsizetype bytes) {
+        return QUrl::fromEncoded(head + QByteArray(bytes - 2 - head.size(), 'a'));
+    };
+    const struct {
+        qsizetype messageBytes;
+        SingleInstance::Start expected;
+    } cases[] = {
+        {SingleInstance::maxMessageBytes, SingleInstance::Start::Forwarded},
+        {SingleInstance::maxMessageBytes + 1, SingleInstance::Start::Refused},
+        {1024 * 1024, SingleInstance::Start::Refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.messageBytes);
+        Fixture f;
+        SingleInstance running(f.scheduler, f.folder.path());
+        ASSERT_EQ(running.start({}), SingleInstance::Start::First);
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        const QUrl url = callbackOfMessageSize(c.messageBytes);
+        ASSERT_EQ(url.toEncoded().size() + 2, c.messageBytes);
+        SingleInstance starting(f.scheduler, f.folder.path());
+        EXPECT_EQ(startBeside(starting, {url}), c.expected);
+        if (c.expected == SingleInstance::Start::Refused) {
+            EXPECT_EQ(starting.refusal(), "what this start hands over is too long");
+            EXPECT_EQ(received.count(), 0);
+        } else {
+            ASSERT_EQ(received.count(), 1);
+            EXPECT_EQ(received.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{url});
+        }
     }
 }
 

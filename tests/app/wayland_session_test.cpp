@@ -101,6 +101,14 @@ TEST(SessionTypeTest, ADisplayProblemIsToldWhereQtWouldFindNone) {
     QFile socket(runtime.filePath("wl-live"));
     ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
     const QByteArray dir = QFile::encodeName(runtime.path());
+    // Wayland's default socket, found where a Wayland session leaves WAYLAND_DISPLAY unset; and a runtime folder
+    // without one.
+    QFile defaultSocket(runtime.filePath("wayland-0"));
+    ASSERT_TRUE(defaultSocket.open(QIODevice::WriteOnly));
+    QTemporaryDir emptyRuntime;
+    const QByteArray empty = QFile::encodeName(emptyRuntime.path());
+    const QByteArray absolute = QFile::encodeName(runtime.filePath("wl-live"));
+    const QByteArray absoluteGone = QFile::encodeName(emptyRuntime.filePath("wl-live"));
     const auto answers = [](const QByteArray &display) { return display == ":0"; };
     const QString none = QStringLiteral("none");
     const QString dead = QStringLiteral("DISPLAY=:9 (no X server answers there, or it does not let this user in)");
@@ -124,6 +132,16 @@ TEST(SessionTypeTest, ADisplayProblemIsToldWhereQtWouldFindNone) {
         // An X11 session that still names Wayland: Qt tries it first.
         {{":9", "wl-live", dir, "x11", ""}, {}, std::nullopt},
         {{":9", "wl-gone", dir, "x11", ""}, {}, dead + "; WAYLAND_DISPLAY=wl-gone (no such Wayland socket)"},
+        // A Wayland session that names no socket: Qt takes wayland-0 in the runtime folder.
+        {{"", "", dir, "wayland", ""}, {}, std::nullopt},
+        {{"", "", empty, "wayland", ""}, {}, none},
+        {{"", "", "", "wayland", ""}, {}, none},
+        // WAYLAND_DISPLAY may name the socket by its full path, wherever the runtime folder is.
+        {{"", absolute, empty, "wayland", ""}, {}, std::nullopt},
+        {{"", absolute, "", "", ""}, {}, std::nullopt},
+        {{"", absoluteGone, dir, "wayland", ""},
+         {},
+         "WAYLAND_DISPLAY=" + QString::fromLocal8Bit(absoluteGone) + " (no such Wayland socket)"},
     };
     const QString howToReach = QStringLiteral(
         "Start Halvane from a terminal or launcher inside your desktop session (over ssh: ssh -X), or name the "

@@ -480,11 +480,22 @@ TEST(AuthManager, CallbacksThisProcessDidNotStartAreRejectedWithoutARequest) {
         callback(QStringLiteral("code=c")),                                    // no state
         callback(QStringLiteral("code=c&state=someone-elses-state")),          // foreign state
         QUrl(QStringLiteral("halvane://evil/callback?code=c&state=") + state), // not the callback address
+        QUrl(QStringLiteral("halvane://auth/c?state=") + state),               // a code in the path
     };
-    for (const QUrl &url : forged) {
+    // What each logs: the callback address without its query, and no host or path but the redirect's own.
+    const QStringList logged = {
+        QStringLiteral("halvane://auth/callback"),
+        QStringLiteral("halvane://auth/callback"),
+        QStringLiteral("halvane://…"),
+        QStringLiteral("halvane://auth/…"),
+    };
+    for (qsizetype i = 0; i < forged.size(); ++i) {
+        const QUrl &url = forged.at(i);
+        f.log.clear();
         f.run([&](auto done) { f.auth->handleOAuthCallback(url, done); });
         EXPECT_TRUE(f.auth->errorMessage()) << url.toString().toStdString();
         EXPECT_FALSE(f.auth->isAuthenticated());
+        EXPECT_EQ(f.log.lines().value(0), QStringLiteral("🔗 Processing OAuth callback URL: ") + logged.at(i));
     }
     EXPECT_TRUE(f.server.requests().isEmpty());
 

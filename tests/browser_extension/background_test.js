@@ -635,6 +635,87 @@ const visitTests = {
   },
 };
 
+// Whether the browser's rules took a navigation depends on when it began, not on when the browser tells of it.
+Object.assign(visitTests, {
+  async "a navigation requested before the rules were installed is not reported as steered"() {
+    // The rules go in at 1000 (the worker's clock). Each row: the words told before the steer command, the words
+    // told after, and whether the browser's rules took the navigation.
+    const rows = [
+      { name: "request before, start after", before: [["request", 900]], after: [["start", 950]], steered: false },
+      {
+        name: "request before, start after and stamped after the rules (Firefox's clocks)",
+        before: [["request", 900]],
+        after: [["start", 1100]],
+        steered: false,
+      },
+      { name: "both before, told late", before: [], after: [["start", 900], ["request", 905]], steered: false },
+      { name: "request and start after the rules", before: [], after: [["request", 1100], ["start", 1105]], steered: true },
+    ];
+    for (const firefox of [false, true])
+      for (const row of rows) {
+        const w = worker({ firefox });
+        const port = w.ports[0];
+        const url = "https://video.test/";
+        const tell = ([word, at]) =>
+          word === "start"
+            ? w.api.webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url, timeStamp: at })
+            : w.api.webRequest.onBeforeRequest.fire({ tabId: 1, url, requestId: "1", timeStamp: at, type: "main_frame" });
+        row.before.forEach(tell);
+        port.onMessage.fire({ id: 1, cmd: "steer", domains: ["video.test"], landing: "http://127.0.0.1:4000/" });
+        await settle();
+        row.after.forEach(tell);
+        const reports = plain(port.sent.filter((m) => m.event === "url"));
+        const name = `${firefox ? "Firefox" : "Chromium"}, ${row.name}`;
+        assert.equal(reports.length, 1, name);
+        assert.equal(reports[0].steered === true, row.steered, name);
+      }
+  },
+
+  async "two requests told before their starts pair with them in order"() {
+    // Both requests of two visits to one address are told first; each start then takes the oldest request still
+    // waiting, and each visit's redirect, in whichever order it is told, is its own visit's.
+    for (const redirectsInReverse of [false, true]) {
+      const { port, tell } = await steeringWorker(true);
+      const url = "https://short.test/x";
+      tell.request(url, "1", 2000);
+      tell.request(url, "2", 2100);
+      tell.start(url, 2005);
+      tell.start(url, 2105);
+      const redirects = [
+        ["1", "https://docs.test/1"],
+        ["2", "https://docs.test/2"],
+      ];
+      if (redirectsInReverse) redirects.reverse();
+      for (const [requestId, to] of redirects) tell.redirect(url, to, requestId, 2200);
+      const visitOf = (u) => port.sent.filter((m) => m.event === "url" && m.tab.url === u).map((m) => m.tab.visit);
+      const starts = visitOf(url);
+      assert.equal(starts.length, 2);
+      assert.notEqual(starts[0], starts[1]);
+      assert.deepEqual([...visitOf("https://docs.test/1"), ...visitOf("https://docs.test/2")], starts,
+        `redirects in reverse: ${redirectsInReverse}`);
+    }
+  },
+
+  async "a landing told after four later navigations is still its own visit's"() {
+    // Five visits to one blocked address, each counted at its start; the first one's landing is told only after the
+    // other four began and landed. It counts nothing more.
+    for (const firefox of [false, true]) {
+      const { port, tell, steered } = await steeringWorker(firefox);
+      const url = "https://video.test/";
+      for (let i = 0; i < 5; i++) {
+        const at = 2000 + 100 * i;
+        tell.start(url, at);
+        tell.request(url, String(i + 1), at + 1);
+        if (i > 0) tell.landing(url, String(i + 1), at + 2);
+      }
+      tell.landing(url, "1", 2500);
+      const starts = port.sent.filter((m) => m.event === "url" && m.tab.url === url).map((m) => m.tab.visit);
+      assert.equal(new Set(starts).size, 5);
+      assert.deepEqual(steered().map((m) => m.tab.visit), starts, firefox ? "Firefox" : "Chromium");
+    }
+  },
+});
+
 // Site names: what the bridge may send, and how the rules take it.
 Object.assign(tests, {
   async "a site in its own letters or in punycode is one site, with its subdomains, steered by the rules"() {

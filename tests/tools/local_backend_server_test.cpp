@@ -6,6 +6,7 @@
 #include "support/manual_clock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -24,6 +27,8 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -924,6 +929,56 @@ TEST_F(LocalBackendServerTest, LooseFolderAndDatabasePermissionsAreTightened) {
               200);
 }
 
+int modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The base folders it makes on the way to its own (~/.local, ~/.local/share, ~/.config) are the user's alone, as
+// the XDG base-directory rules ask; a folder that was there keeps its mode.
+TEST(LocalBackendFolders, FoldersItMakesAreOwnerOnlyAndFoldersThatWereThereKeepTheirMode) {
+    const struct {
+        const char *existing; // made 0755 first, with the home folder
+        int local;
+        int share;
+    } cases[] = {
+        {"", 0700, 0700},
+        {".local", 0755, 0700},
+        {".local/share", 0755, 0755},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.existing);
+        QTemporaryDir root;
+        const QString home = root.filePath("home");
+        ASSERT_TRUE(QDir().mkpath(home + "/" + c.existing));
+        for (const QString &folder : {home, home + "/.local", home + "/.local/share"}) {
+            if (QFileInfo::exists(folder)) {
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            }
+        }
+
+        test::ManualClock clock{QDateTime::currentDateTimeUtc()};
+        test::ManualScheduler scheduler{clock};
+        LocalBackendServer::Options options;
+        options.dataDir = home + "/.local/share/halvane";
+        options.passwordIterations = 1000;
+        LocalBackendServer server(options, clock, scheduler);
+        QString error;
+        ASSERT_TRUE(server.open(&error)) << error.toStdString();
+        EXPECT_EQ(modeOf(home), 0755);
+        EXPECT_EQ(modeOf(home + "/.local"), c.local);
+        EXPECT_EQ(modeOf(home + "/.local/share"), c.share);
+        EXPECT_EQ(modeOf(options.dataDir), 0700);
+
+        ASSERT_TRUE(LocalBackendServer::writeAppConfig(home + "/.config/halvane/config.json",
+                                                       QUrl("http://127.0.0.1:5000"), "key-1", &error))
+            << error.toStdString();
+        EXPECT_EQ(modeOf(home + "/.config"), 0700);
+        EXPECT_EQ(modeOf(home + "/.config/halvane"), 0700);
+        EXPECT_EQ(modeOf(home), 0755);
+    }
+}
+
 TEST_F(LocalBackendServerTest, RestartKeepsUsersKeysAndSessions) {
     const QJsonObject session = signUp("ann@example.org");
     const QString keyFile = dir.filePath(LocalBackendSecrets::keyFileName());
@@ -1279,6 +1334,146 @@ TEST_F(LocalBackendServerTest, AFullGateRefusesAndOrdinarySignInsTakeThePlaceOfS
     EXPECT_EQ(clients[1]->responses().first().header("Retry-After"), "1");
     EXPECT_EQ(clients[2]->responses().first().status, 429);
     EXPECT_EQ(clients[3]->responses().first().status, 200);
+}
+
+// How the server feeds the triage: a connection with a failed or refused sign-in is marked, so the next sign-in
+// there for another account is suspect; an account with a few failures of its own is suspect wherever it comes from.
+TEST_F(LocalBackendServerTest, FailedAndRefusedSignInsMarkTheirConnectionAndRecentFailuresMakeAnAccountSuspect) {
+    using Lane = PasswordCheckGate::Lane;
+    struct Step {
+        int client; // each number its own connection
+        const char *email;
+        const char *password;
+        int status;
+    };
+    const struct {
+        const char *what;
+        std::vector<Step> before;
+        Step last;
+        Lane lane;
+        int rank;
+        int perEmail = 4; // failures that lock an account for a while: three of bob's are still checked
+    } cases[] = {
+        {"a new connection", {}, {0, "bob@example.org", "secret1", 200}, Lane::Ordinary, 0},
+        {"after a failed sign-in for another account",
+         {{0, "ann@example.org", "wrong12", 400}},
+         {0, "bob@example.org", "secret1", 200},
+         Lane::Suspect,
+         0},
+        {"after a failed sign-in for another account, elsewhere",
+         {{1, "ann@example.org", "wrong12", 400}},
+         {0, "bob@example.org", "secret1", 200},
+         Lane::Ordinary,
+         0},
+        // Locked after two failures: ann's third attempt is refused unchecked, on a connection of its own.
+        {"after a sign-in refused by the limit",
+         {{1, "ann@example.org", "wrong12", 400}, {1, "ann@example.org", "wrong12", 400},
+          {0, "ann@example.org", "secret1", 429}},
+         {0, "bob@example.org", "secret1", 200},
+         Lane::Suspect,
+         0,
+         2},
+        {"an account with two recent failures",
+         {{1, "bob@example.org", "wrong12", 400}, {2, "bob@example.org", "wrong12", 400}},
+         {0, "bob@example.org", "secret1", 200},
+         Lane::Ordinary,
+         2},
+        {"an account with three recent failures",
+         {{1, "bob@example.org", "wrong12", 400}, {2, "bob@example.org", "wrong12", 400},
+          {3, "bob@example.org", "wrong12", 400}},
+         {0, "bob@example.org", "secret1", 200},
+         Lane::Suspect,
+         3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset();
+        QTemporaryDir fresh;
+        options.dataDir = fresh.path();
+        options.signInLimits = {300, c.perEmail, 100};
+        QList<QPair<Lane, int>> placed;
+        options.signInPlaced = [&placed](Lane lane, int rank) { placed.append({lane, rank}); };
+        server = std::make_unique<LocalBackendServer>(options, clock, scheduler);
+        QString error;
+        ASSERT_TRUE(server->open(&error)) << error.toStdString();
+        ASSERT_NE(server->listen(0), 0);
+        anonKey = server->anonKey().toUtf8();
+        signUp("ann@example.org");
+        signUp("bob@example.org");
+
+        std::map<int, std::unique_ptr<test::RawClient>> clients;
+        const auto attempt = [&](const Step &step) {
+            auto &client = clients[step.client];
+            if (!client)
+                client = std::make_unique<test::RawClient>(server->baseUrl().port());
+            const qsizetype before = client->responses().size();
+            client->write(rawPost("/auth/v1/token?grant_type=password", credentials(step.email, step.password)));
+            if (!client->waitForResponses(before + 1))
+                return -1;
+            // A refused client is read again only after a second's rest.
+            scheduler.advance(1);
+            return client->responses().at(before).status;
+        };
+        for (const Step &step : c.before)
+            ASSERT_EQ(attempt(step), step.status) << step.email;
+        placed.clear();
+        EXPECT_EQ(attempt(c.last), c.last.status);
+        EXPECT_EQ(placed, (QList<QPair<Lane, int>>{{c.lane, c.rank}}));
+        clients.clear();
+        server.reset();
+        options.signInPlaced = {};
+    }
+}
+
+// A sign-in the full gate turns away is no longer in flight: the account's next sign-in is ordinary again; and its
+// connection is marked.
+TEST_F(LocalBackendServerTest, ASignInTheFullGateRefusesIsSettledAndMarksItsConnection) {
+    using Lane = PasswordCheckGate::Lane;
+    server.reset();
+    options.passwordThreads = 1;
+    options.maxWaitingPasswordChecks = 0;
+    // The first check waits on the test, so the gate is busy while the second comes.
+    // Shared with the gate's thread, which may outlive a failed test's body.
+    const auto holding = std::make_shared<std::atomic<bool>>(false);
+    const auto release = std::make_shared<QSemaphore>();
+    options.beforePasswordWork = [holding, release] {
+        if (holding->exchange(false))
+            release->acquire();
+    };
+    const auto unblock = qScopeGuard([release] { release->release(); });
+    QList<QPair<Lane, int>> placed;
+    options.signInPlaced = [&placed](Lane lane, int rank) { placed.append({lane, rank}); };
+    start();
+    signUp("ann@example.org");
+    signUp("bob@example.org");
+    const quint16 port = server->baseUrl().port();
+    const QByteArray ann = rawPost("/auth/v1/token?grant_type=password", credentials("ann@example.org", "secret1"));
+
+    *holding = true;
+    test::RawClient first(port);
+    first.write(ann);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !*holding; }, 60000)) << "the first check runs";
+    // A second check of ann's at once: suspect, and with no room, refused.
+    test::RawClient second(port);
+    second.write(ann);
+    ASSERT_TRUE(second.waitForResponses(1));
+    EXPECT_EQ(second.responses().first().status, 429);
+    release->release();
+    ASSERT_TRUE(first.waitForResponses(1));
+    EXPECT_EQ(first.responses().first().status, 200);
+    EXPECT_EQ(placed, (QList<QPair<Lane, int>>{{Lane::Ordinary, 0}, {Lane::Suspect, 0}}));
+
+    // Both settled: ann's next sign-in is ordinary. The refused connection, once rested, is marked for ann.
+    placed.clear();
+    test::RawClient third(port);
+    third.write(ann);
+    ASSERT_TRUE(third.waitForResponses(1));
+    EXPECT_EQ(third.responses().first().status, 200);
+    scheduler.advance(1);
+    second.write(rawPost("/auth/v1/token?grant_type=password", credentials("bob@example.org", "secret1")));
+    ASSERT_TRUE(second.waitForResponses(2));
+    EXPECT_EQ(second.responses().at(1).status, 200);
+    EXPECT_EQ(placed, (QList<QPair<Lane, int>>{{Lane::Ordinary, 0}, {Lane::Suspect, 0}}));
 }
 
 TEST_F(LocalBackendServerTest, AFloodOfWrongPasswordsIsCutOffAndAnOrdinarySignInGoesThrough) {

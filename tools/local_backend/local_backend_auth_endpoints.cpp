@@ -253,6 +253,11 @@ void LocalBackendServer::runPasswordWork(PasswordCheckGate::Lane lane, int rank,
                                          std::function<HttpResponse()> finish, std::function<HttpResponse()> busy) {
     auto answer = [responder, finish = std::move(finish)] { responder.send(finish()); };
     auto refuse = [responder, busy = std::move(busy)] { responder.send(busy()); };
+    if (m_options.beforePasswordWork)
+        work = [before = m_options.beforePasswordWork, work = std::move(work)] {
+            before();
+            work();
+        };
     if (timedOnly)
         m_gate->submitTimedOnly(lane, rank, std::move(work), std::move(answer), std::move(refuse));
     else
@@ -294,6 +299,8 @@ void LocalBackendServer::checkPassword(const HttpRequest &request, const QString
     const auto user = m_store.userByEmail(key);
     auto matches = std::make_shared<bool>(false);
     const SignInTriage::Place place = m_triage.signIn(connection, key, m_limiter.recentFailures(key));
+    if (m_options.signInPlaced)
+        m_options.signInPlaced(place.lane, place.rank);
     // An address without an account is refused as late as a wrong password would be, but without the hashing:
     // a flood of made-up addresses takes no thread from the accounts that exist.
     const QString stored = user ? user->passwordHash : m_unknownUserHash;

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/config_file_reader.h"
+#include "platform/linux/xdg_folders.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -198,12 +199,11 @@ QString LocalBackendServer::defaultDataDir() {
 bool LocalBackendServer::open(QString *error) {
     QDir dir(m_options.dataDir);
     if (!dir.exists()) {
-        if (!QDir().mkpath(m_options.dataDir)) {
+        // Owner-only, and so are ~/.local and ~/.local/share when it makes them.
+        if (!XdgFolders::makePath(m_options.dataDir)) {
             *error = QStringLiteral("cannot create %1").arg(m_options.dataDir);
             return false;
         }
-        QFile::setPermissions(m_options.dataDir,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     } else {
         // Also when an earlier run or another tool left it open to others.
         tightenToOwner(m_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -278,7 +278,7 @@ bool LocalBackendServer::writeAppConfig(const QString &path, const QUrl &backend
     }
     config.insert(QStringLiteral("backendURL"), backendUrl.toString());
     config.insert(QStringLiteral("backendAnonKey"), anonKey);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    XdgFolders::makePath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write %1").arg(path);

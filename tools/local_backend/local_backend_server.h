@@ -51,6 +51,10 @@ public:
         int refreshTokenReuseIntervalSeconds = 10;
         // Where a browser sign-in without its own redirect address ends.
         QString siteUrl = QStringLiteral("halvane://auth/callback");
+        // Seams for tests: told where each sign-in's password check waits, before it is handed to the gate; and run
+        // on the gate's thread before each password check or hashing.
+        std::function<void(PasswordCheckGate::Lane lane, int rank)> signInPlaced;
+        std::function<void()> beforePasswordWork;
     };
 
     static constexpr qint64 accessTokenLifetime = 3600;

@@ -1,6 +1,7 @@
 #include "platform/linux/launch_at_login.h"
 
 #include "platform/linux/desktop_entry_file.h"
+#include "platform/linux/xdg_folders.h"
 #include "platform/log.h"
 #include "platform/user_defaults.h"
 
@@ -41,7 +42,7 @@ bool LaunchAtLogin::setRegistered(bool registered) {
         if (!contents) {
             Log::line(QStringLiteral("❌ Cannot launch at login: the program path cannot be written into an entry"));
             ok = false;
-        } else if (!QDir().mkpath(m_directory) || !file.open(QIODevice::WriteOnly) ||
+        } else if (!XdgFolders::makePath(m_directory) || !file.open(QIODevice::WriteOnly) ||
                    file.write(*contents) != contents->size() || !file.commit()) {
             Log::line(QStringLiteral("❌ Cannot write login entry ") + entryPath() + QStringLiteral(": ") +
                       file.errorString());

@@ -1,5 +1,7 @@
 #include "platform/linux/settings_file_writer.h"
 
+#include "platform/linux/xdg_folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,12 +186,11 @@ std::optional<QString> SettingsFileWriter::replaceFile(const QString &path, cons
     const QString folder = target.absolutePath();
     if (!QFileInfo::exists(folder)) {
         errno = 0;
-        if (!QDir().mkpath(folder)) {
+        // A folder made for settings, and a base folder made on the way, is the user's alone.
+        if (!XdgFolders::makePath(folder)) {
             code = errno;
             return QStringLiteral("cannot create its folder");
         }
-        // A folder made for settings is the user's alone.
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // The temporary file carries a name no user file is likely to have, so the clean-up at start can tell a write
     // cut short from the user's own "defaults.json.backup".

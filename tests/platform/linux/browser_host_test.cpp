@@ -49,6 +49,14 @@ protected:
 
     QString socketPath() const { return runtime.path() + QStringLiteral("/halvane/browser-bridge.socket"); }
 
+    // One more host, as a Chromium-family browser starts it, for tests that go through several.
+    void startAnother(QProcess &other) const {
+        other.setProcessEnvironment(host.processEnvironment());
+        other.setProgram(host.program());
+        other.setArguments(FakeBrowserExtension::chromiumCaller());
+        other.start();
+    }
+
     // The next message the host gives the browser.
     std::optional<QJsonObject> readMessage() {
         quint32 length = 0;
@@ -208,6 +216,10 @@ public:
             m_buffer.append(chunk, n);
         }
     }
+    void closePeer() {
+        ::close(m_peer);
+        m_peer = -1;
+    }
     bool send(const QByteArray &bytes) {
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t n =
@@ -331,6 +343,66 @@ TEST_F(HostRelay, WhileTheAppDoesNotReadTheQueueIsBoundedAndTheDropIsLoggedOnce)
     toHost(frame("{\"n\":1}"));
     EXPECT_EQ(app.lines(1, 5000), QList<QByteArray>{"{\"n\":1}"});
     EXPECT_EQ(errors().count(QStringLiteral("Halvane is not reading; dropped browser messages")), 1);
+}
+
+// A browser writes its last messages and closes the host's input at once: they still reach the app. The race
+// between the host's last read and its next write to the app is lost only now and then, hence several rounds.
+TEST_F(BrowserHost, MessagesWrittenJustBeforeTheInputClosesAllReachTheApp) {
+    ASSERT_TRUE(BrowserBridgeServer::preparePrivateFolder(runtime.path() + QStringLiteral("/halvane")));
+    const QList<QByteArray> messages = {"{\"n\":1}", "{\"n\":2}", objectOfSize(70000, 'a'), "{\"n\":4}"};
+    QByteArray frames;
+    for (const QByteArray &m : messages)
+        frames += frame(m);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ::unlink(QFile::encodeName(socketPath()).constData());
+        RawApp app;
+        ASSERT_TRUE(app.listen(socketPath()));
+        QProcess relay;
+        startAnother(relay);
+        ASSERT_TRUE(relay.waitForStarted());
+        relay.write(frames);
+        while (relay.bytesToWrite() > 0 && relay.waitForBytesWritten(5000)) {
+        }
+        relay.closeWriteChannel();
+        ASSERT_TRUE(app.accept(5000));
+        // The hello, then every message; the host ends once its input is closed and the queue is written.
+        const QList<QByteArray> lines = app.lines(1 + static_cast<int>(messages.size()), 10000);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(R"({"type":"hello")"));
+        EXPECT_EQ(lines.mid(1), messages);
+        ASSERT_TRUE(relay.waitForFinished(10000));
+        EXPECT_EQ(relay.exitCode(), 0);
+    }
+}
+
+// What is queued at the end is written only as long as the app takes it: an app that is gone, or one that reads
+// nothing, does not keep the host running.
+TEST_F(BrowserHost, AtTheEndTheHostDoesNotWaitForAnAppThatTakesNothing) {
+    ASSERT_TRUE(BrowserBridgeServer::preparePrivateFolder(runtime.path() + QStringLiteral("/halvane")));
+    // More than the socket holds, so some of it waits in the host.
+    QByteArray frames;
+    for (int i = 0; i < 6; ++i)
+        frames += frame(objectOfSize(1000 * 1000, static_cast<char>('a' + i)));
+    for (const bool appCloses : {true, false}) {
+        SCOPED_TRACE(appCloses ? "the app closed its end" : "the app reads nothing");
+        ::unlink(QFile::encodeName(socketPath()).constData());
+        RawApp app;
+        ASSERT_TRUE(app.listen(socketPath()));
+        QProcess relay;
+        startAnother(relay);
+        ASSERT_TRUE(relay.waitForStarted());
+        ASSERT_TRUE(app.accept(5000));
+        ASSERT_EQ(app.lines(1, 5000).size(), 1);
+        relay.write(frames);
+        while (relay.bytesToWrite() > 0 && relay.waitForBytesWritten(5000)) {
+        }
+        if (appCloses)
+            app.closePeer();
+        relay.closeWriteChannel();
+        ASSERT_TRUE(relay.waitForFinished(60000));
+        EXPECT_EQ(relay.exitCode(), 0);
+    }
 }
 
 TEST_F(HostRelay, TheHostWaitsWhileTheRuntimeFolderIsNotPrivate) {
