@@ -15,7 +15,8 @@
 // passwords for 40 real accounts, which at its start have as few failures as the user's own. The user types one typo
 // 0.3 s into it (it must be checked: 400, not refused) and then signs in every 2 s, 15 times (goal: p95 under 2 s,
 // none refused), after 15 sign-ins before the flood starts.
-// Exits non-zero when a sign-in failed or the typo was refused.
+// Exits 1 when a sign-in failed, the typo was refused or a row is over its goal (the rows with no flood too: a
+// machine too busy to meet them measures nothing); 2 on an argument it does not know.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -361,14 +362,14 @@ bool runFlood(const QString &program, const char *name, Flood kind) {
         connection->stop();
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
+    const bool ok = at(0.95) < 1000 && failed == 0;
     std::printf("%-12s sign-in p50 %6.0f ms  p95 %6.0f ms  worst %6.0f ms  (%d of %d failed)  %s\n", name, at(0.5),
-                at(0.95), ms.empty() ? 0.0 : ms.back(), failed, kSignIns,
-                at(0.95) < 1000 && failed == 0 ? "ok" : "OVER");
+                at(0.95), ms.empty() ? 0.0 : ms.back(), failed, kSignIns, ok ? "ok" : "OVER");
     if (kind != Flood::None)
         std::printf("%-12s flood meanwhile: %.0f checked wrong/s, %.0f refused unchecked (429)/s, %d other answers\n",
                     "", (counts.wrong - before.wrong) / seconds, (counts.limited - before.limited) / seconds,
                     counts.other);
-    return failed == 0;
+    return ok;
 }
 
 struct Latency {
@@ -402,7 +403,7 @@ bool printLatency(const char *name, Latency latency, int count) {
                 "ms: %s\n",
                 name, at(0.5), at(0.95), latency.ms.empty() ? 0.0 : latency.ms.back(), latency.failed, count,
                 ok ? "ok" : "OVER");
-    return latency.failed == 0;
+    return ok;
 }
 
 bool runNewConnectionFlood(const QString &program, int senders) {
@@ -416,7 +417,8 @@ bool runNewConnectionFlood(const QString &program, int senders) {
     }
     std::printf("%d senders, a new connection per wrong password, grant and form in turn:\n", senders);
     // The machine's own pace first: the same sign-ins before the flood starts.
-    printLatency("no flood yet", timedSignIns(backend.port, kNewConnectionSignIns, "no flood"), kNewConnectionSignIns);
+    const bool paceOk =
+        printLatency("no flood yet", timedSignIns(backend.port, kNewConnectionSignIns, "no flood"), kNewConnectionSignIns);
     NewConnectionCounts counts;
     // Every fourth guess is for an existing account, the rest for an address never used before.
     auto flood = std::make_unique<NewConnectionFlood>(
@@ -434,7 +436,8 @@ bool runNewConnectionFlood(const QString &program, int senders) {
     floodTime.start();
     const int wrongBefore = counts.wrong, limitedBefore = counts.limited, droppedBefore = counts.dropped;
     bool ok = printLatency("correct sign-in", timedSignIns(backend.port, kNewConnectionSignIns, "correct"),
-                           kNewConnectionSignIns);
+                           kNewConnectionSignIns) &&
+              paceOk;
     // One typo of the user's own, then the right password again.
     const double typo = timedSignIn(backend.port, "ann@example.org", "ann's pasword");
     if (typo != -400)
@@ -466,7 +469,7 @@ bool runMixedFlood(const QString &program) {
                 "accounts; a typo as it starts, then a sign-in every %d s:\n",
                 kMixedSenders, kMixedAccounts, kMixedIntervalMs / 1000);
     // The machine's own pace first: the same number of sign-ins before the flood starts.
-    printLatency("no flood yet", timedSignIns(backend.port, kMixedSignIns, "no flood"), kMixedSignIns);
+    const bool paceOk = printLatency("no flood yet", timedSignIns(backend.port, kMixedSignIns, "no flood"), kMixedSignIns);
     NewConnectionCounts counts;
     QElapsedTimer floodTime;
     floodTime.start();
@@ -503,7 +506,7 @@ bool runMixedFlood(const QString &program) {
                 std::printf("  mixed %d: %.0f ms\n", i + 1, ms);
         }
     }
-    const bool ok = printLatency("mixed flood", latency, kMixedSignIns) && typoChecked;
+    const bool ok = printLatency("mixed flood", latency, kMixedSignIns) && typoChecked && paceOk;
     const double seconds = floodTime.nsecsElapsed() / 1e9;
     flood.reset();
     std::printf("  flood meanwhile: %.0f wrong/s, %.0f refused (429)/s, %.0f dropped or refused at connect/s, %d "
@@ -512,10 +515,32 @@ bool runMixedFlood(const QString &program) {
     return ok;
 }
 
+constexpr const char *kUsage =
+    "usage: halvane_local_backend_flood_bench [--new-connections | --mixed]\n"
+    "  A normal sign-in's latency against the local backend while it is flooded with wrong passwords.\n"
+    "  (no option)        every flood: 60 pipelined connections (one account, then 60), then 24 and 200 senders on\n"
+    "                     new connections, then the mixed flood; each after the same sign-ins with no flood\n"
+    "  --new-connections  only the floods of new connections (24 and 200 senders) and the mixed flood\n"
+    "  --mixed            only the mixed flood: made-up addresses and 40 real accounts, a typo as it starts\n"
+    "  --help             this text\n"
+    "  FLOOD_BENCH_PROGRAM=PATH measures another build of the backend; FLOOD_BENCH_EACH=1 prints every sign-in.\n"
+    "  Exits 1 when a sign-in failed, the typo was refused or a row is over its goal, 2 on an unknown argument.\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QStringList known{QStringLiteral("--new-connections"), QStringLiteral("--mixed")};
+    for (const QString &argument : app.arguments().mid(1)) {
+        if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (!known.contains(argument)) {
+            std::fprintf(stderr, "unknown argument: %s\n%s", qPrintable(argument), kUsage);
+            return 2;
+        }
+    }
     bool ok = true;
     // FLOOD_BENCH_PROGRAM: another build of the backend, to compare.
     const QString program = qEnvironmentVariableIsSet("FLOOD_BENCH_PROGRAM")

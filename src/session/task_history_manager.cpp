@@ -3,6 +3,8 @@
 #include "platform/stored_json.h"
 #include "platform/user_defaults.h"
 
+#include <algorithm>
+
 namespace halvane {
 
 TaskHistoryManager::TaskHistoryManager(UserDefaults &defaults, QObject *parent)
@@ -27,15 +29,22 @@ void TaskHistoryManager::saveHistory() {
 }
 
 void TaskHistoryManager::addEntry(TaskHistoryEntry entry) {
-    QList<TaskHistoryEntry> history = m_history;
+    // Built from the entries that stay: an older entry for the same task past the cap would go with the rest, so a
+    // long stored history costs the start of a dive no more than a short one.
     const QString task = entry.task.toLower();
-    const auto same = std::find_if(history.begin(), history.end(),
-                                   [&task](const TaskHistoryEntry &old) { return old.task.toLower() == task; });
-    if (same != history.end())
-        history.erase(same);
-    history.prepend(std::move(entry));
-    if (history.size() > maxHistoryItems)
-        history.resize(maxHistoryItems);
+    QList<TaskHistoryEntry> history;
+    history.reserve(std::min<qsizetype>(m_history.size() + 1, maxHistoryItems));
+    history.append(std::move(entry));
+    bool sameDropped = false;
+    for (const TaskHistoryEntry &old : m_history) {
+        if (history.size() >= maxHistoryItems)
+            break;
+        if (!sameDropped && old.task.toLower() == task) {
+            sameDropped = true;
+            continue;
+        }
+        history.append(old);
+    }
     setHistory(std::move(history));
     saveHistory();
 }

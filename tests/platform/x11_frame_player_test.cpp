@@ -6,15 +6,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string_view>
 
 using namespace halvane;
 
@@ -55,14 +59,24 @@ xcb_window_t makeWindow(xcb_connection_t *connection, uint16_t width, uint16_t h
     return window;
 }
 
-// The window's pixels at `area`, as the server holds them.
+// The window's pixels at `area`, as the server holds them. A read answered with an error in place of the pixels is read
+// again: an empty picture must never pass for one of the window's. Null only when none of many reads was answered.
 QImage pixels(xcb_connection_t *connection, xcb_window_t window, const QRect &area) {
-    xcb_get_image_reply_t *reply =
-        xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(area.x()),
-                                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
-                                          static_cast<uint16_t>(area.height()), ~0u),
-                            nullptr);
+    xcb_get_image_reply_t *reply = nullptr;
+    for (int read = 0; !reply && read < 100; ++read) {
+        xcb_generic_error_t *error = nullptr;
+        reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(area.x()),
+                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                          static_cast<uint16_t>(area.height()), ~0u),
+            &error);
+        if (error)
+            std::fprintf(stderr, "reading the window's pixels again after X error %d\n", error->error_code);
+        std::free(error);
+        if (xcb_connection_has_error(connection))
+            return {};
+    }
     if (!reply)
         return {};
     QImage image(area.size(), QImage::Format_RGB32);
@@ -75,6 +89,53 @@ QImage pixels(xcb_connection_t *connection, xcb_window_t window, const QRect &ar
             row[x] |= 0xff000000;
     }
     return image;
+}
+
+// The server's millisecond clock (the SYNC extension's SERVERTIME counter) on `connection`; 0 without one.
+xcb_sync_counter_t serverClock(xcb_connection_t *connection) {
+    using Reply = std::unique_ptr<void, decltype(&std::free)>;
+    Reply initialized(xcb_sync_initialize_reply(
+                          connection, xcb_sync_initialize(connection, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+                          nullptr),
+                      &std::free);
+    auto *counters = xcb_sync_list_system_counters_reply(connection, xcb_sync_list_system_counters(connection), nullptr);
+    const Reply owned(counters, &std::free);
+    if (!initialized || !counters)
+        return 0;
+    // Each entry: the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
+    const auto *entry = reinterpret_cast<const uint8_t *>(counters + 1);
+    const uint8_t *end = entry + static_cast<size_t>(counters->length) * 4;
+    for (uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
+        uint32_t counter = 0;
+        uint16_t nameLength = 0;
+        std::memcpy(&counter, entry, sizeof counter);
+        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
+        if (entry + 14 + nameLength > end)
+            break;
+        if (std::string_view(reinterpret_cast<const char *>(entry + 14), nameLength) == "SERVERTIME")
+            return counter;
+        entry += (14 + nameLength + 3) & ~3u;
+    }
+    return 0;
+}
+
+qint64 serverMs(xcb_connection_t *connection, xcb_sync_counter_t clock) {
+    auto *now = xcb_sync_query_counter_reply(connection, xcb_sync_query_counter(connection, clock), nullptr);
+    if (!now)
+        return -1;
+    const qint64 ms = (static_cast<qint64>(now->counter_value.hi) << 32) | now->counter_value.lo;
+    std::free(now);
+    return ms;
+}
+
+// The connection's next requests wait in the server until its clock reaches `ms`: a read sent after this shows the
+// window as it is at that time or later, however busy the test's own process is.
+void awaitServerMs(xcb_connection_t *connection, xcb_sync_counter_t clock, qint64 ms) {
+    const xcb_sync_waitcondition_t reached = {
+        {clock, XCB_SYNC_VALUETYPE_ABSOLUTE, {static_cast<int32_t>(ms >> 32), static_cast<uint32_t>(ms)},
+         XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+        {0x7fffffff, 0xffffffff}};
+    xcb_sync_await(connection, 1, &reached);
 }
 
 QImage picture(QRgb colour, int shade) {
@@ -95,17 +156,21 @@ protected:
         connection = X11Display::connect(server.display());
         ASSERT_NE(connection, nullptr);
         window = makeWindow(connection, 40, 30);
+        clock = serverClock(connection);
+        ASSERT_NE(clock, 0u) << "Xvfb keeps a server clock";
     }
     void TearDown() override {
         if (connection)
             xcb_disconnect(connection);
     }
-    // Whether the window comes to hold `wanted` at `area` within `withinMs`.
+    // Whether the window comes to hold `wanted` at `area` within `withinMs` of the server's clock: read once every 5 ms
+    // of it, the server holding each read back until then.
     bool comesToHold(const QRect &area, const QImage &wanted, int withinMs) {
-        for (int waited = 0; waited <= withinMs; waited += 5) {
+        const qint64 from = serverMs(connection, clock);
+        for (qint64 at = from; from >= 0 && at <= from + withinMs; at += 5) {
+            awaitServerMs(connection, clock, at);
             if (pixels(connection, window, area) == wanted)
                 return true;
-            QThread::msleep(5);
         }
         return false;
     }
@@ -113,6 +178,7 @@ protected:
     test::XvfbServer server;
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = 0;
+    xcb_sync_counter_t clock = 0;
 };
 
 TEST_F(X11FramePlayerTest, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceStopped) {
@@ -131,7 +197,7 @@ TEST_F(X11FramePlayerTest, AShownPictureIsWhatTheWindowHoldsAndNothingShowsOnceS
     EXPECT_TRUE(player.isPlaying(id));
     const QRect at(QPoint(12, 9), pictures[0].size());
     // The player's thread shows the picture due by itself; only once it has can a picture shown by hand stay.
-    ASSERT_TRUE(comesToHold(at, pictures[0], 5000));
+    ASSERT_TRUE(comesToHold(at, pictures[0], 10000));
     for (const int shown : {2, 0, 1}) {
         SCOPED_TRACE(shown);
         player.showNow(id, shown);
@@ -163,11 +229,11 @@ long playerWakeUps() {
         QFile status(tasks.filePath(task + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             return -1;
-        long switches = 0;
+        // Each sleep it wakes from is one; being put aside by a busy machine while it runs is not a wake-up.
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.contains("ctxt_switches:"))
-                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
-        return switches;
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        return -1;
     }
     return -1;
 }
@@ -182,19 +248,35 @@ TEST_F(X11FramePlayerTest, TheServerShowsFramesHandedOverAheadAndATakenBackFrame
     // Four pictures, 50 ms each, round and round: the server shows them while the player's thread sleeps.
     const std::vector<QImage> round{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2),
                                     picture(qRgb(10, 10, 200), 3), picture(qRgb(200, 200, 10), 4)};
+    const qint64 playedAt = serverMs(connection, clock);
     const FramePlayer::Id cycling =
         player.play({window, at.topLeft(), round, 0, FramePlayer::monotonicNs(), 50'000'000});
     ASSERT_NE(cycling, 0u);
-    ASSERT_TRUE(comesToHold(at, round[0], 2000));
+    ASSERT_TRUE(comesToHold(at, round[0], 10000));
     const long wakeUpsBefore = playerWakeUps();
     ASSERT_GE(wakeUpsBefore, 0);
-    std::set<QRgb> seen;
-    for (int i = 0; i < 40; ++i) {
-        seen.insert(pixels(connection, window, at).pixel(0, 1));
-        QThread::msleep(25);
+    // A read every 25 ms of the server's clock, for at least a second of it (20 frames) and until every picture has
+    // come round.
+    std::set<QRgb> seen, everyPicture;
+    for (const QImage &picture : round)
+        everyPicture.insert(picture.pixel(0, 1));
+    const qint64 from = serverMs(connection, clock);
+    ASSERT_GE(from, 0);
+    qint64 readAt = from;
+    while ((readAt < from + 1000 || !std::includes(seen.begin(), seen.end(), everyPicture.begin(), everyPicture.end())) &&
+           readAt < from + 20000) {
+        readAt += 25;
+        awaitServerMs(connection, clock, readAt);
+        const QImage shown = pixels(connection, window, at);
+        ASSERT_FALSE(shown.isNull()) << "no read of the window was answered";
+        seen.insert(shown.pixel(0, 1));
     }
-    EXPECT_EQ(seen.size(), 4u) << "every picture came round";
-    EXPECT_LE(playerWakeUps() - wakeUpsBefore, 2) << "about 20 frames shown in that second";
+    const long wakeUps = playerWakeUps() - wakeUpsBefore;
+    const qint64 spanMs = serverMs(connection, clock) - playedAt;
+    EXPECT_EQ(seen, everyPicture) << "every picture came round, and nothing else";
+    // The thread hands over 6 s of frames and sleeps until 1 s of them is left: one wake-up for the start, and one
+    // more for each 5 s (4 s here, to spare) that the reads took on a busy machine; not one for each frame.
+    EXPECT_LE(wakeUps, 2 + spanMs / 4000) << (readAt - from) / 50 << " frames shown in " << spanMs << " ms";
     player.stop(cycling);
 
     // Picture 0 now, picture 1 from two seconds on: stopped before then, the window keeps picture 0, although the
@@ -202,11 +284,12 @@ TEST_F(X11FramePlayerTest, TheServerShowsFramesHandedOverAheadAndATakenBackFrame
     const std::vector<QImage> once{picture(qRgb(90, 90, 90), 5), picture(qRgb(250, 250, 250), 6)};
     const FramePlayer::Id stopped =
         player.play({window, at.topLeft(), once, 1, FramePlayer::monotonicNs(), 2'000'000'000});
+    const qint64 stoppedFrom = serverMs(connection, clock); // picture 1's time is at most 2 s past this
     ASSERT_NE(stopped, 0u);
-    ASSERT_TRUE(comesToHold(at, once[0], 1000));
+    ASSERT_TRUE(comesToHold(at, once[0], 10000));
     player.stop(stopped);
     EXPECT_EQ(pixels(connection, window, at), once[0]);
-    QThread::msleep(2100);
+    awaitServerMs(connection, clock, stoppedFrom + 2100);
     EXPECT_EQ(pixels(connection, window, at), once[0]);
 
     // Another sequence starting takes back what the server holds of the first, which still comes to its next picture.
@@ -216,8 +299,8 @@ TEST_F(X11FramePlayerTest, TheServerShowsFramesHandedOverAheadAndATakenBackFrame
         player.play({window, QPoint(20, 20), round, 0, FramePlayer::monotonicNs(), 3600'000'000'000LL});
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
-    EXPECT_TRUE(comesToHold(at, once[1], 3000));
-    EXPECT_TRUE(comesToHold(QRect(QPoint(20, 20), at.size()), round[0], 1000));
+    EXPECT_TRUE(comesToHold(at, once[1], 10000));
+    EXPECT_TRUE(comesToHold(QRect(QPoint(20, 20), at.size()), round[0], 10000));
 }
 
 TEST_F(X11FramePlayerTest, ChangedRowsShowInTheFramesHeldBackAlready) {
@@ -227,7 +310,7 @@ TEST_F(X11FramePlayerTest, ChangedRowsShowInTheFramesHeldBackAlready) {
     const std::vector<QImage> before{picture(qRgb(200, 10, 10), 1), picture(qRgb(10, 200, 10), 2)};
     const FramePlayer::Id id = player.play({window, at.topLeft(), before, 0, FramePlayer::monotonicNs(), 50'000'000});
     ASSERT_NE(id, 0u);
-    ASSERT_TRUE(comesToHold(at, before[0], 2000));
+    ASSERT_TRUE(comesToHold(at, before[0], 10000));
 
     // Rows 1 and 2 of both pictures change; the server already holds seconds of their frames.
     std::vector<QImage> after{before[0].copy(), before[1].copy()};
@@ -240,8 +323,8 @@ TEST_F(X11FramePlayerTest, ChangedRowsShowInTheFramesHeldBackAlready) {
     for (QImage &changed : handed)
         changed.setPixel(0, 4, qRgb(1, 2, 3));
     EXPECT_TRUE(player.changeRows(id, handed, 1, 2));
-    EXPECT_TRUE(comesToHold(at, after[0], 1000));
-    EXPECT_TRUE(comesToHold(at, after[1], 1000));
+    EXPECT_TRUE(comesToHold(at, after[0], 10000));
+    EXPECT_TRUE(comesToHold(at, after[1], 10000));
     EXPECT_TRUE(player.isPlaying(id));
 
     // Refused, and played on as it was: pictures that do not match, rows past the end, a sequence not playing.

@@ -79,6 +79,34 @@ TEST(TaskHistory, TwentyFirstTaskDropsTheOldestAndStoresTwentyNewestFirst) {
     EXPECT_EQ(stored.last().toObject().value("task").toString(), "task 2");
 }
 
+// A history stored longer than the cap (by an older build, or by hand) comes down to the cap at the next task, newest
+// first; an older entry for the same task goes whether it sits among those kept or past them.
+TEST(TaskHistory, ALongStoredHistoryComesDownToTheCapAtTheNextTask) {
+    struct Case {
+        const char *added;
+        QStringList kept; // after the new task
+    };
+    QList<TaskHistoryEntry> stored;
+    QStringList storedTasks;
+    for (int i = 0; i < 30; ++i) {
+        stored.append(entry(QStringLiteral("old %1").arg(i)));
+        storedTasks.append(QStringLiteral("old %1").arg(i));
+    }
+    const QStringList first19 = storedTasks.mid(0, 19);
+    QStringList without5 = storedTasks.mid(0, 20);
+    without5.removeAt(5);
+    for (const Case &c : {Case{"new", first19}, Case{"OLD 5", without5}, Case{"old 19", first19},
+                          Case{"Old 25", first19}, Case{"old 0", storedTasks.mid(1, 19)}}) {
+        SCOPED_TRACE(c.added);
+        InMemoryUserDefaults defaults;
+        TaskHistoryManager manager(defaults);
+        manager.setHistory(stored);
+        manager.addEntry(entry(QString::fromUtf8(c.added)));
+        EXPECT_EQ(tasks(manager.history()), QStringList{QString::fromUtf8(c.added)} + c.kept);
+        EXPECT_EQ(storedArray(defaults).size(), TaskHistoryManager::maxHistoryItems);
+    }
+}
+
 TEST(TaskHistory, StoresEachEntryAsAnObjectNamedByItsFields) {
     InMemoryUserDefaults defaults;
     TaskHistoryManager manager(defaults);
