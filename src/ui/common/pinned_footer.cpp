@@ -29,11 +29,12 @@ int PinnedFooter::coveredBottom(const QScrollArea *area, const QWidget *except) 
     int covered = 0;
     for (const PinnedFooter *pinned : content->findChildren<PinnedFooter *>()) {
         const QWidget *footer = pinned->m_footer;
-        if (footer == except || !pinned->isPinned() || !footer->isVisible())
+        if (footer == except || !footer->isVisible() || !footer->parentWidget())
             continue;
-        const int top = footer->mapTo(viewport, QPoint()).y();
-        if (top >= 0 && top < viewport->height())
-            covered = std::max(covered, viewport->height() - top);
+        // Measured from its place in the layout, which a relayout may have put it back to for a moment.
+        const int naturalTop = footer->parentWidget()->mapTo(viewport, pinned->m_natural).y();
+        if (naturalTop + footer->height() > viewport->height())
+            covered = std::max(covered, std::min(viewport->height(), footer->height()));
     }
     return covered;
 }
@@ -102,6 +103,8 @@ bool PinnedFooter::eventFilter(QObject *watched, QEvent *event) {
             if (!m_placing && (!m_placedAt || m_footer->pos() != *m_placedAt)) {
                 m_natural = m_footer->pos();
                 m_placedAt.reset();
+                // At once, so it does not show at its place for a frame; again once the areas have their sizes.
+                place();
                 queuePlace();
             }
             break;

@@ -22,8 +22,8 @@ class PinnedFooter final : public QObject {
 public:
     // Pins `footer` (a widget laid out inside one or more scroll areas); once is enough.
     static PinnedFooter *pin(QWidget *footer);
-    // The pinned footers within `area`'s content that now stand over its view's bottom: how much of it they cover
-    // (0 when none does), `except` not counted.
+    // The pinned footers within `area`'s content whose place lies below its view's bottom, and so stand over it: how
+    // much of the view they cover (0 when none does), `except` not counted.
     static int coveredBottom(const QScrollArea *area, const QWidget *except = nullptr);
 
     // Whether it now stands away from its place in the layout.

@@ -23,6 +23,13 @@ const QRect screen800(0, 0, 1280, 800);
 const QRect underPanel(0, 32, 1280, 768);
 const QMargins titleBar(2, 28, 2, 2);
 
+// Waits on events until `value()` is `wanted` (or a generous budget ran out); gives what it is then.
+template <typename Value>
+auto settled(Value value, decltype(value()) wanted) {
+    static_cast<void>(QTest::qWaitFor([&] { return value() == wanted; }, 10000));
+    return value();
+}
+
 } // namespace
 
 TEST(ScreenFit, TheRoomIsTheFreeAreaLessTheFrame) {
@@ -106,13 +113,13 @@ TEST(WindowFit, AWindowShownPartlyOffTheFreeAreaIsMovedBackInsideAndFollowsTheAr
     window.setGeometry(400, 300, 300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.pos(), QPoint(300, 200));
+    EXPECT_EQ(settled([&] { return window.pos(); }, QPoint(300, 200)), QPoint(300, 200));
 
     // The free area shrinks (a panel added): the window moves with it, and windows that size themselves are told.
     QSignalSpy changed(fit, &WindowFit::areaChanged);
     fit->setAvailableArea(QRect(0, 20, 500, 300));
     EXPECT_EQ(changed.count(), 1);
-    QTRY_COMPARE(window.pos(), QPoint(200, 120));
+    EXPECT_EQ(settled([&] { return window.pos(); }, QPoint(200, 120)), QPoint(200, 120));
 
     // A window that places itself is left where it put itself.
     fit->setKeepsInside(false);
@@ -152,6 +159,7 @@ struct ScrollingScreen {
         }
         button->setFixedHeight(40);
         column->addWidget(button);
+        column->addStretch(1);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,7 +177,7 @@ TEST(PinnedFooter, TheButtonThatEndsAScreenStaysInSightAndBackAtItsPlaceAtTheEnd
     screen.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window));
     const int view = screen.area->viewport()->height();
-    QTRY_COMPARE(screen.shownTop(screen.button), view - 40);
+    EXPECT_EQ(settled([&] { return screen.shownTop(screen.button); }, view - 40), view - 40);
     EXPECT_TRUE(pinned->isPinned());
     EXPECT_EQ(PinnedFooter::coveredBottom(screen.area), 40);
 
@@ -184,7 +192,7 @@ TEST(PinnedFooter, TheButtonThatEndsAScreenStaysInSightAndBackAtItsPlaceAtTheEnd
     // A window tall enough for the whole screen shows it at its place.
     screen.area->verticalScrollBar()->setValue(0);
     screen.window.resize(300, 600);
-    QTRY_COMPARE(screen.shownTop(screen.button), 500);
+    EXPECT_EQ(settled([&] { return screen.shownTop(screen.button); }, 500), 500);
     EXPECT_FALSE(pinned->isPinned());
 }
 
@@ -196,11 +204,11 @@ TEST(PinnedFooter, AFieldTheKeyboardReachesComesToRestAboveThePinnedButton) {
     screen.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window));
     const int view = screen.area->viewport()->height();
-    QTRY_COMPARE(screen.shownTop(screen.button), view - 40);
+    EXPECT_EQ(settled([&] { return screen.shownTop(screen.button); }, view - 40), view - 40);
     screen.fields[0]->setFocus(Qt::TabFocusReason);
     screen.fields[5]->setFocus(Qt::TabFocusReason);
     // Whole, with its ring's room, above the button.
-    QTRY_COMPARE(screen.shownTop(screen.fields[5]) + 50 + 6, view - 40);
+    EXPECT_EQ(settled([&] { return screen.shownTop(screen.fields[5]) + 50 + 6; }, view - 40), view - 40);
     EXPECT_EQ(screen.shownTop(screen.button), view - 40);
 }
 
@@ -217,9 +225,10 @@ TEST(FocusInView, TheMessageUnderAFieldComesIntoViewWhenItAppears) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window));
     screen.fields[0]->setFocus(Qt::TabFocusReason);
     screen.fields[3]->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(screen.shownTop(screen.fields[3]) + 50 + 6, screen.area->viewport()->height());
+    const int view = screen.area->viewport()->height();
+    EXPECT_EQ(settled([&] { return screen.shownTop(screen.fields[3]) + 50 + 6; }, view), view);
     message->show();
     // The field and its message, whole: the message's bottom (with room) on the view's bottom.
-    QTRY_COMPARE(screen.shownTop(message) + 60 + 6, screen.area->viewport()->height());
+    EXPECT_EQ(settled([&] { return screen.shownTop(message) + 60 + 6; }, view), view);
     EXPECT_GE(screen.shownTop(screen.fields[3]), 0);
 }
