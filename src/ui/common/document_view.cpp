@@ -1,8 +1,10 @@
 #include "ui/common/document_view.h"
 
+#include "ui/common/screen_fit.h"
 #include "ui/common/slim_scroll_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/window_close_keys.h"
+#include "ui/common/window_fit.h"
 #include "ui/common/wrapping_label.h"
 
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace halvane {
 
@@ -121,18 +125,23 @@ DocumentView::DocumentView(const QString &text, QWidget *parent) : QWidget(paren
 }
 
 QSize DocumentView::sizeHint() const {
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    return sizeWithin(screen ? screen->availableGeometry().size() : QSize());
+    // The window manager's title bar and borders come on top: the whole frame stays on the screen's free area, and
+    // the text scrolls inside.
+    // Until the window is framed, a generous allowance for that frame.
+    const WindowFit *fit = WindowFit::of(const_cast<DocumentView *>(this));
+    const QMargins frame = fit->frame();
+    const QMargins allowance(std::max(frame.left(), frameAllowance), std::max(frame.top(), titleBarAllowance),
+                             std::max(frame.right(), frameAllowance), std::max(frame.bottom(), frameAllowance));
+    return ScreenFit::fitted(theme::scaled(QSize(pageWidth, pageHeight)), fit->availableArea(),
+                             isVisible() && frame != WindowFit::assumedFrame ? frame : allowance);
 }
 
 QSize DocumentView::sizeWithin(const QSize &available) {
     const QSize page = theme::scaled(QSize(pageWidth, pageHeight));
     if (!available.isValid())
         return page;
-    // The window manager's title bar and borders come on top: the whole frame stays on the screen, and the text
-    // scrolls inside.
-    const QSize room(available.width() - 2 * frameAllowance, available.height() - titleBarAllowance - frameAllowance);
-    return {std::max(1, std::min(page.width(), room.width())), std::max(1, std::min(page.height(), room.height()))};
+    return ScreenFit::fitted(page, QRect(QPoint(), available),
+                             QMargins(frameAllowance, titleBarAllowance, frameAllowance, frameAllowance));
 }
 
 void DocumentView::paintEvent(QPaintEvent *) {

@@ -19,6 +19,10 @@ public:
     // A control the keyboard is on only one part of (a row of a painted list) holds that part's rectangle, in its
     // own coordinates, in this property; that part is shown rather than the whole control.
     static constexpr const char *focusedPartProperty = "focusedPart";
+    // The message a control shows under itself (why what was typed is refused), held by the control: it comes into
+    // view with the control, also the moment it appears.
+    static constexpr const char *shownWithProperty = "focusShownWith";
+    static void showWith(QWidget *control, QWidget *message);
     // The area's own, made on first ask.
     static FocusInView *of(QScrollArea *area);
     // How much of the view's top something lies over (0 when nothing does).

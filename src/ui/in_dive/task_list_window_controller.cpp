@@ -4,6 +4,8 @@
 #include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
 #include "ui/common/motion.h"
+#include "ui/common/screen_fit.h"
+#include "ui/common/window_fit.h"
 #include "ui/in_dive/floating_placement.h"
 #include "ui/in_dive/focusable_text_field.h"
 
@@ -116,11 +118,13 @@ void TaskListWindowController::build() {
     if (!m_draft.isEmpty())
         m_view->flow().setNewTaskText(m_draft);
     const std::optional<QRect> available = m_screens ? m_screens() : std::nullopt;
+    // Grown with the text size, never beyond the screen's free area: the list scrolls, the new-task field stays.
     if (available)
-        m_view->setFixedSize(theme::scaledWithin(TaskListWindowView::panelSize, available->size()));
+        m_view->setFixedSize(ScreenFit::fitted(theme::scaled(TaskListWindowView::panelSize), *available, {}));
     m_window->setFixedSize(m_view->size());
     m_window->move(available ? floating_placement::checklistFrame(*available, m_window->size(), m_originFrame).topLeft()
                              : QPoint(0, 0));
+    WindowFit::of(m_window.get());
     m_window->setWindowOpacity(0.0);
     m_window->show();
     focusNewTaskField();

@@ -2,6 +2,7 @@
 
 #include "ui/common/focus_in_view.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/window_fit.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_flow.h"
 #include "ui/main_window/main_window_placement.h"
@@ -14,11 +15,6 @@
 #include <QScrollBar>
 
 namespace halvane {
-
-namespace {
-// Title bar and borders before the window manager has framed the window (a typical title bar).
-constexpr int assumedDecoration = 32;
-} // namespace
 
 MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     : QMainWindow(parent), m_view(view), m_scroll(new MainWindowScrollArea(Qt::Vertical, this)) {
@@ -37,6 +33,10 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
         m_scroll->verticalScrollBar()->setValue(0);
         fitSize();
     });
+    // It places itself by the same rules; a change of the screen's free area (or of the frame) is measured again.
+    WindowFit *screenFit = WindowFit::of(this);
+    screenFit->setKeepsInside(false);
+    connect(screenFit, &WindowFit::areaChanged, this, &MainWindow::queueFit);
     fit();
 }
 
@@ -72,13 +72,12 @@ void MainWindow::setAvailableArea(std::optional<QRect> area) {
 QRect MainWindow::availableArea() const {
     if (m_area)
         return *m_area;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return WindowFit::of(const_cast<MainWindow *>(this))->availableArea();
 }
 
 int MainWindow::decoration() const {
-    const int framed = frameGeometry().height() - geometry().height();
-    return isVisible() && framed > 0 ? framed : assumedDecoration;
+    const QMargins frame = WindowFit::of(const_cast<MainWindow *>(this))->frame();
+    return frame.top() + frame.bottom();
 }
 
 QSize MainWindow::fittedSize() const {

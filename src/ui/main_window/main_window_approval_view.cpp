@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window_approval_view.h"
+#include "ui/common/pinned_footer.h"
 
 #include "ui/common/card.h"
 #include "ui/common/divider.h"
@@ -237,6 +238,7 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
 
     // 8. Dive In
     m_dive = diveInButton();
+    PinnedFooter::pin(m_dive);
     connect(m_dive, &QAbstractButton::clicked, this, [this] {
         if (m_onDive)
             m_onDive();

@@ -1,5 +1,7 @@
 #include "ui/main_window/main_window_placement.h"
 
+#include "ui/common/screen_fit.h"
+
 #include <algorithm>
 
 namespace halvane {
@@ -18,9 +20,7 @@ QPoint MainWindowPlacement::origin(const std::optional<QPoint> &userOrigin, cons
         return {available.x() + (available.width() - frameSize.width()) / 2,
                 available.y() + (available.height() - frameSize.height()) / 2};
     // Kept on the screen: never past the right or bottom edge, never above or left of the free area.
-    const int x = std::max(available.left(), std::min(userOrigin->x(), available.right() + 1 - frameSize.width()));
-    const int y = std::max(available.top(), std::min(userOrigin->y(), available.bottom() + 1 - frameSize.height()));
-    return {x, y};
+    return ScreenFit::keptInside(*userOrigin, frameSize, available);
 }
 
 } // namespace halvane

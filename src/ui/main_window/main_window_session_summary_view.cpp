@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window_session_summary_view.h"
+#include "ui/common/pinned_footer.h"
 
 #include "ui/common/card.h"
 #include "ui/common/elided_label.h"
@@ -137,6 +138,7 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
             m_onDismiss();
     });
     column->addWidget(m_done, 0, Qt::AlignHCenter);
+    PinnedFooter::pin(m_done);
 
     setStatsOpacity(0);
 }

@@ -1,4 +1,5 @@
 #include "ui/onboarding/login_items_setup_view.h"
+#include "ui/common/pinned_footer.h"
 
 #include "ui/common/card.h"
 #include "ui/common/elided_label.h"
@@ -85,6 +86,7 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     m_skip->setFont(theme::font(theme::TextStyle::caption));
     m_skip->setContentColor(theme::secondary(this));
     buttons->addWidget(m_main);
+    PinnedFooter::pin(m_main);
     buttons->addWidget(m_skip, 0, Qt::AlignHCenter);
     stack->addLayout(buttons);
 

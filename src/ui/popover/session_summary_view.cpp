@@ -1,4 +1,5 @@
 #include "ui/popover/session_summary_view.h"
+#include "ui/common/pinned_footer.h"
 
 #include "session/dive_mode.h"
 #include "ui/common/card.h"
@@ -71,6 +72,7 @@ SessionSummaryView::SessionSummaryView(const SessionSummary &summary, std::optio
     m_done->setControlSize(ControlSize::large);
     m_done->setTint(theme::cyan(this));
     m_done->setFullWidth(true);
+    PinnedFooter::pin(m_done);
     connect(m_done, &QAbstractButton::clicked, this, [this] {
         if (m_onDismiss)
             m_onDismiss();

@@ -1,6 +1,8 @@
 #include "ui/quick_start/quick_start_panel.h"
 
 #include "ui/common/motion.h"
+#include "ui/common/screen_fit.h"
+#include "ui/common/window_fit.h"
 #include "ui/quick_start/quick_start_view.h"
 
 #include <QCursor>
@@ -20,20 +22,35 @@ QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services s
     setWindowTitle(QStringLiteral("Quick Focus"));
     setMovableByBackground(true);
     // Wider and taller with a larger text.
-    setMinimumSize(theme::scaled(QuickStartFlow::panelWidth), QuickStartFlow::minimumWindowHeight);
-    setMaximumSize(theme::scaled(QuickStartFlow::panelWidth), theme::scaled(QuickStartFlow::maximumWindowHeight));
     resize(theme::scaled(QuickStartFlow::panelWidth), QuickStartFlow::minimumWindowHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QuickStartView(engine, std::move(services), std::move(onDismiss), this);
     layout->addWidget(m_view);
     connect(m_view, &QuickStartView::windowHeightChanged, this, &QuickStartPanel::applyHeight);
+    // Never beyond the screen's free area: the form's middle (or the review's lists) scrolls instead, and Dive In
+    // stays in sight.
+    connect(WindowFit::of(this), &WindowFit::areaChanged, this, &QuickStartPanel::fitToScreen);
+    fitToScreen();
     // The view asks once while it is built, before this connection: take that height now.
-    resize(theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight());
+    resize(fitted(QSize(theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight())));
+}
+
+QSize QuickStartPanel::fitted(const QSize &wanted) const {
+    const WindowFit *fit = WindowFit::of(const_cast<QuickStartPanel *>(this));
+    return ScreenFit::fitted(wanted, fit->availableArea(), fit->frame());
+}
+
+void QuickStartPanel::fitToScreen() {
+    const QSize most = fitted(theme::scaled(QSize(QuickStartFlow::panelWidth, QuickStartFlow::maximumWindowHeight)));
+    setMinimumSize(fitted(QSize(theme::scaled(QuickStartFlow::panelWidth), QuickStartFlow::minimumWindowHeight)));
+    setMaximumSize(most);
+    if (height() > most.height() || width() > most.width())
+        setShownHeight(std::min(height(), most.height()));
 }
 
 QSize QuickStartPanel::sizeHint() const {
-    return {theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight()};
+    return fitted(QSize(theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight()));
 }
 
 void QuickStartPanel::placeCentred() {
@@ -43,26 +60,24 @@ void QuickStartPanel::placeCentred() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    move(ScreenFit::keptInside(area.center() - QPoint(width() / 2, height() / 2), size(), area));
 }
 
 void QuickStartPanel::paintEvent(QPaintEvent *) {}
 
 void QuickStartPanel::applyHeight(int height) {
     // A change while one runs replaces it.
-    Motion::animate(this, "shownHeight", height, MotionCurve::easeInOut(0.25));
+    Motion::animate(this, "shownHeight", fitted(QSize(width(), height)).height(), MotionCurve::easeInOut(0.25));
 }
 
 void QuickStartPanel::setShownHeight(int height) {
     if (height == this->height())
         return;
+    height = std::clamp(height, minimumHeight(), maximumHeight());
     int top = y();
     // Grow downwards; move up only as far as the screen's bottom edge requires.
-    if (QScreen *panelScreen = screen(); panelScreen && isVisible()) {
-        const QRect area = panelScreen->availableGeometry();
-        if (top + height > area.bottom() + 1)
-            top = std::max(area.top(), area.bottom() + 1 - height);
-    }
+    if (isVisible())
+        top = ScreenFit::keptInside(QPoint(x(), top), QSize(width(), height), WindowFit::of(this)->availableArea()).y();
     setGeometry(x(), top, width(), height);
 }
 

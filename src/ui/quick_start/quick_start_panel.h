@@ -11,8 +11,9 @@ class DiveManager;
 class QuickStartView;
 
 // The floating window of the quick start panel: frameless with rounded corners (shaped where no compositor runs),
-// above other windows on every desktop, moved by its background, 420 wide and 400 to 600 high. It takes the height
-// its view asks for, keeping its top edge and staying on the screen.
+// above other windows on every desktop, moved by its background, 420 wide and 400 to 600 high (grown with the text
+// size, never beyond the screen's free area). It takes the height its view asks for, keeping its top edge and
+// staying on the screen.
 class QuickStartPanel final : public FloatingWindow {
     Q_OBJECT
     Q_PROPERTY(int shownHeight READ height WRITE setShownHeight)
@@ -37,6 +38,9 @@ protected:
 
 private:
     void applyHeight(int height);
+    // Within the free area of the panel's screen, measured again as it changes.
+    void fitToScreen();
+    QSize fitted(const QSize &wanted) const;
 
     QuickStartView *m_view;
 };

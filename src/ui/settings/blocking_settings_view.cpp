@@ -4,6 +4,7 @@
 #include "ui/common/disabled_reason.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
+#include "ui/common/focus_in_view.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/status_row.h"
 #include "ui/common/symbol_view.h"
@@ -130,6 +131,7 @@ QWidget *BlockingSettingsView::buildDomainSection() {
     m_domainRefusal->setFont(theme::font(theme::TextStyle::caption));
     theme::setTextColor(m_domainRefusal, theme::orange(this));
     entry->layout()->addWidget(m_domainRefusal);
+    FocusInView::showWith(m_domainField, m_domainRefusal);
     m_domainChips = new ChipArea(80, entry);
     entry->layout()->addWidget(m_domainChips);
     section->addRow(entry);

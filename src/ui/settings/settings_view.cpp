@@ -4,7 +4,9 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/screen_fit.h"
 #include "ui/common/theme.h"
+#include "ui/common/window_fit.h"
 #include "ui/common/window_close_keys.h"
 #include "ui/settings/about_view.h"
 #include "ui/settings/account_settings_model.h"
@@ -94,11 +96,6 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     column->setSpacing(0);
     column->addWidget(buildTabBar());
     m_pages = new QStackedWidget(this);
-    // Larger at a larger text size, within the screen (less the tab bar and the window's frame).
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, 120) : QSize();
-    const QSize pages = theme::scaledWithin(contentSize, room);
-    m_pages->setFixedSize(pages);
     column->addWidget(m_pages);
 
     m_general = new GeneralSettingsView(*m_generalModel);
@@ -115,8 +112,21 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     for (QWidget *page :
          std::initializer_list<QWidget *>{m_general, m_hotKeys, m_audio, m_blocking, m_account, m_about})
         m_pages->addWidget(page);
-    setFixedWidth(pages.width());
+    // Larger at a larger text size, within the free area of the window's screen (less the tab bar and the window's
+    // frame); the pages scroll.
+    connect(WindowFit::of(this), &WindowFit::areaChanged, this, &SettingsView::fitPages);
+    fitPages();
     setCurrentIndex(0);
+}
+
+void SettingsView::fitPages() {
+    const WindowFit *fit = WindowFit::of(this);
+    const int bar = layout()->itemAt(0)->sizeHint().height();
+    const QSize pages = ScreenFit::fitted(theme::scaled(contentSize), fit->availableArea(), fit->frame() + QMargins(0, bar, 0, 0));
+    if (m_pages->size() == pages && minimumWidth() == pages.width())
+        return;
+    m_pages->setFixedSize(pages);
+    setFixedWidth(pages.width());
 }
 
 SettingsView::~SettingsView() {

@@ -98,6 +98,8 @@ Q_SIGNALS:
 
 private:
     QWidget *buildTabBar();
+    // The pages as large as the text size asks, within the screen's free area.
+    void fitPages();
     void refreshTabBar();
 
     std::unique_ptr<GeneralSettingsModel> m_generalModel;
