@@ -318,8 +318,11 @@ ring_and_order_walk() {
     fi
     read -r name x y w h lx ly <<<"$(ask focusrect)"
     [ "$name $lx $ly" = "$first" ] && break
-    # Same line: the two overlap from top to bottom; then further right. Otherwise further down.
-    if [ "$ly" -lt "$((ply + ph0))" ] && [ "$ply" -lt "$((ly + h))" ]; then
+    # Same line: the two overlap from top to bottom; then further right. Otherwise further down. From the page's last
+    # stop Tab goes round to the tab bar at the top.
+    if [ "$name" = settingsTab ] && [ "$pname" != settingsTab ]; then
+      :
+    elif [ "$ly" -lt "$((ply + ph0))" ] && [ "$ply" -lt "$((ly + h))" ]; then
       [ "$lx" -ge "$((plx + pw0 - 1))" ] || misordered+="$name($lx,$ly) "
     else
       [ "$ly" -ge "$ply" ] || misordered+="$name($lx,$ly) "
@@ -426,6 +429,8 @@ popover_anchor_checks() {
   xdotool key Tab
   sleep 0.2
   check "Tab goes once round the popover back to the anchor field" tab_to anchorField Tab 8
+  # Tab into a field selects its text, as everywhere: End keeps it.
+  xdotool key End
   xdotool type --delay 20 "!"
   sleep 0.2
   check "and typing lands there again" test "$(ask text anchorField)" = "Plan the week!"
