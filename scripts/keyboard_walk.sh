@@ -6,7 +6,10 @@
 # by Tab, arrows and Space, New Group and its Cancel, Tab over the group and site chips in the order drawn, "+" and
 # the field); a mode, its anchor, the review (the rows right after the search, Space moves an app, Blocked Sites'
 # groups before its field and its chips after), and the running dive's checklist (typed tasks, one ticked, Return
-# edits one, one deleted, the export menu's "Copy as Text", Escape). Sign-up and the terms are clicked as the other
+# edits one, one deleted, the export menu's "Copy as Text", Escape). Then the dead ends once found there: Tab in the
+# checklist's empty new-task field, "+" and Delete on a task; every Tab stop of Settings' General and Blocking tabs
+# shows a ring (pictures compared) in the order drawn; the popover's anchor field left by Tab and typed into again
+# after Shift+Tab. Sign-up and the terms are clicked as the other
 # walks do. Each focused control (and the row, text or menu entry it is on) is asked from the app and pictures of the
 # rings are saved to build/screenshots/keyboard_walk_*.png. Runs a dive: it runs in a PID namespace of its own, so
 # the dive's app blocking sees only the walk's own processes. Exits non-zero when a check fails.
@@ -287,6 +290,159 @@ check "Copy as Text from the keyboard" grep -q "Draft the outline" <<<"$clip"
 xdotool key Escape
 sleep 0.6
 check "Escape closes the checklist" test "$(ask tasks)" = none
+
+# ---- Keyboard dead ends: the checklist's empty field and its rows' buttons, Settings' rings and order, the
+# popover's anchor field. ----
+# ring_and_order_walk: from the focused control, Tab once round the window. At each step the screen is pictured, and
+# the stop just left is compared where it was (focused) and where it is now (not): a stop whose pixels did not change
+# shows no ring. Each stop must come after the one before as the window is drawn (further down, or on the same line
+# further right), until the walk is back at the first. Sets $visited (the stops' names), $ringless and $misordered.
+ring_and_order_walk() {
+  local tag=$1 i=0 name x y w h lx ly first px py pw ph pname plx ply pw0 ph0 diff
+  visited="" ringless="" misordered=""
+  read -r name x y w h lx ly <<<"$(ask focusrect)"
+  first="$name $lx $ly"
+  import -window root "$work/ring_0.png"
+  for i in $(seq 1 60); do
+    pname=$name plx=$lx ply=$ly pw0=$w ph0=$h
+    visited+="$name "
+    xdotool key Tab
+    sleep 0.3
+    import -window root "$work/ring_$i.png"
+    read -r px py pw ph <<<"$(ask lastrect)"
+    if [ -n "${ph:-}" ]; then
+      convert "$work/ring_$((i - 1)).png" -crop "$((w + 6))x$((h + 6))+$((x - 3))+$((y - 3))" +repage "$work/ring_a.png"
+      convert "$work/ring_$i.png" -crop "$((pw + 6))x$((ph + 6))+$((px - 3))+$((py - 3))" +repage "$work/ring_b.png"
+      diff=$(compare -metric AE "$work/ring_a.png" "$work/ring_b.png" null: 2>&1 || true)
+      [ "${diff%% *}" != 0 ] || ringless+="$pname "
+    fi
+    read -r name x y w h lx ly <<<"$(ask focusrect)"
+    [ "$name $lx $ly" = "$first" ] && break
+    # Same line: the two overlap from top to bottom; then further right. Otherwise further down. From the page's last
+    # stop Tab goes round to the tab bar at the top.
+    if [ "$name" = settingsTab ] && [ "$pname" != settingsTab ]; then
+      :
+    elif [ "$ly" -lt "$((ply + ph0))" ] && [ "$ply" -lt "$((ly + h))" ]; then
+      [ "$lx" -ge "$((plx + pw0 - 1))" ] || misordered+="$name($lx,$ly) "
+    else
+      [ "$ly" -ge "$ply" ] || misordered+="$name($lx,$ly) "
+    fi
+  done
+  cp "$work/ring_1.png" "$out/keyboard_walk_${tag}.png"
+  echo "     $tag: $visited"
+  [ -z "$ringless" ] || echo "     $tag: no ring on $ringless"
+  [ -z "$misordered" ] || echo "     $tag: out of order: $misordered"
+}
+
+checklist_dead_end_checks() {
+  check "Tab reaches the checklist button again" tab_to taskListButton
+  xdotool key space
+  sleep 0.8
+  check "the checklist opens in its new-task field" test "$(focused)" = newTaskField
+  xdotool key Tab
+  sleep 0.3
+  check "Tab in the empty new-task field moves on" test "$(focused)" != newTaskField
+  echo "     after the empty field: $(focused)"
+  check "and adds nothing" test "$(ask checklist)" = "tasks=2 done=1"
+  check "Tab comes round to the field" tab_to newTaskField
+  xdotool type --delay 20 "Send the draft"
+  xdotool key Tab
+  sleep 0.3
+  check "Tab with a task typed adds it" test "$(ask checklist)" = "tasks=3 done=1"
+  check "and keeps the field" test "$(focused)" = newTaskField
+  check "Shift+Tab goes up to a task" tab_to taskLine shift+Tab
+  check "the task's description names its keys" grep -q '+ adds a subtask, Delete removes the task' <<<"$(ask description)"
+  echo "     description: $(ask description)"
+  xdotool key plus
+  sleep 0.5
+  check "+ opens the new-subtask field with the keyboard in it" test "$(focused)" = newSubtaskField
+  xdotool type --delay 20 "Attach the figures"
+  xdotool key Return
+  sleep 0.3
+  check "Return adds the subtask and empties the field" test "$(ask text newSubtaskField)" = -
+  shot 10_checklist_subtask_field
+  xdotool key Escape
+  sleep 0.4
+  check "Escape gives the keyboard back to the task" test "$(focused)" = taskLine
+  shot 11_checklist_row_ring_after_subtask
+  xdotool key Delete
+  sleep 0.4
+  check "Delete removes the task" test "$(ask checklist)" = "tasks=2 done=1"
+  xdotool key Escape
+  sleep 0.6
+  check "Escape closes the checklist" test "$(ask tasks)" = none
+}
+
+settings_ring_checks() {
+  xdotool key ctrl+comma
+  sleep 1
+  check "Tab reaches Settings' tabs" tab_to settingsTab
+  for _ in $(seq 8); do [ "$(ask accessible)" = General ] && break; xdotool key Tab; sleep 0.12; done
+  check "the first tab is General" test "$(ask accessible)" = General
+  ring_and_order_walk 12_settings_general
+  check "General: every stop shows a ring" test -z "$ringless"
+  check "General: Tab follows what is drawn" test -z "$misordered"
+  check "General: the tabs, then the page's switches and Reset" \
+    grep -Eq '^(settingsTab ){6}(halvane::ToggleSwitch ){2,3}halvane::KitButton $' <<<"$visited"
+  for _ in $(seq 8); do [ "$(ask accessible)" = Blocking ] && break; xdotool key Tab; sleep 0.12; done
+  xdotool key space
+  sleep 0.5
+  ring_and_order_walk 13_settings_blocking
+  check "Blocking: every stop shows a ring" test -z "$ringless"
+  check "Blocking: Tab follows what is drawn" test -z "$misordered"
+  check "Blocking: apps, the site field, its chips, then the buttons below" \
+    grep -Eq '^(settingsTab ){3}halvane::ToggleSwitch halvane::KitButton (halvane::Chip )*halvane::TextField (halvane::Chip )+(halvane::KitButton )+(settingsTab ){3}$' <<<"$visited"
+  xdotool key Escape
+  sleep 0.5
+}
+
+popover_anchor_checks() {
+  say surface
+  sleep 2
+  local at
+  at=$(ask tray)
+  if [ "$at" = none ]; then check "the tray icon is there" false; return; fi
+  read -r tx ty <<<"$at"
+  xdotool mousemove "$tx" "$ty" click 1
+  sleep 1
+  xdotool mousemove 5 795
+  # The dive's summary first, when the popover shows it.
+  for _ in $(seq 12); do [ "$(ask accessible)" = Done ] && break; xdotool key Tab; sleep 0.12; done
+  if [ "$(ask accessible)" = Done ]; then xdotool key space; sleep 0.6; fi
+  for _ in $(seq 30); do [ "$(ask accessible)" = "Quick Dip" ] && break; xdotool key Tab; sleep 0.12; done
+  check "Tab reaches the popover's Quick Dip" test "$(ask accessible)" = "Quick Dip"
+  xdotool key Return
+  sleep 0.6
+  check "the dive start opens in the anchor field" test "$(ask anyfocus)" = "anchorField halvanePopover"
+  xdotool type --delay 20 "Plan"
+  xdotool key Tab
+  sleep 0.2
+  check "Tab leaves the anchor field" test "$(focused)" != anchorField
+  shot 14_popover_after_anchor
+  xdotool key shift+Tab
+  sleep 0.2
+  check "Shift+Tab comes back to it" test "$(focused)" = anchorField
+  xdotool key End
+  xdotool type --delay 20 " the week"
+  sleep 0.2
+  check "what is typed lands in it" test "$(ask text anchorField)" = "Plan the week"
+  xdotool key Tab
+  sleep 0.2
+  check "Tab goes once round the popover back to the anchor field" tab_to anchorField Tab 8
+  # Tab into a field selects its text, as everywhere: End keeps it.
+  xdotool key End
+  xdotool type --delay 20 "!"
+  sleep 0.2
+  check "and typing lands there again" test "$(ask text anchorField)" = "Plan the week!"
+  shot 15_popover_anchor_ring
+  xdotool key Escape
+  sleep 0.4
+}
+
+checklist_dead_end_checks
+settings_ring_checks
+popover_anchor_checks
+# ---- end of the keyboard dead-end checks ----
 
 say quit
 sleep 0.3

@@ -21,6 +21,13 @@
 //   surface         surfaces the running dive
 //   bubbles         prints "X Y W H", where the main window's tank shows its bubbles (the window's own coordinates),
 //                   or "none"
+//   focusrect       prints "NAME X Y W H LX LY" of the focused control in any window: its rectangle on the screen and
+//                   where it lies in its window as laid out (scroll areas not scrolled), or "none"; remembers it
+//   lastrect        prints "X Y W H", where the control `focusrect` last named is on the screen now, or "none"
+//   description     prints the accessible description of the focused control ("-" when it has none), or "none"
+//   accessible      prints the accessible name of the focused control (a button's text when it has none; "-"
+//                   when neither), or "none"
+//   tray            prints "x y", the middle of the tray icon, or "none"
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
@@ -40,6 +47,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,6 +85,28 @@ void point(const QString &name, int n) {
     walk::answerPoint(target, target->rect().center());
 }
 
+QString nameOf(const QWidget *w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// Where a control lies in its window as laid out: the scroll areas' offsets left out, so that the reading order of
+// controls can be compared whatever was scrolled into view.
+QPoint laidOutPosition(const QWidget *widget) {
+    QPoint at;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        if (!(area && parent == area->viewport()))
+            at += w->pos();
+    }
+    return at;
+}
+
+QString screenRect(const QWidget *widget) {
+    const QPoint at = widget->mapToGlobal(QPoint());
+    return QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(widget->width()).arg(widget->height());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -86,7 +116,8 @@ int main(int argc, char **argv) {
     HalvaneApp halvane;
     halvane.start();
 
-    walk::CommandPipe commands([&halvane](const QString &verb, const QString &rest) {
+    QPointer<QWidget> lastFocused;
+    walk::CommandPipe commands([&halvane, &lastFocused](const QString &verb, const QString &rest) {
         if (verb == QLatin1String("point")) {
             point(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1, 1).toInt());
         } else if (verb == QLatin1String("screen")) {
@@ -188,6 +219,39 @@ int main(int argc, char **argv) {
             const QRect area = (*shown)->bubblesArea();
             const QPoint at = (*shown)->mapTo((*shown)->window(), area.topLeft());
             walk::answer(QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()));
+        } else if (verb == QLatin1String("focusrect")) {
+            QWidget *focused = QApplication::focusWidget();
+            lastFocused = focused;
+            if (!focused)
+                return walk::answerNone();
+            const QPoint laidOut = laidOutPosition(focused);
+            walk::answer(QStringLiteral("%1 %2 %3 %4")
+                             .arg(nameOf(focused), screenRect(focused))
+                             .arg(laidOut.x())
+                             .arg(laidOut.y()));
+        } else if (verb == QLatin1String("lastrect")) {
+            if (!lastFocused || !lastFocused->isVisible())
+                return walk::answerNone();
+            walk::answer(screenRect(lastFocused));
+        } else if (verb == QLatin1String("description")) {
+            const QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return walk::answerNone();
+            walk::answer(focused->accessibleDescription().isEmpty() ? QStringLiteral("-")
+                                                                    : focused->accessibleDescription());
+        } else if (verb == QLatin1String("accessible")) {
+            const QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return walk::answerNone();
+            QString name = focused->accessibleName();
+            if (const auto *button = qobject_cast<const QAbstractButton *>(focused); button && name.isEmpty())
+                name = button->text();
+            walk::answer(name.isEmpty() ? QStringLiteral("-") : name);
+        } else if (verb == QLatin1String("tray")) {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("QSystemTrayIconSys"))
+                    return walk::answerPoint(top, top->rect().center());
+            walk::answerNone();
         } else if (verb == QLatin1String("quit")) {
             QApplication::quit();
         }

@@ -23,6 +23,8 @@ public:
     bool isShown(const QWidget &control) const;
     // A key of the control's own (an arrow in a list) was used: the ring shows from now on.
     void showForKeyboard() { m_shown = true; }
+    // A click inside a control that already has the focus (a row of a list): the ring hides until the keyboard is used.
+    void hideForClick() { m_shown = false; }
     // The keys of a focused button. Space, Return and Enter press it while its ring shows. Space on a button focused
     // without its ring shows the ring and presses nothing: nothing happens that the user could not see coming.
     // Return there goes on to the window (a form's own Return). True when the key was taken.

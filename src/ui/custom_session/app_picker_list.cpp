@@ -184,8 +184,11 @@ void AppPickerList::paintEvent(QPaintEvent *event) {
 void AppPickerList::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         m_pressed = rowAt(event->position().toPoint());
-        if (isChoosable(m_pressed))
+        if (isChoosable(m_pressed)) {
+            // The pointer took over: Space first shows where the keyboard now is, as after any click.
+            m_ring.hideForClick();
             moveTo(m_pressed);
+        }
     }
     event->accept();
 }

@@ -40,11 +40,11 @@ FocusableTextField::FocusableTextField(const QString &placeholder, QWidget *pare
 }
 
 bool FocusableTextField::event(QEvent *event) {
-    // Tab arrives here before keyPressEvent would see it, and must not move the focus.
+    // Tab arrives here before keyPressEvent would see it: with a task typed it adds it and stays.
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (text_field_keys::focusableField(keyOf(key), [this] { Q_EMIT submitted(); })) {
+            if (text_field_keys::focusableField(keyOf(key), text(), [this] { Q_EMIT submitted(); })) {
                 event->accept();
                 return true;
             }

@@ -4,9 +4,9 @@
 
 namespace halvane {
 
-// The new-task field at the foot of the checklist: a padded field on a soft rounded fill. Return and Tab always
-// submit (the caller decides what an empty submit means) and go no further; Escape is left to the field. It takes
-// the focus only when clicked.
+// The new-task field at the foot of the checklist: a padded field on a soft rounded fill. Return always submits (the
+// caller decides what an empty submit means) and goes no further; Tab does the same with a task typed and otherwise
+// moves on as anywhere; Escape is left to the field. It takes the focus only when clicked.
 class FocusableTextField final : public PaddedTextField {
     Q_OBJECT
 

@@ -11,6 +11,7 @@ namespace halvane {
 
 SubtaskInputField::SubtaskInputField(QWidget *parent) : QWidget(parent), m_field(new QLineEdit) {
     m_field->setPlaceholderText(QStringLiteral("Add subtask..."));
+    m_field->setObjectName(QStringLiteral("newSubtaskField"));
     m_field->setFrame(false);
     m_field->setFont(theme::systemFont(12));
     m_field->setFocusPolicy(Qt::ClickFocus);
@@ -23,6 +24,8 @@ SubtaskInputField::SubtaskInputField(QWidget *parent) : QWidget(parent), m_field
     layout->setContentsMargins(30, 6, 30, 6);
     layout->addWidget(m_field);
     m_field->installEventFilter(this);
+    // Focusing the row's field from the keyboard ("+" on a task) types into the line.
+    setFocusProxy(m_field);
     connect(m_field, &QLineEdit::textEdited, this, &SubtaskInputField::textEdited);
 }
 

@@ -307,7 +307,7 @@ QWidget *TaskListWindowView::buildBottom() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     m_field = new FocusableTextField(QStringLiteral("Add a task..."));
-    // Reached by Tab too (Tab inside it adds the task; Shift+Tab goes back up to the rows).
+    // Reached by Tab too (Tab inside it adds a typed task, or moves on; Shift+Tab goes back up to the rows).
     m_field->setFocusPolicy(Qt::StrongFocus);
     m_field->setObjectName(QStringLiteral("newTaskField"));
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow.setNewTaskText(text); });

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace halvane {
 
 using namespace in_dive_colors;
@@ -66,6 +68,9 @@ int areaHeight(const QList<int> &items) {
 
 } // namespace
 
+const QString TaskRowView::keysDescription =
+    QStringLiteral("Space ticks the task, Return edits its title, + adds a subtask, Delete removes the task");
+
 TaskRowView::TaskRowView(TaskListFlow &flow, const TaskItem &task, QWidget *parent)
     : QWidget(parent), m_flow(flow), m_task(task), m_layout(new QVBoxLayout(this)), m_line(new QWidget),
       m_area(new QWidget), m_areaLayout(new QVBoxLayout(m_area)) {
@@ -74,10 +79,11 @@ TaskRowView::TaskRowView(TaskListFlow &flow, const TaskItem &task, QWidget *pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_line->setMouseTracking(true);
-    // One Tab stop per task: Space ticks it, Delete removes it, Return edits its title.
+    // One Tab stop per task, whose keys stand for its painted buttons (keysDescription).
     m_line->setFocusPolicy(Qt::TabFocus);
     m_line->setObjectName(QStringLiteral("taskLine"));
     m_line->setAccessibleName(task.title);
+    m_line->setAccessibleDescription(keysDescription);
     m_line->installEventFilter(this);
     m_line->setFixedHeight(lineHeight(280));
     m_layout->addWidget(m_line);
@@ -231,6 +237,12 @@ bool TaskRowView::showsFocusRing() const {
 }
 
 bool TaskRowView::lineKey(QKeyEvent *event) {
+    // "+" is Shift with "=" on many layouts, or the keypad's own.
+    if (event->key() == Qt::Key_Plus && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        m_focusSubtaskInput = true;
+        pressAddSubtask();
+        return true;
+    }
     if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
         return false;
     switch (event->key()) {
@@ -414,9 +426,14 @@ void TaskRowView::submitNewSubtask() {
 }
 
 void TaskRowView::cancelNewSubtask() {
+    // The field goes: the keyboard it held goes back to its task, not to whatever Qt picks next.
+    const bool hadFocus = m_input && m_input->field()->hasFocus();
     m_isAddingSubtask = false;
     m_newSubtaskText.clear();
+    m_focusSubtaskInput = false;
     syncSubtaskArea();
+    if (hadFocus)
+        m_line->setFocus(Qt::TabFocusReason);
 }
 
 // The subtask area follows the task: rows by id, then the field or the button.
@@ -466,6 +483,10 @@ void TaskRowView::syncSubtaskArea() {
             m_areaLayout->addWidget(m_input);
         }
         m_input->setText(m_newSubtaskText);
+        if (std::exchange(m_focusSubtaskInput, false)) {
+            m_input->show(); // the layout would show it only at the next turn
+            m_input->setFocus(Qt::TabFocusReason);
+        }
     } else {
         if (m_input) {
             m_input->hide();

@@ -61,6 +61,8 @@ public:
     SubtaskInputField *subtaskInput() const { return m_input; }
     PlainButton *addSubtaskButton() const { return m_addButton; }
     QLineEdit *titleEditor() const { return m_titleEditor; }
+    // What the keys on the main line do, as its accessible description says.
+    static const QString keysDescription;
     // The row's Tab stop (its main line) and whether it shows the focus ring.
     QWidget *line() const { return m_line; }
     bool showsFocusRing() const;
@@ -90,6 +92,8 @@ private:
     TaskListFlow &m_flow;
     TaskItem m_task;
     bool m_isAddingSubtask = false;
+    // "+" pressed on the line: the new-subtask field takes the keyboard once it is built.
+    bool m_focusSubtaskInput = false;
     QString m_newSubtaskText;
     QString m_editTitleText;
     QLineEdit *m_titleEditor = nullptr;

@@ -20,8 +20,10 @@ bool subtaskInput(Key key, const QString &text, const std::function<void()> &onS
     return false;
 }
 
-bool focusableField(Key key, const std::function<void()> &onSubmit) {
+bool focusableField(Key key, const QString &text, const std::function<void()> &onSubmit) {
     if (key != Key::returnKey && key != Key::tab)
+        return false;
+    if (key == Key::tab && trimSpacesAndTabs(text).isEmpty())
         return false;
     if (onSubmit)
         onSubmit();

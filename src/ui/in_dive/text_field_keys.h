@@ -17,9 +17,10 @@ enum class Key { returnKey, tab, escape, other };
 bool subtaskInput(Key key, const QString &text, const std::function<void()> &onSubmit,
                   const std::function<void()> &onCancel);
 
-// The new-task field: Return and Tab always submit (the caller decides what a blank submit means); Escape is left to
+// The new-task field: Return always submits (the caller decides what a blank submit means); Tab submits a text that
+// is not blank and is otherwise left to the window, so an empty field is no trap for the keyboard; Escape is left to
 // the field.
-bool focusableField(Key key, const std::function<void()> &onSubmit);
+bool focusableField(Key key, const QString &text, const std::function<void()> &onSubmit);
 
 // Spaces and tabs off both ends; line breaks stay.
 QString trimSpacesAndTabs(const QString &text);

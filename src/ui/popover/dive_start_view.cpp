@@ -101,8 +101,9 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     field->setTextStyle(theme::TextStyle::callout);
     field->setTint(accent);
     m_anchor = field;
+    m_anchor->setObjectName(QStringLiteral("anchorField"));
     m_anchor->setText(flow.anchor());
-    m_anchor->setFocusPolicy(Qt::ClickFocus); // focused only when the flow says so
+    // A Tab stop like any field; the screen opens in it when the flow says so (choosing a mode).
     m_anchor->installEventFilter(this);
     connect(m_anchor, &QLineEdit::textEdited, this, [this](const QString &text) { m_flow.setAnchor(text); });
     connect(m_anchor, &QLineEdit::returnPressed, this, [this] { m_flow.startAnalysis(); });

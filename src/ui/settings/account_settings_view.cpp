@@ -211,6 +211,8 @@ QWidget *AccountSettingsView::buildSignedOut() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No Tab stop of its own (it shows no focus): Tab goes to the sign-in form's controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     SlimScrollBar::install(scroll, SlimScrollBar::windowLook);
     scroll->viewport()->setAutoFillBackground(false);
     auto *signIn = new AuthView(m_model.auth());

@@ -8,6 +8,7 @@
 #include "ui/common/kit_button.h"
 #include "ui/common/status_row.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -58,6 +59,7 @@ BlockingSettingsView::BlockingSettingsView(BlockingSettingsModel &model, AlwaysA
     rebuildDomainChips();
     refreshHistory();
     refreshDomainField();
+    chainTabStops();
     connect(&m_model, &BlockingSettingsModel::alwaysAllowedAppsChanged, this,
             &BlockingSettingsView::rebuildAllowedChips);
     connect(&m_model, &BlockingSettingsModel::defaultBlockedDomainsChanged, this,
@@ -236,7 +238,31 @@ QStringList BlockingSettingsView::browserStepTexts() const {
     return texts;
 }
 
+void BlockingSettingsView::chainTabStops() {
+    // Chips are built after the sections below them: Tab follows the page from top to bottom instead.
+    QList<QWidget *> stops{m_office, m_addApp};
+    for (Chip *chip : std::as_const(m_allowedChipList))
+        stops << chip;
+    for (Chip *chip : std::as_const(m_setupChipList))
+        stops << chip;
+    stops << m_domainField << m_addDomain;
+    for (Chip *chip : std::as_const(m_domainChipList))
+        stops << chip;
+    stops << m_clearHistory << m_automation;
+    chainTabOrder(stops);
+}
+
 void BlockingSettingsView::rebuildAllowedChips() {
+    // A chip removed from the keyboard hands the focus to the one that takes its place.
+    const auto chipStops = [this] {
+        QList<QWidget *> stops;
+        for (Chip *chip : std::as_const(m_allowedChipList))
+            stops << chip;
+        for (Chip *chip : std::as_const(m_setupChipList))
+            stops << chip;
+        return stops;
+    };
+    const int keyboardChip = focusedStopIndex(chipStops());
     // The old chips go at the next turn of the event loop (one of them may be sending); hidden at once.
     for (Chip *chip : std::as_const(m_allowedChipList))
         chip->hide();
@@ -246,6 +272,7 @@ void BlockingSettingsView::rebuildAllowedChips() {
     halvane->setLeadingSymbol(QStringLiteral("drop.fill"), theme::pixelSize(theme::TextStyle::caption2));
     halvane->setTrailingSymbol(QStringLiteral("lock.fill"), theme::pixelSize(theme::TextStyle::caption2));
     halvane->setToolTip(QStringLiteral("Halvane is always allowed"));
+    halvane->setFocusPolicy(Qt::NoFocus); // nothing to do with it: no Tab stop
     m_allowedChipList = {halvane};
     m_allowedChips->addChip(halvane);
     const auto addChips = [this](ChipArea *area, QList<Chip *> &list, bool fromSetup) {
@@ -257,6 +284,7 @@ void BlockingSettingsView::rebuildAllowedChips() {
             const QString appId = app.appId;
             connect(chip, &Chip::trailingClicked, this, [this, appId] { m_model.removeAllowedApp(appId); });
             area->addChip(chip);
+            chip->show(); // now, not at the layout's next turn: it may take the keyboard at once
         }
     };
     addChips(m_allowedChips, m_allowedChipList, false);
@@ -266,6 +294,8 @@ void BlockingSettingsView::rebuildAllowedChips() {
     m_setupChipList.clear();
     addChips(m_setupChips, m_setupChipList, true);
     m_setupGroup->setVisible(!m_setupChipList.isEmpty());
+    chainTabStops();
+    handFocusOn(chipStops(), keyboardChip, m_addApp);
 }
 
 bool BlockingSettingsView::showsSetupChips() const {
@@ -273,6 +303,8 @@ bool BlockingSettingsView::showsSetupChips() const {
 }
 
 void BlockingSettingsView::rebuildDomainChips() {
+    const auto chipStops = [this] { return QList<QWidget *>(m_domainChipList.cbegin(), m_domainChipList.cend()); };
+    const int keyboardChip = focusedStopIndex(chipStops());
     for (Chip *chip : std::as_const(m_domainChipList))
         chip->hide();
     m_domainChips->clear();
@@ -293,8 +325,11 @@ void BlockingSettingsView::rebuildDomainChips() {
         m_domainChipList.append(chip);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_model.removeDomain(domain); });
         m_domainChips->addChip(chip);
+        chip->show(); // now, not at the layout's next turn: it may take the keyboard at once
     }
     m_domainChips->setVisible(!m_model.defaultBlockedDomains().isEmpty());
+    chainTabStops();
+    handFocusOn(chipStops(), keyboardChip, m_domainField);
 }
 
 Chip *BlockingSettingsView::makeChip(const QString &text, const QColor &color, qreal fillOpacity) {

@@ -62,6 +62,7 @@ private:
     QWidget *buildDomainSection();
     QWidget *buildHistorySection();
     QWidget *buildBrowserSection();
+    void chainTabStops();
     void rebuildAllowedChips();
     void rebuildDomainChips();
     void refreshHistory();

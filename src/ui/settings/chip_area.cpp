@@ -15,6 +15,8 @@ ChipArea::ChipArea(int maximumHeight, QWidget *parent) : QScrollArea(parent), m_
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SlimScrollBar::install(this, SlimScrollBar::popoverLook);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // No Tab stop of its own (it shows no focus): Tab goes to the chips, which scroll themselves into view.
+    setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     m_flow = new FlowLayout(6, flow::ReportedWidth::proposed, content);
     m_flow->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,8 @@ SettingsForm::SettingsForm(QWidget *parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own (it shows no focus): a control Tab reaches scrolls itself into view.
+    setFocusPolicy(Qt::NoFocus);
     SlimScrollBar::install(this, SlimScrollBar::windowLook);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

@@ -146,6 +146,7 @@ QWidget *SettingsView::buildTabBar() {
         auto *button = new PlainButton(bar, HoverFeedback::Transition::easeInOut);
         button->setPressedDimming(false);
         button->setFocusPolicy(Qt::TabFocus); // a click selects without leaving a focus ring
+        button->setObjectName(QStringLiteral("settingsTab"));
         button->setFixedWidth(theme::scaled(tabButtonWidth));
         button->setToolTip(tab.title);
         button->setAccessibleName(tab.title);

@@ -117,6 +117,80 @@ TEST_F(TaskListViewTest, TypedTasksGoToTheEndWithReturnAndTab) {
     EXPECT_EQ(v.newTaskField()->text(), "   ");
 }
 
+// Tab with a task typed adds it and keeps the field for the next; with nothing typed (or blanks) it moves on like
+// Tab anywhere, and Shift+Tab goes back up to the tasks: the field is no trap for the keyboard.
+TEST_F(TaskListViewTest, TabInAnEmptyNewTaskFieldMovesOn) {
+    f.tasks.setTasks({task("Pack")});
+    TaskListWindowView &v = open();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.newTaskField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(v.newTaskField(), QStringLiteral("Book"));
+    QTest::keyClick(v.newTaskField(), Qt::Key_Tab);
+    EXPECT_EQ(titles(f.tasks.tasks()), (QStringList{"Pack", "Book"}));
+    ASSERT_EQ(QApplication::focusWidget(), v.newTaskField()) << "a task added: the field stays for the next";
+
+    QTest::keyClick(v.newTaskField(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), v.newTaskField());
+    EXPECT_EQ(QApplication::focusWidget(), v.exportButton()) << "round to the window's first control";
+    EXPECT_EQ(f.tasks.tasks().size(), 2);
+
+    v.newTaskField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(v.newTaskField(), QStringLiteral("  "));
+    QTest::keyClick(v.newTaskField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), v.addButton()) << "blanks add nothing: on to the enabled Add";
+    EXPECT_EQ(f.tasks.tasks().size(), 2);
+    EXPECT_EQ(v.newTaskField()->text(), "  ");
+
+    v.newTaskField()->clear();
+    v.newTaskField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(v.newTaskField(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), v.taskRows().last()->line());
+}
+
+// A task's painted buttons have keys on its line, which its accessible description names: + opens the new-subtask
+// field with the keyboard in it (Escape gives the keyboard back to the task), Delete removes the task.
+TEST_F(TaskListViewTest, PlusAndDeleteOnATaskReachItsButtonsAndItsDescriptionSaysSo) {
+    f.tasks.setTasks({task("Pack"), task("Book")});
+    TaskListWindowView &v = open();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    TaskRowView *row = v.taskRows().first();
+    EXPECT_EQ(row->line()->accessibleDescription(),
+              "Space ticks the task, Return edits its title, + adds a subtask, Delete removes the task");
+
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } pluses[] = {{"+ with Shift", Qt::Key_Plus, Qt::ShiftModifier},
+                  {"the keypad's +", Qt::Key_Plus, Qt::KeypadModifier},
+                  {"+ of a layout without Shift", Qt::Key_Plus, Qt::NoModifier}};
+    for (const auto &c : pluses) {
+        row = v.taskRows().first();
+        row->line()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->line(), c.key, c.modifiers);
+        row = v.taskRows().first();
+        ASSERT_NE(row->subtaskInput(), nullptr) << c.what;
+        EXPECT_TRUE(f.tasks.tasks().first().isExpanded) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), row->subtaskInput()->field()) << c.what;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("milk"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(row->subtaskInput(), nullptr) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), row->line()) << c.what;
+        EXPECT_TRUE(row->showsFocusRing()) << c.what;
+    }
+    ASSERT_EQ(f.tasks.tasks().first().subtasks.size(), 3);
+    EXPECT_EQ(f.tasks.tasks().first().subtasks.at(2).title, "milk");
+    QTest::keyClick(row->line(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(row->subtaskInput(), nullptr) << "Ctrl with + is a shortcut, not the button";
+
+    QTest::keyClick(row->line(), Qt::Key_Delete);
+    EXPECT_EQ(titles(f.tasks.tasks()), QStringList{"Book"});
+    EXPECT_EQ(QApplication::focusWidget(), v.taskRows().first()->line());
+}
+
 TEST_F(TaskListViewTest, RowsToggleEditAndAddSubtasks) {
     f.tasks.setTasks({task("Pack"), task("Book")});
     TaskListWindowView &v = open();
@@ -206,10 +280,11 @@ TEST_F(TaskListViewTest, ALongTitleWrapsWholeInsteadOfStoppingAtTwoLines) {
 TEST_F(TaskListViewTest, EveryTaskCanBeTickedDeletedAndExportedByKeyboardInReadingOrder) {
     f.tasks.setTasks({task("Pack"), task("Book"), task("Call")});
     TaskListWindowView &v = open();
-    // From the first control on (Tab in the new-task field adds the task, so the walk ends there).
+    // Once round from the first control (Tab in the empty new-task field goes on, back to the first).
     v.exportButton()->setFocus(Qt::TabFocusReason);
-    QList<QWidget *> stops{v.exportButton()};
-    stops += tabStops(&v);
+    QList<QWidget *> stops = tabStops(&v);
+    if (!stops.isEmpty())
+        stops.prepend(stops.takeLast());
     expectVisibleStopsInReadingOrder(stops);
     const QList<TaskRowView *> rows = v.taskRows();
     ASSERT_EQ(rows.size(), 3);
@@ -620,11 +695,14 @@ TEST(TextFieldBridges, PaddedFieldIsLargerAndFocusedCaretIsCyan) {
     EXPECT_EQ(padded.caretColor(), theme::cyanColor());
 }
 
-TEST(TextFieldBridges, FocusableFieldSubmitsEvenWhenEmptyAndLeavesEscape) {
+TEST(TextFieldBridges, FocusableFieldSubmitsReturnEvenWhenEmptyTabOnlyWithTextAndLeavesEscape) {
     FocusableTextField field(QStringLiteral("Add a task..."));
     QSignalSpy submitted(&field, &FocusableTextField::submitted);
     QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(submitted.count(), 1);
+    QTest::keyClick(&field, Qt::Key_Tab);
+    EXPECT_EQ(submitted.count(), 1);
+    field.setText(QStringLiteral("Pack"));
     QTest::keyClick(&field, Qt::Key_Tab);
     EXPECT_EQ(submitted.count(), 2);
     QTest::keyClick(&field, Qt::Key_Escape);

@@ -41,16 +41,24 @@ TEST(SubtaskInputKeys, ReturnAndTabSubmitOnlyRealTextButAlwaysSwallow) {
     }
 }
 
-TEST(FocusableFieldKeys, ReturnAndTabAlwaysSubmitAndEscapeIsLeftAlone) {
+// Return always submits; Tab submits a typed task and stays, and with nothing typed (blanks only) is left to the
+// window, which moves on; Escape is left alone.
+TEST(FocusableFieldKeys, ReturnAlwaysSubmitsTabOnlyATypedTaskAndEscapeIsLeftAlone) {
     const struct {
         Key key;
+        const char *text;
         bool handled;
         int submits;
-    } cases[] = {{Key::returnKey, true, 1}, {Key::tab, true, 1}, {Key::escape, false, 0}, {Key::other, false, 0}};
+    } cases[] = {
+        {Key::returnKey, "milk", true, 1}, {Key::returnKey, "", true, 1}, {Key::returnKey, " \t ", true, 1},
+        {Key::tab, "milk", true, 1},       {Key::tab, "  milk ", true, 1}, {Key::tab, "", false, 0},
+        {Key::tab, " \t ", false, 0},     {Key::escape, "milk", false, 0}, {Key::other, "milk", false, 0},
+    };
     for (const auto &c : cases) {
         Calls calls;
-        EXPECT_EQ(focusableField(c.key, calls.submit()), c.handled) << int(c.key);
-        EXPECT_EQ(calls.submits, c.submits) << int(c.key);
+        EXPECT_EQ(focusableField(c.key, QString::fromUtf8(c.text), calls.submit()), c.handled)
+            << int(c.key) << " \"" << c.text << "\"";
+        EXPECT_EQ(calls.submits, c.submits) << int(c.key) << " \"" << c.text << "\"";
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include "session/saved_sessions_store.h"
 #include "support/settle.h"
+#include "support/tab_order.h"
 #include "ui/common/kit_button.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/popover/active_dive_view.h"
 #include "ui/popover/analyzing_view.h"
 #include "ui/popover/app_column_view.h"
@@ -21,6 +23,7 @@
 #include "ui/popover/surface_view.h"
 #include "ui/popover/tray_popover_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -172,6 +175,45 @@ TEST(PopoverDive, AWholeDiveFromThePickerToTheRecentChip) {
     ASSERT_EQ(picker->recentChips().size(), 1);
     EXPECT_EQ(picker->recentChips().first()->accessibleName(), QStringLiteral("Ship the release notes"));
     EXPECT_EQ(w.window->width(), 300);
+}
+
+// A mode chosen by keyboard opens the anchor entry with the keyboard in its field, and no other control has it; the
+// field is a Tab stop like the rest, so Tab leaves it and comes round to it again, Shift+Tab comes back to it from the
+// next control, and what is typed then lands in it.
+TEST(PopoverDive, TheAnchorFieldOpensWithTheKeyboardAndIsATabStop) {
+    PopoverWidgets w;
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    PlainButton *card = PopoverWidgets::byName(w.screen<SurfaceView>()->modeCards(), DiveMode::quickDip().name);
+    ASSERT_NE(card, nullptr);
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    test::settle(3);
+    auto *entry = w.screen<DiveStartView>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), entry->anchorField());
+    EXPECT_TRUE(w.flow->isAnchorFocused());
+
+    const QList<QWidget *> stops = tabStops(w.window.get());
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << describe(stop);
+    EXPECT_EQ(stops, (QList<QWidget *>{entry->breaksToggle(), entry->reviewButton(), entry->backButton(),
+                                       entry->anchorField()}))
+        << names.join(", ").toStdString();
+    expectVisibleStopsInReadingOrder(QList<QWidget *>{entry->backButton(), entry->anchorField(), entry->breaksToggle(),
+                                                      entry->reviewButton()});
+
+    entry->anchorField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry->anchorField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), entry->breaksToggle());
+    EXPECT_FALSE(w.flow->isAnchorFocused());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), entry->anchorField());
+    EXPECT_TRUE(w.flow->isAnchorFocused());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Write"));
+    EXPECT_EQ(entry->anchorField()->text(), QStringLiteral("Write"));
+    EXPECT_EQ(w.flow->anchor(), QStringLiteral("Write"));
 }
 
 TEST(PopoverDive, ClosingAndReopeningKeepsTheTypedAnchorAndLetsTheAnalysisLand) {

@@ -2,6 +2,7 @@
 #include "platform/app_version.h"
 #include "session/underwater_audio.h"
 #include "support/fake_tray_presence.h"
+#include "support/focus_shown.h"
 #include "support/settings_fixture.h"
 #include "support/tab_order.h"
 #include "ui/common/chip.h"
@@ -309,6 +310,82 @@ TEST(SettingsViewTest, ThePickerIsUsedByKeyboardAloneFromItsFirstControl) {
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
     EXPECT_FALSE(picker->addButtonFor("org.gnome.Maps"));
     EXPECT_TRUE(f.dive.defaults.stringValue("alwaysAllowedApps").value.contains("org.gnome.Maps"));
+}
+
+// Every Tab stop of every tab shows where the keyboard is, and Tab follows each tab as it is drawn: the tab bar, then
+// the page from top to bottom, the chips (built after the sections below them) where they are drawn. A box of chips or
+// a page that scrolls is no stop of its own, nor is the Halvane chip, which does nothing.
+TEST(SettingsViewTest, EveryTabStopShowsItsRingAndTabFollowsWhatIsDrawn) {
+    ViewFixture f;
+    f.settings.addDesktopApp("org.mozilla.firefox", "Firefox");
+    f.settings.addDesktopApp("com.tinyspeck.slackmacgap", "Slack");
+    f.view->pickerModel().loadInstalledApps();
+    f.settings.alwaysAllowed.setAlwaysAllowedBundleIDs({QStringLiteral("com.tinyspeck.slackmacgap")});
+    f.settings.alwaysAllowed.saveAllowedApps();
+    f.dive.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("org.mozilla.firefox"));
+    f.dive.defaults.setValue(QStringLiteral("defaultBlockedDomains"), QStringLiteral("reddit.com,news.site"));
+    TaskHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.task = QStringLiteral("Write");
+    entry.timestamp = f.dive.clock.now();
+    f.settings.history.setHistory({entry});
+    SettingsView &view = *f.view;
+    view.show();
+    const int tabs = static_cast<int>(SettingsView::tabs().size());
+    const auto stopsOf = [&](int page) {
+        view.tabButton(page)->click();
+        QCoreApplication::processEvents();
+        view.tabButton(tabs - 1)->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> stops = tabStops(&view);
+        // From the first tab on, as the window is read.
+        const qsizetype first = stops.indexOf(view.tabButton(0));
+        return first < 0 ? stops : stops.mid(first) + stops.mid(0, first);
+    };
+    for (int page = 0; page < tabs; ++page) {
+        SCOPED_TRACE(SettingsView::tabs().at(page).title.toStdString());
+        const QList<QWidget *> stops = stopsOf(page);
+        ASSERT_GE(stops.size(), tabs);
+        for (int i = 0; i < tabs; ++i)
+            EXPECT_EQ(stops.at(i), view.tabButton(i));
+        expectVisibleStopsInReadingOrder(stops);
+        for (QWidget *stop : stops) {
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(stop), nullptr) << describe(stop).toStdString();
+            EXPECT_TRUE(showsFocusWhenTabbedTo(stop)) << describe(stop).toStdString() << " shows no ring";
+        }
+    }
+
+    BlockingSettingsView *blocking = view.blocking();
+    ASSERT_EQ(f.chipTexts(blocking->allowedChipWidgets()), (QStringList{"Halvane", "Firefox"}));
+    ASSERT_EQ(f.chipTexts(blocking->setupChipWidgets()), QStringList{"Slack"});
+    ASSERT_EQ(f.chipTexts(blocking->domainChipWidgets()), (QStringList{"reddit.com", "news.site"}));
+    QList<QWidget *> expected;
+    for (int i = 0; i < tabs; ++i)
+        expected << view.tabButton(i);
+    expected << blocking->findChild<ToggleSwitch *>() << blocking->addAppButton()
+             << blocking->allowedChipWidgets().at(1) << blocking->setupChipWidgets().at(0) << blocking->domainField()
+             << blocking->domainChipWidgets().at(0) << blocking->domainChipWidgets().at(1)
+             << blocking->clearHistoryButton();
+    if (blocking->automationButton()->isEnabled())
+        expected << blocking->automationButton();
+    const QList<QWidget *> stops = stopsOf(3);
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << describe(stop);
+    EXPECT_EQ(stops, expected) << names.join(", ").toStdString();
+
+    // A site removed from the keyboard hands the focus to the chip that takes its place, then to the field.
+    blocking->domainChipWidgets().at(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(blocking->domainChipWidgets().at(0), Qt::Key_Space);
+    ASSERT_EQ(f.chipTexts(blocking->domainChipWidgets()), QStringList{"news.site"});
+    EXPECT_EQ(QApplication::focusWidget(), blocking->domainChipWidgets().at(0));
+    QTest::keyClick(blocking->domainChipWidgets().at(0), Qt::Key_Space);
+    EXPECT_TRUE(blocking->domainChipWidgets().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), blocking->domainField());
+    // And an allowed app's chip the same way, within the two lists of apps.
+    blocking->allowedChipWidgets().at(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(blocking->allowedChipWidgets().at(1), Qt::Key_Space);
+    ASSERT_EQ(f.chipTexts(blocking->allowedChipWidgets()), QStringList{"Halvane"});
+    EXPECT_EQ(QApplication::focusWidget(), blocking->setupChipWidgets().at(0));
 }
 
 TEST(SettingsViewTest, EscapeClosesTheSettingsWindow) {
