@@ -2,6 +2,7 @@
 
 #include "ui/common/focus_in_view.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/tab_chain.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_flow.h"
 #include "ui/main_window/main_window_placement.h"
@@ -36,6 +37,9 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     connect(view, &MainWindowAppView::screenShown, this, [this] {
         m_scroll->verticalScrollBar()->setValue(0);
         fitSize();
+        // The keyboard was in the screen that went (signing in): it goes on into the new one, seen.
+        if (focusWidget() == m_view)
+            handKeyboardTo(m_view->screenWidget());
     });
     fit();
 }
