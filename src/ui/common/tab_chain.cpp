@@ -62,6 +62,8 @@ bool handKeyboardTo(QWidget *screen) {
     const QWidget *focused = screen->window()->focusWidget();
     if (focused && focused != screen && screen->isAncestorOf(focused))
         return true;
+    if (screen->focusPolicy() != Qt::NoFocus)
+        return true;
     for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
         if (!screen->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
             !w->isVisibleTo(screen))

@@ -24,8 +24,8 @@ void handFocusOn(const QList<QWidget *> &stops, int index, QWidget *fallback);
 void pressKeepingKeyboard(QWidget *button, QWidget *next, const std::function<void()> &press);
 
 // A screen that replaced the one the keyboard was in: a screen that hands its focus on to a control of its own (its
-// field) does so; otherwise its first control that Tab reaches takes it, with its ring, so the user sees where the
-// keys go. True when a control of the screen has it.
+// field) does so, and one that takes the keys itself (a focus policy of its own) keeps it; otherwise its first control
+// that Tab reaches takes it, with its ring, so the user sees where the keys go. True when the screen has it.
 bool handKeyboardTo(QWidget *screen);
 
 } // namespace halvane
