@@ -328,8 +328,9 @@ quick_start_panel_keys() {
   sleep 0.15
   check "quick start: Tab from the close button goes to the goal" test "$(focused)" = goalField
   xdotool type --delay 15 "Keys only"
-  check "quick start: Tab reaches Manual" tab_to manualMode
-  xdotool key space
+  # Duration, then the two mode buttons: AI Focus, Manual.
+  check "quick start: Tab reaches Duration" tab_to durationMenu
+  xdotool key Tab Tab space
   sleep 0.4
 
   # The found apps.
