@@ -439,8 +439,121 @@ popover_anchor_checks() {
   sleep 0.4
 }
 
+
+# ---- Quick start panel by keys: the checklist window keeps the keyboard across the panel, the close button first in
+# Tab, the found apps as keyboard stops (Down and Tab from the search, Home, End, Space), the search's cross and the
+# advanced options' "+" keeping the keyboard in their fields. Runs while the walk's dive is on, then surfaces it.
+quick_start_panel_keys() {
+  local first last
+  # The checklist window has the keyboard; the shortcut's panel comes and goes with Escape.
+  check "quick start: Tab reaches the checklist button" tab_to taskListButton
+  xdotool key space
+  for _ in $(seq 30); do [ "$(focused)" = newTaskField ] && break; sleep 0.1; done
+  check "quick start: the checklist has the keyboard" test "$(ask active)" = halvane-task-list
+  xdotool key shift+alt+f
+  for _ in $(seq 30); do [ "$(focused)" = goalField ] && break; sleep 0.1; done
+  check "quick start: the shortcut opens the panel over the checklist" test "$(ask active)" = quickStartPanel
+  xdotool key Escape
+  for _ in $(seq 30); do [ "$(ask active)" = halvane-task-list ] && break; sleep 0.1; done
+  check "quick start: Escape gives the keyboard back to the checklist window" test "$(ask active)" = halvane-task-list
+  check "quick start: in its new-task field" test "$(focused)" = newTaskField
+  xdotool type --delay 20 "After the panel"
+  xdotool key Return
+  sleep 0.4
+  check "quick start: what is typed next lands in the checklist whole" test "$(ask checklist)" = "tasks=3 done=1"
+  shot 10_checklist_after_panel
+  xdotool key Escape
+  sleep 0.5
+  say surface
+  check "quick start: the dive surfaced" wait_screen summary 8
+
+  # The close button, drawn first, comes first.
+  xdotool key shift+alt+f
+  for _ in $(seq 30); do [ "$(focused)" = goalField ] && break; sleep 0.1; done
+  check "quick start: the panel opens in its goal field" test "$(focused)" = goalField
+  xdotool key shift+Tab
+  sleep 0.15
+  check "quick start: Shift+Tab from the goal reaches the close button" test "$(focused)" = dismissButton
+  shot 11_quick_start_close_ring
+  xdotool key Tab
+  sleep 0.15
+  check "quick start: Tab from the close button goes to the goal" test "$(focused)" = goalField
+  xdotool type --delay 15 "Keys only"
+  # Duration, then the two mode buttons: AI Focus, Manual.
+  check "quick start: Tab reaches Duration" tab_to durationMenu
+  xdotool key Tab Tab space
+  sleep 0.4
+
+  # The found apps.
+  check "quick start: Tab reaches the app search" tab_to appSearch
+  xdotool type --delay 30 "Sla"
+  sleep 0.5
+  xdotool key Down
+  sleep 0.2
+  check "quick start: Down from the search lands on Slack" test "$(ask row)" = "0 open Slack"
+  shot 12_quick_start_found_app_ring
+  xdotool key space
+  sleep 0.3
+  check "quick start: Space picks it and the keyboard stays on it" test "$(ask row)" = "0 picked Slack"
+  xdotool key Up
+  sleep 0.15
+  check "quick start: Up from the first row goes back to the search" test "$(focused)" = appSearch
+  xdotool key Tab
+  sleep 0.15
+  check "quick start: Tab from the search reaches its cross" test "$(focused)" = clearSearch
+  xdotool key Tab
+  sleep 0.15
+  check "quick start: then the found app" test "$(focused)" = appSearchRow
+  xdotool key shift+Tab shift+Tab
+  sleep 0.2
+  check "quick start: back in the search" test "$(focused)" = appSearch
+  xdotool key BackSpace BackSpace BackSpace
+  xdotool type --delay 30 "o"
+  sleep 0.5
+  xdotool key Down End
+  sleep 0.3
+  last=$(row)
+  xdotool key KP_Home
+  sleep 0.2
+  first=$(row)
+  echo "     found apps: End on row $last, Home on row $first ($(ask row))"
+  check "quick start: End goes to the last found app" test "${last:-0}" -gt 0
+  check "quick start: Home (keypad) goes to the first" test "$first" = 0
+  xdotool key End
+  sleep 0.3
+  shot 13_quick_start_last_found_app_ring
+  check "quick start: Tab leaves the last found app for what follows" tab_to advancedToggle
+
+  # The search's cross, and "+".
+  check "quick start: Tab goes round to the search's cross" tab_to clearSearch
+  xdotool key space
+  sleep 0.3
+  check "quick start: the cross gives the keyboard back to the search" test "$(focused)" = appSearch
+  check "quick start: the search is empty" test "$(ask text appSearch)" = -
+  check "quick start: Tab reaches Advanced" tab_to advancedToggle
+  xdotool key space
+  sleep 0.6
+  check "quick start: Tab reaches the domain field" tab_to domainField
+  xdotool type --delay 15 "chess.com"
+  xdotool key Tab
+  sleep 0.15
+  check "quick start: Tab reaches +" test "$(focused)" = addDomain
+  xdotool key space
+  sleep 0.3
+  check "quick start: + keeps the keyboard in the field" test "$(focused)" = domainField
+  xdotool type --delay 15 "go.com"
+  sleep 0.2
+  check "quick start: the next domain is typed into the field" test "$(ask text domainField)" = go.com
+  shot 14_quick_start_plus_keeps_field
+  xdotool key Escape
+  sleep 0.5
+}
+
+# The checklist and Settings first, then the quick start panel while the dive runs (it surfaces the dive), then the
+# popover on the surface.
 checklist_dead_end_checks
 settings_ring_checks
+quick_start_panel_keys
 popover_anchor_checks
 # ---- end of the keyboard dead-end checks ----
 

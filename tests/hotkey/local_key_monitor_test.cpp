@@ -1,5 +1,11 @@
 // The local monitor: key presses in this program's own windows, seen once each and passed on, except the shortcut.
+#include "hotkey/global_hot_key_manager.h"
+#include "platform/linux/portal_global_hotkey.h"
 #include "platform/linux/x11_global_hotkey.h"
+#include "support/fake_accessibility.h"
+#include "support/in_memory_user_defaults.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
 #include "support/xvfb_server.h"
 
 #include <QKeyEvent>
@@ -90,6 +96,82 @@ TEST(LocalKeyMonitor, TheShortcutPressedInOurOwnFocusedFieldIsReportedOnceAndTyp
     QTest::qWait(200);
     EXPECT_EQ(pressed.count(), 3);
     keys.removeLocalMonitor();
+}
+
+// Our own field with the real hotkey service watching, on either route: the shortcut's key alone types, the shortcut
+// itself types nothing and opens the panel once, and nothing of it is left over for the next key typed.
+struct OwnField {
+    explicit OwnField(GlobalHotkey &keys) : keys(keys) {
+        accessibility.trusted = true;
+        manager = std::make_unique<GlobalHotKeyManager>(defaults, accessibility, keys, scheduler);
+        activated = std::make_unique<QSignalSpy>(manager.get(), &GlobalHotKeyManager::GlobalHotKeyActivated);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(field.windowHandle(), Qt::Key(key), modifiers);
+        scheduler.runDue();
+    }
+    int activations() const { return static_cast<int>(activated->count()); }
+
+    GlobalHotkey &keys;
+    LogCapture log;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    InMemoryUserDefaults defaults;
+    FakeAccessibility accessibility;
+    std::unique_ptr<GlobalHotKeyManager> manager;
+    std::unique_ptr<QSignalSpy> activated;
+    QLineEdit field;
+};
+
+TEST(OwnFieldKeys, TheShortcutsKeyAloneTypesAndTheNextKeyAfterTheGrabbedShortcutStillTypes) {
+    XvfbServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << server.why().toStdString();
+    if (!XvfbServer::hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    X11GlobalHotkey keys(server.display());
+    OwnField own(keys);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own.field));
+    ASSERT_TRUE(own.manager->eventMonitor().has_value()) << "the grab is in place";
+
+    own.press(Qt::Key_F); // plain "f" for Shift+Alt+F
+    EXPECT_EQ(own.field.text(), QStringLiteral("f"));
+    EXPECT_EQ(own.activations(), 0);
+
+    // The shortcut through the session-wide grab, then the user types on in the field.
+    ASSERT_TRUE(server.key(QStringLiteral("shift+alt+f")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            own.scheduler.runDue();
+            return own.activations() == 1;
+        },
+        5000));
+    own.press(Qt::Key_X);
+    own.press(Qt::Key_F);
+    EXPECT_EQ(own.field.text(), QStringLiteral("fxf"));
+    EXPECT_EQ(own.activations(), 1);
+}
+
+TEST(OwnFieldKeys, OnThePortalRouteTheShortcutPressedInOurFieldIsClaimedOnceAndTheFieldTypesOn) {
+    // No portal answers on a bus that is not there: the local monitor alone sees our own windows' keys.
+    PortalGlobalHotkey keys(QDBusConnection(QStringLiteral("halvane-no-bus")), nullptr, QByteArrayLiteral("KDE"));
+    OwnField own(keys);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own.field));
+    ASSERT_TRUE(own.manager->localMonitor().has_value());
+
+    own.press(Qt::Key_F);
+    EXPECT_EQ(own.field.text(), QStringLiteral("f"));
+    EXPECT_EQ(own.activations(), 0);
+    own.press(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(own.field.text(), QStringLiteral("f")) << "the shortcut typed into the field";
+    EXPECT_EQ(own.activations(), 1);
+    own.press(Qt::Key_X);
+    own.press(Qt::Key_F);
+    EXPECT_EQ(own.field.text(), QStringLiteral("fxf"));
+    EXPECT_EQ(own.activations(), 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/quick_start/quick_saved_session_card.h"
 #include "ui/quick_start/quick_saved_sessions_section.h"
 #include "ui/quick_start/quick_start_panel.h"
+#include "ui/quick_start/app_search_row.h"
 #include "ui/quick_start/quick_start_view.h"
 
 #include <QAbstractButton>
@@ -220,6 +221,20 @@ const halvane::gallery::Registrar shots{
                                     v.flow().toggleApp(QStringLiteral("com.valvesoftware.Steam"));
                                 },
                             .scrollToEnd = true});
+     },
+     at(600)},
+    // Down from the search: the keyboard on a found app, its ring drawn, Slack already picked.
+    {QStringLiteral("quick_start_manual_search_row_focused"),
+     [](Environment &env) {
+         return panel(env, {.state = [](QuickStartView &v) {
+                          manual(v);
+                          v.searchField()->setText(QStringLiteral("s"));
+                          v.flow().toggleApp(QStringLiteral("com.tinyspeck.slackmacgap"));
+                          const QList<AppSearchRow *> rows = v.searchRows();
+                          for (AppSearchRow *row : rows)
+                              if (row->app().appId == QStringLiteral("com.tinyspeck.slackmacgap"))
+                                  gallery::focusByTabWhenShown(row->button());
+                      }});
      },
      at(600)},
     {QStringLiteral("quick_start_manual_no_apps_found"),

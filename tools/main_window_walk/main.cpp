@@ -11,7 +11,10 @@
 //   anyfocus        prints "NAME WINDOW" of the focused control in any window (its object name or class, and the
 //                   window's object name), or "none"
 //   checklist       prints "tasks=N done=M" of the running dive's checklist
-//   row             prints "N NAME" of the row the keyboard is on in the focused app picker list, or "none"
+//   row             prints "N NAME" of the row the keyboard is on in the focused app picker list, or "N picked|open
+//                   NAME" of the quick start panel's found app the keyboard is on, or "none"
+//   active          prints the window the window manager names active: one of ours by object name, "other" for
+//                   another program's, "none"
 //   text NAME       prints the text of the visible line field NAME in any window ("-" when empty), or "none"
 //   scrolled NAME   prints "VALUE MAXIMUM" of the vertical scroll bar of the visible scroll area NAME in any window,
 //                   or "none"
@@ -31,11 +34,13 @@
 //   quit
 #include "app/halvane_app.h"
 #include "backend/auth_manager.h"
+#include "platform/linux/x11_window_state.h"
 #include "session/dive_manager.h"
 #include "session/session_task_storage.h"
 #include "ui/common/floating_window.h"
 #include "ui/custom_session/app_picker_list.h"
 #include "ui/main_window/main_window_app_view.h"
+#include "ui/quick_start/app_search_row.h"
 #include "ui/in_dive/scuba_tank_view.h"
 #include "ui/in_dive/task_list_window_controller.h"
 #include "walk_driver.h"
@@ -160,6 +165,14 @@ int main(int argc, char **argv) {
             };
             walk::answer(QStringLiteral("%1 %2").arg(nameOf(focused), nameOf(focused->window())));
         } else if (verb == QLatin1String("row")) {
+            if (const QWidget *focused = QApplication::focusWidget())
+                if (const auto *found = qobject_cast<const AppSearchRow *>(focused->parentWidget())) {
+                    const auto rows = found->parentWidget()->findChildren<AppSearchRow *>(Qt::FindDirectChildrenOnly);
+                    return walk::answer(QStringLiteral("%1 %2 %3")
+                                            .arg(rows.indexOf(found))
+                                            .arg(found->isSelected() ? QStringLiteral("picked") : QStringLiteral("open"),
+                                                 found->app().name));
+                }
             const auto *list = qobject_cast<const AppPickerList *>(QApplication::focusWidget());
             if (!list || list->currentRow() < 0)
                 return walk::answerNone();
@@ -252,6 +265,14 @@ int main(int argc, char **argv) {
                 if (top->isVisible() && top->inherits("QSystemTrayIconSys"))
                     return walk::answerPoint(top, top->rect().center());
             walk::answerNone();
+        } else if (verb == QLatin1String("active")) {
+            const quintptr active = X11WindowState::activeWindow();
+            QString name = active ? QStringLiteral("other") : QStringLiteral("none");
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (active && top->internalWinId() == active)
+                    name = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className())
+                                                       : top->objectName();
+            walk::answer(name);
         } else if (verb == QLatin1String("quit")) {
             QApplication::quit();
         }

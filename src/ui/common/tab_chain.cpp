@@ -47,4 +47,32 @@ void handFocusOn(const QList<QWidget *> &stops, int index, QWidget *fallback) {
         target->setFocus(Qt::TabFocusReason);
 }
 
+void pressKeepingKeyboard(QWidget *button, QWidget *next, const std::function<void()> &press) {
+    const bool keyboard = button && button->hasFocus();
+    press();
+    if (keyboard && next && next->isVisible() && next->isEnabled())
+        next->setFocus(Qt::OtherFocusReason);
+}
+
+bool handKeyboardTo(QWidget *screen) {
+    if (!screen || !screen->isVisible())
+        return false;
+    screen->setFocus(Qt::OtherFocusReason);
+    // The window's own record: it holds even while the window waits to be activated.
+    const QWidget *focused = screen->window()->focusWidget();
+    if (focused && focused != screen && screen->isAncestorOf(focused))
+        return true;
+    if (screen->focusPolicy() != Qt::NoFocus)
+        return true;
+    for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (!screen->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(screen))
+            continue;
+        // As Tab would give it: the ring shows.
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 } // namespace halvane

@@ -1,6 +1,7 @@
 #include "ui/custom_session/app_picker_list.h"
 
 #include "ui/common/focus_in_view.h"
+#include "ui/common/row_keys.h"
 #include "ui/common/symbol_image.h"
 #include "ui/common/theme.h"
 
@@ -208,20 +209,16 @@ void AppPickerList::keyPressEvent(QKeyEvent *event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    int target = -1;
+    if (const row_keys::Move move = row_keys::moveOf(event); move != row_keys::Move::none) {
+        const int target = row_keys::target(move, m_current, static_cast<int>(m_apps.size()),
+                                            [this](int row) { return isChoosable(row); });
+        // At the first or last row the arrow stays there: the keys never scroll the view on their own.
+        m_ring.showForKeyboard();
+        moveTo(target >= 0 ? target : m_current);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Up:
-        target = choosableFrom(m_current - 1, -1);
-        break;
-    case Qt::Key_Down:
-        target = choosableFrom(m_current + 1, +1);
-        break;
-    case Qt::Key_Home:
-        target = choosableFrom(0, +1);
-        break;
-    case Qt::Key_End:
-        target = choosableFrom(static_cast<int>(m_apps.size()) - 1, -1);
-        break;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -242,10 +239,6 @@ void AppPickerList::keyPressEvent(QKeyEvent *event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    // At the first or last row the arrow stays there: the keys never scroll the view on their own.
-    m_ring.showForKeyboard();
-    moveTo(target >= 0 ? target : m_current);
-    event->accept();
 }
 
 void AppPickerList::focusInEvent(QFocusEvent *event) {

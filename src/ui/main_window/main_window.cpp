@@ -1,7 +1,9 @@
 #include "ui/main_window/main_window.h"
 
 #include "ui/common/focus_in_view.h"
+#include "ui/common/motion.h"
 #include "ui/common/slim_scroll_bar.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/window_fit.h"
 #include "ui/main_window/main_window_app_view.h"
 #include "ui/main_window/main_window_flow.h"
@@ -32,6 +34,12 @@ MainWindow::MainWindow(MainWindowAppView *view, QWidget *parent)
     connect(view, &MainWindowAppView::screenShown, this, [this] {
         m_scroll->verticalScrollBar()->setValue(0);
         fitSize();
+        // The keyboard was in the screen that went (signing in): it goes on into the new one, seen. One turn later,
+        // after a screen that gives it to its own field as it shows.
+        Motion::after(this, 0, [this] {
+            if (focusWidget() == m_view)
+                handKeyboardTo(m_view->screenWidget());
+        });
     });
     // It places itself by the same rules; a change of the screen's free area (or of the frame) is measured again.
     WindowFit *screenFit = WindowFit::of(this);

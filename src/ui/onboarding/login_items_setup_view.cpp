@@ -41,6 +41,9 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
                                          LoginItemRow::IconLookup iconLookup, QWidget *parent)
     : QWidget(parent), m_model(std::move(dependencies)), m_iconLookup(std::move(iconLookup)) {
     setObjectName(QStringLiteral("loginItemsSetup"));
+    // It takes the keys itself while the apps load (kept for the search), so a screen change leaves it the focus;
+    // not a Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, theme::standardPadding, 0, 0);
     stack->setSpacing(20);

@@ -3,6 +3,7 @@
 #include "blocking/blocking_settings.h"
 #include "platform/app_launcher.h"
 #include "ui/account/auth_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/theme.h"
 #include "ui/onboarding/brown_noise_preference_view.h"
 #include "ui/onboarding/login_items_setup_view.h"
@@ -134,9 +135,10 @@ void MainWindowSetupView::showScreen(SetupFlow::Screen screen) {
     m_current = next;
     m_layout->addWidget(next);
     next->show();
-    // The keyboard goes on with the user: the new screen holds it (one with a field to type in gives it there).
+    // The keyboard goes on with the user: the new screen holds it (one with a field to type in gives it there, any
+    // other to its first control, with its ring).
     if (keyboardHere)
-        next->setFocus(Qt::OtherFocusReason);
+        handKeyboardTo(next);
     clipSignIn();
     // A new setup screen starts at its top, wherever the window's content was scrolled to.
     if (replaced)

@@ -11,7 +11,9 @@ namespace halvane {
 
 AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColor &accent, QWidget *parent,
                            bool isAlwaysAllowed)
-    : QWidget(parent), m_app(app), m_selected(isSelected), m_button(new PlainButton(this)) {
+    : QWidget(parent), m_app(app), m_selected(isSelected), m_alwaysAllowed(isAlwaysAllowed),
+      m_button(new PlainButton(this)) {
+    m_button->setObjectName(QStringLiteral("appSearchRow"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // Buttons default to their full width as a minimum; these give way to the layout (long names elide).
@@ -20,13 +22,7 @@ AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColo
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
-    auto *check = new SymbolView(isAlwaysAllowed ? QStringLiteral("lock.fill")
-                                 : isSelected    ? QStringLiteral("checkmark.circle.fill")
-                                                 : QStringLiteral("circle"),
-                                 isAlwaysAllowed ? theme::green(this)
-                                 : isSelected    ? accent
-                                                 : theme::secondary(this),
-                                 14);
+    m_check = new SymbolView(QStringLiteral("circle"), theme::secondary(this), 14);
     m_name = new ElidedLabel(app.name, theme::TextStyle::subheadline);
     m_category = new ElidedLabel(isAlwaysAllowed ? alwaysAllowedText() : app.category, theme::TextStyle::caption2);
     if (isAlwaysAllowed)
@@ -35,15 +31,26 @@ AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColo
         m_category->setHierarchy(theme::Hierarchy::tertiary);
     // The category is never cut: the name gives way first.
     m_category->setMinimumWidth(m_category->sizeHint().width());
-    row->addWidget(check, 0, Qt::AlignVCenter);
+    row->addWidget(m_check, 0, Qt::AlignVCenter);
     row->addWidget(m_name, 1, Qt::AlignVCenter);
     row->addWidget(m_category, 0, Qt::AlignVCenter);
     m_button->setCardLook({Qt::transparent, Qt::transparent}, {theme::withAlpha(Qt::white, 0.08), Qt::transparent}, 6);
     m_button->setAccessibleName(app.name);
-    if (isAlwaysAllowed)
+    if (isAlwaysAllowed) {
         m_button->setToolTip(QStringLiteral("No dive blocks it (Settings › Blocking)"));
-    else
+        m_button->setFocusPolicy(Qt::NoFocus); // nothing to change: no keyboard stop
+    } else {
         connect(m_button, &QAbstractButton::clicked, this, &AppSearchRow::toggled);
+    }
+    setSelected(isSelected, accent);
+}
+
+void AppSearchRow::setSelected(bool selected, const QColor &accent) {
+    m_selected = selected;
+    m_check->setSymbol(m_alwaysAllowed ? QStringLiteral("lock.fill")
+                       : selected      ? QStringLiteral("checkmark.circle.fill")
+                                       : QStringLiteral("circle"));
+    m_check->setColor(m_alwaysAllowed ? theme::green(this) : selected ? accent : theme::secondary(this));
 }
 
 bool AppSearchRow::isHovered() const {

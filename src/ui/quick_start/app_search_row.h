@@ -12,7 +12,8 @@ class PlainButton;
 class SymbolView;
 
 // One application of the panel's search results: a check circle, the name on one line and the category verbatim
-// at the right edge; white at 8 % under the pointer. A tap anywhere toggles it.
+// at the right edge; white at 8 % under the pointer. A tap anywhere toggles it; by keyboard its button is a stop of
+// its own, pressed with Space.
 class AppSearchRow final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
 
     const InstalledApp &app() const { return m_app; }
     bool isSelected() const { return m_selected; }
+    // The selection changed: drawn again in place, so the keyboard stays on the row.
+    void setSelected(bool selected, const QColor &accent);
+    bool isAlwaysAllowed() const { return m_alwaysAllowed; }
     bool isHovered() const;
     PlainButton *button() const { return m_button; }
     ElidedLabel *nameLabel() const { return m_name; }
@@ -34,7 +38,9 @@ Q_SIGNALS:
 private:
     InstalledApp m_app;
     bool m_selected;
+    bool m_alwaysAllowed;
     PlainButton *m_button;
+    SymbolView *m_check;
     ElidedLabel *m_name;
     ElidedLabel *m_category;
 };

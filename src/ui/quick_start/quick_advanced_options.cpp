@@ -8,6 +8,7 @@
 #include "ui/common/mode_accent.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -230,7 +231,9 @@ QWidget *QuickAdvancedOptions::buildDomains() {
     plus->addWidget(new SymbolView(QStringLiteral("plus.circle.fill"), theme::cyan(this),
                                    theme::pixelSize(theme::TextStyle::caption)));
     setEnabledOrSayWhy(m_add, false, QStringLiteral("Type a site to add, such as example.com"));
-    connect(m_add, &QAbstractButton::clicked, this, [this] { m_flow.addDomain(); });
+    // "+" turns itself off once the field is empty: the keyboard stays in the field for the next site.
+    connect(m_add, &QAbstractButton::clicked, this,
+            [this] { pressKeepingKeyboard(m_add, m_domainField, [this] { m_flow.addDomain(); }); });
     row->addWidget(m_add, 0, Qt::AlignVCenter);
     column->addWidget(input);
     m_domainRefusal = new WrappingLabel(QString(), theme::TextStyle::caption2);
@@ -266,6 +269,19 @@ void QuickAdvancedOptions::rebuildChips() {
         m_chips->addWidget(chip);
     }
     m_chipBox->setVisible(!m_flow.blockedDomains().isEmpty());
+    emit tabStopsChanged();
+}
+
+QList<QWidget *> QuickAdvancedOptions::tabStops() const {
+    QList<QWidget *> stops;
+    for (const DepthLevel depth : allDepthLevels())
+        stops.append(m_depthButtons.value(depth));
+    stops << m_slider << m_reactive;
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (auto *chip = qobject_cast<Chip *>(m_chips->itemAt(i)->widget()))
+            stops.append(chip);
+    stops << m_domainField << m_add;
+    return stops;
 }
 
 QString QuickAdvancedOptions::domainRefusalText() const {

@@ -39,10 +39,14 @@ public:
     QWidget *domainChipBox() const { return m_chipBox; }
     // The chips' domains in order.
     QStringList chipTexts() const;
+    // Its controls as drawn: the depth buttons, the slider, the switch, the domain chips, the field and "+".
+    QList<QWidget *> tabStops() const;
 
 Q_SIGNALS:
     // Return in the domain field: the panel's submit action.
     void submitted();
+    // The domain chips were made anew: an owner that chains Tab through tabStops() does it again.
+    void tabStopsChanged();
 
 private:
     QWidget *buildDepthPicker();

@@ -69,6 +69,14 @@ void QuickSavedSessionsSection::rebuild() {
     m_count->setText(countText());
     m_count->setMinimumWidth(m_count->sizeHint().width());
     refreshExpanded();
+    emit tabStopsChanged();
+}
+
+QList<QWidget *> QuickSavedSessionsSection::tabStops() const {
+    QList<QWidget *> stops{m_header};
+    for (QuickSavedSessionCard *card : m_cards)
+        stops.append(card->button());
+    return stops;
 }
 
 void QuickSavedSessionsSection::refreshExpanded() {

@@ -27,6 +27,12 @@ public:
     QString chevronSymbol() const;
     bool isGridShown() const;
     const QList<QuickSavedSessionCard *> &cards() const { return m_cards; }
+    // Its controls as drawn: the header, then the cards.
+    QList<QWidget *> tabStops() const;
+
+Q_SIGNALS:
+    // The cards were made anew: an owner that chains Tab through tabStops() does it again.
+    void tabStopsChanged();
 
 private:
     void rebuild();

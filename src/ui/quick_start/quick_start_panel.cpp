@@ -1,16 +1,20 @@
 #include "ui/quick_start/quick_start_panel.h"
 
+#include "platform/linux/x11_window_state.h"
 #include "ui/common/motion.h"
 #include "ui/common/screen_fit.h"
 #include "ui/common/window_fit.h"
 #include "ui/quick_start/quick_start_view.h"
 
 #include <QCursor>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace halvane {
 
@@ -32,6 +36,7 @@ QuickStartPanel::QuickStartPanel(DiveManager &engine, QuickStartFlow::Services s
     // stays in sight.
     connect(WindowFit::of(this), &WindowFit::areaChanged, this, &QuickStartPanel::fitToScreen);
     fitToScreen();
+    connect(m_view, &QuickStartView::closedByUser, this, [this] { m_closing = KeyboardHandBack::Close::escape; });
     // The view asks once while it is built, before this connection: take that height now.
     resize(fitted(QSize(theme::scaled(QuickStartFlow::panelWidth), m_view->measuredHeight())));
 }
@@ -64,6 +69,22 @@ void QuickStartPanel::placeCentred() {
 }
 
 void QuickStartPanel::paintEvent(QPaintEvent *) {}
+
+void QuickStartPanel::showEvent(QShowEvent *event) {
+    // Before the window manager maps the panel: the active window is still the one the user was typing in.
+    if (!event->spontaneous())
+        m_keyboard.opened(X11WindowState::activeWindow(), winId());
+    FloatingWindow::showEvent(event);
+}
+
+void QuickStartPanel::hideEvent(QHideEvent *event) {
+    FloatingWindow::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Back to the window the user was in, not whichever window the window manager picks now.
+    if (const quintptr previous = m_keyboard.closed(std::exchange(m_closing, KeyboardHandBack::Close::other)))
+        X11WindowState::activate(previous);
+}
 
 void QuickStartPanel::applyHeight(int height) {
     // A change while one runs replaces it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/floating_window.h"
+#include "ui/common/keyboard_hand_back.h"
 #include "ui/quick_start/quick_start_flow.h"
 
 #include <functional>
@@ -13,7 +14,8 @@ class QuickStartView;
 // The floating window of the quick start panel: frameless with rounded corners (shaped where no compositor runs),
 // above other windows on every desktop, moved by its background, 420 wide and 400 to 600 high (grown with the text
 // size, never beyond the screen's free area). It takes the height its view asks for, keeping its top edge and
-// staying on the screen.
+// staying on the screen. Closed by Escape or its close button, it gives the keyboard back to the window that had it
+// when it opened.
 class QuickStartPanel final : public FloatingWindow {
     Q_OBJECT
     Q_PROPERTY(int shownHeight READ height WRITE setShownHeight)
@@ -35,6 +37,8 @@ public:
 protected:
     // The view paints the panel's backdrop over the whole window; the window paints nothing under it.
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyHeight(int height);
@@ -43,6 +47,8 @@ private:
     QSize fitted(const QSize &wanted) const;
 
     QuickStartView *m_view;
+    KeyboardHandBack m_keyboard;
+    KeyboardHandBack::Close m_closing = KeyboardHandBack::Close::other;
 };
 
 } // namespace halvane

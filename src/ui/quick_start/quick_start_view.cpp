@@ -6,7 +6,9 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/row_keys.h"
 #include "ui/common/symbol_view.h"
+#include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toggle_switch.h"
@@ -78,7 +80,7 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_form->isVisible())
-            m_flow->dismiss();
+            closeByUser();
     });
 
     connect(m_flow, &QuickStartFlow::changed, this, &QuickStartView::refresh);
@@ -90,7 +92,8 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     });
     connect(m_flow, &QuickStartFlow::availableAppsChanged, this, &QuickStartView::rebuildResults);
     connect(m_flow, &QuickStartFlow::selectedAppsChanged, this, [this] {
-        rebuildResults();
+        // The rows stay (the keyboard on one of them too); only their marks change.
+        refreshResultSelection();
         rebuildSelected();
     });
     connect(m_flow, &QuickStartFlow::useAllowListChanged, this, [this] {
@@ -120,10 +123,14 @@ QuickStartView::QuickStartView(DiveManager &engine, QuickStartFlow::Services ser
     });
     connect(m_flow, &QuickStartFlow::showingApprovalChanged, this, [this] { showApproval(m_flow->showingApproval()); });
 
+    connect(m_saved, &QuickSavedSessionsSection::tabStopsChanged, this, &QuickStartView::chainTabStops);
+    connect(m_advanced, &QuickAdvancedOptions::tabStopsChanged, this, &QuickStartView::chainTabStops);
+
     refreshListMode();
     rebuildResults();
     rebuildSelected();
     refresh();
+    chainTabStops();
 }
 
 QuickStartView::~QuickStartView() = default;
@@ -146,7 +153,7 @@ QWidget *QuickStartView::buildHeader() {
     auto *cross = new SymbolView(QStringLiteral("xmark"), QColor(), 14, m_close);
     cross->setHierarchy(theme::Hierarchy::secondary);
     closeLayout->addWidget(cross, 0, Qt::AlignCenter);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_flow->dismiss(); });
+    connect(m_close, &QAbstractButton::clicked, this, &QuickStartView::closeByUser);
     row->addWidget(m_close);
     row->addStretch(1);
     auto *title = new ElidedLabel(QStringLiteral("Quick Focus"), theme::TextStyle::headline, header);
@@ -373,6 +380,9 @@ QWidget *QuickStartView::buildSearchBox() {
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_flow->setAppSearchText(text); });
     connect(m_search, &QLineEdit::returnPressed, m_flow, &QuickStartFlow::submit);
     row->addWidget(m_search, 1);
+    // Down goes from the search to what it found.
+    m_resultStops = new RowStops(this);
+    m_resultStops->setField(m_search);
     m_clearSearch = new PlainButton(box);
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
     m_clearSearch->setAccessibleName(QStringLiteral("Clear"));
@@ -382,7 +392,9 @@ QWidget *QuickStartView::buildSearchBox() {
                                  theme::pixelSize(theme::TextStyle::caption), m_clearSearch);
     cross->setHierarchy(theme::Hierarchy::secondary);
     clearLayout->addWidget(cross);
-    connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    // The cross goes with the text it clears: the keyboard goes back to the search for the next one.
+    connect(m_clearSearch, &QAbstractButton::clicked, this,
+            [this] { pressKeepingKeyboard(m_clearSearch, m_search, [this] { m_search->clear(); }); });
     row->addWidget(m_clearSearch);
     return box;
 }
@@ -583,30 +595,66 @@ void QuickStartView::rebuildResults() {
         delete item->widget();
         delete item;
     }
+    m_resultStops->setRows({});
     const QuickStartFlow &flow = *m_flow;
     m_results->setVisible(!flow.appSearchText().isEmpty());
-    if (flow.appSearchText().isEmpty())
+    if (flow.appSearchText().isEmpty()) {
+        chainTabStops();
         return;
+    }
     const QList<InstalledApp> found = flow.filteredApps();
     if (found.isEmpty()) {
         auto *none = captionLabel(QStringLiteral("No apps found"), m_results);
         none->setObjectName(QStringLiteral("noAppsFound"));
         none->setContentsMargins(0, 4, 0, 4);
         m_resultsLayout->addWidget(none);
+        chainTabStops();
         return;
     }
+    QList<QWidget *> buttons;
     for (const InstalledApp &app : found) {
         auto *row = new AppSearchRow(app, flow.isAppSelected(app.appId), appAccent(), m_results,
                                      flow.isAlwaysAllowed(app.appId));
         const QString id = app.appId;
-        connect(row, &AppSearchRow::toggled, this, [this, id] {
-            // The row goes with the rebuild: act after its click has been handled.
-            QMetaObject::invokeMethod(
-                this, [this, id] { m_flow->toggleApp(id); }, Qt::QueuedConnection);
-        });
+        connect(row, &AppSearchRow::toggled, this, [this, id] { m_flow->toggleApp(id); });
         m_resultsLayout->addWidget(row);
         row->show(); // now, not at the layout's next turn: the results are measured to scroll them into view
+        buttons.append(row->button());
     }
+    m_resultStops->setRows(buttons);
+    chainTabStops();
+}
+
+void QuickStartView::refreshResultSelection() {
+    for (AppSearchRow *row : searchRows())
+        row->setSelected(m_flow->isAppSelected(row->app().appId), appAccent());
+}
+
+QList<QWidget *> QuickStartView::tabStops() const {
+    QList<QWidget *> stops{m_close};
+    stops += m_saved->tabStops();
+    stops << m_goal << m_durationButton << m_aiMode->button() << m_manualMode->button() << m_listSwitch;
+    for (QuickBlockChip *chip : m_chips)
+        stops.append(chip->button());
+    stops << m_search << m_clearSearch;
+    stops += m_resultStops->rows();
+    for (SelectedAppChip *chip : selectedChips())
+        stops.append(chip->chip());
+    stops += m_advanced->tabStops();
+    stops << m_advancedToggle << m_dive;
+    return stops;
+}
+
+void QuickStartView::chainTabStops() {
+    if (!m_dive)
+        return; // still being built
+    // Rows and chips are made after the footer: Tab still reads the panel from top to bottom, the close button first.
+    chainTabOrder(tabStops());
+}
+
+void QuickStartView::closeByUser() {
+    emit closedByUser();
+    m_flow->dismiss();
 }
 
 void QuickStartView::revealResults() {
@@ -638,6 +686,16 @@ bool QuickStartView::showsNoAppsFound() const {
 }
 
 void QuickStartView::rebuildSelected() {
+    const auto chipStops = [this] {
+        QList<QWidget *> stops;
+        for (SelectedAppChip *chip : selectedChips())
+            stops.append(chip->chip());
+        return stops;
+    };
+    // A chip removed by keyboard: the one that takes its place (or the search, when none is left) takes the focus.
+    const int focused = focusedStopIndex(chipStops());
+    if (focused >= 0)
+        m_search->setFocus(Qt::OtherFocusReason); // not passed on to the next control as the chip goes
     QWidget *box = m_selectedScroll->widget();
     for (SelectedAppChip *chip : box->findChildren<SelectedAppChip *>(Qt::FindDirectChildrenOnly))
         delete chip;
@@ -653,6 +711,12 @@ void QuickStartView::rebuildSelected() {
         m_selectedLayout->insertWidget(at++, chip);
     }
     m_selectedScroll->setVisible(!m_flow->selectedApps().isEmpty());
+    chainTabStops();
+    if (focused >= 0) {
+        for (SelectedAppChip *chip : selectedChips())
+            chip->show(); // at once: a chip not yet shown cannot take the focus
+        handFocusOn(chipStops(), focused, m_search);
+    }
 }
 
 QList<SelectedAppChip *> QuickStartView::selectedChips() const {

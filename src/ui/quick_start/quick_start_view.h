@@ -24,6 +24,7 @@ class GoalField;
 class ModeButton;
 class PlainButton;
 class QuickAdvancedOptions;
+class RowStops;
 class QuickBlockChip;
 class QuickSavedSessionsSection;
 class SelectedAppChip;
@@ -80,6 +81,8 @@ public:
     bool diveButtonShowsSpinner() const;
     MainWindowApprovalView *approvalView() const;
     QWidget *form() const { return m_form; }
+    // The panel's controls in Tab order, as drawn from the close button to "Dive In" (hidden ones included).
+    QList<QWidget *> tabStops() const;
     // The height the panel takes: what the laid-out form (or the approval screen) needs at the panel's width,
     // within 400…600; the form scrolls beyond that.
     int measuredHeight() const;
@@ -87,6 +90,8 @@ public:
 Q_SIGNALS:
     // The height the panel window should take now (400…600).
     void windowHeightChanged(int height);
+    // Escape or the close button is closing the panel: the keyboard goes back to the window that had it.
+    void closedByUser();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,6 +113,9 @@ private:
     void refresh();
     void refreshListMode();
     void rebuildResults();
+    void refreshResultSelection();
+    void chainTabStops();
+    void closeByUser();
     void revealResults();
     void scrollResultsIntoView();
     void rebuildSelected();
@@ -148,6 +156,7 @@ private:
     PlainButton *m_clearSearch = nullptr;
     QWidget *m_results = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
+    RowStops *m_resultStops = nullptr;
     QScrollArea *m_selectedScroll = nullptr;
     QHBoxLayout *m_selectedLayout = nullptr;
     ElidedLabel *m_selectionHint = nullptr;

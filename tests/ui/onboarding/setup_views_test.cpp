@@ -453,6 +453,38 @@ TEST(MainWindowSetupViewTest, StepThreeChosenWithSpaceTakesTheTypingIntoItsSearc
     EXPECT_EQ(QApplication::focusWidget(), review->searchField());
 }
 
+// Continue pressed by keyboard: the next screen's first control takes the keyboard, with its ring, so the user sees
+// where the next key goes.
+TEST(MainWindowSetupViewTest, ContinueByKeyboardHandsTheNextScreensFirstControlTheKeyboardWithItsRing) {
+    const Motion::ImmediateScope immediate;
+    OnboardingFixture f({.browserScripting = false});
+    f.installed = {app("org.gnome.Nautilus", "Files", "system")};
+    f.detected = {};
+    MainWindowSetupView view(*f.services);
+    view.resize(420, 680);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *steps = screenAs<SetupStepsView>(view);
+    ASSERT_TRUE(steps);
+    click(steps->termsCheckbox());
+    click(steps->stepButtons()[2]->button());
+    auto *review = screenAs<LoginItemsSetupView>(view);
+    ASSERT_TRUE(review);
+    f.scheduler.advance(LoginItemsSetupModel::scanDelay);
+    click(review->mainButton());
+    auto *noise = screenAs<BrownNoisePreferenceView>(view);
+    ASSERT_TRUE(noise);
+
+    noise->completeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    auto *explanation = screenAs<OnboardingExplanationView>(view);
+    ASSERT_TRUE(explanation);
+    EXPECT_EQ(QApplication::focusWidget(), explanation->diveInButton());
+    EXPECT_TRUE(explanation->diveInButton()->showsFocusRing());
+}
+
 // Made by the main window, the view makes its first screen only when shown, after the appearance check; where the
 // check moves the main window on at once (hiding the view, as the main window does), it makes none.
 TEST(MainWindowSetupViewTest, TheMainWindowsViewMakesItsFirstScreenWhenShownAndOnlyIfItStays) {

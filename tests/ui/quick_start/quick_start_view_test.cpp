@@ -6,6 +6,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/hover_feedback.h"
+#include "ui/common/keyboard_hand_back.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/text_field.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
@@ -583,4 +585,218 @@ TEST(QuickStartPanelWindow, OpeningTakesTheModeAndSavedSessionsAtOnceAndTheAppLi
     EXPECT_EQ(panel.view()->flow().availableApps().size(), f.installed.size());
     QTest::qWait(50);
     EXPECT_EQ(reads, 1); // once per opening
+}
+
+// By keyboard alone
+
+namespace {
+
+// A shown, active panel in manual mode with a goal, so "Dive In" takes the focus too.
+struct KeyHarness : Harness {
+    KeyHarness() {
+        panel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+        typeGoal(QStringLiteral("Essay"));
+        flow().setUseAI(false);
+        QApplication::processEvents();
+    }
+    void search(const QString &text) {
+        view().searchField()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(view().searchField(), text);
+        QApplication::processEvents();
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+    // The row the keyboard is on, -1 when it is on none.
+    int focusedRow() {
+        const QList<AppSearchRow *> rows = view().searchRows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i]->button()->hasFocus())
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(QuickStartKeys, FoundAppsAreReachedByDownAndMovedThroughWithTheRowKeys) {
+    KeyHarness h;
+    h.search(QStringLiteral("S"));
+    ASSERT_EQ(h.view().searchRows().size(), 6);
+    EXPECT_EQ(h.focusedRow(), -1);
+
+    h.key(Qt::Key_Down);
+    ASSERT_EQ(h.focusedRow(), 0);
+    EXPECT_TRUE(h.view().searchRows()[0]->button()->showsFocusRing());
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
+    const QList<Step> steps = {
+        {Qt::Key_Down, {}, 1},
+        {Qt::Key_End, {}, 5},
+        {Qt::Key_Down, {}, 5}, // the last row keeps it
+        {Qt::Key_Up, Qt::KeypadModifier, 4},
+        {Qt::Key_Home, Qt::KeypadModifier, 0},
+        {Qt::Key_Down, Qt::KeypadModifier, 1},
+        {Qt::Key_End, Qt::KeypadModifier, 5},
+        {Qt::Key_Home, {}, 0},
+    };
+    for (const Step &step : steps) {
+        h.key(step.key, step.modifiers);
+        EXPECT_EQ(h.focusedRow(), step.row) << "key " << step.key;
+        EXPECT_TRUE(h.view().searchRows().value(h.focusedRow())->button()->showsFocusRing());
+    }
+    // Up on the first row goes back to the search, its text kept.
+    h.key(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), h.view().searchField());
+    EXPECT_EQ(h.view().searchField()->selectedText(), QString());
+    QTest::keyClicks(h.view().searchField(), QStringLiteral("l"));
+    EXPECT_EQ(h.flow().appSearchText(), QStringLiteral("Sl"));
+    // Home and End stay the field's own.
+    h.key(Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), h.view().searchField());
+    EXPECT_EQ(h.view().searchField()->cursorPosition(), 0);
+}
+
+TEST(QuickStartKeys, SpaceTogglesTheFocusedRowInPlaceAndTheKeyboardStaysOnIt) {
+    KeyHarness h;
+    h.search(QStringLiteral("Sla"));
+    ASSERT_EQ(h.view().searchRows().size(), 1);
+    AppSearchRow *slack = h.view().searchRows().constFirst();
+    h.key(Qt::Key_Down);
+    ASSERT_EQ(h.focusedRow(), 0);
+    h.key(Qt::Key_Space);
+    EXPECT_EQ(h.flow().selectedApps(), QStringList{QStringLiteral("com.tinyspeck.slackmacgap")});
+    ASSERT_EQ(h.view().searchRows().constFirst(), slack) << "the row was made anew";
+    EXPECT_TRUE(slack->isSelected());
+    EXPECT_TRUE(slack->button()->hasFocus());
+    EXPECT_TRUE(slack->button()->showsFocusRing());
+    EXPECT_EQ(h.view().selectedChips().size(), 1);
+    h.key(Qt::Key_Space);
+    EXPECT_TRUE(h.flow().selectedApps().isEmpty());
+    EXPECT_FALSE(slack->isSelected());
+    EXPECT_TRUE(slack->button()->hasFocus());
+
+    // Return in the search field keeps its submit: the dive starts.
+    h.key(Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), h.view().searchField());
+    h.key(Qt::Key_Return);
+    ASSERT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.dismissed, 1);
+}
+
+TEST(QuickStartKeys, AnAlwaysAllowedRowIsPassedOver) {
+    KeyHarness h;
+    h.f.dive.defaults.setValue(QStringLiteral("alwaysAllowedApps"), QStringLiteral("com.hnc.Discord")); // in Settings
+    h.search(QStringLiteral("S")); // Discord first
+    ASSERT_TRUE(h.view().searchRows()[0]->isAlwaysAllowed());
+    h.key(Qt::Key_Down);
+    EXPECT_EQ(h.focusedRow(), 1);
+    h.key(Qt::Key_Home);
+    EXPECT_EQ(h.focusedRow(), 1);
+    h.key(Qt::Key_Space);
+    EXPECT_EQ(h.flow().selectedApps(), QStringList{QStringLiteral("org.gnome.Nautilus")});
+}
+
+TEST(QuickStartKeys, TabReadsThePanelAsDrawnFromTheCloseButtonThroughTheFoundApps) {
+    KeyHarness h;
+    h.search(QStringLiteral("Sl")); // Slack
+    h.view().searchRows()[0]->button()->click();
+    QApplication::processEvents();
+    QuickStartView &v = h.view();
+    QList<QWidget *> expected{v.closeButton(),          v.goalField(),
+                              v.durationButton(),       v.aiModeButton()->button(),
+                              v.manualModeButton()->button(), v.listModeSwitch()};
+    for (QuickBlockChip *chip : v.quickBlockChips())
+        expected << chip->button();
+    expected << v.searchField() << v.clearSearchButton() << v.searchRows()[0]->button()
+             << v.selectedChips()[0]->chip() << v.advancedToggle() << v.diveButton();
+
+    v.closeButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited{QApplication::focusWidget()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        h.key(Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_EQ(visited, expected);
+    h.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), v.closeButton()) << "round again from the top";
+    h.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), v.diveButton());
+}
+
+TEST(QuickStartKeys, PlusKeepsTheKeyboardInTheDomainFieldAndTheSearchCrossGivesItBackToTheSearch) {
+    KeyHarness h;
+    h.flow().setShowAdvancedOptions(true);
+    QApplication::processEvents();
+    QuickAdvancedOptions &options = *h.view().advancedOptions();
+    options.domainField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(options.domainField(), QStringLiteral("chess.com"));
+    h.key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), options.addDomainButton());
+    h.key(Qt::Key_Space);
+    EXPECT_EQ(options.chipTexts(), QStringList{QStringLiteral("chess.com")});
+    EXPECT_EQ(QApplication::focusWidget(), options.domainField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("go.com"));
+    EXPECT_EQ(options.domainField()->text(), QStringLiteral("go.com"));
+    // The new chip sits above the field and comes before it.
+    h.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("chess.com"));
+
+    h.search(QStringLiteral("Sl"));
+    h.key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), h.view().clearSearchButton());
+    h.key(Qt::Key_Space);
+    EXPECT_EQ(h.flow().appSearchText(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), h.view().searchField());
+}
+
+TEST(QuickStartKeys, TheRowKeysLandOnRowsOutOfSightScrolledIntoView) {
+    KeyHarness h;
+    h.flow().setShowAdvancedOptions(true); // the form is taller than the panel
+    QApplication::processEvents();
+    h.search(QStringLiteral("S"));
+    h.key(Qt::Key_Down);
+    h.view().scrollArea()->verticalScrollBar()->setValue(0);
+    h.key(Qt::Key_End);
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    QWidget *viewport = h.view().scrollArea()->viewport();
+    AppSearchRow *last = h.view().searchRows().constLast();
+    ASSERT_TRUE(last->button()->hasFocus());
+    const QRect at(last->mapTo(viewport, QPoint()), last->size());
+    EXPECT_TRUE(viewport->rect().contains(at)) << at.y() << ".." << at.bottom() << " of " << viewport->height();
+}
+
+TEST(QuickStartKeys, EscapeAndTheCloseButtonCloseByTheUserAndAStartedDiveDoesNot) {
+    KeyHarness h;
+    QSignalSpy byUser(&h.view(), &QuickStartView::closedByUser);
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(byUser.count(), 1);
+    EXPECT_EQ(h.f.dismissed, 1);
+    h.view().closeButton()->setFocus(Qt::TabFocusReason);
+    h.key(Qt::Key_Space);
+    EXPECT_EQ(byUser.count(), 2);
+    EXPECT_EQ(h.f.dismissed, 2);
+    h.view().diveButton()->click();
+    ASSERT_TRUE(h.f.session());
+    EXPECT_EQ(h.f.dismissed, 3);
+    EXPECT_EQ(byUser.count(), 2);
+}
+
+TEST(KeyboardHandBack, OnlyTheUsersOwnCloseGivesTheKeyboardBackAndOnlyOnce) {
+    const quintptr checklist = 0x1400003, panel = 0x1600001;
+    KeyboardHandBack keyboard;
+    keyboard.opened(checklist, panel);
+    EXPECT_EQ(keyboard.closed(KeyboardHandBack::Close::escape), checklist);
+    EXPECT_EQ(keyboard.closed(KeyboardHandBack::Close::escape), 0u) << "given back once";
+    keyboard.opened(checklist, panel);
+    EXPECT_EQ(keyboard.closed(KeyboardHandBack::Close::other), 0u);
+    EXPECT_EQ(keyboard.closed(KeyboardHandBack::Close::escape), 0u);
+    keyboard.opened(panel, panel); // the panel itself was active: nothing to give back
+    EXPECT_EQ(keyboard.closed(KeyboardHandBack::Close::escape), 0u);
 }
