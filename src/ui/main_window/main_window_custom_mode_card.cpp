@@ -68,7 +68,8 @@ MainWindowCustomModeCard::MainWindowCustomModeCard(std::function<void()> action,
     facts->addStretch(1);
     texts->addLayout(facts);
     row->addLayout(texts, 1);
-    auto *chevron = new SymbolView(QStringLiteral("chevron.right"), QColor(), theme::pixelSize(theme::TextStyle::caption));
+    auto *chevron =
+        new SymbolView(QStringLiteral("chevron.right"), QColor(), theme::pixelSize(theme::TextStyle::caption));
     theme::followAppearance(chevron, [chevron] { chevron->setColor(theme::withAlpha(theme::gray(chevron), 0.5)); });
     row->addWidget(chevron);
     m_outline->raise();

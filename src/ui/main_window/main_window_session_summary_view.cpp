@@ -162,7 +162,8 @@ void MainWindowSessionSummaryView::setMilestone(std::optional<FocusMilestone> mi
     cardRow->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                 theme::standardPadding);
     cardRow->setSpacing(theme::standardSpacing);
-    m_milestoneSymbol = new SymbolView(card.symbol, theme::SystemColor::yellow, theme::pixelSize(theme::TextStyle::title2));
+    m_milestoneSymbol =
+        new SymbolView(card.symbol, theme::SystemColor::yellow, theme::pixelSize(theme::TextStyle::title2));
     cardRow->addWidget(m_milestoneSymbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -28,7 +28,8 @@ MainWindowSetupPlaceholderView::MainWindowSetupPlaceholderView(PermissionsManage
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 28, 24, 24);
     column->setSpacing(14);
-    column->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), theme::SystemColor::cyan, 40), 0, Qt::AlignHCenter);
+    column->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), theme::SystemColor::cyan, 40), 0,
+                      Qt::AlignHCenter);
     auto *title = new ElidedLabel(QStringLiteral("Set Up Halvane"), theme::TextStyle::title2);
     title->setTextStyle(theme::TextStyle::title2, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);

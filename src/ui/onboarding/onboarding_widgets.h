@@ -20,8 +20,7 @@ QLabel *wrappedText(const QString &text, theme::TextStyle style, theme::Hierarch
 
 // The screens' own texts with inline emphasis: words between double asterisks are bold, the asterisks are not
 // shown. Only for texts of the program, never for outside text.
-QLabel *emphasizedText(const QString &text, theme::TextStyle style, theme::Hierarchy level,
-                       QWidget *parent = nullptr);
+QLabel *emphasizedText(const QString &text, theme::TextStyle style, theme::Hierarchy level, QWidget *parent = nullptr);
 // "**Masks distractions** - …" as rich text: everything escaped, the marked words in <b>.
 QString emphasisMarkup(const QString &text);
 

@@ -43,8 +43,8 @@ PermissionStepButton::PermissionStepButton(const SetupFlow::Step &step, QWidget 
     texts->setSpacing(2);
     m_title = new ElidedLabel(QString(), theme::TextStyle::subheadline, m_button);
     m_title->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
-    m_subtitle = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary, Qt::AlignLeft,
-                                         QFont::Normal, m_button);
+    m_subtitle = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
+                                         Qt::AlignLeft, QFont::Normal, m_button);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);

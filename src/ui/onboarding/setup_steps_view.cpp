@@ -110,8 +110,8 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
         stack->addWidget(m_browserGuide);
     }
 
-    m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary, Qt::AlignHCenter,
-                                     QFont::Normal, this);
+    m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
+                                     Qt::AlignHCenter, QFont::Normal, this);
     stack->addWidget(m_hint);
     if (const std::optional<QString> note = flow.sessionNote()) {
         m_sessionNote = onboarding::wrappedText(*note, theme::TextStyle::caption, theme::Hierarchy::secondary,

@@ -100,8 +100,8 @@ KitButton *symbolButton(const QString &symbol, QWidget *parent) {
 }
 
 QWidget *headingCell(const QString &icon, theme::SystemColor color, ElidedLabel *&label, QWidget *parent) {
-    auto *cell = new Card([color](const QWidget *card) { return theme::withAlpha(theme::color(color, card), 0.1); }, 0,
-                          parent);
+    auto *cell =
+        new Card([color](const QWidget *card) { return theme::withAlpha(theme::color(color, card), 0.1); }, 0, parent);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -185,7 +185,8 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     m_task->setHierarchy(theme::Hierarchy::secondary);
     m_task->setAlignment(Qt::AlignHCenter);
     task->addWidget(m_task);
-    m_reasoning = new Card([](const QWidget *card) { return theme::withAlpha(theme::purple(card), 0.1); }, 4, m_taskBlock);
+    m_reasoning =
+        new Card([](const QWidget *card) { return theme::withAlpha(theme::purple(card), 0.1); }, 4, m_taskBlock);
     auto *reasoning = new QHBoxLayout(m_reasoning);
     reasoning->setContentsMargins(8, 4, 8, 4);
     reasoning->setSpacing(4);
@@ -212,7 +213,8 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     headings->setSpacing(0);
     headings->addWidget(
         headingCell(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, m_allowedHeading, this), 1);
-    headings->addWidget(headingCell(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, m_blockedHeading, this), 1);
+    headings->addWidget(
+        headingCell(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, m_blockedHeading, this), 1);
     column->addLayout(headings);
 
     // 5. Columns.

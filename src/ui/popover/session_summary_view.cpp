@@ -106,9 +106,8 @@ void SessionSummaryView::buildStats() {
         }
         case SessionSummaryRules::Row::Kind::stat: {
             auto *stat = new StatRow(row.icon, QColor(), row.label, row.value, m_showStats, row.delay, m_card);
-            theme::followAppearance(stat, [stat, tone = row.iconTone, none] {
-                stat->symbolView()->setColor(toneColor(tone, none, stat));
-            });
+            theme::followAppearance(
+                stat, [stat, tone = row.iconTone, none] { stat->symbolView()->setColor(toneColor(tone, none, stat)); });
             m_cardRows->addWidget(stat);
             m_rows.append(stat);
             break;

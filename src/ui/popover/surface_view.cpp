@@ -119,7 +119,8 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     });
     footer->addWidget(m_settings);
     m_clear = TextLink::create(
-        QStringLiteral("Clear History"), [](const QWidget *link) { return theme::withAlpha(theme::red(link), 0.8); }, this);
+        QStringLiteral("Clear History"), [](const QWidget *link) { return theme::withAlpha(theme::red(link), 0.8); },
+        this);
     connect(static_cast<PlainButton *>(m_clear), &QAbstractButton::clicked, this, &SurfaceView::clearHistory);
     footer->addWidget(m_clear);
     footer->addStretch(1);

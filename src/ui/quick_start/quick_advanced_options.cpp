@@ -166,8 +166,8 @@ QWidget *QuickAdvancedOptions::buildReactiveCard() {
     column->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    titleRow->addWidget(
-        new SymbolView(QStringLiteral("sparkles"), theme::SystemColor::purple, theme::pixelSize(theme::TextStyle::caption2)));
+    titleRow->addWidget(new SymbolView(QStringLiteral("sparkles"), theme::SystemColor::purple,
+                                       theme::pixelSize(theme::TextStyle::caption2)));
     auto *title = new ElidedLabel(QStringLiteral("AI Reactive Focus"), theme::TextStyle::caption);
     title->setTextStyle(theme::TextStyle::caption, QFont::Medium);
     titleRow->addWidget(title, 1);

@@ -200,8 +200,9 @@ QWidget *AccountSettingsView::buildSignedOut() {
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 10, 16, 10);
     bannerRow->setSpacing(theme::standardSpacing);
-    bannerRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::red, 13, banner),
-                         0, Qt::AlignTop);
+    bannerRow->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::red, 13, banner), 0,
+        Qt::AlignTop);
     m_error = new QLabel(banner);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);

@@ -278,9 +278,9 @@ void BlockingSettingsView::rebuildDomainChips() {
     for (const QString &domain : m_model.defaultBlockedDomains()) {
         // An entry that blocks nothing says so where it is listed, in grey, with the reason beside the pointer.
         const QString notApplied = BlockingSettingsModel::notAppliedReason(domain);
-        Chip *chip = notApplied.isEmpty()
-                         ? makeChip(domain, theme::SystemColor::orange, 0.15)
-                         : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain), theme::SystemColor::gray, 0.15);
+        Chip *chip = notApplied.isEmpty() ? makeChip(domain, theme::SystemColor::orange, 0.15)
+                                          : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain),
+                                                     theme::SystemColor::gray, 0.15);
         if (!notApplied.isEmpty()) {
             chip->setLeadingSymbol(QStringLiteral("exclamationmark.triangle.fill"),
                                    theme::pixelSize(theme::TextStyle::caption2));

@@ -57,7 +57,8 @@ QWidget *HotKeySettingsView::buildGate() {
     auto *stackLayout = static_cast<QVBoxLayout *>(stack->layout());
     auto *title = new QHBoxLayout;
     title->setSpacing(theme::standardSpacing);
-    title->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::orange, 15, stack));
+    title->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::orange, 15, stack));
     title->addWidget(
         new ElidedLabel(QStringLiteral("Halvane Cannot Reach Your Display"), theme::TextStyle::headline, stack), 1);
     stackLayout->addLayout(title);

@@ -147,8 +147,9 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
     using Route = GlobalHotkey::Route;
 
     // X11: this program grabs the keys, so the row only names them, and follows a new recording.
-    EXPECT_EQ(flow.shortcutRow(),
-              (SetupFlow::ShortcutRow{"Shift+Alt+F opens the quick start panel from anywhere.", Action::none, {}, true}));
+    EXPECT_EQ(
+        flow.shortcutRow(),
+        (SetupFlow::ShortcutRow{"Shift+Alt+F opens the quick start panel from anywhere.", Action::none, {}, true}));
     EXPECT_EQ(view.shortcutText(), "Shift+Alt+F opens the quick start panel from anywhere.");
     EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("shortcutText"))->isVisible());
     EXPECT_FALSE(view.shortcutButton()->isVisible());

@@ -187,7 +187,8 @@ TEST(AnchorEntryScreen, ReturnAndReviewContinueBackResetsAndBreaksBind) {
 // secondary text colour, and the whole screen looks as one opened after the switch.
 TEST(AnchorEntryScreen, AnOpenScreenFollowsTheDesktopBetweenDarkAndLight) {
     using theme::Appearance;
-    for (const auto &[from, to] : {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
+    for (const auto &[from, to] :
+         {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
         SCOPED_TRACE(to == Appearance::light ? "dark to light" : "light to dark");
         Screens f;
         theme::setApplicationAppearance(from);

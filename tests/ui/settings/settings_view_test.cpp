@@ -493,7 +493,8 @@ struct BlockingWindow : ViewFixture {
 // every other colour are the new appearance's at once, as in a window opened after the switch.
 TEST(SettingsViewTest, AnOpenWindowFollowsTheDesktopBetweenDarkAndLight) {
     using theme::Appearance;
-    for (const auto &[from, to] : {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
+    for (const auto &[from, to] :
+         {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
         SCOPED_TRACE(to == Appearance::light ? "dark to light" : "light to dark");
         theme::setApplicationAppearance(from);
         BlockingWindow open;
