@@ -1,4 +1,4 @@
-// Renders every registered screen state to a PNG: `halvane_gallery --out DIR [--only REGEX] [--list]`.
+// Renders every registered screen state to a PNG: `halvane_gallery --out DIR [--only REGEX] [--list] [--switched]`.
 // Fails (exit 1) when a shot builds nothing or an empty picture, or when a symbol name is unknown.
 
 #include "gallery.h"
@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 using namespace halvane;
 
@@ -64,6 +66,23 @@ bool uniform(const QImage &image) {
         }
     }
     return true;
+}
+
+// How many pixels differ, and where.
+std::pair<qsizetype, QRect> difference(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return {std::max<qsizetype>(1, qsizetype(a.width()) * a.height()), a.rect()};
+    qsizetype count = 0;
+    QRect where;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return {count, where};
 }
 
 void settle(int milliseconds) {
@@ -109,6 +128,10 @@ int main(int argc, char **argv) {
                       QStringLiteral("regex")});
     parser.addOption({QStringLiteral("appearance"), QStringLiteral("light or dark, for --show."),
                       QStringLiteral("appearance"), QStringLiteral("light")});
+    parser.addOption({QStringLiteral("switched"),
+                      QStringLiteral("Also picture each shot made in the other appearance and then switched to this "
+                                     "one (<name>-<appearance>-switched.png); fails where it differs from one made "
+                                     "after the switch.")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("How long --show keeps the window."),
                       QStringLiteral("seconds"), QStringLiteral("600")});
     parser.process(app);
@@ -120,6 +143,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     const QRegularExpression only(parser.value(QStringLiteral("only")));
+    const bool switched = parser.isSet(QStringLiteral("switched"));
     if (!only.isValid()) {
         print(QStringLiteral("Bad --only pattern: %1").arg(only.errorString()));
         return 2;
@@ -191,6 +215,72 @@ int main(int argc, char **argv) {
             failures.append(shot.name + QStringLiteral(": registered twice"));
         names.insert(shot.name);
     }
+    // A shot made in `appearance`, shown and at rest, with the environment it lives in.
+    struct Made {
+        std::unique_ptr<gallery::Environment> environment;
+        QWidget *widget = nullptr;
+    };
+    const auto make = [&](const gallery::Shot &shot, theme::Appearance appearance) {
+        theme::setApplicationAppearance(appearance);
+        useDesktopFont(shot.options.fontPoints);
+        Motion::setImmediate(shot.options.settleMs <= 0);
+        looseLines.clear();
+        Made made{std::make_unique<gallery::Environment>(appearance), nullptr};
+        made.widget = shot.build ? shot.build(*made.environment) : nullptr;
+        if (!made.widget)
+            return made;
+        QWidget *widget = made.widget;
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        if (shot.options.size.isValid()) {
+            widget->resize(shot.options.size);
+        } else if (shot.options.width > 0) {
+            const int w = shot.options.width;
+            const int h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
+            widget->resize(w, std::max(h, widget->minimumSizeHint().height()));
+        } else {
+            widget->adjustSize();
+        }
+        widget->show();
+        QApplication::processEvents();
+        if (shot.options.settleMs > 0)
+            settle(shot.options.settleMs);
+        QApplication::processEvents();
+        return made;
+    };
+    const auto picture = [](const gallery::Shot &shot, QWidget *widget, theme::Appearance appearance) {
+        const int margin = shot.options.margin;
+        const QSize size = widget->size();
+        QImage image(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            if (shot.options.desktop)
+                paintDesktop(painter, image.rect());
+            else
+                painter.fillRect(image.rect(), theme::palette(appearance).color(QPalette::Window));
+            painter.end();
+        }
+        if (size.isEmpty())
+            return image;
+        if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
+            // A translucent window draws its own shape and leaves the rest see-through: laid over the desktop as a
+            // compositor shows it, with the rounded corners it has on screen.
+            QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            widget->render(&layer, QPoint(), QRegion(), QWidget::DrawChildren);
+            QPainter painter(&image);
+            painter.drawImage(QPoint(margin, margin), layer);
+        } else {
+            widget->render(&image, QPoint(margin, margin), QRegion(),
+                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        return image;
+    };
+    const auto release = [](Made &made) {
+        delete std::exchange(made.widget, nullptr);
+        made.environment.reset();
+        QApplication::processEvents();
+    };
+
     for (const gallery::Shot &shot : shots) {
         if (!only.match(shot.name).hasMatch())
             continue;
@@ -201,73 +291,54 @@ int main(int argc, char **argv) {
             appearances.append(theme::Appearance::dark);
         for (theme::Appearance appearance : appearances) {
             const QString name = shot.name + QLatin1Char('-') + appearanceName(appearance);
-            theme::setApplicationAppearance(appearance);
-            useDesktopFont(shot.options.fontPoints);
-            Motion::setImmediate(shot.options.settleMs <= 0);
-            looseLines.clear();
-            auto environment = std::make_unique<gallery::Environment>(appearance);
-            QWidget *widget = shot.build ? shot.build(*environment) : nullptr;
-            if (!widget) {
+            Made made = make(shot, appearance);
+            if (!made.widget) {
                 failures.append(name + QStringLiteral(": built nothing"));
                 continue;
             }
-            widget->setAttribute(Qt::WA_DontShowOnScreen);
-            if (shot.options.size.isValid()) {
-                widget->resize(shot.options.size);
-            } else if (shot.options.width > 0) {
-                const int w = shot.options.width;
-                const int h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
-                widget->resize(w, std::max(h, widget->minimumSizeHint().height()));
-            } else {
-                widget->adjustSize();
-            }
-            widget->show();
-            QApplication::processEvents();
-            if (shot.options.settleMs > 0)
-                settle(shot.options.settleMs);
-            QApplication::processEvents();
-
-            const int margin = shot.options.margin;
-            const QSize size = widget->size();
-            QImage image(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-            {
-                QPainter painter(&image);
-                if (shot.options.desktop)
-                    paintDesktop(painter, image.rect());
-                else
-                    painter.fillRect(image.rect(), theme::palette(appearance).color(QPalette::Window));
-                painter.end();
-            }
-            if (size.isEmpty()) {
+            const QImage image = picture(shot, made.widget, appearance);
+            if (made.widget->size().isEmpty())
                 failures.append(name + QStringLiteral(": empty size"));
-            } else {
-                if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
-                    // A translucent window draws its own shape and leaves the rest see-through: laid over the
-                    // desktop as a compositor shows it, with the rounded corners it has on screen.
-                    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-                    layer.fill(Qt::transparent);
-                    widget->render(&layer, QPoint(), QRegion(), QWidget::DrawChildren);
-                    QPainter painter(&image);
-                    painter.drawImage(QPoint(margin, margin), layer);
-                } else {
-                    widget->render(&image, QPoint(margin, margin), QRegion(),
-                                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
-                }
-                if (uniform(image.copy(QRect(QPoint(margin, margin), size))))
-                    failures.append(name + QStringLiteral(": nothing drawn"));
-            }
+            else if (uniform(image.copy(QRect(QPoint(shot.options.margin, shot.options.margin), made.widget->size()))))
+                failures.append(name + QStringLiteral(": nothing drawn"));
             const QString file = out.filePath(name + QStringLiteral(".png"));
             if (!image.save(file))
                 failures.append(name + QStringLiteral(": cannot write ") + file);
             else
                 ++pictures;
-            for (const QString &line : environment->logLines() + looseLines) {
+            for (const QString &line : made.environment->logLines() + looseLines) {
                 if (line.contains(QStringLiteral("Unknown symbol")))
                     failures.append(name + QStringLiteral(": ") + line);
             }
-            delete widget;
-            environment.reset();
+            release(made);
+
+            // The same state made in the other appearance while the desktop switches to this one: an open window
+            // must look as one opened after the switch. Shots whose animations run are pictured mid-motion, so
+            // they are left out.
+            if (!switched || shot.options.settleMs > 0)
+                continue;
+            const theme::Appearance other =
+                appearance == theme::Appearance::dark ? theme::Appearance::light : theme::Appearance::dark;
+            Made before = make(shot, other);
+            if (!before.widget)
+                continue;
+            theme::setApplicationAppearance(appearance);
             QApplication::processEvents();
+            const QImage after = picture(shot, before.widget, appearance);
+            const QString switchedName = name + QStringLiteral("-switched");
+            if (after.save(out.filePath(switchedName + QStringLiteral(".png"))))
+                ++pictures;
+            const auto [differing, where] = difference(image, after);
+            if (differing > 0)
+                failures.append(QStringLiteral("%1: %2 pixels in (%3, %4) %5x%6 differ from one made in %7")
+                                    .arg(switchedName)
+                                    .arg(differing)
+                                    .arg(where.x())
+                                    .arg(where.y())
+                                    .arg(where.width())
+                                    .arg(where.height())
+                                    .arg(appearanceName(appearance)));
+            release(before);
         }
     }
     Log::setSink({});

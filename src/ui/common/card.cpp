@@ -52,8 +52,19 @@ QWidget *Card::focusedField() const {
     return focus;
 }
 
+Card::Card(theme::Ink fill, qreal radius, QWidget *parent) : Card(QColor(), radius, parent) {
+    m_ink = std::move(fill);
+}
+
 void Card::setFill(const QColor &fill) {
     m_fill = fill;
+    m_ink = nullptr;
+    update();
+}
+
+void Card::setFill(theme::Ink fill) {
+    m_fill = QColor();
+    m_ink = std::move(fill);
     update();
 }
 
@@ -77,6 +88,8 @@ void Card::setCapsule(bool capsule) {
 }
 
 QColor Card::shownFill() const {
+    if (m_ink)
+        return m_ink(this);
     return m_fill.isValid() ? m_fill : theme::withAlpha(theme::primary(this), 0.05);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/theme.h"
+
 #include <QColor>
 #include <QPolygonF>
 #include <QWidget>
@@ -14,9 +16,12 @@ class Card final : public QWidget {
     Q_OBJECT
 public:
     explicit Card(const QColor &fill = QColor(), qreal radius = 12, QWidget *parent = nullptr);
+    // A fill worked out from the theme for the card's appearance whenever it draws.
+    Card(theme::Ink fill, qreal radius, QWidget *parent = nullptr);
 
     // An invalid fill is the primary colour at 5 % of the card's appearance.
     void setFill(const QColor &fill);
+    void setFill(theme::Ink fill);
     void setStroke(const QColor &stroke, qreal width = 1);
     void setRadius(qreal radius);
     void setCapsule(bool capsule);
@@ -30,6 +35,7 @@ protected:
 
 private:
     QColor m_fill;
+    theme::Ink m_ink;
     QColor m_stroke = Qt::transparent;
     qreal m_strokeWidth = 1;
     qreal m_radius;

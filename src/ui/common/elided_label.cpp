@@ -90,18 +90,30 @@ void ElidedLabel::setTextStyle(theme::TextStyle style) {
 void ElidedLabel::setHierarchy(theme::Hierarchy level) {
     m_level = level;
     m_color = QColor();
+    m_named.reset();
     update();
 }
 
 void ElidedLabel::setColor(const QColor &color) {
-    if (color == m_color)
+    if (color == m_color && !m_named)
         return;
     m_color = color;
+    m_named.reset();
+    update();
+}
+
+void ElidedLabel::setColor(theme::SystemColor color) {
+    if (m_named == color && !m_color.isValid())
+        return;
+    m_color = QColor();
+    m_named = color;
     update();
 }
 
 QColor ElidedLabel::shownColor() const {
-    return m_color.isValid() ? m_color : theme::label(m_level, this);
+    if (m_color.isValid())
+        return m_color;
+    return m_named ? theme::color(*m_named, this) : theme::label(m_level, this);
 }
 
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <optional>
+
 namespace halvane {
 
 class TextLine;
@@ -33,6 +35,8 @@ public:
     // Colour: a hierarchical level of the palette's text colour (primary by default) or an explicit colour.
     void setHierarchy(theme::Hierarchy level);
     void setColor(const QColor &color);
+    // A named colour in the variant of the label's appearance whenever it draws.
+    void setColor(theme::SystemColor color);
     QColor shownColor() const;
     void setAlignment(Qt::Alignment alignment);
     void setElideMode(Qt::TextElideMode mode);
@@ -66,6 +70,7 @@ private:
     QString m_text;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
     QColor m_color;
+    std::optional<theme::SystemColor> m_named;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_opacity = 1.0;

@@ -92,7 +92,7 @@ void GroupingButton::refreshLook() {
     if (m_custom)
         m_custom->setColor(theme::withAlpha(theme::purple(this), 0.6));
     if (m_deleteSymbol)
-        m_deleteSymbol->setColor(theme::red(this));
+        m_deleteSymbol->setColor(theme::SystemColor::red);
     const QColor orange = theme::orange(this);
     if (m_active)
         m_chip->setCardLook({theme::withAlpha(orange, 0.2), orange}, 4);

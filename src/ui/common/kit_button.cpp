@@ -37,21 +37,44 @@ void KitButton::setControlSize(ControlSize size) {
     update();
 }
 
+QColor KitButton::ownTint() const {
+    return m_namedTint ? theme::color(*m_namedTint, this) : m_tint;
+}
+
 QColor KitButton::tint() const {
-    return m_tint.isValid() ? m_tint : palette().color(QPalette::Highlight);
+    const QColor own = ownTint();
+    return own.isValid() ? own : palette().color(QPalette::Highlight);
 }
 
 void KitButton::setTint(const QColor &tint) {
-    if (tint == m_tint)
+    if (tint == m_tint && !m_namedTint)
         return;
     m_tint = tint;
+    m_namedTint.reset();
+    update();
+}
+
+void KitButton::setTint(theme::SystemColor tint) {
+    if (m_namedTint == tint)
+        return;
+    m_tint = QColor();
+    m_namedTint = tint;
     update();
 }
 
 void KitButton::setContentColor(const QColor &color) {
-    if (color == m_content)
+    if (color == m_content && !m_contentLevel)
         return;
     m_content = color;
+    m_contentLevel.reset();
+    update();
+}
+
+void KitButton::setContentColor(theme::Hierarchy level) {
+    if (m_contentLevel == level && !m_content.isValid())
+        return;
+    m_content = QColor();
+    m_contentLevel = level;
     update();
 }
 
@@ -153,7 +176,7 @@ QColor KitButton::fillColor() const {
     case ButtonStyle::plain:
         return Qt::transparent;
     case ButtonStyle::bordered:
-        return m_tint.isValid() ? theme::withAlpha(m_tint, 0.18) : theme::withAlpha(theme::primary(this), 0.09);
+        return ownTint().isValid() ? theme::withAlpha(ownTint(), 0.18) : theme::withAlpha(theme::primary(this), 0.09);
     case ButtonStyle::borderedProminent:
         return tint();
     }
@@ -163,11 +186,13 @@ QColor KitButton::fillColor() const {
 QColor KitButton::contentColor() const {
     if (m_content.isValid())
         return m_content;
+    if (m_contentLevel)
+        return theme::label(*m_contentLevel, this);
     switch (m_style) {
     case ButtonStyle::plain:
-        return m_tint.isValid() ? m_tint : theme::primary(this);
+        return ownTint().isValid() ? ownTint() : theme::primary(this);
     case ButtonStyle::bordered:
-        return m_tint.isValid() ? m_tint : theme::primary(this);
+        return ownTint().isValid() ? ownTint() : theme::primary(this);
     case ButtonStyle::borderedProminent:
         return theme::readableTextOn(tint());
     }

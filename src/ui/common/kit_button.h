@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ui/common/focus_ring.h"
+#include "ui/common/theme.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
+
+#include <optional>
 
 namespace halvane {
 
@@ -32,8 +35,12 @@ public:
     // An invalid colour goes back to the default tint.
     QColor tint() const;
     void setTint(const QColor &tint);
-    // A plain button's text colour when it should not be the tint (e.g. secondary).
+    // A named colour in the variant of the button's appearance whenever it draws.
+    void setTint(theme::SystemColor tint);
+    // A plain button's text colour when it should not be the tint: a level of the text colour of the button's
+    // appearance whenever it draws, or a colour as given.
     void setContentColor(const QColor &color);
+    void setContentColor(theme::Hierarchy level);
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString &symbol);
     // Symbol after the text instead of before it.
@@ -63,6 +70,8 @@ protected:
 
 private:
     void refreshFont();
+    // The tint set on the button, resolved; invalid when none is.
+    QColor ownTint() const;
     int controlHeight() const;
     int horizontalPadding() const;
     qreal symbolSize() const;
@@ -70,7 +79,9 @@ private:
     ButtonStyle m_style;
     ControlSize m_size = ControlSize::regular;
     QColor m_tint;
+    std::optional<theme::SystemColor> m_namedTint;
     QColor m_content;
+    std::optional<theme::Hierarchy> m_contentLevel;
     QString m_symbol;
     bool m_trailing = false;
     bool m_capsule = false;

@@ -63,11 +63,11 @@ void StatusRow::applyStatus() {
     switch (m_status) {
     case Status::done:
         m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"));
-        m_symbol->setColor(theme::green(this));
+        m_symbol->setColor(theme::SystemColor::green);
         break;
     case Status::waiting:
         m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
-        m_symbol->setColor(theme::orange(this));
+        m_symbol->setColor(theme::SystemColor::orange);
         break;
     case Status::absent:
         m_symbol->setSymbol(QStringLiteral("minus.circle.fill"));

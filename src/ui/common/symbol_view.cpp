@@ -58,6 +58,11 @@ SymbolView::SymbolView(const QString &symbol, const QColor &color, qreal pointSi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+SymbolView::SymbolView(const QString &symbol, theme::SystemColor color, qreal pointSize, QWidget *parent)
+    : SymbolView(symbol, QColor(), pointSize, parent) {
+    m_named = color;
+}
+
 void SymbolView::setSymbol(const QString &symbol) {
     if (symbol == m_symbol)
         return;
@@ -72,20 +77,32 @@ void SymbolView::setSymbol(const QString &symbol) {
 }
 
 void SymbolView::setColor(const QColor &color) {
-    if (color == m_color)
+    if (color == m_color && !m_named)
         return;
     m_color = color;
+    m_named.reset();
+    update();
+}
+
+void SymbolView::setColor(theme::SystemColor color) {
+    if (m_named == color && !m_color.isValid())
+        return;
+    m_color = QColor();
+    m_named = color;
     update();
 }
 
 void SymbolView::setHierarchy(theme::Hierarchy level) {
     m_color = QColor();
+    m_named.reset();
     m_level = level;
     update();
 }
 
 QColor SymbolView::shownColor() const {
-    return m_color.isValid() ? m_color : theme::label(m_level, this);
+    if (m_color.isValid())
+        return m_color;
+    return m_named ? theme::color(*m_named, this) : theme::label(m_level, this);
 }
 
 void SymbolView::setPointSize(qreal pointSize) {

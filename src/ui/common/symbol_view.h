@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 namespace halvane {
 
@@ -33,12 +34,15 @@ public:
     // which leaves room for the effects.
     explicit SymbolView(const QString &symbol = QString(), const QColor &color = QColor(), qreal pointSize = 13,
                         QWidget *parent = nullptr);
+    // In a named colour, the variant of the view's appearance whenever it draws.
+    SymbolView(const QString &symbol, theme::SystemColor color, qreal pointSize = 13, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString &symbol);
     // An invalid colour draws in a hierarchical level of the palette's text colour (primary unless set).
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
+    void setColor(theme::SystemColor color);
     void setHierarchy(theme::Hierarchy level);
     QColor shownColor() const;
     qreal pointSize() const { return m_pointSize; }
@@ -89,6 +93,7 @@ private:
     QString m_previousSymbol;
     QColor m_color;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
+    std::optional<theme::SystemColor> m_named;
     qreal m_pointSize;
     qreal m_opacity = 1.0;
     qreal m_scale = 1.0;

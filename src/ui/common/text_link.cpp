@@ -9,16 +9,34 @@
 
 namespace halvane {
 
-PlainButton *TextLink::create(const QString &text, const QColor &color, QWidget *parent) {
+namespace {
+
+PlainButton *link(const QString &text, QWidget *parent, const std::function<void(ElidedLabel *)> &colour) {
     auto *button = new PlainButton(parent);
     button->setAccessibleName(text);
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(FocusRing::room());
     auto *label = new ElidedLabel(text, theme::TextStyle::caption, button);
-    label->setColor(color);
+    colour(label);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(label);
     return button;
+}
+
+} // namespace
+
+PlainButton *TextLink::create(const QString &text, const QColor &color, QWidget *parent) {
+    return link(text, parent, [&color](ElidedLabel *label) { label->setColor(color); });
+}
+
+PlainButton *TextLink::create(const QString &text, theme::Hierarchy level, QWidget *parent) {
+    return link(text, parent, [level](ElidedLabel *label) { label->setHierarchy(level); });
+}
+
+PlainButton *TextLink::create(const QString &text, std::function<QColor(const QWidget *)> ink, QWidget *parent) {
+    return link(text, parent, [&ink](ElidedLabel *label) {
+        theme::followAppearance(label, [label, ink] { label->setColor(ink(label)); });
+    });
 }
 
 } // namespace halvane

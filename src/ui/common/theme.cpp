@@ -5,6 +5,7 @@
 #include "ui/common/symbol_image.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace halvane::theme {
 
@@ -429,9 +431,9 @@ QColor quaternary(const QWidget *widget) {
     return label(Hierarchy::quaternary, widget);
 }
 
-void setTextColor(QWidget *widget, const QColor &color) {
-    if (!widget)
-        return;
+namespace {
+
+void paintTextColor(QWidget *widget, const QColor &color) {
     QPalette p = widget->palette();
     const auto roles = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
     // Screens set it on every tick. Only a colour set on the widget itself counts as already there: one inherited from
@@ -449,11 +451,86 @@ void setTextColor(QWidget *widget, const QColor &color) {
     widget->setPalette(p);
 }
 
+class AppearanceFollower final : public QObject {
+public:
+    AppearanceFollower(QWidget *widget, std::function<void()> apply)
+        : QObject(widget), m_widget(widget), m_apply(std::move(apply)), m_appearance(appearanceOf(widget)) {
+        widget->installEventFilter(this);
+        m_apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        // A widget's palette changes with the application's and its parent's; only a new appearance asks again.
+        if (watched == m_widget && event->type() == QEvent::PaletteChange) {
+            const Appearance now = appearanceOf(m_widget);
+            if (now != std::exchange(m_appearance, now))
+                m_apply();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_apply;
+    Appearance m_appearance;
+};
+
+// The one text colour a widget follows, by a key of its kind and value; a later colour of any kind replaces it.
+const char *const textInkProperty = "halvaneTextInk";
+const char *const textInkKeyProperty = "halvaneTextInkKey";
+
+void dropTextInk(QWidget *widget) {
+    const QVariant held = widget->property(textInkProperty);
+    if (!held.isValid())
+        return;
+    delete held.value<QObject *>();
+    widget->setProperty(textInkProperty, QVariant());
+    widget->setProperty(textInkKeyProperty, QVariant());
+}
+
+void followTextColor(QWidget *widget, int key, std::function<QColor(const QWidget *)> ink) {
+    if (!widget)
+        return;
+    // Screens set it again on every refresh: the same colour keeps its follower.
+    if (widget->property(textInkKeyProperty) == QVariant(key)) {
+        paintTextColor(widget, ink(widget));
+        return;
+    }
+    dropTextInk(widget);
+    auto *follower =
+        new AppearanceFollower(widget, [widget, ink = std::move(ink)] { paintTextColor(widget, ink(widget)); });
+    widget->setProperty(textInkProperty, QVariant::fromValue<QObject *>(follower));
+    widget->setProperty(textInkKeyProperty, key);
+}
+
+} // namespace
+
+void followAppearance(QWidget *widget, std::function<void()> apply) {
+    if (widget && apply)
+        new AppearanceFollower(widget, std::move(apply));
+}
+
+void setTextColor(QWidget *widget, const QColor &color) {
+    if (!widget)
+        return;
+    dropTextInk(widget);
+    paintTextColor(widget, color);
+}
+
+void setTextColor(QWidget *widget, Hierarchy level) {
+    followTextColor(widget, static_cast<int>(level), [level](const QWidget *w) { return label(level, w); });
+}
+
+void setTextColor(QWidget *widget, SystemColor name) {
+    followTextColor(widget, 100 + static_cast<int>(name), [name](const QWidget *w) { return color(name, w); });
+}
+
 void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level) {
     if (!widget)
         return;
     widget->setFont(font(style));
-    setTextColor(widget, label(level, widget));
+    setTextColor(widget, level);
 }
 
 QColor withAlpha(QColor color, qreal alpha) {

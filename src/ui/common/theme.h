@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QWidget;
 
@@ -139,9 +141,22 @@ QColor secondary(const QWidget *widget = nullptr);
 QColor tertiary(const QWidget *widget = nullptr);
 QColor quaternary(const QWidget *widget = nullptr);
 
-// Text colour of a plain Qt widget (QLabel, QLineEdit...) through its palette, never a style sheet.
+// Text colour of a plain Qt widget (QLabel, QLineEdit...) through its palette, never a style sheet. Given as a level
+// or a named colour it follows the widget's appearance (see followAppearance); a QColor stays as given.
 void setTextColor(QWidget *widget, const QColor &color);
+void setTextColor(QWidget *widget, Hierarchy level);
+void setTextColor(QWidget *widget, SystemColor name);
 void setTextStyle(QWidget *widget, TextStyle style, Hierarchy level = Hierarchy::primary);
+
+// Runs `apply` now and again each time `widget`'s appearance changes: the desktop switches between light and dark
+// while it is open, or it moves into a subtree of the other appearance. Colours a screen works out from the theme and
+// hands to widgets that keep them (a tint, a chip's or a card's colours, a symbol's colour) are set here, so an open
+// window looks as one opened after the switch. `apply` asks the theme for `widget` (its children may not have the new
+// palette yet); it runs as long as `widget` lives.
+void followAppearance(QWidget *widget, std::function<void()> apply);
+// A colour worked out for a widget whenever it draws (`[](const QWidget *w) { return theme::quaternary(w); }`), for kit
+// widgets that take one.
+using Ink = std::function<QColor(const QWidget *)>;
 
 QColor withAlpha(QColor color, qreal alpha);
 // `from` blended towards `to` by t in [0, 1], alpha included.

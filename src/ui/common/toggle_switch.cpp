@@ -17,10 +17,19 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
 
 void ToggleSwitch::setTint(const QColor &tint) {
     m_tint = tint;
+    m_namedTint.reset();
+    update();
+}
+
+void ToggleSwitch::setTint(theme::SystemColor tint) {
+    m_tint = QColor();
+    m_namedTint = tint;
     update();
 }
 
 QColor ToggleSwitch::tint() const {
+    if (m_namedTint)
+        return theme::color(*m_namedTint, this);
     return m_tint.isValid() ? m_tint : palette().color(QPalette::Highlight);
 }
 

@@ -17,6 +17,8 @@ public:
     explicit ToggleSwitch(QWidget *parent = nullptr);
 
     void setTint(const QColor &tint);
+    // A named colour in the variant of the switch's appearance whenever it draws.
+    void setTint(theme::SystemColor tint);
     QColor tint() const;
     void setControlSize(ControlSize size);
 
@@ -41,6 +43,7 @@ private:
     void slideToState();
 
     QColor m_tint;
+    std::optional<theme::SystemColor> m_namedTint;
     ControlSize m_size = ControlSize::regular;
     qreal m_knob = 0;
     FocusRing m_ring;

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <optional>
+
 namespace halvane {
 
 // Plain text (never rich text) wrapped over several lines at word boundaries, optionally cut after a number of lines
@@ -21,6 +23,8 @@ public:
     void setTextStyle(theme::TextStyle style, QFont::Weight weight = QFont::Normal);
     void setHierarchy(theme::Hierarchy level);
     void setColor(const QColor &color);
+    // A named colour in the variant of the label's appearance whenever it draws.
+    void setColor(theme::SystemColor color);
     QColor shownColor() const;
     // 0: as many lines as the text needs.
     void setMaximumLines(int lines);
@@ -53,6 +57,7 @@ private:
     QFont m_font;
     theme::Hierarchy m_level = theme::Hierarchy::primary;
     QColor m_color;
+    std::optional<theme::SystemColor> m_named;
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     qreal m_opacity = 1.0;

@@ -107,7 +107,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     column->addLayout(anchorBlock);
 
     m_breakHint->setObjectName(QStringLiteral("breakHint"));
-    m_breakHint->setColor(theme::green(this));
+    m_breakHint->setColor(theme::SystemColor::green);
     m_breakHint->setAlignment(Qt::AlignCenter);
     column->addWidget(m_breakHint);
 

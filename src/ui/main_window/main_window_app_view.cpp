@@ -69,12 +69,12 @@ QWidget *MainWindowAppView::buildSessionNotice() {
     holder->setObjectName(QStringLiteral("sessionNotice"));
     auto *margins = new QVBoxLayout(holder);
     margins->setContentsMargins(theme::standardPadding, 10, theme::standardPadding, 0);
-    auto *card = new Card(theme::withAlpha(theme::orange(this), 0.12), 10, holder);
-    card->setStroke(theme::withAlpha(theme::orange(this), 0.35));
+    auto *card = new Card([](const QWidget *card) { return theme::withAlpha(theme::orange(card), 0.12); }, 10, holder);
+    theme::followAppearance(card, [card] { card->setStroke(theme::withAlpha(theme::orange(card), 0.35)); });
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(theme::standardSpacing);
-    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::orange(this),
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::orange,
                                   theme::pixelSize(theme::TextStyle::subheadline), card),
                    0, Qt::AlignTop);
     auto *text = new WrappingLabel(AuthManager::sessionForThisRunNotice, theme::TextStyle::subheadline, card);
@@ -84,7 +84,7 @@ QWidget *MainWindowAppView::buildSessionNotice() {
     auto *dismiss = new KitButton(QString(), ButtonStyle::plain, card);
     dismiss->setObjectName(QStringLiteral("sessionNoticeDismiss"));
     dismiss->setSymbol(QStringLiteral("xmark"));
-    dismiss->setContentColor(theme::secondary(this));
+    dismiss->setContentColor(theme::Hierarchy::secondary);
     dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     row->addWidget(dismiss, 0, Qt::AlignTop);
     margins->addWidget(card);
@@ -120,7 +120,7 @@ QWidget *MainWindowAppView::buildSignInFooter() {
     row->setSpacing(12);
     // The sign-in screen is night water whatever the desktop's appearance.
     theme::applyAppearance(footer, theme::Appearance::dark);
-    PlainButton *settings = TextLink::create(QStringLiteral("Settings"), theme::secondary(footer), footer);
+    PlainButton *settings = TextLink::create(QStringLiteral("Settings"), theme::Hierarchy::secondary, footer);
     settings->setObjectName(QStringLiteral("signInSettings"));
     connect(settings, &QAbstractButton::clicked, this, [this] {
         if (m_deps.openSettings)
@@ -128,7 +128,7 @@ QWidget *MainWindowAppView::buildSignInFooter() {
     });
     row->addWidget(settings);
     row->addStretch(1);
-    PlainButton *quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(footer), footer);
+    PlainButton *quit = TextLink::create(QStringLiteral("Quit"), theme::Hierarchy::secondary, footer);
     quit->setObjectName(QStringLiteral("signInQuit"));
     connect(quit, &QAbstractButton::clicked, this, [this] {
         if (m_quitAction)

@@ -82,7 +82,7 @@ KitButton *MainWindowApprovalView::diveInButton(QWidget *parent) {
     button->setObjectName(QStringLiteral("diveInButton"));
     button->setSymbol(QStringLiteral("figure.pool.swim"));
     button->setControlSize(ControlSize::large);
-    button->setTint(theme::cyan(button));
+    button->setTint(theme::SystemColor::cyan);
     button->setFullWidth(true);
     button->setMinimumHeight(44);
     return button;

@@ -68,8 +68,9 @@ MainWindowCustomModeCard::MainWindowCustomModeCard(std::function<void()> action,
     facts->addStretch(1);
     texts->addLayout(facts);
     row->addLayout(texts, 1);
-    auto *chevron = new SymbolView(QStringLiteral("chevron.right"), theme::withAlpha(theme::gray(this), 0.5),
-                                   theme::pixelSize(theme::TextStyle::caption));
+    auto *chevron =
+        new SymbolView(QStringLiteral("chevron.right"), QColor(), theme::pixelSize(theme::TextStyle::caption));
+    theme::followAppearance(chevron, [chevron] { chevron->setColor(theme::withAlpha(theme::gray(chevron), 0.5)); });
     row->addWidget(chevron);
     m_outline->raise();
     connect(m_button, &QAbstractButton::clicked, this, [action = std::move(action)] {

@@ -103,7 +103,7 @@ QWidget *MainWindowDiveStartView::buildAnchor() {
     layout->setSpacing(10);
     layout->addWidget(window_parts::iconLabel(QStringLiteral("anchor.circle.fill"), QStringLiteral("Set Your Anchor"),
                                       theme::TextStyle::subheadline, theme::Hierarchy::secondary, QFont::Medium));
-    auto *box = new Card(theme::withAlpha(theme::primary(this), 0.05), 10);
+    auto *box = new Card([](const QWidget *card) { return theme::withAlpha(theme::primary(card), 0.05); }, 10);
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(10, 8, 10, 8);
     m_anchor = new QPlainTextEdit;
@@ -150,7 +150,7 @@ QWidget *MainWindowDiveStartView::buildPomodoro() {
     auto *wrapper = new QWidget;
     auto *outer = new QVBoxLayout(wrapper);
     outer->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    auto *box = new Card(theme::withAlpha(theme::primary(this), 0.03), 12);
+    auto *box = new Card([](const QWidget *card) { return theme::withAlpha(theme::primary(card), 0.03); }, 12);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(theme::standardPadding, 12, theme::standardPadding, 12);
     column->setSpacing(12);
@@ -162,7 +162,7 @@ QWidget *MainWindowDiveStartView::buildPomodoro() {
     m_switch = new ToggleSwitch;
     m_switch->setObjectName(QStringLiteral("pomodoroSwitch"));
     m_switch->setAccessibleName(QStringLiteral("Add Breaks (Pomodoro)"));
-    m_switch->setTint(theme::cyan(this));
+    m_switch->setTint(theme::SystemColor::cyan);
     m_switch->setChecked(m_bindings.pomodoroConfig.get().isEnabled);
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) {
         PomodoroConfig config = m_bindings.pomodoroConfig.get();

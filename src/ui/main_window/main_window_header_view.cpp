@@ -34,7 +34,7 @@ MainWindowHeaderView::MainWindowHeaderView(std::function<void()> openSettings, Q
     m_gear->setToolTip(QStringLiteral("Settings"));
     m_gear->setSymbol(QStringLiteral("gear"));
     m_gear->setControlSize(ControlSize::large);
-    m_gear->setContentColor(theme::secondary(this));
+    m_gear->setContentColor(theme::Hierarchy::secondary);
     row->addWidget(m_gear, 0, Qt::AlignVCenter);
     connect(m_gear, &QAbstractButton::clicked, this, [openSettings = std::move(openSettings)] {
         if (openSettings)
@@ -46,7 +46,7 @@ MainWindowHeaderView::MainWindowHeaderView(std::function<void()> openSettings, Q
     m_quit->setToolTip(QStringLiteral("Quit Halvane"));
     m_quit->setSymbol(QStringLiteral("power"));
     m_quit->setControlSize(ControlSize::large);
-    m_quit->setContentColor(theme::secondary(this));
+    m_quit->setContentColor(theme::Hierarchy::secondary);
     m_quit->hide();
     row->insertWidget(row->indexOf(m_gear), m_quit, 0, Qt::AlignVCenter);
     chainTabOrder({m_quit, m_gear});

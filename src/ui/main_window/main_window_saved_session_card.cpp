@@ -60,8 +60,9 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
                                  theme::pixelSize(theme::TextStyle::caption), QStringLiteral("Delete session"));
     m_trash->setObjectName(QStringLiteral("trashButton"));
     row->addWidget(m_trash);
-    auto *chevron = new SymbolView(QStringLiteral("chevron.right"), theme::withAlpha(theme::gray(this), 0.5),
-                                   theme::pixelSize(theme::TextStyle::caption));
+    auto *chevron =
+        new SymbolView(QStringLiteral("chevron.right"), QColor(), theme::pixelSize(theme::TextStyle::caption));
+    theme::followAppearance(chevron, [chevron] { chevron->setColor(theme::withAlpha(theme::gray(chevron), 0.5)); });
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
 

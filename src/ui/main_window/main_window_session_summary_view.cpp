@@ -49,7 +49,7 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
     column->addStretch(1);
 
     m_check->setObjectName(QStringLiteral("checkmark"));
-    m_check->setColor(theme::green(this));
+    m_check->setColor(theme::SystemColor::green);
     m_check->setSymbolScale(0.5);
     m_check->setSymbolOpacity(0);
     column->addWidget(m_check, 0, Qt::AlignHCenter);
@@ -130,7 +130,7 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
     column->addStretch(1);
 
     m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setTint(theme::cyan(this));
+    m_done->setTint(theme::SystemColor::cyan);
     m_done->setControlSize(ControlSize::large);
     m_done->setFixedWidth(200);
     connect(m_done, &QAbstractButton::clicked, this, [this] {
@@ -164,7 +164,8 @@ void MainWindowSessionSummaryView::setMilestone(std::optional<FocusMilestone> mi
     cardRow->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                 theme::standardPadding);
     cardRow->setSpacing(theme::standardSpacing);
-    m_milestoneSymbol = new SymbolView(card.symbol, theme::yellow(this), theme::pixelSize(theme::TextStyle::title2));
+    m_milestoneSymbol =
+        new SymbolView(card.symbol, theme::SystemColor::yellow, theme::pixelSize(theme::TextStyle::title2));
     cardRow->addWidget(m_milestoneSymbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

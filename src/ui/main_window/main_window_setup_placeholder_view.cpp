@@ -28,7 +28,8 @@ MainWindowSetupPlaceholderView::MainWindowSetupPlaceholderView(PermissionsManage
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 28, 24, 24);
     column->setSpacing(14);
-    column->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), theme::cyan(this), 40), 0, Qt::AlignHCenter);
+    column->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), theme::SystemColor::cyan, 40), 0,
+                      Qt::AlignHCenter);
     auto *title = new ElidedLabel(QStringLiteral("Set Up Halvane"), theme::TextStyle::title2);
     title->setTextStyle(theme::TextStyle::title2, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
@@ -59,7 +60,7 @@ MainWindowSetupPlaceholderView::MainWindowSetupPlaceholderView(PermissionsManage
 
     m_finish->setObjectName(QStringLiteral("finishSetupButton"));
     m_finish->setControlSize(ControlSize::large);
-    m_finish->setTint(theme::cyan(this));
+    m_finish->setTint(theme::SystemColor::cyan);
     m_finish->setFullWidth(true);
     connect(m_finish, &QAbstractButton::clicked, this, &MainWindowSetupPlaceholderView::finish);
     column->addWidget(m_finish);

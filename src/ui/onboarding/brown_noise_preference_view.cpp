@@ -53,7 +53,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     titles->addWidget(title, 0, Qt::AlignHCenter);
     auto *question = onboarding::wrappedText(
         QStringLiteral("Would you like brown noise to play automatically during focus sessions?"),
-        theme::TextStyle::subheadline, theme::secondary(this), Qt::AlignHCenter, QFont::Normal, content);
+        theme::TextStyle::subheadline, theme::Hierarchy::secondary, Qt::AlignHCenter, QFont::Normal, content);
     question->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     titles->addWidget(question);
     stack->addLayout(titles);
@@ -83,7 +83,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
                                       theme::pixelSize(theme::TextStyle::caption), box),
                        0, Qt::AlignTop);
         row->addWidget(onboarding::emphasizedText(QString::fromUtf8(reason.text), theme::TextStyle::caption,
-                                                  theme::secondary(this), box),
+                                                  theme::Hierarchy::secondary, box),
                        1);
         rows->addLayout(row);
     }
@@ -94,7 +94,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     stack->addLayout(boxPad);
 
     // The switch.
-    auto *switchCard = new Card(theme::quaternary(this), 12, content);
+    auto *switchCard = new Card([](const QWidget *card) { return theme::quaternary(card); }, 12, content);
     auto *switchLayout = new QHBoxLayout(switchCard);
     switchLayout->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                      theme::standardPadding);
@@ -154,7 +154,7 @@ void BrownNoisePreferenceView::refresh() {
     }
     m_speaker->setSymbol(on ? QStringLiteral("speaker.wave.3.fill") : QStringLiteral("speaker.slash"));
     if (on) {
-        m_speaker->setColor(theme::purple(this));
+        m_speaker->setColor(theme::SystemColor::purple);
     } else {
         m_speaker->setColor(QColor());
         m_speaker->setHierarchy(theme::Hierarchy::secondary);

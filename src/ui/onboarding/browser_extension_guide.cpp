@@ -45,7 +45,7 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
         auto *row = new StatusRow(QString(), QString(), StatusRow::Status::absent, content);
         m_rows.append(row);
         families->addWidget(row);
-        QLabel *steps = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
+        QLabel *steps = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
                                                 Qt::AlignLeft, QFont::Normal, content);
         steps->setContentsMargins(0, 0, 0, 6);
         m_guideLabels.append(steps);
@@ -61,7 +61,7 @@ BrowserExtensionGuide::BrowserExtensionGuide(SetupFlow &flow, QWidget *parent) :
     column->addWidget(m_scroll);
     m_continueWithout = new KitButton(QStringLiteral("Continue without browser blocking"), ButtonStyle::plain, this);
     m_continueWithout->setFont(theme::font(theme::TextStyle::caption));
-    m_continueWithout->setContentColor(theme::tertiary(this));
+    m_continueWithout->setContentColor(theme::Hierarchy::tertiary);
     m_continueWithout->setObjectName(QStringLiteral("continueWithoutBrowserButton"));
     column->addWidget(m_continueWithout, 0, Qt::AlignHCenter);
     connect(m_continueWithout, &KitButton::clicked, &flow, &SetupFlow::continueWithoutBrowserBlocking);

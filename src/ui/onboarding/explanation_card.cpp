@@ -38,7 +38,8 @@ ExplanationCard::ExplanationCard(const QString &icon, const QColor &iconColor, c
     auto *titleLabel = new ElidedLabel(title, theme::TextStyle::subheadline, card);
     titleLabel->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
     texts->addWidget(titleLabel);
-    texts->addWidget(onboarding::emphasizedText(description, theme::TextStyle::caption, theme::secondary(this), card));
+    texts->addWidget(
+        onboarding::emphasizedText(description, theme::TextStyle::caption, theme::Hierarchy::secondary, card));
     row->addLayout(texts, 1);
 }
 

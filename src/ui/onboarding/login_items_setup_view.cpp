@@ -51,7 +51,7 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     // Header.
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new SymbolView(QStringLiteral("app.badge.checkmark"), theme::cyan(this), 40, this), 0,
+    header->addWidget(new SymbolView(QStringLiteral("app.badge.checkmark"), theme::SystemColor::cyan, 40, this), 0,
                       Qt::AlignHCenter);
     auto *title = new ElidedLabel(QStringLiteral("Always Allowed Apps"), theme::TextStyle::title3, this);
     title->setTextStyle(theme::TextStyle::title3, QFont::DemiBold);
@@ -59,7 +59,7 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     auto *explanation = onboarding::wrappedText(
         QStringLiteral("Select apps that should always stay accessible during focus sessions. These are typically "
                        "essential utilities."),
-        theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter, QFont::Normal, this);
+        theme::TextStyle::caption, theme::Hierarchy::secondary, Qt::AlignHCenter, QFont::Normal, this);
     explanation->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     header->addWidget(explanation);
     stack->addLayout(header);
@@ -78,7 +78,7 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     buttons->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, theme::standardPadding);
     buttons->setSpacing(12);
     m_main = new KitButton(QString(), ButtonStyle::borderedProminent, this);
-    m_main->setTint(theme::cyan(this));
+    m_main->setTint(theme::SystemColor::cyan);
     m_main->setControlSize(ControlSize::large);
     m_main->setSymbol(QStringLiteral("checkmark"));
     m_main->setFullWidth(true);
@@ -87,7 +87,7 @@ LoginItemsSetupView::LoginItemsSetupView(LoginItemsSetupModel::Dependencies depe
     m_main->setObjectName(QStringLiteral("saveAndContinueButton"));
     m_skip->setObjectName(QStringLiteral("skipForNowButton"));
     m_skip->setFont(theme::font(theme::TextStyle::caption));
-    m_skip->setContentColor(theme::secondary(this));
+    m_skip->setContentColor(theme::Hierarchy::secondary);
     buttons->addWidget(m_main);
     PinnedFooter::pin(m_main);
     buttons->addWidget(m_skip, 0, Qt::AlignHCenter);
@@ -202,7 +202,7 @@ QWidget *LoginItemsSetupView::buildLists() {
     allLayout->setSpacing(8);
     allLayout->addWidget(sectionHeader(QStringLiteral("magnifyingglass"), QStringLiteral("All Apps"),
                                        theme::secondary(this), QString()));
-    auto *searchRow = new Card(theme::quaternary(this), 8, all);
+    auto *searchRow = new Card([](const QWidget *card) { return theme::quaternary(card); }, 8, all);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(8, 8, 8, 8);
     searchLayout->setSpacing(6);
@@ -216,7 +216,7 @@ QWidget *LoginItemsSetupView::buildLists() {
     m_search->setFocusPolicy(Qt::StrongFocus);
     m_clear = new KitButton(QString(), ButtonStyle::plain, searchRow);
     m_clear->setSymbol(QStringLiteral("xmark.circle.fill"));
-    m_clear->setContentColor(theme::secondary(this));
+    m_clear->setContentColor(theme::Hierarchy::secondary);
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setObjectName(QStringLiteral("clearSearchButton"));
     m_clear->hide();
@@ -230,7 +230,7 @@ QWidget *LoginItemsSetupView::buildLists() {
 
     m_searchHint =
         onboarding::wrappedText(QStringLiteral("Type to search all installed apps"), theme::TextStyle::caption,
-                                theme::tertiary(this), Qt::AlignLeft, QFont::Normal, all);
+                                theme::Hierarchy::tertiary, Qt::AlignLeft, QFont::Normal, all);
     m_searchHint->setContentsMargins(theme::standardPadding, 8, theme::standardPadding, 8);
     allLayout->addWidget(m_searchHint);
     m_resultRows = new QVBoxLayout;
@@ -251,7 +251,7 @@ QWidget *LoginItemsSetupView::buildLists() {
     auto *summary = new QHBoxLayout;
     summary->setSpacing(4);
     summary->addStretch(1);
-    summary->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this),
+    summary->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green,
                                       theme::pixelSize(theme::TextStyle::caption), page));
     m_summary = new ElidedLabel(QString(), theme::TextStyle::caption, page);
     m_summary->setHierarchy(theme::Hierarchy::secondary);

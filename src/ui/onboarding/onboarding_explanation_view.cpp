@@ -61,12 +61,12 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
 
     auto *footer = onboarding::wrappedText(
         QStringLiteral("No pressure. Start with a short session and find your rhythm."), theme::TextStyle::caption,
-        theme::tertiary(this), Qt::AlignHCenter, QFont::Normal, content);
+        theme::Hierarchy::tertiary, Qt::AlignHCenter, QFont::Normal, content);
     footer->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     stack->addWidget(footer);
 
     m_diveIn = new KitButton(QString(), ButtonStyle::borderedProminent, content);
-    m_diveIn->setTint(theme::cyan(this));
+    m_diveIn->setTint(theme::SystemColor::cyan);
     m_diveIn->setObjectName(QStringLiteral("letsDiveInButton"));
     m_diveIn->setControlSize(ControlSize::large);
     arrowButtonLabel(m_diveIn, QStringLiteral("Let's Dive In"), 10);

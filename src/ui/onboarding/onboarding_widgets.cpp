@@ -8,14 +8,14 @@
 
 namespace halvane::onboarding {
 
-QLabel *wrappedText(const QString &text, theme::TextStyle style, const QColor &color, Qt::Alignment alignment,
+QLabel *wrappedText(const QString &text, theme::TextStyle style, theme::Hierarchy level, Qt::Alignment alignment,
                     QFont::Weight weight, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setFont(theme::font(style, weight));
-    theme::setTextColor(label, color);
+    theme::setTextColor(label, level);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     // A wrapped label's own minimum is its height at a narrow width, far taller than at the page's width: its height
     // comes from height-for-width instead, so a scrolling page is only as tall as its text at the actual width.
@@ -38,8 +38,8 @@ QString emphasisMarkup(const QString &text) {
     return out;
 }
 
-QLabel *emphasizedText(const QString &text, theme::TextStyle style, const QColor &color, QWidget *parent) {
-    auto *label = wrappedText(QString(), style, color, Qt::AlignLeft, QFont::Normal, parent);
+QLabel *emphasizedText(const QString &text, theme::TextStyle style, theme::Hierarchy level, QWidget *parent) {
+    auto *label = wrappedText(QString(), style, level, Qt::AlignLeft, QFont::Normal, parent);
     label->setTextFormat(Qt::RichText);
     label->setText(emphasisMarkup(text));
     label->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -12,14 +12,15 @@ namespace halvane::onboarding {
 
 // Small building blocks of the setup screens, made of kit pieces and plain Qt widgets styled through the theme.
 
-// The screens' own multi-line texts, wrapped at words (plain text).
-QLabel *wrappedText(const QString &text, theme::TextStyle style, const QColor &color,
+// The screens' own multi-line texts, wrapped at words (plain text), in a level of the text colour that follows the
+// label's appearance.
+QLabel *wrappedText(const QString &text, theme::TextStyle style, theme::Hierarchy level,
                     Qt::Alignment alignment = Qt::AlignLeft, QFont::Weight weight = QFont::Normal,
                     QWidget *parent = nullptr);
 
 // The screens' own texts with inline emphasis: words between double asterisks are bold, the asterisks are not
 // shown. Only for texts of the program, never for outside text.
-QLabel *emphasizedText(const QString &text, theme::TextStyle style, const QColor &color, QWidget *parent = nullptr);
+QLabel *emphasizedText(const QString &text, theme::TextStyle style, theme::Hierarchy level, QWidget *parent = nullptr);
 // "**Masks distractions** - …" as rich text: everything escaped, the marked words in <b>.
 QString emphasisMarkup(const QString &text);
 

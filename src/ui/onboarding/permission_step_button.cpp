@@ -43,8 +43,8 @@ PermissionStepButton::PermissionStepButton(const SetupFlow::Step &step, QWidget 
     texts->setSpacing(2);
     m_title = new ElidedLabel(QString(), theme::TextStyle::subheadline, m_button);
     m_title->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
-    m_subtitle = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignLeft,
-                                         QFont::Normal, m_button);
+    m_subtitle = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
+                                         Qt::AlignLeft, QFont::Normal, m_button);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -95,7 +95,7 @@ void PermissionStepButton::refresh() {
                           : enabled ? theme::Hierarchy::primary
                                     : theme::Hierarchy::tertiary);
     m_subtitle->setText(m_step.subtitle);
-    theme::setTextColor(m_subtitle, theme::secondary(this));
+    theme::setTextColor(m_subtitle, theme::Hierarchy::secondary);
 
     if (done) {
         m_status->setSymbol(QStringLiteral("checkmark.circle.fill"));

@@ -171,7 +171,11 @@ std::optional<SetupFlow::ShortcutRow> SetupFlow::shortcutRow() const {
     const GlobalHotkey &keys = shortcut->hotKeys().keyMonitor();
     switch (keys.route()) {
     case GlobalHotkey::Route::grab:
-        return std::nullopt;
+        // This program grabs the keys itself (X11): nothing to confirm or bind, only the keys to know.
+        return ShortcutRow{QStringLiteral("%1 opens the quick start panel from anywhere.").arg(shortcut->keysText()),
+                           Action::none,
+                           {},
+                           true};
     case GlobalHotkey::Route::desktopPending:
         return ShortcutRow{QStringLiteral("Your desktop may ask you once to confirm Halvane's global shortcut."),
                            Action::none,

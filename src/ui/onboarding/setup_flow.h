@@ -109,7 +109,7 @@ public:
     static QString waylandNote();
 
     // The quick start shortcut's row under the steps: what the hotkey reaches on this desktop and, where the desktop
-    // binds no global shortcut for apps, what the user can do about it. None where this program grabs the keys.
+    // binds no global shortcut for apps, what the user can do about it. None while the hotkey is off.
     struct ShortcutRow {
         enum class Action { none, addShortcut, copyCommand };
         QString text;

@@ -110,11 +110,11 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
         stack->addWidget(m_browserGuide);
     }
 
-    m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this), Qt::AlignHCenter,
-                                     QFont::Normal, this);
+    m_hint = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
+                                     Qt::AlignHCenter, QFont::Normal, this);
     stack->addWidget(m_hint);
     if (const std::optional<QString> note = flow.sessionNote()) {
-        m_sessionNote = onboarding::wrappedText(*note, theme::TextStyle::caption, theme::secondary(this),
+        m_sessionNote = onboarding::wrappedText(*note, theme::TextStyle::caption, theme::Hierarchy::secondary,
                                                 Qt::AlignHCenter, QFont::Normal, this);
         m_sessionNote->setObjectName(QStringLiteral("sessionNote"));
         stack->addWidget(m_sessionNote);
@@ -124,7 +124,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     // A layout, not a widget around it, so the wrapped text's height follows the screen's width.
     auto *shortcut = new QVBoxLayout;
     shortcut->setSpacing(8);
-    m_shortcutText = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::secondary(this),
+    m_shortcutText = onboarding::wrappedText(QString(), theme::TextStyle::caption, theme::Hierarchy::secondary,
                                              Qt::AlignHCenter, QFont::Normal, this);
     m_shortcutText->setObjectName(QStringLiteral("shortcutText"));
     shortcut->addWidget(m_shortcutText);
@@ -147,7 +147,7 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
 
     m_systemSettings = new KitButton(QStringLiteral("Open Desktop Settings"), ButtonStyle::plain, this);
     m_systemSettings->setFont(theme::font(theme::TextStyle::caption));
-    m_systemSettings->setContentColor(theme::tertiary(this));
+    m_systemSettings->setContentColor(theme::Hierarchy::tertiary);
     m_systemSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     stack->addWidget(m_systemSettings, 0, Qt::AlignHCenter);
     m_systemSettings->setVisible(flow.canOpenSystemSettings());
@@ -163,7 +163,8 @@ SetupStepsView::SetupStepsView(SetupFlow &flow, QWidget *parent) : QWidget(paren
     connect(m_steps[2], &PermissionStepButton::triggered, &flow, &SetupFlow::reviewStartupApps, Qt::QueuedConnection);
     connect(m_systemSettings, &KitButton::clicked, &flow, &SetupFlow::openSystemSettings);
     connect(&flow, &SetupFlow::stepsChanged, this, &SetupStepsView::refresh);
-    refresh();
+    // The terms box's colours are worked out from the theme.
+    theme::followAppearance(this, [this] { refresh(); });
 }
 
 QString SetupStepsView::hintText() const {

@@ -150,7 +150,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
 
     // 6. Break hint.
     auto *hint = new ElidedLabel(QStringLiteral("Step away, stretch, hydrate"), theme::TextStyle::caption, this);
-    hint->setColor(theme::green(this));
+    hint->setColor(theme::SystemColor::green);
     m_breakHint = new QWidget(this);
     m_breakHint->setLayout(sideMargins(hint));
     column->addWidget(m_breakHint);
@@ -187,11 +187,11 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
     o2->setSpacing(0);
     auto *oxygenO = new ElidedLabel(QStringLiteral("O"), theme::TextStyle::caption, m_oxygen);
     oxygenO->setTextStyle(theme::TextStyle::caption, QFont::Medium);
-    oxygenO->setColor(theme::cyan(this));
+    oxygenO->setColor(theme::SystemColor::cyan);
     auto *oxygenTwo = new QLabel(QStringLiteral("₂"), m_oxygen);
     oxygenTwo->setTextFormat(Qt::PlainText);
     oxygenTwo->setFont(theme::font(theme::TextStyle::caption2, QFont::Medium));
-    theme::setTextColor(oxygenTwo, theme::cyan(this));
+    theme::setTextColor(oxygenTwo, theme::SystemColor::cyan);
     oxygenTwo->setContentsMargins(0, 3, 0, 0); // below the baseline
     o2->addWidget(oxygenO, 0, Qt::AlignVCenter);
     o2->addWidget(oxygenTwo, 0, Qt::AlignVCenter);
@@ -203,7 +203,7 @@ ActiveDiveView::ActiveDiveView(DiveManager &engine, Actions actions, QWidget *pa
 
     m_checklist = new KitButton(QString(), ButtonStyle::plain, this);
     m_checklist->setSymbol(QStringLiteral("checklist"));
-    m_checklist->setTint(theme::cyan(this));
+    m_checklist->setTint(theme::SystemColor::cyan);
     connect(m_checklist, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleChecklist)
             m_actions.toggleChecklist();

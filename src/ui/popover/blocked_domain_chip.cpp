@@ -9,8 +9,10 @@ Chip *BlockedDomainChip::create(const QString &domain, std::function<void()> onR
     auto *chip = new Chip(domain, parent);
     chip->setAccessibleName(domain);
     chip->setTextStyle(theme::TextStyle::caption2);
-    const QColor orange = theme::orange(parent);
-    chip->setColors(orange, theme::withAlpha(orange, 0.15));
+    theme::followAppearance(chip, [chip] {
+        const QColor orange = theme::orange(chip);
+        chip->setColors(orange, theme::withAlpha(orange, 0.15));
+    });
     chip->setCapsule(true);
     chip->setPadding(6, 3);
     chip->setSpacing(3);

@@ -57,7 +57,6 @@ void select(QComboBox *box, qint64 value) {
 DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *parent)
     : QWidget(parent), m_mode(mode), m_flow(flow) {
     const int pad = theme::standardPadding;
-    const QColor accent = modeAccentColor(mode, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(12);
@@ -67,12 +66,13 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     header->setContentsMargins(pad, 0, pad, 0);
     m_back = new KitButton(QString(), ButtonStyle::plain, this);
     m_back->setSymbol(QStringLiteral("chevron.left"));
-    m_back->setContentColor(theme::secondary(this));
+    m_back->setContentColor(theme::Hierarchy::secondary);
     m_back->setToolTip(QStringLiteral("Back"));
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_flow.cancelAnchorEntry(); });
     header->addWidget(m_back);
     header->addStretch(1);
-    header->addWidget(new SymbolView(mode.icon, accent, theme::pixelSize(theme::TextStyle::title2), this));
+    auto *icon = new SymbolView(mode.icon, QColor(), theme::pixelSize(theme::TextStyle::title2), this);
+    header->addWidget(icon);
     auto *name = new ElidedLabel(mode.name, theme::TextStyle::headline, this);
     name->setTextStyle(theme::TextStyle::headline, QFont::DemiBold);
     header->addWidget(name);
@@ -99,7 +99,6 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     anchorBlock->addLayout(label);
     auto *field = new TextField(QStringLiteral("What's the ONE thing you're focusing on?"), this);
     field->setTextStyle(theme::TextStyle::callout);
-    field->setTint(accent);
     m_anchor = field;
     m_anchor->setObjectName(QStringLiteral("anchorField"));
     m_anchor->setText(flow.anchor());
@@ -117,7 +116,7 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     column->addWidget(new Divider(Qt::Horizontal, this));
 
     // 4. Breaks.
-    auto *panel = new Card(theme::withAlpha(theme::primary(this), 0.03), 8, this);
+    auto *panel = new Card([](const QWidget *card) { return theme::withAlpha(theme::primary(card), 0.03); }, 8, this);
     auto *panelColumn = new QVBoxLayout(panel);
     // Inside the panel a narrower margin than outside, so the three pickers fit 300 points with this desktop's fonts.
     panelColumn->setContentsMargins(8, 6, 8, 6);
@@ -130,7 +129,7 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     toggleRow->addWidget(new ElidedLabel(QStringLiteral("Add Breaks"), theme::TextStyle::subheadline, panel));
     toggleRow->addStretch(1);
     m_breaks = new ToggleSwitch(panel);
-    m_breaks->setTint(theme::cyan(this));
+    m_breaks->setTint(theme::SystemColor::cyan);
     m_breaks->setControlSize(ControlSize::small);
     m_breaks->setAccessibleName(QStringLiteral("Add Breaks"));
     toggleRow->addWidget(m_breaks);
@@ -185,8 +184,14 @@ DiveStartView::DiveStartView(const DiveMode &mode, PopoverFlow &flow, QWidget *p
     m_review = new KitButton(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent, this);
     m_review->setSymbol(QStringLiteral("arrow.right"));
     m_review->setSymbolTrailing(true);
-    m_review->setTint(accent);
     m_review->setFullWidth(true);
+    // The mode's accent, in the variant of the screen's appearance.
+    theme::followAppearance(this, [this, icon, field, mode] {
+        const QColor accent = modeAccentColor(mode, this);
+        icon->setColor(accent);
+        field->setTint(accent);
+        m_review->setTint(accent);
+    });
     connect(m_review, &QAbstractButton::clicked, this, [this] { m_flow.startAnalysis(); });
     auto *reviewRow = new QHBoxLayout;
     reviewRow->setContentsMargins(pad, 0, pad, 0);

@@ -95,12 +95,13 @@ QHBoxLayout *padded(QWidget *widget, int top = 0, int bottom = 0) {
 KitButton *symbolButton(const QString &symbol, QWidget *parent) {
     auto *button = new KitButton(QString(), ButtonStyle::plain, parent);
     button->setSymbol(symbol);
-    button->setContentColor(theme::secondary(parent));
+    button->setContentColor(theme::Hierarchy::secondary);
     return button;
 }
 
-QWidget *headingCell(const QString &icon, const QColor &color, ElidedLabel *&label, QWidget *parent) {
-    auto *cell = new Card(theme::withAlpha(color, 0.1), 0, parent);
+QWidget *headingCell(const QString &icon, theme::SystemColor color, ElidedLabel *&label, QWidget *parent) {
+    auto *cell =
+        new Card([color](const QWidget *card) { return theme::withAlpha(theme::color(color, card), 0.1); }, 0, parent);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -152,7 +153,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     column->addLayout(header);
 
     // 2. Search row.
-    m_searchRow = new Card(theme::quaternary(this), 8, this);
+    m_searchRow = new Card([](const QWidget *card) { return theme::quaternary(card); }, 8, this);
     auto *search = new QHBoxLayout(m_searchRow);
     search->setContentsMargins(8, 8, 8, 8);
     search->setSpacing(6);
@@ -184,11 +185,12 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     m_task->setHierarchy(theme::Hierarchy::secondary);
     m_task->setAlignment(Qt::AlignHCenter);
     task->addWidget(m_task);
-    m_reasoning = new Card(theme::withAlpha(theme::purple(this), 0.1), 4, m_taskBlock);
+    m_reasoning =
+        new Card([](const QWidget *card) { return theme::withAlpha(theme::purple(card), 0.1); }, 4, m_taskBlock);
     auto *reasoning = new QHBoxLayout(m_reasoning);
     reasoning->setContentsMargins(8, 4, 8, 4);
     reasoning->setSpacing(4);
-    auto *sparkles = new SymbolView(QStringLiteral("sparkles"), theme::purple(this),
+    auto *sparkles = new SymbolView(QStringLiteral("sparkles"), theme::SystemColor::purple,
                                     theme::pixelSize(theme::TextStyle::caption2), m_reasoning);
     sparkles->setRotating(true);
     reasoning->addWidget(sparkles, 0, Qt::AlignTop);
@@ -210,8 +212,9 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     headings->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     headings->setSpacing(0);
     headings->addWidget(
-        headingCell(QStringLiteral("checkmark.circle.fill"), theme::green(this), m_allowedHeading, this), 1);
-    headings->addWidget(headingCell(QStringLiteral("xmark.circle.fill"), theme::red(this), m_blockedHeading, this), 1);
+        headingCell(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, m_allowedHeading, this), 1);
+    headings->addWidget(
+        headingCell(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, m_blockedHeading, this), 1);
     column->addLayout(headings);
 
     // 5. Columns.
@@ -268,7 +271,7 @@ EditableApprovalView::EditableApprovalView(const DiveMode &mode, PopoverFlow &fl
     m_dive = new KitButton(QStringLiteral("Dive In"), ButtonStyle::borderedProminent, this);
     m_dive->setSymbol(QStringLiteral("figure.pool.swim"));
     m_dive->setControlSize(ControlSize::large);
-    m_dive->setTint(modeAccentColor(mode, this));
+    theme::followAppearance(m_dive, [button = m_dive, mode] { button->setTint(modeAccentColor(mode, button)); });
     m_dive->setFullWidth(true);
     // The mode the screen was built with, even if the selection changed since.
     connect(m_dive, &QAbstractButton::clicked, this, [this] { m_flow.startDive(m_mode); });

@@ -44,12 +44,12 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     auto *heading = new QHBoxLayout(m_heading);
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(4);
-    auto *globe = new SymbolView(QStringLiteral("globe"), theme::orange(this),
+    auto *globe = new SymbolView(QStringLiteral("globe"), theme::SystemColor::orange,
                                  theme::pixelSize(theme::TextStyle::caption), m_heading);
     heading->addWidget(globe);
     m_headingLabel = new ElidedLabel(QString(), theme::TextStyle::caption, m_heading);
     m_headingLabel->setTextStyle(theme::TextStyle::caption, QFont::Medium);
-    m_headingLabel->setColor(theme::orange(this));
+    m_headingLabel->setColor(theme::SystemColor::orange);
     heading->addWidget(m_headingLabel);
     heading->addStretch(1);
     m_chevron = new SymbolView(QStringLiteral("chevron.down"), QColor(), theme::pixelSize(theme::TextStyle::caption2),
@@ -68,7 +68,7 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     expanded->setSpacing(6);
     auto *entryRow = new QHBoxLayout;
     entryRow->setSpacing(6);
-    auto *field = new Card(theme::quaternary(this), 4, m_expandedPart);
+    auto *field = new Card([](const QWidget *card) { return theme::quaternary(card); }, 4, m_expandedPart);
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(8, 4, 8, 4);
     auto *entry = new TextField(QStringLiteral("Add domain..."), field);
@@ -79,12 +79,12 @@ EditableBlockedDomainsSection::EditableBlockedDomainsSection(Binding binding, QW
     entryRow->addWidget(field, 1);
     m_add = new KitButton(QString(), ButtonStyle::plain, m_expandedPart);
     m_add->setSymbol(QStringLiteral("plus.circle.fill"));
-    m_add->setTint(theme::orange(this));
+    m_add->setTint(theme::SystemColor::orange);
     m_add->setAccessibleName(QStringLiteral("Add domain"));
     entryRow->addWidget(m_add);
     expanded->addLayout(entryRow);
     m_refusal = new WrappingLabel(QString(), theme::TextStyle::caption2, m_expandedPart);
-    m_refusal->setColor(theme::orange(this));
+    m_refusal->setColor(theme::SystemColor::orange);
     m_refusal->hide();
     expanded->addWidget(m_refusal);
     connect(m_entry, &QLineEdit::returnPressed, this, &EditableBlockedDomainsSection::addDomain);

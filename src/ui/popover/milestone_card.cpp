@@ -24,7 +24,8 @@ MilestoneCard::MilestoneCard(FocusMilestone milestone, QWidget *parent) : QWidge
     auto *first = new QHBoxLayout;
     first->setSpacing(theme::standardSpacing);
     first->addStretch(1);
-    m_symbol = new SymbolView(info.symbol, theme::yellow(this), theme::pixelSize(theme::TextStyle::title2), this);
+    m_symbol =
+        new SymbolView(info.symbol, theme::SystemColor::yellow, theme::pixelSize(theme::TextStyle::title2), this);
     first->addWidget(m_symbol, 0, Qt::AlignVCenter);
     auto *title = new ElidedLabel(info.title, theme::TextStyle::headline, this);
     title->setTextStyle(theme::TextStyle::headline, QFont::Bold);

@@ -66,7 +66,7 @@ public:
         setFixedSize(32, 32);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SymbolView(QStringLiteral("slider.horizontal.3"), theme::cyan(this), 14, this), 0,
+        layout->addWidget(new SymbolView(QStringLiteral("slider.horizontal.3"), theme::SystemColor::cyan, 14, this), 0,
                           Qt::AlignCenter);
     }
 
@@ -110,10 +110,12 @@ protected:
 PlainButton *ModePickerCards::diveMode(const DiveMode &mode, std::function<void()> action, QWidget *parent) {
     auto *card = new PlainButton(parent);
     card->setAccessibleName(mode.name);
-    card->setCardLook({theme::withAlpha(theme::quaternary(card), theme::quaternary(card).alphaF() * 0.5)}, 8);
+    theme::followAppearance(card, [card] {
+        card->setCardLook({theme::withAlpha(theme::quaternary(card), theme::quaternary(card).alphaF() * 0.5)}, 8);
+    });
     QHBoxLayout *row = cardRow(card, 12, 8);
-    auto *icon =
-        new SymbolView(mode.icon, modeAccentColor(mode, card), theme::pixelSize(theme::TextStyle::title2), card);
+    auto *icon = new SymbolView(mode.icon, QColor(), theme::pixelSize(theme::TextStyle::title2), card);
+    theme::followAppearance(icon, [icon, mode] { icon->setColor(modeAccentColor(mode, icon)); });
     icon->setFixedWidth(32);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
@@ -143,9 +145,9 @@ PlainButton *ModePickerCards::diveMode(const DiveMode &mode, std::function<void(
 PlainButton *ModePickerCards::savedSession(const DiveMode &session, std::function<void()> action, QWidget *parent) {
     auto *card = new PlainButton(parent);
     card->setAccessibleName(session.name);
-    card->setCardLook({theme::withAlpha(theme::cyan(card), 0.05)}, 10);
+    theme::followAppearance(card, [card] { card->setCardLook({theme::withAlpha(theme::cyan(card), 0.05)}, 10); });
     QHBoxLayout *row = cardRow(card, 12, 8);
-    auto *icon = new SymbolView(QStringLiteral("bookmark.fill"), theme::cyan(card),
+    auto *icon = new SymbolView(QStringLiteral("bookmark.fill"), theme::SystemColor::cyan,
                                 theme::pixelSize(theme::TextStyle::title3), card);
     icon->setFixedWidth(32);
     row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -177,7 +179,9 @@ PlainButton *ModePickerCards::savedSession(const DiveMode &session, std::functio
 PlainButton *ModePickerCards::custom(std::function<void()> action, QWidget *parent) {
     auto *card = new PlainButton(parent, HoverFeedback::Transition::easeInOut);
     card->setAccessibleName(QStringLiteral("Custom"));
-    card->setCardLook({theme::withAlpha(theme::cyan(card), 0.03)}, {theme::withAlpha(theme::cyan(card), 0.08)}, 8);
+    theme::followAppearance(card, [card] {
+        card->setCardLook({theme::withAlpha(theme::cyan(card), 0.03)}, {theme::withAlpha(theme::cyan(card), 0.08)}, 8);
+    });
     QHBoxLayout *row = cardRow(card, 12, 8);
     row->addWidget(new SliderDisc(card), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -190,7 +194,7 @@ PlainButton *ModePickerCards::custom(std::function<void()> action, QWidget *pare
     texts->addWidget(tagline);
     row->addLayout(texts, 1);
     SymbolView *arrow = symbol(QStringLiteral("chevron.right"), theme::TextStyle::caption, card);
-    arrow->setColor(theme::withAlpha(theme::gray(card), 0.5));
+    theme::followAppearance(arrow, [arrow] { arrow->setColor(theme::withAlpha(theme::gray(arrow), 0.5)); });
     row->addWidget(arrow, 0, Qt::AlignVCenter);
     passThrough(card);
     new DashedOutline(card);
@@ -205,8 +209,10 @@ PlainButton *ModePickerCards::recentTask(const TaskHistoryEntry &entry, std::fun
                                          std::function<void()> onDelete, QWidget *parent) {
     auto *chip = new PlainButton(parent, HoverFeedback::Transition::easeInOut);
     chip->setAccessibleName(entry.task);
-    const QColor fill = theme::withAlpha(theme::quaternary(chip), theme::quaternary(chip).alphaF() * 0.6);
-    chip->setCardLook({fill, theme::withAlpha(theme::cyan(chip), 0.3)}, 8);
+    theme::followAppearance(chip, [chip] {
+        const QColor fill = theme::withAlpha(theme::quaternary(chip), theme::quaternary(chip).alphaF() * 0.6);
+        chip->setCardLook({fill, theme::withAlpha(theme::cyan(chip), 0.3)}, 8);
+    });
     auto *column = new QVBoxLayout(chip);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
@@ -230,7 +236,7 @@ PlainButton *ModePickerCards::recentTask(const TaskHistoryEntry &entry, std::fun
     remove->setAccessibleName(QStringLiteral("Delete"));
     auto *removeLayout = new QHBoxLayout(remove);
     removeLayout->setContentsMargins(3, 3, 3, 3);
-    auto *cross = new SymbolView(QStringLiteral("xmark.circle.fill"), theme::red(chip), 12, remove);
+    auto *cross = new SymbolView(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, 12, remove);
     cross->setAttribute(Qt::WA_TransparentForMouseEvents);
     removeLayout->addWidget(cross);
     remove->adjustSize();

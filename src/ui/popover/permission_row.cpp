@@ -28,7 +28,7 @@ PermissionRow::PermissionRow(const QString &icon, const QString &title, const QS
     auto *name = new ElidedLabel(title, theme::TextStyle::subheadline, this);
     name->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
     titleRow->addWidget(name);
-    m_check = new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this),
+    m_check = new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green,
                              theme::pixelSize(theme::TextStyle::caption), this);
     titleRow->addWidget(m_check);
     titleRow->addStretch(1);
@@ -40,7 +40,7 @@ PermissionRow::PermissionRow(const QString &icon, const QString &title, const QS
 
     m_enable = new KitButton(QStringLiteral("Enable"), ButtonStyle::borderedProminent, this);
     m_enable->setControlSize(ControlSize::small);
-    m_enable->setTint(theme::cyan(this));
+    m_enable->setTint(theme::SystemColor::cyan);
     connect(m_enable, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -54,7 +54,7 @@ void PermissionRow::setGranted(bool granted) {
     if (granted == m_granted)
         return;
     m_granted = granted;
-    m_icon->setColor(granted ? theme::green(this) : theme::orange(this));
+    m_icon->setColor(granted ? theme::SystemColor::green : theme::SystemColor::orange);
     m_check->setVisible(granted);
     m_enable->setVisible(!granted);
 }

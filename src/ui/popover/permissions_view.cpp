@@ -32,7 +32,7 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
     column->setContentsMargins(0, 20, 0, 12);
     column->setSpacing(16);
 
-    column->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::cyan(this),
+    column->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::SystemColor::cyan,
                                      theme::pixelSize(theme::TextStyle::largeTitle), this),
                       0, Qt::AlignHCenter);
     auto *welcome = new ElidedLabel(QStringLiteral("Welcome to Halvane"), theme::TextStyle::headline, this);
@@ -82,7 +82,7 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    m_openSettings = TextLink::create(QStringLiteral("Open Settings"), theme::secondary(this), this);
+    m_openSettings = TextLink::create(QStringLiteral("Open Settings"), theme::Hierarchy::secondary, this);
     connect(m_openSettings, &QAbstractButton::clicked, this, [tracker] {
         if (tracker)
             tracker->openAccessibilitySettings();
@@ -90,7 +90,7 @@ PermissionsView::PermissionsView(PermissionsManager &permissions, std::function<
     footer->addWidget(m_openSettings);
     m_openSettings->setVisible(tracker && tracker->canOpenAccessibilitySettings());
     footer->addStretch(1);
-    m_quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(this), this);
+    m_quit = TextLink::create(QStringLiteral("Quit"), theme::Hierarchy::secondary, this);
     connect(m_quit, &QAbstractButton::clicked, this, [onQuit = std::move(onQuit)] {
         if (onQuit)
             onQuit();

@@ -39,7 +39,7 @@ SessionSummaryView::SessionSummaryView(const SessionSummary &summary, std::optio
     auto *header = new QVBoxLayout;
     header->setContentsMargins(0, 8, 0, 0);
     header->setSpacing(8);
-    m_check = new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this), 50, this);
+    m_check = new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, 50, this);
     m_check->setSymbolScale(0.5);
     m_check->setSymbolOpacity(0);
     header->addWidget(m_check, 0, Qt::AlignHCenter);
@@ -70,7 +70,7 @@ SessionSummaryView::SessionSummaryView(const SessionSummary &summary, std::optio
 
     m_done = new KitButton(QStringLiteral("Done"), ButtonStyle::borderedProminent, this);
     m_done->setControlSize(ControlSize::large);
-    m_done->setTint(theme::cyan(this));
+    m_done->setTint(theme::SystemColor::cyan);
     m_done->setFullWidth(true);
     PinnedFooter::pin(m_done);
     connect(m_done, &QAbstractButton::clicked, this, [this] {
@@ -107,8 +107,9 @@ void SessionSummaryView::buildStats() {
             break;
         }
         case SessionSummaryRules::Row::Kind::stat: {
-            auto *stat = new StatRow(row.icon, toneColor(row.iconTone, none, this), row.label, row.value, m_showStats,
-                                     row.delay, m_card);
+            auto *stat = new StatRow(row.icon, QColor(), row.label, row.value, m_showStats, row.delay, m_card);
+            theme::followAppearance(
+                stat, [stat, tone = row.iconTone, none] { stat->symbolView()->setColor(toneColor(tone, none, stat)); });
             m_cardRows->addWidget(stat);
             m_rows.append(stat);
             break;

@@ -64,7 +64,7 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     auto *header = new QHBoxLayout;
     header->setContentsMargins(pad, 0, pad, 0);
     header->setSpacing(theme::standardSpacing);
-    header->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::cyan(this),
+    header->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::SystemColor::cyan,
                                      theme::pixelSize(theme::TextStyle::title2), this));
     auto *title = new ElidedLabel(QStringLiteral("Halvane"), theme::TextStyle::headline, this);
     title->setTextStyle(theme::TextStyle::headline, QFont::DemiBold);
@@ -112,17 +112,19 @@ SurfaceView::SurfaceView(DiveManager &engine, TaskHistoryManager &history, Saved
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(pad, 0, pad, 0);
     footer->setSpacing(12);
-    m_settings = TextLink::create(QStringLiteral("Settings"), theme::secondary(this), this);
+    m_settings = TextLink::create(QStringLiteral("Settings"), theme::Hierarchy::secondary, this);
     connect(static_cast<PlainButton *>(m_settings), &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onOpenSettings)
             m_callbacks.onOpenSettings();
     });
     footer->addWidget(m_settings);
-    m_clear = TextLink::create(QStringLiteral("Clear History"), theme::withAlpha(theme::red(this), 0.8), this);
+    m_clear = TextLink::create(
+        QStringLiteral("Clear History"), [](const QWidget *link) { return theme::withAlpha(theme::red(link), 0.8); },
+        this);
     connect(static_cast<PlainButton *>(m_clear), &QAbstractButton::clicked, this, &SurfaceView::clearHistory);
     footer->addWidget(m_clear);
     footer->addStretch(1);
-    m_quit = TextLink::create(QStringLiteral("Quit"), theme::secondary(this), this);
+    m_quit = TextLink::create(QStringLiteral("Quit"), theme::Hierarchy::secondary, this);
     connect(static_cast<PlainButton *>(m_quit), &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onQuit)
             m_callbacks.onQuit();

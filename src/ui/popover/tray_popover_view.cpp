@@ -30,7 +30,7 @@ QWidget *customSessionNote(PopoverFlow &flow, QWidget *parent) {
     auto *header = new QHBoxLayout;
     auto *back = new KitButton(QString(), ButtonStyle::plain, note);
     back->setSymbol(QStringLiteral("chevron.left"));
-    back->setContentColor(theme::secondary(note));
+    back->setContentColor(theme::Hierarchy::secondary);
     QObject::connect(back, &QAbstractButton::clicked, note, [&flow] { flow.setShowingCustomSession(false); });
     header->addWidget(back);
     header->addStretch(1);

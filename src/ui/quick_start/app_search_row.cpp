@@ -26,7 +26,7 @@ AppSearchRow::AppSearchRow(const InstalledApp &app, bool isSelected, const QColo
     m_name = new ElidedLabel(app.name, theme::TextStyle::subheadline);
     m_category = new ElidedLabel(isAlwaysAllowed ? alwaysAllowedText() : app.category, theme::TextStyle::caption2);
     if (isAlwaysAllowed)
-        m_category->setColor(theme::green(this));
+        m_category->setColor(theme::SystemColor::green);
     else
         m_category->setHierarchy(theme::Hierarchy::tertiary);
     // The category is never cut: the name gives way first.

@@ -45,7 +45,7 @@ QuickAdvancedOptions::QuickAdvancedOptions(QuickStartFlow &flow, QWidget *parent
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new SymbolView(QStringLiteral("gearshape.fill"), theme::cyan(this),
+    header->addWidget(new SymbolView(QStringLiteral("gearshape.fill"), theme::SystemColor::cyan,
                                      theme::pixelSize(theme::TextStyle::caption)));
     auto *title = new ElidedLabel(QStringLiteral("Advanced Options"), theme::TextStyle::caption);
     title->setTextStyle(theme::TextStyle::caption, QFont::Medium);
@@ -137,7 +137,7 @@ QWidget *QuickAdvancedOptions::buildTabLimit() {
     row->addWidget(smallCaption(QStringLiteral("Browser Tab Limit")), 1);
     m_tabValue = new ElidedLabel(tabLimitText(), theme::TextStyle::caption);
     m_tabValue->setTextStyle(theme::TextStyle::caption, QFont::Medium);
-    m_tabValue->setColor(theme::cyan(this));
+    m_tabValue->setColor(theme::SystemColor::cyan);
     m_tabValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_tabValue);
     column->addLayout(row);
@@ -167,8 +167,8 @@ QWidget *QuickAdvancedOptions::buildReactiveCard() {
     column->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    titleRow->addWidget(
-        new SymbolView(QStringLiteral("sparkles"), theme::purple(this), theme::pixelSize(theme::TextStyle::caption2)));
+    titleRow->addWidget(new SymbolView(QStringLiteral("sparkles"), theme::SystemColor::purple,
+                                       theme::pixelSize(theme::TextStyle::caption2)));
     auto *title = new ElidedLabel(QStringLiteral("AI Reactive Focus"), theme::TextStyle::caption);
     title->setTextStyle(theme::TextStyle::caption, QFont::Medium);
     titleRow->addWidget(title, 1);
@@ -180,7 +180,7 @@ QWidget *QuickAdvancedOptions::buildReactiveCard() {
     m_reactive->setObjectName(QStringLiteral("reactiveFocus"));
     m_reactive->setAccessibleName(QStringLiteral("AI Reactive Focus"));
     m_reactive->setControlSize(ControlSize::small);
-    m_reactive->setTint(theme::purple(this));
+    m_reactive->setTint(theme::SystemColor::purple);
     connect(m_reactive, &QAbstractButton::toggled, this, [this](bool on) { m_flow.setAiReactiveFocusEnabled(on); });
     row->addWidget(m_reactive, 0, Qt::AlignVCenter);
     return m_reactiveCard;
@@ -228,7 +228,7 @@ QWidget *QuickAdvancedOptions::buildDomains() {
     m_add->setAccessibleName(QStringLiteral("Add domain"));
     auto *plus = new QHBoxLayout(m_add);
     plus->setContentsMargins(0, 0, 0, 0);
-    plus->addWidget(new SymbolView(QStringLiteral("plus.circle.fill"), theme::cyan(this),
+    plus->addWidget(new SymbolView(QStringLiteral("plus.circle.fill"), theme::SystemColor::cyan,
                                    theme::pixelSize(theme::TextStyle::caption)));
     setEnabledOrSayWhy(m_add, false, QStringLiteral("Type a site to add, such as example.com"));
     // "+" turns itself off once the field is empty: the keyboard stays in the field for the next site.
@@ -238,7 +238,7 @@ QWidget *QuickAdvancedOptions::buildDomains() {
     column->addWidget(input);
     m_domainRefusal = new WrappingLabel(QString(), theme::TextStyle::caption2);
     m_domainRefusal->setObjectName(QStringLiteral("domainRefusal"));
-    m_domainRefusal->setColor(theme::orange(this));
+    m_domainRefusal->setColor(theme::SystemColor::orange);
     m_domainRefusal->hide();
     column->addWidget(m_domainRefusal);
     return box;

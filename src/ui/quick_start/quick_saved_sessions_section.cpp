@@ -25,7 +25,7 @@ QuickSavedSessionsSection::QuickSavedSessionsSection(QuickStartFlow &flow, QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const qreal caption = theme::pixelSize(theme::TextStyle::caption);
-    row->addWidget(new SymbolView(QStringLiteral("bookmark.fill"), theme::cyan(this), caption));
+    row->addWidget(new SymbolView(QStringLiteral("bookmark.fill"), theme::SystemColor::cyan, caption));
     auto *title = new ElidedLabel(QStringLiteral("Saved Sessions"), theme::TextStyle::subheadline);
     title->setTextStyle(theme::TextStyle::subheadline, QFont::Medium);
     title->setHierarchy(theme::Hierarchy::secondary);

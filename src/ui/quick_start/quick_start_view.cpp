@@ -300,7 +300,7 @@ QWidget *QuickStartView::buildManual() {
     m_listSwitch->setObjectName(QStringLiteral("allowListSwitch"));
     m_listSwitch->setAccessibleName(QStringLiteral("Allow Only"));
     m_listSwitch->setControlSize(ControlSize::small);
-    m_listSwitch->setTint(theme::green(this));
+    m_listSwitch->setTint(theme::SystemColor::green);
     connect(m_listSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_flow->setUseAllowList(on); });
     listLayout->addWidget(m_listSymbol);
     listLayout->addWidget(m_listText, 1);
@@ -358,7 +358,7 @@ QWidget *QuickStartView::buildManual() {
     // 4. Hint
     m_selectionHint = new ElidedLabel(QString(), theme::TextStyle::caption, m_manual);
     m_selectionHint->setObjectName(QStringLiteral("selectionHint"));
-    m_selectionHint->setColor(theme::orange(this));
+    m_selectionHint->setColor(theme::SystemColor::orange);
     column->addWidget(m_selectionHint);
     return m_manual;
 }
@@ -409,7 +409,7 @@ QWidget *QuickStartView::buildFooter() {
     auto *mark = new QHBoxLayout;
     mark->setSpacing(6);
     const qreal caption = theme::pixelSize(theme::TextStyle::caption);
-    mark->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::cyan(this), caption, footer));
+    mark->addWidget(new SymbolView(QStringLiteral("water.waves"), theme::SystemColor::cyan, caption, footer));
     auto *name = captionLabel(QStringLiteral("Halvane"), footer);
     name->setMinimumWidth(name->sizeHint().width());
     mark->addWidget(name);
@@ -431,7 +431,7 @@ QWidget *QuickStartView::buildFooter() {
     row->addWidget(m_advancedToggle);
     m_runningNote = new ElidedLabel(QuickStartFlow::runningDiveNote(), theme::TextStyle::caption, footer);
     m_runningNote->setObjectName(QStringLiteral("runningDiveNote"));
-    m_runningNote->setColor(theme::orange(this));
+    m_runningNote->setColor(theme::SystemColor::orange);
     m_runningNote->setMinimumWidth(m_runningNote->sizeHint().width());
     m_runningNote->hide();
     row->addWidget(m_runningNote);

@@ -140,12 +140,13 @@ QWidget *AccountSettingsView::buildSignedIn() {
     identity->addLayout(names);
     column->addLayout(identity);
 
-    auto *sync = new Card(theme::withAlpha(theme::green(panel), 0.1), 12, panel);
+    auto *sync = new Card(QColor(), 12, panel);
+    theme::followAppearance(sync, [sync] { sync->setFill(theme::withAlpha(theme::green(sync), 0.1)); });
     auto *syncRow = new QHBoxLayout(sync);
     syncRow->setContentsMargins(16, 16, 16, 16);
     syncRow->setSpacing(12);
     syncRow->addStretch(1);
-    syncRow->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(panel), 13, sync));
+    syncRow->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, 13, sync));
     auto *note = new ElidedLabel(AccountSettingsModel::syncNote, theme::TextStyle::body, sync);
     note->setFont(theme::systemFont(13));
     note->setHierarchy(theme::Hierarchy::secondary);
@@ -158,18 +159,20 @@ QWidget *AccountSettingsView::buildSignedIn() {
     actions->setContentsMargins(0, 0, 0, 20);
     actions->setSpacing(12);
     m_signOut = new PlainButton(panel);
-    m_signOut->setCardLook({theme::withAlpha(theme::red(panel), 0.1)}, {theme::withAlpha(theme::red(panel), 0.16)}, 10,
-                           0);
+    theme::followAppearance(m_signOut, [button = m_signOut] {
+        button->setCardLook({theme::withAlpha(theme::red(button), 0.1)}, {theme::withAlpha(theme::red(button), 0.16)},
+                            10, 0);
+    });
     m_signOut->setCursor(Qt::PointingHandCursor);
     m_signOut->setFocusPolicy(Qt::TabFocus);
     auto *label = new QHBoxLayout(m_signOut);
     label->setContentsMargins(24, 12, 24, 12);
     label->setSpacing(theme::standardSpacing);
     label->addWidget(
-        new SymbolView(QStringLiteral("rectangle.portrait.and.arrow.right"), theme::red(panel), 15, m_signOut));
+        new SymbolView(QStringLiteral("rectangle.portrait.and.arrow.right"), theme::SystemColor::red, 15, m_signOut));
     auto *text = new ElidedLabel(AccountSettingsModel::signOutTitle, theme::TextStyle::body, m_signOut);
     text->setFont(theme::systemFont(15, QFont::Medium));
-    text->setColor(theme::red(panel));
+    text->setColor(theme::SystemColor::red);
     label->addWidget(text);
     actions->addWidget(m_signOut, 0, Qt::AlignHCenter);
     // What the account manager said when the last sign-out failed.
@@ -178,7 +181,7 @@ QWidget *AccountSettingsView::buildSignedIn() {
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setFont(theme::font(theme::TextStyle::caption));
-    theme::setTextColor(m_error, theme::red(panel));
+    theme::setTextColor(m_error, theme::SystemColor::red);
     actions->addWidget(m_error);
     column->addLayout(actions);
     connect(m_signOut, &PlainButton::clicked, &m_model, &AccountSettingsModel::requestSignOut);
@@ -191,18 +194,20 @@ QWidget *AccountSettingsView::buildSignedOut() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // A sign-out that failed on the server still ended the session here; what the server said stands on top.
-    auto *banner = new Card(theme::withAlpha(theme::red(page), 0.15), 0, page);
+    auto *banner = new Card(QColor(), 0, page);
+    theme::followAppearance(banner, [banner] { banner->setFill(theme::withAlpha(theme::red(banner), 0.15)); });
     banner->setObjectName(QStringLiteral("signOutErrorBanner"));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 10, 16, 10);
     bannerRow->setSpacing(theme::standardSpacing);
-    bannerRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::red(page), 13, banner),
-                         0, Qt::AlignTop);
+    bannerRow->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::red, 13, banner), 0,
+        Qt::AlignTop);
     m_error = new QLabel(banner);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setFont(theme::font(theme::TextStyle::caption));
-    theme::setTextColor(m_error, theme::primary(page));
+    theme::setTextColor(m_error, theme::Hierarchy::primary);
     bannerRow->addWidget(m_error, 1);
     column->addWidget(banner);
 

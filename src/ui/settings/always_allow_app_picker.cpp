@@ -119,7 +119,8 @@ void AlwaysAllowAppPicker::rebuildRows() {
         texts->addWidget(id);
         line->addLayout(texts, 1);
         if (allowed.contains(app.appId)) {
-            line->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::green(this), 15, row));
+            line->addWidget(
+                new SymbolView(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, 15, row));
         } else {
             auto *add = new KitButton(QStringLiteral("Add"), ButtonStyle::bordered, row);
             add->setControlSize(ControlSize::small);

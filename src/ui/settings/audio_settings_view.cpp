@@ -33,9 +33,11 @@ AudioSettingsView::AudioSettingsView(AudioSettingsModel &model, QWidget *parent)
     m_slider = new QSlider(Qt::Horizontal, m_volumeRow);
     m_slider->setRange(0, sliderSteps);
     // The slider's filled part takes the palette's highlight: cyan, as the switches.
-    QPalette tinted = m_slider->palette();
-    tinted.setColor(QPalette::Highlight, theme::cyan(this));
-    m_slider->setPalette(tinted);
+    theme::followAppearance(m_slider, [slider = m_slider] {
+        QPalette tinted = slider->palette();
+        tinted.setColor(QPalette::Highlight, theme::cyan(slider));
+        slider->setPalette(tinted);
+    });
     row->addWidget(m_slider, 1);
     m_symbol = new SymbolView(QString(), QColor(), 13, m_volumeRow);
     m_symbol->setHierarchy(theme::Hierarchy::secondary);

@@ -131,7 +131,7 @@ QWidget *BlockingSettingsView::buildDomainSection() {
     m_domainRefusal->setTextFormat(Qt::PlainText);
     m_domainRefusal->setWordWrap(true);
     m_domainRefusal->setFont(theme::font(theme::TextStyle::caption));
-    theme::setTextColor(m_domainRefusal, theme::orange(this));
+    theme::setTextColor(m_domainRefusal, theme::SystemColor::orange);
     entry->layout()->addWidget(m_domainRefusal);
     FocusInView::showWith(m_domainField, m_domainRefusal);
     m_domainChips = new ChipArea(80, entry);
@@ -157,7 +157,7 @@ QWidget *BlockingSettingsView::buildHistorySection() {
     m_historyCount->setHierarchy(theme::Hierarchy::secondary);
     line->addWidget(m_historyCount, 1);
     m_clearHistory = new KitButton(QStringLiteral("Clear History"), ButtonStyle::plain, row);
-    m_clearHistory->setTint(theme::red(this));
+    m_clearHistory->setTint(theme::SystemColor::red);
     line->addWidget(m_clearHistory);
     section->addRow(row);
     connect(m_clearHistory, &KitButton::clicked, &m_model, &BlockingSettingsModel::clearHistory);
@@ -268,7 +268,7 @@ void BlockingSettingsView::rebuildAllowedChips() {
         chip->hide();
     m_allowedChips->clear();
     // Halvane itself comes first and always stays: a drop, the name and a lock, no remove cross.
-    Chip *halvane = makeChip(QStringLiteral("Halvane"), theme::cyan(this), 0.2);
+    Chip *halvane = makeChip(QStringLiteral("Halvane"), theme::SystemColor::cyan, 0.2);
     halvane->setLeadingSymbol(QStringLiteral("drop.fill"), theme::pixelSize(theme::TextStyle::caption2));
     halvane->setTrailingSymbol(QStringLiteral("lock.fill"), theme::pixelSize(theme::TextStyle::caption2));
     halvane->setToolTip(QStringLiteral("Halvane is always allowed"));
@@ -277,7 +277,7 @@ void BlockingSettingsView::rebuildAllowedChips() {
     m_allowedChips->addChip(halvane);
     const auto addChips = [this](ChipArea *area, QList<Chip *> &list, bool fromSetup) {
         for (const BlockingSettingsModel::AllowedApp &app : m_model.allowedAppEntries(fromSetup)) {
-            Chip *chip = makeChip(app.name, theme::green(this), 0.15);
+            Chip *chip = makeChip(app.name, theme::SystemColor::green, 0.15);
             chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
             list.append(chip);
             chip->setToolTip(fromSetup ? QStringLiteral("Chosen during setup") : QStringLiteral("Added here"));
@@ -312,9 +312,9 @@ void BlockingSettingsView::rebuildDomainChips() {
     for (const QString &domain : m_model.defaultBlockedDomains()) {
         // An entry that blocks nothing says so where it is listed, in grey, with the reason beside the pointer.
         const QString notApplied = BlockingSettingsModel::notAppliedReason(domain);
-        Chip *chip = notApplied.isEmpty()
-                         ? makeChip(domain, theme::orange(this), 0.15)
-                         : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain), theme::gray(this), 0.15);
+        Chip *chip = notApplied.isEmpty() ? makeChip(domain, theme::SystemColor::orange, 0.15)
+                                          : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain),
+                                                     theme::SystemColor::gray, 0.15);
         if (!notApplied.isEmpty()) {
             chip->setLeadingSymbol(QStringLiteral("exclamationmark.triangle.fill"),
                                    theme::pixelSize(theme::TextStyle::caption2));
@@ -332,10 +332,13 @@ void BlockingSettingsView::rebuildDomainChips() {
     handFocusOn(chipStops(), keyboardChip, m_domainField);
 }
 
-Chip *BlockingSettingsView::makeChip(const QString &text, const QColor &color, qreal fillOpacity) {
+Chip *BlockingSettingsView::makeChip(const QString &text, theme::SystemColor name, qreal fillOpacity) {
     auto *chip = new Chip(text);
     chip->setTextStyle(theme::TextStyle::caption);
-    chip->setColors(color, theme::withAlpha(color, fillOpacity));
+    theme::followAppearance(chip, [chip, name, fillOpacity] {
+        const QColor color = theme::color(name, chip);
+        chip->setColors(color, theme::withAlpha(color, fillOpacity));
+    });
     chip->setCapsule(true);
     chip->setPadding(8, 4);
     chip->setSpacing(4);

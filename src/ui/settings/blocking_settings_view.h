@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/theme.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -54,7 +56,7 @@ public:
     // The placeholder asks for a domain with an example.
     static const QString domainPlaceholder;
     // A chip of the tab: its text (or symbol) in the colour on a capsule of that colour at low opacity.
-    static Chip *makeChip(const QString &text, const QColor &color, qreal fillOpacity);
+    static Chip *makeChip(const QString &text, theme::SystemColor name, qreal fillOpacity);
     static const QString browserCaption;
 
 private:

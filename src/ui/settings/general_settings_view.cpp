@@ -34,7 +34,7 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsModel &model, QWidget *p
     resetColumn->setContentsMargins(SettingsSection::rowMargins());
     resetColumn->setSpacing(4);
     m_reset = new KitButton(QStringLiteral("Reset Onboarding"), ButtonStyle::plain, resetRow);
-    m_reset->setTint(theme::red(this));
+    m_reset->setTint(theme::SystemColor::red);
     resetColumn->addWidget(m_reset, 0, Qt::AlignLeft);
     resetColumn->addWidget(SettingsSection::captionText(
         QStringLiteral("This will reset the app setup wizard and allow you to re-configure startup apps.")));

@@ -57,7 +57,8 @@ QWidget *HotKeySettingsView::buildGate() {
     auto *stackLayout = static_cast<QVBoxLayout *>(stack->layout());
     auto *title = new QHBoxLayout;
     title->setSpacing(theme::standardSpacing);
-    title->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::orange(this), 15, stack));
+    title->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), theme::SystemColor::orange, 15, stack));
     title->addWidget(
         new ElidedLabel(QStringLiteral("Halvane Cannot Reach Your Display"), theme::TextStyle::headline, stack), 1);
     stackLayout->addLayout(title);
@@ -154,7 +155,7 @@ QWidget *HotKeySettingsView::buildControls() {
     cardRow->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                 theme::standardPadding);
     cardRow->setSpacing(theme::standardPadding);
-    cardRow->addWidget(new SymbolView(QStringLiteral("keyboard"), theme::cyan(this),
+    cardRow->addWidget(new SymbolView(QStringLiteral("keyboard"), theme::SystemColor::cyan,
                                       theme::pixelSize(theme::TextStyle::title2), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -208,10 +209,12 @@ void HotKeySettingsView::refresh() {
                        m_model.isEnabled() ? QStringLiteral("Turn on \"Use AI Focus Session by Default\" first")
                                            : QStringLiteral("Turn on the global hotkey first"));
     m_hint->setText(m_recorder->hintText());
-    const QColor hintColor = !m_recorder->refusal().isEmpty() ? theme::orange(this)
-                             : m_recorder->isCapturing()      ? theme::cyan(this)
-                                                              : theme::secondary(this);
-    theme::setTextColor(m_hint, hintColor);
+    if (!m_recorder->refusal().isEmpty())
+        theme::setTextColor(m_hint, theme::SystemColor::orange);
+    else if (m_recorder->isCapturing())
+        theme::setTextColor(m_hint, theme::SystemColor::cyan);
+    else
+        theme::setTextColor(m_hint, theme::Hierarchy::secondary);
     m_test->setText(m_model.testText());
     m_testReach->setText(m_model.testReachText());
     m_quick->setFooter(m_model.footerText());

@@ -46,8 +46,10 @@ SettingsSection::SettingsSection(const QString &header, QWidget *parent) : QWidg
         m_outer->addWidget(title);
     }
     auto *box = new Card(QColor(), 8, this);
-    box->setFill(theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.06 : 0.035));
-    box->setStroke(theme::withAlpha(theme::primary(this), theme::isDark(this) ? 0.12 : 0.08));
+    theme::followAppearance(box, [box] {
+        box->setFill(theme::withAlpha(theme::primary(box), theme::isDark(box) ? 0.06 : 0.035));
+        box->setStroke(theme::withAlpha(theme::primary(box), theme::isDark(box) ? 0.12 : 0.08));
+    });
     m_box = box;
     m_rows = new QVBoxLayout(m_box);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -95,8 +97,7 @@ QWidget *SettingsSection::toggleRow(const QString &title, ToggleSwitch *toggle, 
     line->setSpacing(theme::standardSpacing);
     auto *label = new ElidedLabel(title, theme::TextStyle::body, row);
     line->addWidget(label, 1);
-    toggle->setParent(row);
-    toggle->setTint(theme::cyan(row));
+    toggle->setParent(row); // in the palette's highlight, the cyan of its appearance
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     column->addLayout(line);
     if (below) {

@@ -117,6 +117,8 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     connect(WindowFit::of(this), &WindowFit::areaChanged, this, &SettingsView::fitPages);
     fitPages();
     setCurrentIndex(0);
+    // The tabs' fills are worked out from the theme.
+    theme::followAppearance(this, [this] { refreshTabBar(); });
 }
 
 void SettingsView::fitPages() {
@@ -191,7 +193,7 @@ void SettingsView::refreshTabBar() {
         auto *symbol = button->findChild<SymbolView *>(QStringLiteral("symbol"));
         symbol->setHierarchy(theme::Hierarchy::secondary);
         if (selected)
-            symbol->setColor(theme::cyan(this));
+            symbol->setColor(theme::SystemColor::cyan);
         auto *title = button->findChild<ElidedLabel *>(QStringLiteral("title"));
         title->setHierarchy(selected ? theme::Hierarchy::primary : theme::Hierarchy::secondary);
         button->update();

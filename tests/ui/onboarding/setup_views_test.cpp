@@ -128,7 +128,7 @@ TEST(SetupStepsViewTest, OnlyAWaylandSessionGetsItsOwnLine) {
     EXPECT_TRUE(view.stepButtons()[0]->step().isCompleted); // trusted as on X11
 }
 
-// The quick start shortcut's row under the steps, per desktop: nothing where this program grabs the keys, the
+// The quick start shortcut's row under the steps, per desktop: the keys where this program grabs them, the
 // portal's answer, GNOME's own shortcut behind a button, the command elsewhere.
 TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
     const Motion::ImmediateScope immediate;
@@ -146,8 +146,16 @@ TEST(SetupStepsViewTest, TheShortcutRowSaysWhatTheHotkeyReachesOnThisDesktop) {
     using Action = SetupFlow::ShortcutRow::Action;
     using Route = GlobalHotkey::Route;
 
-    EXPECT_EQ(flow.shortcutRow(), std::nullopt); // X11: the grab needs nothing
-    EXPECT_EQ(view.shortcutText(), QString());
+    // X11: this program grabs the keys, so the row only names them, and follows a new recording.
+    EXPECT_EQ(
+        flow.shortcutRow(),
+        (SetupFlow::ShortcutRow{"Shift+Alt+F opens the quick start panel from anywhere.", Action::none, {}, true}));
+    EXPECT_EQ(view.shortcutText(), "Shift+Alt+F opens the quick start panel from anywhere.");
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("shortcutText"))->isVisible());
+    EXPECT_FALSE(view.shortcutButton()->isVisible());
+    hotKeys.setShortcut(HotKeyModifier::control, HotKeyModifier::option, HotKeyKey::k);
+    EXPECT_EQ(view.shortcutText(), "Ctrl+Alt+K opens the quick start panel from anywhere.");
+    hotKeys.setShortcut(HotKeyModifier::shift, HotKeyModifier::option, HotKeyKey::f);
 
     keys.setRoute(Route::desktopPending);
     EXPECT_EQ(view.shortcutText(), "Your desktop may ask you once to confirm Halvane's global shortcut.");

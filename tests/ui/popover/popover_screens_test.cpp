@@ -183,6 +183,32 @@ TEST(AnchorEntryScreen, ReturnAndReviewContinueBackResetsAndBreaksBind) {
     EXPECT_EQ(f.flow->pomodoroConfig(), PopoverFlow::initialPomodoroConfig());
 }
 
+// The desktop switches between dark and light while the popover is open: the back chevron takes the new appearance's
+// secondary text colour, and the whole screen looks as one opened after the switch.
+TEST(AnchorEntryScreen, AnOpenScreenFollowsTheDesktopBetweenDarkAndLight) {
+    using theme::Appearance;
+    for (const auto &[from, to] :
+         {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
+        SCOPED_TRACE(to == Appearance::light ? "dark to light" : "light to dark");
+        Screens f;
+        theme::setApplicationAppearance(from);
+        f.flow->selectMode(DiveMode::quickDip());
+        auto open = shown(new DiveStartView(DiveMode::quickDip(), *f.flow));
+        const QColor before = open->backButton()->contentColor();
+        theme::setApplicationAppearance(to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(open->backButton()->contentColor(), theme::label(theme::Hierarchy::secondary, to));
+        EXPECT_NE(open->backButton()->contentColor(), before);
+
+        auto fresh = shown(new DiveStartView(DiveMode::quickDip(), *f.flow));
+        open->anchorField()->clearFocus();
+        fresh->anchorField()->clearFocus();
+        ASSERT_EQ(open->size(), fresh->size());
+        EXPECT_TRUE(open->grab().toImage() == fresh->grab().toImage());
+    }
+    theme::setApplicationAppearance(Appearance::light);
+}
+
 TEST(AnchorEntryScreen, BadgesSayWhatTheModeDoes) {
     Screens f;
     DiveMode mode = DiveMode::deepDive();

@@ -541,3 +541,68 @@ TEST(SettingsViewTest, AboutTexts) {
 }
 
 } // namespace
+
+namespace {
+
+QLabel *labelWithText(const QWidget *root, const QString &text) {
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// The Blocking tab with an app allowed, shown at its own size.
+struct BlockingWindow : ViewFixture {
+    BlockingWindow() {
+        settings.addDesktopApp("org.mozilla.firefox", "Firefox");
+        settings.addDesktopApp("org.gnome.Calculator", "Calculator");
+        dive.defaults.setValue("alwaysAllowedApps", QStringLiteral("org.mozilla.firefox"));
+        view->setCurrentIndex(3);
+        view->adjustSize();
+        view->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// The desktop switches between dark and light while Settings is open: its captions, the picker rows' details and
+// every other colour are the new appearance's at once, as in a window opened after the switch.
+TEST(SettingsViewTest, AnOpenWindowFollowsTheDesktopBetweenDarkAndLight) {
+    using theme::Appearance;
+    for (const auto &[from, to] :
+         {std::pair{Appearance::dark, Appearance::light}, {Appearance::light, Appearance::dark}}) {
+        SCOPED_TRACE(to == Appearance::light ? "dark to light" : "light to dark");
+        theme::setApplicationAppearance(from);
+        BlockingWindow open;
+        open.view->blocking()->addAppButton()->click();
+        auto *picker = open.view->window()->findChild<AlwaysAllowAppPicker *>();
+        ASSERT_TRUE(picker);
+
+        theme::setApplicationAppearance(to);
+        QCoreApplication::processEvents();
+        const QColor caption = theme::label(theme::Hierarchy::secondary, to);
+        for (const char *text : {"These apps will never be blocked, regardless of AI suggestions.",
+                                 "These domains are blocked by default in every dive. AI may add or remove based on "
+                                 "your task."}) {
+            QLabel *label = labelWithText(open.view.get(), QString::fromUtf8(text));
+            ASSERT_TRUE(label) << text;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), caption) << text;
+        }
+        QList<ElidedLabel *> details;
+        for (ElidedLabel *label : picker->findChildren<ElidedLabel *>())
+            if (label->text() == "org.mozilla.firefox" || label->text() == "org.gnome.Calculator")
+                details.append(label);
+        ASSERT_EQ(details.size(), 2);
+        for (ElidedLabel *detail : details)
+            EXPECT_EQ(detail->shownColor(), caption) << detail->text().toStdString();
+
+        // Everything else as well: the tab pictured as a window opened in the new appearance shows it.
+        picker->close();
+        QCoreApplication::processEvents();
+        BlockingWindow fresh;
+        ASSERT_EQ(open.view->size(), fresh.view->size());
+        EXPECT_TRUE(open.view->grab().toImage() == fresh.view->grab().toImage());
+    }
+    theme::setApplicationAppearance(Appearance::light);
+}
