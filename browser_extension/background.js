@@ -212,10 +212,8 @@ function warnOnce(name, why) {
   console.warn(`Halvane: "${name}" cannot be blocked by the browser: ${why}`);
 }
 
-// The name an entry or a visited host is matched by, as the app makes it: "*." and "." in front (as often as
-// written), then one "www.", then dots behind dropped; a name in other letters becomes the ASCII form the browser
-// itself gives its hosts (IDNA, by the browser's own URL parser), so "bücher.de" is xn--bcher-kva.de.
-function siteKey(name) {
+// "*." and "." in front (as often as written), then one "www.", then dots behind dropped.
+function strippedName(name) {
   let key = name;
   for (;;) {
     if (key.startsWith("*.")) key = key.slice(2);
@@ -223,9 +221,19 @@ function siteKey(name) {
     else break;
   }
   if (key.startsWith("www.")) key = key.slice(4);
-  key = key.replace(/\.+$/, "");
+  return key.replace(/\.+$/, "");
+}
+
+// The name an entry or a visited host is matched by, as the app makes it: the name stripped; a name in other
+// letters becomes the ASCII form the browser itself gives its hosts (IDNA, by the browser's own URL parser), so
+// "bücher.de" is xn--bcher-kva.de.
+function siteKey(name) {
+  let key = strippedName(name);
   // Only a name beyond ASCII is converted: an ASCII one keeps its case, as the app keeps it.
   if (!/[^\x00-\x7f]/.test(key)) return key;
+  // The full stops IDNA reads as dots (ideographic, fullwidth, halfwidth) are dots first, so that one written in
+  // front or behind ("bücher.de。") is dropped like a dot, as the app drops it.
+  key = strippedName(key.replace(/[\u3002\uff0e\uff61]/g, "."));
   // A name the parser would read as more than a host ("a/b.ü", "ü@x.de") is no site.
   if (/[/\\?#@:%\s]/.test(key)) return "";
   try {

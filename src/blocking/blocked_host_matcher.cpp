@@ -35,12 +35,29 @@ bool isAscii(const QString &text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// The full stops IDNA reads as ".": ideographic, fullwidth and halfwidth ideographic.
+bool isIdnaDot(QChar c) {
+    return c == QChar(0x3002) || c == QChar(0xFF0E) || c == QChar(0xFF61);
+}
+
 // Punycode labels in Unicode, for showing; a name that does not decode stays as it is.
 QString unicodeName(const QString &asciiName) {
     if (!asciiName.contains(QLatin1String("xn--"), Qt::CaseInsensitive))
         return asciiName;
     const QString decoded = QUrl::fromAce(asciiName.toLatin1(), QUrl::IgnoreIDNWhitelist);
     return decoded.isEmpty() ? asciiName : decoded;
+}
+
+// The stripped name, where IDNA's other full stops count as dots: conversion reads them so, and one written behind
+// ("bücher.de。") or in front is dropped like a dot, as the extension drops it.
+QString siteName(const QString &hostOrEntry) {
+    QString name = strippedName(hostOrEntry);
+    if (isAscii(name) || std::none_of(name.cbegin(), name.cend(), isIdnaDot))
+        return name;
+    for (QChar &c : name)
+        if (isIdnaDot(c))
+            c = QLatin1Char('.');
+    return strippedName(name);
 }
 
 } // namespace
@@ -63,15 +80,15 @@ BlockedHostMatcher::BlockedHostMatcher(const QStringList &blockedDomains, const 
         }
         m_domains.insert(site);
         m_sites.append(site);
-        m_typed.insert(site, strippedName(entry));
+        m_typed.insert(site, siteName(entry));
     }
 }
 
 QString BlockedHostMatcher::siteKey(const QString &hostOrEntry) {
-    const QString name = strippedName(hostOrEntry);
-    if (isAscii(name))
+    if (const QString name = strippedName(hostOrEntry); isAscii(name))
         return name;
     // As browsers write the host; a name IDNA refuses ("a..ü") can name no host a browser shows, and stays as it is.
+    const QString name = siteName(hostOrEntry);
     const QString ascii = QString::fromLatin1(QUrl::toAce(name));
     return ascii.isEmpty() ? name : ascii;
 }
@@ -83,6 +100,13 @@ bool BlockedHostMatcher::isApplied(const QString &entry) {
 
 qsizetype BlockedHostMatcher::appliedCount(const QStringList &entries) {
     return std::count_if(entries.cbegin(), entries.cend(), [](const QString &entry) { return isApplied(entry); });
+}
+
+bool BlockedHostMatcher::listsSite(const QStringList &entries, const QString &entry) {
+    const QString site = siteKey(entry);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString &listed) {
+        return listed == entry || (!site.isEmpty() && siteKey(listed) == site);
+    });
 }
 
 QString BlockedHostMatcher::landingPrefix(const QString &landingPageURL) {

@@ -26,6 +26,9 @@ public:
     static bool isApplied(const QString &entry);
     // The entries that block something, repeats counted as listed.
     static qsizetype appliedCount(const QStringList &entries);
+    // Whether the list already names the site `entry` names, in any spelling ("Bücher.de" and "xn--bcher-kva.de" are
+    // one site): what every editor refuses as a repeat. An entry that names no site repeats only its own text.
+    static bool listsSite(const QStringList &entries, const QString &entry);
 
     // The landing page address before its first "?".
     static QString landingPrefix(const QString &landingPageURL);

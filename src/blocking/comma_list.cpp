@@ -1,5 +1,7 @@
 #include "blocking/comma_list.h"
 
+#include <algorithm>
+
 namespace halvane {
 
 bool CommaList::isHorizontalSpace(QChar c) {
@@ -41,6 +43,9 @@ QString CommaList::joined(const QStringList &entries) {
 }
 
 QString CommaList::appended(const QString &text, const QString &entry) {
+    const QStringList entries = read(text);
+    if (std::all_of(entries.cbegin(), entries.cend(), [](const QString &listed) { return listed.isEmpty(); }))
+        return entry;
     return text + QLatin1Char(',') + entry;
 }
 

@@ -20,8 +20,8 @@ public:
     static bool isStorableEntry(const QString &entry);
     // The text after a removal: the entries joined by single commas, no blanks.
     static QString joined(const QStringList &entries);
-    // The text after an addition: "," and the entry after the text as it stands, so an empty text becomes a leading
-    // comma and the entry, which reads back as a one-entry list.
+    // The text after an addition: "," and the entry after the text as it stands; a text holding no entry (empty, or
+    // only commas and blanks) gives way to the entry alone.
     static QString appended(const QString &text, const QString &entry);
 };
 

@@ -172,6 +172,13 @@ TEST(HostMatchingRule, SiteKeyDropsWhatNamesTheSameSite) {
                                                                       {"*.*.x.com..", "x.com"},
                                                                       {"bücher.de", "xn--bcher-kva.de"},
                                                                       {"*.www.Bücher.DE.", "xn--bcher-kva.de"},
+                                                                      // IDNA's other full stops are dots.
+                                                                      {"bücher.de\u3002", "xn--bcher-kva.de"},
+                                                                      {"bücher\uFF0Ede\uFF0E", "xn--bcher-kva.de"},
+                                                                      {"bücher.de\uFF61\u3002", "xn--bcher-kva.de"},
+                                                                      {"*\u3002www\uFF61bücher.de", "xn--bcher-kva.de"},
+                                                                      {"x\u3002com\u3002", "x.com"},
+                                                                      {"www\u3002", ""},
                                                                       {"", ""}})
         EXPECT_EQ(BlockedHostMatcher::siteKey(QString::fromUtf8(text)), QString::fromUtf8(key)) << text;
 }
@@ -195,6 +202,11 @@ TEST(HostMatchingRule, ABlockedVisitIsToldInTheLettersOfItsEntry) {
         EXPECT_EQ(matcher.blockedName(text, *host), QString::fromUtf8(name)) << url;
     }
     EXPECT_EQ(matcher.blockedName(QStringLiteral("https://bucher.de/"), QStringLiteral("bucher.de")), std::nullopt);
+    // A full stop IDNA reads as a dot, written behind, is dropped from the name too.
+    const BlockedHostMatcher ideographic({QString::fromUtf8("bücher.de\u3002")}, QString());
+    EXPECT_EQ(ideographic.blockedName(QStringLiteral("https://shop.xn--bcher-kva.de/"),
+                                      QStringLiteral("shop.xn--bcher-kva.de")),
+              QString::fromUtf8("shop.bücher.de"));
 }
 
 TEST(HostMatchingRule, OnlyEntriesThatBlockSomethingAreCounted) {
@@ -204,6 +216,24 @@ TEST(HostMatchingRule, OnlyEntriesThatBlockSomethingAreCounted) {
     EXPECT_EQ(BlockedHostMatcher::appliedCount(stored), 4) << "repeats count as listed; suffixes and blanks do not";
     EXPECT_FALSE(BlockedHostMatcher::isApplied(QStringLiteral("com")));
     EXPECT_TRUE(BlockedHostMatcher::isApplied(QStringLiteral("blogspot.com")));
+}
+
+TEST(HostMatchingRule, AListNamesASiteInAnyOfItsSpellings) {
+    const QStringList listed{QStringLiteral("xn--bcher-kva.de"), QStringLiteral("reddit.com"), QStringLiteral("*."),
+                             QStringLiteral("YouTube.com")};
+    for (const auto &[entry, lists] : std::initializer_list<std::pair<const char *, bool>>{{"bücher.de", true},
+                                                                                           {"Bücher.de", true},
+                                                                                           {"www.bücher.de。", true},
+                                                                                           {"shop.bücher.de", false},
+                                                                                           {"www.reddit.com", true},
+                                                                                           {"reddit.com.", true},
+                                                                                           {"old.reddit.com", false},
+                                                                                           {"*.", true},
+                                                                                           {"www.", false},
+                                                                                           {"youtube.com", false},
+                                                                                           {"YouTube.com", true}})
+        EXPECT_EQ(BlockedHostMatcher::listsSite(listed, QString::fromUtf8(entry)), lists) << entry;
+    EXPECT_FALSE(BlockedHostMatcher::listsSite({}, QStringLiteral("a.com")));
 }
 
 TEST(HostMatchingRule, NoDomainsBlockNothing) {

@@ -51,8 +51,15 @@ TEST(CommaListTest, StorableEntriesReadBackAsThemselves) {
 }
 
 TEST(CommaListTest, WritingAfterAdditionAndRemoval) {
-    EXPECT_EQ(CommaList::appended(QString(), "a.com"), ",a.com");
-    EXPECT_EQ(CommaList::appended(" a.com ,, ", "b.com"), " a.com ,, ,b.com");
+    // A text holding no entry gives way to the entry alone; one holding an entry is kept as it stands.
+    for (const auto &[text, stored] :
+         std::initializer_list<std::pair<const char *, const char *>>{{"", "a.com"},
+                                                                      {",", "a.com"},
+                                                                      {" , \t,", "a.com"},
+                                                                      {" x.com ,, ", " x.com ,, ,a.com"},
+                                                                      {",x.com", ",x.com,a.com"}})
+        EXPECT_EQ(CommaList::appended(QString::fromUtf8(text), QStringLiteral("a.com")), QString::fromUtf8(stored))
+            << text;
     EXPECT_EQ(CommaList::joined({"a.com", "b.com"}), "a.com,b.com");
     EXPECT_EQ(CommaList::joined({}), "");
 }

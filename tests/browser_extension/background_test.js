@@ -736,6 +736,29 @@ Object.assign(tests, {
     assert.deepEqual(port.sent.map((m) => Boolean(m.steered)), [true, true, true, false]);
   },
 
+  async "a full stop IDNA reads as a dot is a dot: one behind is dropped, as the app drops it"() {
+    // The same names as the app's own table of site keys, with the same keys.
+    const cases = [
+      ["bücher.de\u3002", "xn--bcher-kva.de"],
+      ["bücher\uff0ede\uff0e", "xn--bcher-kva.de"],
+      ["bücher.de\uff61\u3002", "xn--bcher-kva.de"],
+      ["*\u3002www\uff61bücher.de", "xn--bcher-kva.de"],
+      ["x\u3002com\u3002", "x.com"],
+    ];
+    for (const [name, key] of cases) {
+      const w = worker();
+      const port = w.ports[0];
+      port.onMessage.fire({ id: 1, cmd: "steer", domains: [name], landing: "http://127.0.0.1:4000/" });
+      await settle();
+      assert.deepEqual(plain(w.installed().find((r) => r.id === 2).condition.requestDomains), [key, key + "."], name);
+      assert.deepEqual(w.warnings, [], name);
+    }
+    const w = worker();
+    w.ports[0].onMessage.fire({ id: 1, cmd: "steer", domains: ["www\u3002"], landing: "http://127.0.0.1:4000/" });
+    await settle();
+    assert.deepEqual(w.warnings, ['Halvane: "www\u3002" cannot be blocked by the browser: not a domain name']);
+  },
+
   async "a name with an empty label or a label over 63 letters is refused and named; the others go in"() {
     const w = worker();
     const port = w.ports[0];

@@ -351,6 +351,15 @@ const gallery::Registrar shots{
                                                    true}});
          return approval(env, env.make<MainWindowWorld>(env), true);
      }},
+    {QStringLiteral("dock_approval_sites_not_applied"),
+     [](Environment &env) -> QWidget * {
+         // A recent dive's stored list can hold entries that block nothing: shown grey, left out of the count.
+         MainWindowAppView *view = approval(env, env.make<MainWindowWorld>(env), false);
+         view->flow().setBlockedDomains(
+             {QStringLiteral("reddit.com"), QStringLiteral("com"), QStringLiteral("bücher.de"), QStringLiteral("*.")});
+         qobject_cast<MainWindowApprovalView *>(view->screenWidget())->blockedSites()->toggleExpanded();
+         return view;
+     }},
     {QStringLiteral("dock_approval_search"),
      [](Environment &env) -> QWidget * {
          MainWindowAppView *view = approval(env, env.make<MainWindowWorld>(env), false);

@@ -332,6 +332,18 @@ const gallery::Registrar shots{
          return window;
      },
      popover},
+    {QStringLiteral("popover_approval_sites_not_applied"),
+     [](Environment &env) -> QWidget * {
+         // A recent dive's stored list can hold entries that block nothing: shown grey, left out of the count.
+         Popover &p = popoverOf(env);
+         p.analyse(QStringLiteral("Ship it"), analysed());
+         p.flow.setBlockedDomains(
+             {QStringLiteral("reddit.com"), QStringLiteral("com"), QStringLiteral("bücher.de"), QStringLiteral("*.")});
+         PopoverWindow *window = p.window();
+         p.screen<EditableApprovalView>(window)->domainsSection()->toggleExpanded();
+         return window;
+     },
+     popover},
     {QStringLiteral("popover_approval_sites_empty_open"),
      [](Environment &env) -> QWidget * {
          Popover &p = popoverOf(env);

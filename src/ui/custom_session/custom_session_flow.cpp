@@ -1,10 +1,9 @@
 #include "ui/custom_session/custom_session_flow.h"
 
-#include "blocking/blocked_host_matcher.h"
-
 #include "ui/common/mode_accent.h"
 
 #include "backend/app_inventory.h"
+#include "blocking/blocked_host_matcher.h"
 #include "session/always_allowed_apps.h"
 #include "session/always_allowed_apps_storage.h"
 #include "session/saved_sessions_store.h"
@@ -370,7 +369,8 @@ bool CustomSessionFlow::addDomain() {
         Q_EMIT newDomainChanged();
         return false;
     }
-    if (domain.isEmpty() || m_blockedDomains.contains(domain))
+    // Listed already in another spelling ("Bücher.de" for "xn--bcher-kva.de") is listed.
+    if (domain.isEmpty() || BlockedHostMatcher::listsSite(m_blockedDomains, domain))
         return false;
     setBlockedDomains(m_blockedDomains + QStringList{domain});
     setNewDomain(QString());

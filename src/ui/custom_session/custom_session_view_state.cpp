@@ -11,6 +11,7 @@
 #include "ui/common/mode_accent.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
+#include "ui/common/site_chip.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/tab_chain.h"
 #include "ui/common/text_field.h"
@@ -265,6 +266,7 @@ void CustomSessionView::refreshDomains() {
     const QColor orange = theme::orange(this);
     for (const QString &domain : domains) {
         Chip *chip = removableChip(QStringLiteral("domainChip"), domain, orange);
+        site_chip::style(chip, domain, 0.1, 10);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_flow->removeDomain(domain); });
         m_domainFlow->addWidget(chip);
     }

@@ -1,5 +1,6 @@
 #include "ui/main_window/main_window_blocked_domains_rules.h"
 
+#include "blocking/blocked_host_matcher.h"
 #include "session/typed_text.h"
 
 namespace halvane {
@@ -10,7 +11,8 @@ bool MainWindowBlockedDomainsRules::canAdd(const QString &typed) {
 
 bool MainWindowBlockedDomainsRules::add(QStringList &domains, const QString &typed) {
     const QString domain = typed::domain(typed);
-    if (domain.isEmpty() || domains.contains(domain) || !typed::siteRefusal(domain).isEmpty())
+    // Listed already in another spelling ("Bücher.de" for "xn--bcher-kva.de") is listed.
+    if (domain.isEmpty() || BlockedHostMatcher::listsSite(domains, domain) || !typed::siteRefusal(domain).isEmpty())
         return false;
     domains.append(domain);
     return true;

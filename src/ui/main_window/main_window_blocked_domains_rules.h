@@ -11,7 +11,8 @@ public:
     static QString heading(qsizetype count) { return QStringLiteral("Blocked Sites (%1)").arg(count); }
     // The plus button works while something other than spaces and tabs is typed.
     static bool canAdd(const QString &typed);
-    // Appends the typed site as a bare lower-case host unless nothing is left of it or it is listed exactly already.
+    // Appends the typed site as a bare lower-case host unless nothing is left of it or its site is listed already (in
+    // any spelling).
     // True when added; the field is emptied by the caller in every case.
     static bool add(QStringList &domains, const QString &typed);
     // Why the typed site is not added (a public suffix, such as "com"), for the line under the field; empty when

@@ -8,7 +8,8 @@ namespace halvane {
 
 class Chip;
 
-// One blocked domain: orange text on an orange capsule, with a cross that removes it.
+// One blocked domain: orange text on an orange capsule, with a cross that removes it; an entry that blocks nothing
+// is grey and says why.
 class MainWindowDomainChip final : public QWidget {
     Q_OBJECT
 public:

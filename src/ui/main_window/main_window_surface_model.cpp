@@ -32,9 +32,11 @@ QString MainWindowSurfaceModel::durationText(const DiveMode &mode, const QString
 }
 
 std::optional<QString> MainWindowSurfaceModel::sitesText(const TaskHistoryEntry &entry) {
-    if (entry.blockedDomains.isEmpty())
+    // Entries that block nothing ("com") are not sites: a card holding only those shows no count, not "0 sites".
+    const qsizetype count = BlockedHostMatcher::appliedCount(entry.blockedDomains);
+    if (count == 0)
         return std::nullopt;
-    return countedText(BlockedHostMatcher::appliedCount(entry.blockedDomains), QStringLiteral("site"), QStringLiteral("sites"));
+    return countedText(count, QStringLiteral("site"), QStringLiteral("sites"));
 }
 
 QList<TaskHistoryEntry> MainWindowSurfaceModel::recentEntries() const {

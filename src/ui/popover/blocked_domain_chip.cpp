@@ -1,6 +1,7 @@
 #include "ui/popover/blocked_domain_chip.h"
 
 #include "ui/common/chip.h"
+#include "ui/common/site_chip.h"
 #include "ui/common/theme.h"
 
 namespace halvane {
@@ -9,10 +10,7 @@ Chip *BlockedDomainChip::create(const QString &domain, std::function<void()> onR
     auto *chip = new Chip(domain, parent);
     chip->setAccessibleName(domain);
     chip->setTextStyle(theme::TextStyle::caption2);
-    theme::followAppearance(chip, [chip] {
-        const QColor orange = theme::orange(chip);
-        chip->setColors(orange, theme::withAlpha(orange, 0.15));
-    });
+    site_chip::style(chip, domain, 0.15, 10);
     chip->setCapsule(true);
     chip->setPadding(6, 3);
     chip->setSpacing(3);

@@ -10,7 +10,8 @@ class BlockedDomainsRules {
 public:
     // The add button works while something other than blanks is typed.
     static bool canAdd(const QString &typed);
-    // Adds the typed site as a bare lower-case host unless it is empty or already listed exactly; true when added.
+    // Adds the typed site as a bare lower-case host unless it is empty or its site is listed already (in any
+    // spelling); true when added.
     // The entry field is emptied in every case by the caller.
     static bool add(QStringList &domains, const QString &typed);
     // Why the typed site is not added (a public suffix, such as "com"), for the line under the field; empty when

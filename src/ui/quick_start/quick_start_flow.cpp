@@ -2,6 +2,7 @@
 
 #include "ui/common/setup_proposal.h"
 
+#include "blocking/blocked_host_matcher.h"
 #include "hotkey/global_hot_key_manager.h"
 #include "platform/log.h"
 #include "session/always_allowed_apps_storage.h"
@@ -283,7 +284,8 @@ void QuickStartFlow::addDomain() {
         emit newDomainChanged();
         return;
     }
-    if (domain.isEmpty() || m_blockedDomains.contains(domain))
+    // Listed already in another spelling ("Bücher.de" for "xn--bcher-kva.de") is listed.
+    if (domain.isEmpty() || BlockedHostMatcher::listsSite(m_blockedDomains, domain))
         return;
     m_blockedDomains.append(domain);
     m_newDomain.clear();

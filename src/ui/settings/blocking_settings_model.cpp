@@ -72,7 +72,8 @@ void BlockingSettingsModel::addDomain() {
         setRefusal(refusal);
         return;
     }
-    if (!domain.isEmpty() && !defaultBlockedDomains().contains(domain))
+    // A site listed in another spelling ("Bücher.de" for "xn--bcher-kva.de") is listed already.
+    if (!domain.isEmpty() && !BlockedHostMatcher::listsSite(defaultBlockedDomains(), domain))
         m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey,
                             CommaList::appended(BlockingSettings::defaultBlockedDomainsText(m_defaults), domain));
     setNewDomain(QString());
@@ -82,13 +83,6 @@ void BlockingSettingsModel::removeDomain(const QString &domain) {
     QStringList domains = defaultBlockedDomains();
     domains.removeAll(domain);
     m_defaults.setValue(BlockingSettings::defaultBlockedDomainsKey, CommaList::joined(domains));
-}
-
-QString BlockingSettingsModel::notAppliedReason(const QString &domain) {
-    if (BlockedHostMatcher::isApplied(domain))
-        return {};
-    return QStringLiteral("Not applied: \u201C%1\u201D is an ending many sites share, not one site.")
-        .arg(typed::domain(domain));
 }
 
 void BlockingSettingsModel::setSetupStore(AlwaysAllowedAppsStorage *store) {

@@ -56,9 +56,6 @@ public:
     // then empties. A domain the list cannot hold stays in the field with a message.
     void addDomain();
     void removeDomain(const QString &domain);
-    // Why a listed domain blocks nothing (one found stored that is an ending many sites share, such as "com");
-    // empty when it is applied. Such an entry is left out of every count of blocked sites.
-    static QString notAppliedReason(const QString &domain);
     // From both lists, so the app is no longer always allowed.
     void removeAllowedApp(const QString &appId);
 

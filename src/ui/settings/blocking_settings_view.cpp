@@ -6,6 +6,7 @@
 #include "ui/common/flow_layout.h"
 #include "ui/common/focus_in_view.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/site_chip.h"
 #include "ui/common/status_row.h"
 #include "ui/common/symbol_view.h"
 #include "ui/common/tab_chain.h"
@@ -310,17 +311,9 @@ void BlockingSettingsView::rebuildDomainChips() {
     m_domainChips->clear();
     m_domainChipList.clear();
     for (const QString &domain : m_model.defaultBlockedDomains()) {
-        // An entry that blocks nothing says so where it is listed, in grey, with the reason beside the pointer.
-        const QString notApplied = BlockingSettingsModel::notAppliedReason(domain);
-        Chip *chip = notApplied.isEmpty() ? makeChip(domain, theme::SystemColor::orange, 0.15)
-                                          : makeChip(QStringLiteral("%1 \u00B7 not applied").arg(domain),
-                                                     theme::SystemColor::gray, 0.15);
-        if (!notApplied.isEmpty()) {
-            chip->setLeadingSymbol(QStringLiteral("exclamationmark.triangle.fill"),
-                                   theme::pixelSize(theme::TextStyle::caption2));
-            chip->setToolTip(notApplied);
-            chip->setAccessibleDescription(notApplied);
-        }
+        const bool applied = site_chip::notAppliedReason(domain).isEmpty();
+        Chip *chip = makeChip(domain, applied ? theme::SystemColor::orange : theme::SystemColor::gray, 0.15);
+        site_chip::style(chip, domain, 0.15, theme::pixelSize(theme::TextStyle::caption2));
         chip->setTrailingSymbol(QStringLiteral("xmark.circle.fill"), theme::pixelSize(theme::TextStyle::caption2));
         m_domainChipList.append(chip);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_model.removeDomain(domain); });

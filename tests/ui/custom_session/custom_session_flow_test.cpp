@@ -2,6 +2,7 @@
 
 #include "platform/stored_json.h"
 #include "support/qt_printers.h"
+#include "support/site_spellings.h"
 
 #include <QSignalSpy>
 
@@ -442,6 +443,23 @@ TEST(CustomSessionFlow, AddingADomainTrimsLowerCasesAndRefusesDuplicates) {
         flow->removeDomain(domain);
     EXPECT_TRUE(flow->blockedDomains().isEmpty());
     EXPECT_EQ(flow->individualDomainsHeading(), "Individual Domains (0)");
+}
+
+TEST(CustomSessionFlow, TheSameSiteInAnotherSpellingIsRefusedAndStaysInTheField) {
+    CustomSessionFixture fx;
+    for (const auto &[listed, typed] : sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        auto flow = fx.makeFlow();
+        for (const QString &domain : flow->blockedDomains())
+            flow->removeDomain(domain);
+        flow->setNewDomain(QString::fromUtf8(listed));
+        ASSERT_TRUE(flow->addDomain());
+        const QStringList before = flow->blockedDomains();
+        flow->setNewDomain(QString::fromUtf8(typed));
+        EXPECT_FALSE(flow->addDomain());
+        EXPECT_EQ(flow->blockedDomains(), before);
+        EXPECT_EQ(flow->newDomain(), QString::fromUtf8(typed));
+    }
 }
 
 TEST(CustomSessionFlow, APublicSuffixIsRefusedWithItsReasonAndADottedSiteIsAddedAsTheSite) {

@@ -1,6 +1,7 @@
 #include "custom_session_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/site_spellings.h"
 #include "support/tab_order.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
@@ -280,6 +281,39 @@ TEST_F(CustomSessionViewTest, GroupingButtonsFollowTheBlockedDomains) {
     EXPECT_FALSE(video->isActive());
     EXPECT_FALSE(gaming->isActive()); // twitch.tv went with Video
     EXPECT_FALSE(video->hasDeleteControl());
+}
+
+TEST_F(CustomSessionViewTest, AnEntryThatBlocksNothingIsAGreyChipSayingWhyAndLeftOutOfTheCount) {
+    // A stored grouping can hold what the field refuses; switched on, its entries come in as they are.
+    QList<WebsiteGrouping> stored;
+    for (const auto &[entry, reason] : test::notAppliedEntries)
+        stored.append({QUuid::createUuid(), QString::fromUtf8(entry), {QString::fromUtf8(entry)}, true});
+    fx.groupings.saveCustomGroupings(stored);
+    CustomSessionView &v = make();
+    for (const QString &domain : v.flow().blockedDomains())
+        v.flow().removeDomain(domain);
+    v.flow().setNewDomain(QStringLiteral("x.com"));
+    ASSERT_TRUE(v.flow().addDomain());
+    qsizetype index = v.groupingButtons().size() - stored.size();
+    for (const auto &[entry, reason] : test::notAppliedEntries) {
+        SCOPED_TRACE(entry);
+        GroupingButton *button = v.groupingButtons().at(index++);
+        ASSERT_EQ(button->grouping().name, QString::fromUtf8(entry));
+        QTest::mouseClick(button->chip(), Qt::LeftButton);
+        settle();
+        const QList<Chip *> chips = v.domainChips();
+        ASSERT_EQ(chips.size(), 2);
+        EXPECT_EQ(v.individualDomainsHeading()->text(), QStringLiteral("Individual Domains (1)"));
+        EXPECT_EQ(chips.at(1)->text(), QString::fromUtf8(entry) + QStringLiteral(" \u00B7 not applied"));
+        EXPECT_EQ(chips.at(1)->accessibleDescription(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->toolTip(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->contentColor(), theme::gray(chips.at(1)));
+        EXPECT_EQ(chips.at(0)->contentColor(), theme::orange(chips.at(0)));
+        EXPECT_EQ(chips.at(0)->accessibleDescription(), QString());
+        clickTrailing(chips.at(1));
+        settle();
+        EXPECT_EQ(v.flow().blockedDomains(), QStringList{QStringLiteral("x.com")});
+    }
 }
 
 TEST_F(CustomSessionViewTest, TheCreatorMakesADeletableGroupingAndRemovingTheLastDomainHidesTheBlock) {

@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "support/site_spellings.h"
 
 #include "session/saved_sessions_store.h"
 #include "session/website_grouping.h"
@@ -97,6 +98,16 @@ TEST(MainWindowSurfaceModel, CardTexts) {
     e.blockedDomains = {QStringLiteral("x.com")};
     EXPECT_EQ(MainWindowSurfaceModel::appsText(e), QStringLiteral("2 apps"));
     EXPECT_EQ(MainWindowSurfaceModel::sitesText(e), QStringLiteral("1 site"));
+    // Entries that block nothing are no sites: a card holding only those shows no count at all.
+    for (const auto &[domains, text] : std::initializer_list<std::pair<QStringList, std::optional<QString>>>{
+             {{QStringLiteral("x.com"), QStringLiteral("com")}, QStringLiteral("1 site")},
+             {{QStringLiteral("com")}, std::nullopt},
+             {{QStringLiteral("*."), QStringLiteral("www."), QStringLiteral("co.uk")}, std::nullopt},
+             {{QStringLiteral("x.com"), QStringLiteral("bücher.de"), QStringLiteral("*.")},
+              QStringLiteral("2 sites")}}) {
+        e.blockedDomains = domains;
+        EXPECT_EQ(MainWindowSurfaceModel::sitesText(e), text) << domains.join(QLatin1Char(',')).toStdString();
+    }
     EXPECT_EQ(MainWindowSurfaceModel::deleteMessage(QStringLiteral("Deep")),
               QStringLiteral("Are you sure you want to delete \"Deep\"?"));
 }
@@ -305,6 +316,18 @@ TEST(MainWindowBlockedDomainsRules, AddingTrimsLowerCasesAndSkipsWhatIsListed) {
     domains = {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("a.com")};
     MainWindowBlockedDomainsRules::remove(domains, QStringLiteral("a.com"));
     EXPECT_EQ(domains, QStringList{QStringLiteral("b.com")});
+}
+
+TEST(MainWindowBlockedDomainsRules, TheSameSiteInAnotherSpellingIsNotAddedAgain) {
+    for (const auto &[listed, typed] : sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        QStringList domains{QString::fromUtf8(listed)};
+        EXPECT_FALSE(MainWindowBlockedDomainsRules::add(domains, QString::fromUtf8(typed)));
+        EXPECT_EQ(domains, QStringList{QString::fromUtf8(listed)});
+    }
+    QStringList domains{QStringLiteral("xn--bcher-kva.de")};
+    EXPECT_TRUE(MainWindowBlockedDomainsRules::add(domains, QStringLiteral("Shop.Bücher.de")));
+    EXPECT_EQ(domains, (QStringList{QStringLiteral("xn--bcher-kva.de"), QStringLiteral("shop.bücher.de")}));
 }
 
 TEST(MainWindowBlockedDomainsRules, APublicSuffixIsNeverAddedAndSaysWhy) {

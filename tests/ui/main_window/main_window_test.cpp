@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "support/site_spellings.h"
 #include "support/tab_order.h"
 
 #include "session/saved_sessions_store.h"
@@ -787,6 +788,54 @@ TEST(MainWindowReview, BlockedSitesGroupingsFieldAndChips) {
     Review::settle();
     EXPECT_EQ(r.domains.get(), QStringList{QStringLiteral("y.com")});
     EXPECT_EQ(sites->chipDomains(), QStringList{QStringLiteral("y.com")});
+}
+
+TEST(MainWindowReview, AnEntryThatBlocksNothingIsAGreyChipSayingWhyAndLeftOutOfTheCount) {
+    for (const auto &[entry, reason] : notAppliedEntries) {
+        SCOPED_TRACE(entry);
+        Review r;
+        const QString stored = QString::fromUtf8(entry);
+        r.domains.set({QStringLiteral("x.com"), stored, QStringLiteral("bücher.de")});
+        auto view = r.make();
+        MainWindowBlockedDomainsSection *sites = view->blockedSites();
+        EXPECT_EQ(sites->headerText(), QStringLiteral("Blocked Sites (2)"));
+        sites->header()->click();
+        Review::settle();
+        const auto chips = sites->findChildren<Chip *>(QStringLiteral("domainChip"));
+        ASSERT_EQ(chips.size(), 3);
+        EXPECT_EQ(chips.at(1)->text(), stored + QStringLiteral(" \u00B7 not applied"));
+        EXPECT_EQ(chips.at(1)->accessibleDescription(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->toolTip(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->contentColor(), theme::gray(chips.at(1)));
+        EXPECT_EQ(chips.at(0)->accessibleDescription(), QString());
+        EXPECT_EQ(chips.at(2)->contentColor(), theme::orange(chips.at(2)));
+        emit chips.at(1)->trailingClicked();
+        Review::settle();
+        EXPECT_EQ(r.domains.get(), (QStringList{QStringLiteral("x.com"), QStringLiteral("bücher.de")}));
+    }
+    Review r;
+    r.domains.set({QStringLiteral("com")});
+    auto view = r.make();
+    EXPECT_EQ(view->blockedSites()->headerText(), QStringLiteral("Blocked Sites (0)"));
+}
+
+TEST(MainWindowHome, ARecentCardCountsOnlyTheSitesItBlocks) {
+    for (const auto &[domains, sites] : std::initializer_list<std::pair<QStringList, QString>>{
+             {{QStringLiteral("x.com"), QStringLiteral("com")}, QStringLiteral("1 site")},
+             {{QStringLiteral("com"), QStringLiteral("*.")}, QString()}}) {
+        SCOPED_TRACE(domains.join(QLatin1Char(',')).toStdString());
+        TaskHistoryEntry entry;
+        entry.task = QStringLiteral("Write");
+        entry.blockedDomains = domains;
+        MainWindowRecentTaskCard card(entry, {}, {});
+        QStringList texts;
+        for (const ElidedLabel *label : card.findChildren<ElidedLabel *>())
+            texts << label->text();
+        QStringList expected{QStringLiteral("0 apps")};
+        if (!sites.isEmpty())
+            expected << sites;
+        EXPECT_EQ(texts, expected);
+    }
 }
 
 TEST(MainWindowReview, TabReachesTheSitesAfterTheFieldAndSpaceRemovesOneHandingTheFocusOn) {

@@ -1,4 +1,5 @@
 #include "support/qt_printers.h"
+#include "support/site_spellings.h"
 #include "ui/popover/active_dive_rules.h"
 #include "ui/popover/approval_rules.h"
 #include "ui/popover/blocked_domains_rules.h"
@@ -374,6 +375,19 @@ TEST(BlockedDomainsRules, AddingTrimsLowerCasesAndKeepsOneOfEach) {
     domains = {QStringLiteral("a.com"), QStringLiteral("b.com"), QStringLiteral("a.com")};
     BlockedDomainsRules::remove(domains, QStringLiteral("a.com"));
     EXPECT_EQ(domains, QStringList{QStringLiteral("b.com")});
+}
+
+TEST(BlockedDomainsRules, TheSameSiteInAnotherSpellingIsNotAddedAgainAndTheStoredTextStaysAsTyped) {
+    for (const auto &[listed, typed] : test::sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        QStringList domains{QString::fromUtf8(listed)};
+        EXPECT_FALSE(BlockedDomainsRules::add(domains, QString::fromUtf8(typed)));
+        EXPECT_EQ(domains, QStringList{QString::fromUtf8(listed)});
+    }
+    // A site under it is another site, kept as typed.
+    QStringList domains{QStringLiteral("xn--bcher-kva.de")};
+    EXPECT_TRUE(BlockedDomainsRules::add(domains, QStringLiteral("Shop.Bücher.de")));
+    EXPECT_EQ(domains, (QStringList{QStringLiteral("xn--bcher-kva.de"), QStringLiteral("shop.bücher.de")}));
 }
 
 TEST(BlockedDomainsRules, CollapsedSummaryAndHeading) {

@@ -5,6 +5,7 @@
 
 #include "session/saved_sessions_store.h"
 #include "support/settle.h"
+#include "support/site_spellings.h"
 #include "ui/common/chip.h"
 #include "ui/common/hover_feedback.h"
 #include "ui/common/kit_button.h"
@@ -426,6 +427,50 @@ TEST(BlockedSitesEditor, APublicSuffixIsRefusedNextToTheFieldAndADottedSiteIsKep
     EXPECT_EQ(section->refusalText(), QString()) << "typing clears the reason";
     click(section->addButton());
     EXPECT_EQ(domains, QStringList{QStringLiteral("reddit.com")});
+}
+
+TEST(BlockedSitesEditor, AnEntryThatBlocksNothingIsAGreyChipSayingWhyAndLeftOutOfTheCount) {
+    Motion::ImmediateScope immediate;
+    for (const auto &[entry, reason] : test::notAppliedEntries) {
+        SCOPED_TRACE(entry);
+        const QString stored = QString::fromUtf8(entry);
+        QStringList domains{QStringLiteral("x.com"), stored, QStringLiteral("bücher.de")};
+        auto section = shown(new EditableBlockedDomainsSection(
+            {[&domains] { return domains; }, [&domains](const QStringList &list) { domains = list; }}));
+        EXPECT_EQ(section->headingText(), QStringLiteral("Blocked Sites (2)"));
+        section->toggleExpanded();
+        const QList<Chip *> chips = section->chips();
+        ASSERT_EQ(chips.size(), 3);
+        EXPECT_EQ(chips.at(1)->text(), stored + QStringLiteral(" \u00B7 not applied"));
+        EXPECT_EQ(chips.at(1)->accessibleDescription(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->toolTip(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->contentColor(), theme::gray(chips.at(1)));
+        EXPECT_EQ(chips.at(0)->accessibleDescription(), QString());
+        EXPECT_EQ(chips.at(2)->contentColor(), theme::orange(chips.at(2)));
+        // Removable like any other, by its entry.
+        emit chips.at(1)->trailingClicked();
+        test::settle(3);
+        EXPECT_EQ(domains, (QStringList{QStringLiteral("x.com"), QStringLiteral("bücher.de")}));
+    }
+    QStringList only{QStringLiteral("com")};
+    auto section = shown(new EditableBlockedDomainsSection({[&only] { return only; }, {}}));
+    EXPECT_EQ(section->headingText(), QStringLiteral("Blocked Sites (0)"));
+}
+
+TEST(BlockedSitesEditor, TheSameSiteInAnotherSpellingIsNotAddedAgainAndTheFieldEmpties) {
+    Motion::ImmediateScope immediate;
+    for (const auto &[listed, typed] : test::sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        QStringList domains{QString::fromUtf8(listed)};
+        auto section = shown(new EditableBlockedDomainsSection(
+            {[&domains] { return domains; }, [&domains](const QStringList &list) { domains = list; }}));
+        section->toggleExpanded();
+        section->setNewDomain(QString::fromUtf8(typed));
+        QTest::keyClick(section->entryField(), Qt::Key_Return);
+        EXPECT_EQ(domains, QStringList{QString::fromUtf8(listed)});
+        EXPECT_EQ(section->newDomain(), QString());
+        EXPECT_EQ(section->headingText(), QStringLiteral("Blocked Sites (1)"));
+    }
 }
 
 TEST(BlockedSitesEditor, AddingRemovingAndTheCollapsedSummary) {

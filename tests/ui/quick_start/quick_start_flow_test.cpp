@@ -4,6 +4,7 @@
 #include "blocking/blocking_settings.h"
 #include "blocking/chromium_tab_controller.h"
 #include "support/qt_printers.h"
+#include "support/site_spellings.h"
 
 #include <QSignalSpy>
 
@@ -404,6 +405,22 @@ TEST(QuickStartFlow, AddingDomainsTrimsLowersSkipsDuplicatesAndKeepsTheBareHost)
     EXPECT_EQ(flow.blockedDomains(), QStringList{QStringLiteral("reddit.com")});
     flow.removeDomain(QStringLiteral("reddit.com"));
     EXPECT_TRUE(flow.blockedDomains().isEmpty());
+}
+
+TEST(QuickStartFlow, TheSameSiteInAnotherSpellingIsSkippedAndStaysInTheField) {
+    for (const auto &[listed, typed] : sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        QuickStartFixture f;
+        Flow &flow = f.open();
+        flow.setNewDomain(QString::fromUtf8(listed));
+        flow.addDomain();
+        const QStringList before = flow.blockedDomains();
+        ASSERT_EQ(before.size(), 1);
+        flow.setNewDomain(QString::fromUtf8(typed));
+        flow.addDomain();
+        EXPECT_EQ(flow.blockedDomains(), before);
+        EXPECT_EQ(flow.newDomain(), QString::fromUtf8(typed));
+    }
 }
 
 TEST(QuickStartFlow, APublicSuffixStaysInTheFieldWithTheReasonAndADottedSiteIsAddedAsTheSite) {

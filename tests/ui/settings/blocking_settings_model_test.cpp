@@ -3,6 +3,7 @@
 #include "session/task_history_manager.h"
 #include "support/browser_extension_world.h"
 #include "support/in_memory_user_defaults.h"
+#include "support/site_spellings.h"
 #include "ui/settings/blocking_settings_model.h"
 
 #include <QSignalSpy>
@@ -107,7 +108,7 @@ TEST(BlockingSettingsModelTest, APublicSuffixIsRefusedWithItsReasonAndADottedSit
     EXPECT_EQ(f.model.refusal(), "");
 }
 
-TEST(BlockingSettingsModelTest, RemovingRewritesTheWholeTextAndTheEmptyListTakesALeadingComma) {
+TEST(BlockingSettingsModelTest, RemovingRewritesTheWholeTextAndTheFirstSiteOfAnEmptyListIsStoredAlone) {
     BlockingFixture f;
     f.defaults.setValue(domainsKey, QStringLiteral(" x.com , ,y.com,, x.com\t,z.com"));
     EXPECT_EQ(f.model.defaultBlockedDomains(), (QStringList{"x.com", "", "y.com", "x.com", "z.com"}));
@@ -120,14 +121,32 @@ TEST(BlockingSettingsModelTest, RemovingRewritesTheWholeTextAndTheEmptyListTakes
     EXPECT_EQ(f.storedDomains(), "");
     EXPECT_TRUE(f.model.defaultBlockedDomains().isEmpty());
     f.type(QStringLiteral("reddit.com"));
-    EXPECT_EQ(f.storedDomains(), ",reddit.com");
+    EXPECT_EQ(f.storedDomains(), "reddit.com");
     EXPECT_EQ(f.model.defaultBlockedDomains(), QStringList{"reddit.com"});
+    f.defaults.setValue(domainsKey, QStringLiteral(" , ,"));
+    f.type(QStringLiteral("github.io"));
+    EXPECT_EQ(f.storedDomains(), "github.io");
 
     f.defaults.setValue(appsKey, QStringLiteral("org.mozilla.firefox, com.a.b ,org.mozilla.firefox"));
     f.model.removeAllowedApp(QStringLiteral("org.mozilla.firefox"));
     EXPECT_EQ(f.defaults.stringValue(appsKey).value, "com.a.b");
     f.model.removeAllowedApp(QStringLiteral("com.a.b"));
     EXPECT_EQ(f.defaults.stringValue(appsKey).value, "");
+}
+
+TEST(BlockingSettingsModelTest, TheSameSiteInAnotherSpellingIsNotStoredAgain) {
+    for (const auto &[listed, typed] : sameSiteSpellings) {
+        SCOPED_TRACE(typed);
+        BlockingFixture f;
+        f.defaults.setValue(domainsKey, QString::fromUtf8(listed));
+        f.type(QString::fromUtf8(typed));
+        EXPECT_EQ(f.storedDomains(), QString::fromUtf8(listed)) << "the stored text stays as typed";
+        EXPECT_EQ(f.model.newDomain(), QString());
+    }
+    BlockingFixture f;
+    f.defaults.setValue(domainsKey, QStringLiteral("xn--bcher-kva.de"));
+    f.type(QStringLiteral("Shop.Bücher.de"));
+    EXPECT_EQ(f.storedDomains(), QStringLiteral("xn--bcher-kva.de,shop.bücher.de"));
 }
 
 TEST(BlockingSettingsModelTest, DisplayNamesOfAllowedApps) {

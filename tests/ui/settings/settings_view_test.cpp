@@ -4,6 +4,7 @@
 #include "support/fake_tray_presence.h"
 #include "support/focus_shown.h"
 #include "support/settings_fixture.h"
+#include "support/site_spellings.h"
 #include "support/tab_order.h"
 #include "ui/common/chip.h"
 #include "ui/common/elided_label.h"
@@ -189,6 +190,23 @@ TEST(SettingsViewTest, AStoredEntryThatBlocksNothingSaysSoOnItsChipAndASiteShows
     EXPECT_EQ(blocking->domainChipWidgets().at(3)->toolTip(),
               QStringLiteral("Not applied: \u201Cco.uk\u201D is an ending many sites share, not one site."));
     EXPECT_EQ(blocking->domainChipWidgets().at(2)->toolTip(), QString());
+    for (const int i : {1, 3})
+        EXPECT_EQ(blocking->domainChipWidgets().at(i)->accessibleDescription(),
+                  blocking->domainChipWidgets().at(i)->toolTip());
+    // The same chip, with its reason, for every kind of entry that blocks nothing.
+    for (const auto &[entry, reason] : notAppliedEntries) {
+        SCOPED_TRACE(entry);
+        f.dive.defaults.setValue(QStringLiteral("defaultBlockedDomains"),
+                                 QStringLiteral("x.com,") + QString::fromUtf8(entry));
+        const auto chips = blocking->domainChipWidgets();
+        ASSERT_EQ(chips.size(), 2);
+        EXPECT_EQ(chips.at(1)->text(), QString::fromUtf8(entry) + QStringLiteral(" \u00B7 not applied"));
+        EXPECT_EQ(chips.at(1)->accessibleDescription(), QString::fromUtf8(reason));
+        EXPECT_EQ(chips.at(1)->contentColor(), theme::gray(chips.at(1)));
+        EXPECT_EQ(chips.at(0)->contentColor(), theme::orange(chips.at(0)));
+    }
+    f.dive.defaults.setValue(QStringLiteral("defaultBlockedDomains"),
+                             QString::fromUtf8("reddit.com,com,bücher.de,*.co.uk,github.io"));
     // Still removable like any other entry.
     QCoreApplication::processEvents();
     f.removeWith(blocking->domainChipWidgets().at(1));
