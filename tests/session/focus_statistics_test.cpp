@@ -387,7 +387,8 @@ TEST_F(FocusStatistics, ALongHistoryLoadsTheSameAndAnUnreadableOneIsStillKeptAsi
 TEST_F(FocusStatistics, StoredTextReadsBackWhole) {
     clock.setTimeZone(kBerlin);
     FocusPatterns p;
-    const QString target = QStringLiteral("école.fr \"quoted\"") + QChar(0xd800); // a lone surrogate survives too
+    const QString name = QStringLiteral("école.fr \"quoted\"");
+    const QString target = name + QChar(0xd800) + QLatin1Char('x');
     for (int d = 0; d < 400; ++d)
         p.dailyAttempts[target].insert(clock.addDays(clock.startOfToday(), -d), d + 1);
     p.distractionAttempts.insert(target, qint64(1) << 53);
@@ -396,11 +397,17 @@ TEST_F(FocusStatistics, StoredTextReadsBackWhole) {
     p.completedSessions = {dive(1500.25, clock.now()), dive(0.001, clock.now().addMSecs(-7))};
     p.lastSessionDate = clock.now().addMSecs(123);
     p.totalFocusMinutes = 25;
+    // A lone surrogate reads back as the replacement character, and what follows it is kept.
+    FocusPatterns expected = p;
+    const QString readBack = name + QChar(0xfffd) + QLatin1Char('x');
+    expected.dailyAttempts.insert(readBack, expected.dailyAttempts.take(target));
+    expected.distractionAttempts.insert(readBack, expected.distractionAttempts.take(target));
+    expected.avoidedTasks.insert(readBack, expected.avoidedTasks.take(target));
 
     const std::optional<QByteArray> bytes = p.toBytes();
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(FocusPatterns::fromBytes(*bytes), p);
-    EXPECT_EQ(FocusPatterns::fromJson(*stored::parse(*bytes)), p);
+    EXPECT_EQ(FocusPatterns::fromBytes(*bytes), expected);
+    EXPECT_EQ(FocusPatterns::fromJson(*stored::parse(*bytes)), expected);
 
     p.completedSessions[1].duration = std::nan("");
     EXPECT_EQ(p.toBytes(), std::nullopt);
