@@ -237,7 +237,7 @@ std::optional<QString> MainWindowSessionSummaryView::taskLine() const {
 }
 
 QColor MainWindowSessionSummaryView::taskSymbolColor() const {
-    return m_taskSymbol ? m_taskSymbol->color() : QColor();
+    return m_taskSymbol ? m_taskSymbol->shownColor() : QColor();
 }
 
 QString MainWindowSessionSummaryView::encouragement() const {
