@@ -9,8 +9,9 @@
 
 namespace halvane {
 
-QWidget *setupHeaderBadge(const QColor &color, const QString &symbol, QWidget *parent) {
-    auto *badge = new Card(theme::withAlpha(color, 0.2), 40, parent);
+QWidget *setupHeaderBadge(theme::SystemColor color, const QString &symbol, QWidget *parent) {
+    auto *badge =
+        new Card([color](const QWidget *card) { return theme::withAlpha(theme::color(color, card), 0.2); }, 40, parent);
     badge->setCapsule(true);
     badge->setFixedSize(80, 80);
     auto *layout = new QVBoxLayout(badge);

@@ -131,7 +131,7 @@ QWidget *chipArea(FlowLayout *&flow) {
 }
 
 // A chip of a blocked application or site in the section's colour; only its cross removes it.
-Chip *removableChip(const QString &objectName, const QString &text, const QColor &colour) {
+Chip *removableChip(const QString &objectName, const QString &text, theme::SystemColor colour) {
     auto *chip = new Chip(text);
     chip->setObjectName(objectName);
     chip->setTextStyle(TextStyle::caption2);
@@ -140,26 +140,29 @@ Chip *removableChip(const QString &objectName, const QString &text, const QColor
     chip->setSpacing(3);
     chip->setPadding(6, 3);
     chip->setRadius(4);
-    chip->setColors(colour, theme::withAlpha(colour, 0.1));
+    theme::followAppearance(chip, [chip, colour] {
+        const QColor shown = theme::color(colour, chip);
+        chip->setColors(shown, theme::withAlpha(shown, 0.1));
+    });
     chip->setToolTip(text);
     return chip;
 }
 
 // The creator's multi-line field draws no surface of its own: the card behind it does.
-void styleTextEdit(QWidget *field) {
+void styleTextEdit(QWidget *field, const QWidget *form) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, theme::primary(field));
-    palette.setColor(QPalette::PlaceholderText, theme::tertiary(field));
-    palette.setColor(QPalette::Highlight, theme::withAlpha(theme::cyan(field), 0.35));
-    palette.setColor(QPalette::HighlightedText, theme::primary(field));
+    palette.setColor(QPalette::Text, theme::primary(form));
+    palette.setColor(QPalette::PlaceholderText, theme::tertiary(form));
+    palette.setColor(QPalette::Highlight, theme::withAlpha(theme::cyan(form), 0.35));
+    palette.setColor(QPalette::HighlightedText, theme::primary(form));
     field->setPalette(palette);
     field->setAutoFillBackground(false);
 }
 
-void styleSlider(QSlider *slider) {
+void styleSlider(QSlider *slider, const QWidget *form) {
     QPalette palette = slider->palette();
-    palette.setColor(QPalette::Highlight, theme::cyan(slider));
+    palette.setColor(QPalette::Highlight, theme::cyan(form));
     slider->setPalette(palette);
 }
 
@@ -201,8 +204,8 @@ Chip *toolChip(const QString &symbol, const QString &text) {
     return chip;
 }
 
-void styleToolChip(Chip *chip) {
-    const QColor cyan = theme::cyan(chip);
+void styleToolChip(Chip *chip, const QWidget *form) {
+    const QColor cyan = theme::cyan(form);
     chip->setColors(cyan, theme::withAlpha(cyan, 0.1));
     chip->setHoverColors(theme::withAlpha(cyan, 0.18));
 }

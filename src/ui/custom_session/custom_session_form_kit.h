@@ -117,12 +117,13 @@ QHBoxLayout *panelButtons(KitButton *cancel, KitButton *confirm);
 QWidget *chipArea(FlowLayout *&flow);
 
 // A chip of a blocked application or site in the section's colour; only its cross removes it.
-Chip *removableChip(const QString &objectName, const QString &text, const QColor &colour);
+Chip *removableChip(const QString &objectName, const QString &text, theme::SystemColor colour);
 
-// The creator's multi-line field draws no surface of its own: the card behind it does.
-void styleTextEdit(QWidget *field);
+// The creator's multi-line field draws no surface of its own: the card behind it does. The colours are worked out for
+// `form`'s appearance (a child may not have the new palette yet when the form's appearance changes).
+void styleTextEdit(QWidget *field, const QWidget *form);
 
-void styleSlider(QSlider *slider);
+void styleSlider(QSlider *slider, const QWidget *form);
 
 // A wrapping line of the form's own text, in a hierarchical colour.
 QLabel *wrappingText(const QString &text, TextStyle style, theme::Hierarchy level);
@@ -132,7 +133,7 @@ QWidget *heading(const QString &symbol, const QString &text, TextStyle style, QF
 
 Chip *toolChip(const QString &symbol, const QString &text);
 
-void styleToolChip(Chip *chip);
+void styleToolChip(Chip *chip, const QWidget *form);
 
 // Removes the chips of a flow; they go at the next turn of the event loop, since the click that led here may still
 // be running inside one of them.

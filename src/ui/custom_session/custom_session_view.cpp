@@ -127,12 +127,6 @@ bool CustomSessionView::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CustomSessionView::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refreshColors();
-}
-
 // Building
 
 QWidget *CustomSessionView::buildHeader() {

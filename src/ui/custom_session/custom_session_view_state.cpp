@@ -74,7 +74,10 @@ void CustomSessionView::connectFlow() {
 }
 
 void CustomSessionView::refreshAll() {
-    refreshColors(); // also the parts whose colours follow their state
+    // Colours, also those of the parts whose colours follow their state, now and at each change of appearance.
+    theme::followAppearance(this, [this] { refreshColors(); });
+    refreshApps();
+    refreshDomains();
     refreshAnchor();
     refreshTabLimit();
     refreshAI();
@@ -92,20 +95,20 @@ void CustomSessionView::refreshColors() {
         field->setTint(cyan);
     }
     m_domainField->setTint(cyan);
-    styleTextEdit(m_groupingDomains);
+    styleTextEdit(m_groupingDomains, this);
     refreshDomainsFieldFocus();
     m_picker->setFill(primaryAt(this, 0.03));
     m_creator->setFill(theme::withAlpha(cyan, 0.05));
     m_savePanel->setFill(theme::withAlpha(cyan, 0.05));
     m_savePanel->setStroke(theme::withAlpha(cyan, 0.2));
-    styleSlider(m_durationSlider);
-    styleSlider(m_tabSlider);
+    styleSlider(m_durationSlider, this);
+    styleSlider(m_tabSlider, this);
     m_back->setContentColor(theme::Hierarchy::secondary);
     m_headerSymbol->setColor(cyan);
     m_flexible->setTint(cyan);
     m_aiSwitch->setTint(cyan);
-    styleToolChip(m_pickerButton);
-    styleToolChip(m_newGroup);
+    styleToolChip(m_pickerButton, this);
+    styleToolChip(m_newGroup, this);
     m_cancelCreator->setContentColor(theme::Hierarchy::secondary);
     m_cancelSave->setContentColor(theme::Hierarchy::secondary);
     m_create->setTint(cyan);
@@ -120,11 +123,9 @@ void CustomSessionView::refreshColors() {
     theme::setTextStyle(m_aiDescription, TextStyle::caption2, theme::Hierarchy::tertiary);
     for (QLabel *label : m_savePanel->findChildren<QLabel *>())
         theme::setTextStyle(label, TextStyle::caption2, theme::Hierarchy::secondary);
-    // The chips and cards carry colours of their state.
+    // The cards carry colours of their state; the chips follow by themselves.
     refreshDuration();
     refreshDepth();
-    refreshApps();
-    refreshDomains();
     refreshFooter();
 }
 
@@ -203,7 +204,7 @@ void CustomSessionView::refreshApps() {
     clearLater(m_appChipFlow);
     const QList<InstalledApp> chosen = m_flow->blockedInstalledApps();
     for (const InstalledApp &app : chosen) {
-        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::red(this));
+        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::SystemColor::red);
         chip->setProperty("bundleID", app.appId);
         const QString appId = app.appId;
         connect(chip, &Chip::trailingClicked, this, [this, appId] { m_flow->removeBlockedApp(appId); });
@@ -211,7 +212,7 @@ void CustomSessionView::refreshApps() {
     }
     // A choice Settings has since allowed: locked as allowed, as the review rows show it; its cross drops the choice.
     for (const InstalledApp &app : m_flow->keptAllowedApps()) {
-        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::green(this));
+        Chip *chip = removableChip(QStringLiteral("appChip"), app.name, theme::SystemColor::green);
         chip->setProperty("bundleID", app.appId);
         chip->setProperty("alwaysAllowed", true);
         chip->setLeadingSymbol(QStringLiteral("lock.fill"), 7);
@@ -263,9 +264,8 @@ void CustomSessionView::refreshDomains() {
     m_individual->setVisible(!domains.isEmpty());
     m_individualHeading->setText(m_flow->individualDomainsHeading());
     clearLater(m_domainFlow);
-    const QColor orange = theme::orange(this);
     for (const QString &domain : domains) {
-        Chip *chip = removableChip(QStringLiteral("domainChip"), domain, orange);
+        Chip *chip = removableChip(QStringLiteral("domainChip"), domain, theme::SystemColor::orange);
         site_chip::style(chip, domain, 0.1, 10);
         connect(chip, &Chip::trailingClicked, this, [this, domain] { m_flow->removeDomain(domain); });
         m_domainFlow->addWidget(chip);

@@ -126,7 +126,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     controls->setSpacing(16);
     controls->addStretch(1);
     const qreal title2 = theme::pixelSize(theme::TextStyle::title2);
-    m_sound = window_parts::symbolButton(MainWindowActiveDiveRules::soundSymbol(false), theme::secondary(this), title2,
+    m_sound = window_parts::symbolButton(MainWindowActiveDiveRules::soundSymbol(false), theme::Hierarchy::secondary, title2,
                                          QStringLiteral("Sound"));
     m_sound->setObjectName(QStringLiteral("soundButton"));
     soundSymbol()->setReplaceTransition(true);
@@ -149,7 +149,7 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
             m_actions.showTimer();
     });
     m_tasks =
-        window_parts::symbolButton(QStringLiteral("checklist"), theme::cyan(this), title2, QStringLiteral("Tasks"));
+        window_parts::symbolButton(QStringLiteral("checklist"), theme::SystemColor::cyan, title2, QStringLiteral("Tasks"));
     m_tasks->setObjectName(QStringLiteral("taskListButton"));
     connect(m_tasks, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleTaskList)
@@ -171,7 +171,8 @@ MainWindowActiveDiveView::MainWindowActiveDiveView(DiveManager &engine, Actions 
     connect(&m_engine, &DiveManager::ticked, new SeenTick(this, [this] { refresh(); }), &SeenTick::tick);
     connect(&m_engine, &DiveManager::isAudioPlayingChanged, this, &MainWindowActiveDiveView::refresh);
     connect(&m_engine, &DiveManager::isAudioUnavailableChanged, this, &MainWindowActiveDiveView::refresh);
-    refresh();
+    // The tank's accent is worked out for the appearance.
+    theme::followAppearance(this, [this] { refresh(); });
 }
 
 SymbolView *MainWindowActiveDiveView::soundSymbol() const {
@@ -217,7 +218,10 @@ void MainWindowActiveDiveView::refresh() {
     const SoundControl::State state = SoundControl::state(m_engine.isAudioPlaying(), m_engine.isAudioUnavailable());
     SymbolView *sound = soundSymbol();
     sound->setSymbol(SoundControl::symbol(state));
-    sound->setColor(state == SoundControl::State::playing ? theme::cyan(this) : theme::secondary(this));
+    if (state == SoundControl::State::playing)
+        sound->setColor(theme::SystemColor::cyan);
+    else
+        sound->setHierarchy(theme::Hierarchy::secondary);
     m_sound->setEnabled(SoundControl::isEnabled(state));
     m_soundLabel->setText(SoundControl::label(state));
     m_soundLabel->setVisible(!m_soundLabel->text().isEmpty());
@@ -226,7 +230,7 @@ void MainWindowActiveDiveView::refresh() {
 
     setEnabledOrSayWhy(m_surface, shown.canSurface,
                        QStringLiteral("An abyss dive cannot be ended early: it surfaces when its time is up"));
-    m_surface->setTint(shown.canSurface ? theme::orange(this) : theme::gray(this));
+    m_surface->setTint(shown.canSurface ? theme::SystemColor::orange : theme::SystemColor::gray);
 }
 
 } // namespace halvane

@@ -110,7 +110,7 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
 
     // 1. Title row
     auto *title = new QHBoxLayout;
-    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
+    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::Hierarchy::secondary,
                                 theme::pixelSize(theme::TextStyle::title3), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -136,13 +136,12 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
     m_task->setAlignment(Qt::AlignHCenter);
     taskBlock->addWidget(m_task);
     if (reasoning) {
-        const QColor purple = theme::purple(this);
-        m_reasoning = new Card(theme::withAlpha(purple, 0.1), 6);
+        m_reasoning = new Card([](const QWidget *card) { return theme::withAlpha(theme::purple(card), 0.1); }, 6);
         m_reasoning->setObjectName(QStringLiteral("reasoning"));
         auto *pill = new QHBoxLayout(m_reasoning);
         pill->setContentsMargins(10, 5, 10, 5);
         pill->setSpacing(4);
-        m_sparkles = new SymbolView(QStringLiteral("sparkles"), purple, theme::pixelSize(theme::TextStyle::caption2));
+        m_sparkles = new SymbolView(QStringLiteral("sparkles"), theme::SystemColor::purple, theme::pixelSize(theme::TextStyle::caption2));
         m_sparkles->setRotating(true);
         m_reasoningText = new WrappingLabel(*reasoning, theme::TextStyle::caption2);
         m_reasoningText->setMaximumLines(2);
@@ -166,9 +165,10 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
     m_search->setCornerRadius(8);
-    m_clearSearch =
-        m_search->addAction(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), theme::secondary(this), 28),
-                            QLineEdit::TrailingPosition);
+    m_clearSearch = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    theme::followAppearance(m_search, [this] {
+        m_clearSearch->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), theme::secondary(m_search), 28));
+    });
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
     m_clearSearch->setToolTip(QStringLiteral("Clear"));
     m_clearSearch->setVisible(false);
@@ -187,8 +187,9 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
     tableBlock->setSpacing(0);
     auto *headers = new QHBoxLayout;
     headers->setSpacing(0);
-    const auto header = [](const QString &symbol, const QColor &color, ElidedLabel *&text) {
-        auto *box = new Card(theme::withAlpha(color, 0.1), 0);
+    const auto header = [](const QString &symbol, theme::SystemColor color, ElidedLabel *&text) {
+        auto *box = new Card([color](const QWidget *card) { return theme::withAlpha(theme::color(color, card), 0.1); },
+                             0);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(4);
@@ -198,8 +199,8 @@ MainWindowApprovalView::MainWindowApprovalView(const DiveMode &mode, const QStri
         row->addWidget(text, 1);
         return box;
     };
-    headers->addWidget(header(QStringLiteral("checkmark.circle.fill"), theme::green(this), m_allowedHeader), 1);
-    headers->addWidget(header(QStringLiteral("xmark.circle.fill"), theme::red(this), m_blockedHeader), 1);
+    headers->addWidget(header(QStringLiteral("checkmark.circle.fill"), theme::SystemColor::green, m_allowedHeader), 1);
+    headers->addWidget(header(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, m_blockedHeader), 1);
     m_allowedHeader->setObjectName(QStringLiteral("allowedHeader"));
     m_blockedHeader->setObjectName(QStringLiteral("blockedHeader"));
     tableBlock->addLayout(headers);
@@ -274,23 +275,25 @@ QWidget *MainWindowApprovalView::buildColumns() {
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto list = [](const QColor &tint, QVBoxLayout *&column) {
+    const auto list = [](theme::SystemColor tint, QVBoxLayout *&column) {
         auto *scroll = new MainWindowScrollArea(Qt::Vertical);
-        auto *content = new Card(theme::withAlpha(tint, 0.03), 0);
+        auto *content = new Card([tint](const QWidget *card) { return theme::withAlpha(theme::color(tint, card), 0.03); },
+                                 0);
         column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         scroll->setContent(content);
         // The tint fills the column also below its last row.
-        auto *box = new Card(theme::withAlpha(tint, 0.03), 0);
+        auto *box = new Card([tint](const QWidget *card) { return theme::withAlpha(theme::color(tint, card), 0.03); },
+                             0);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(scroll);
         return box;
     };
-    row->addWidget(list(theme::green(this), m_allowedColumn), 1);
+    row->addWidget(list(theme::SystemColor::green, m_allowedColumn), 1);
     row->addWidget(new Divider(Qt::Vertical));
-    row->addWidget(list(theme::red(this), m_blockedColumn), 1);
+    row->addWidget(list(theme::SystemColor::red, m_blockedColumn), 1);
     return frame;
 }
 

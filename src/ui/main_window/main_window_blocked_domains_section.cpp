@@ -36,7 +36,7 @@ MainWindowBlockedDomainsSection::MainWindowBlockedDomainsSection(Binding<QString
     column->setSpacing(6);
 
     // Header
-    const QColor orange = theme::orange(this);
+    const auto orange = theme::SystemColor::orange;
     m_header = new PlainButton(this);
     m_header->setObjectName(QStringLiteral("blockedSitesHeader"));
     m_header->setCursor(Qt::PointingHandCursor);

@@ -14,6 +14,12 @@ MainWindowCircleSymbol::MainWindowCircleSymbol(const QString &symbol, const QCol
     setFixedSize(sizeHint());
 }
 
+void MainWindowCircleSymbol::setColors(const QColor &symbolColor, const QColor &fill) {
+    m_symbolColor = symbolColor;
+    m_fill = fill;
+    update();
+}
+
 QSize MainWindowCircleSymbol::sizeHint() const {
     const int side = qRound(m_diameter);
     return {side, side};

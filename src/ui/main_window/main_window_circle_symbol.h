@@ -14,6 +14,7 @@ public:
 
     QString symbol() const { return m_symbol; }
     QColor fill() const { return m_fill; }
+    void setColors(const QColor &symbolColor, const QColor &fill);
     QSize sizeHint() const override;
 
 protected:

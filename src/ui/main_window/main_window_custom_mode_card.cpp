@@ -40,19 +40,23 @@ MainWindowCustomModeCard::MainWindowCustomModeCard(std::function<void()> action,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_button);
 
-    const QColor cyan = theme::cyan(this);
     m_button->setObjectName(QStringLiteral("customCard"));
     m_button->setAccessibleName(QStringLiteral("Custom Session"));
     m_button->setCursor(Qt::PointingHandCursor);
     // As wide as the row gives, never wider: the texts elide.
     m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_button->setCardLook({theme::withAlpha(cyan, 0.03)}, {theme::withAlpha(cyan, 0.08)}, 12);
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(theme::standardPadding, theme::standardPadding - 4, theme::standardPadding,
                             theme::standardPadding - 4);
     row->setSpacing(16);
-    row->addWidget(new MainWindowCircleSymbol(QStringLiteral("slider.horizontal.3"), cyan, theme::withAlpha(cyan, 0.2), 50,
-                                        theme::pixelSize(theme::TextStyle::title2)));
+    auto *badge = new MainWindowCircleSymbol(QStringLiteral("slider.horizontal.3"), QColor(), QColor(), 50,
+                                             theme::pixelSize(theme::TextStyle::title2));
+    row->addWidget(badge);
+    theme::followAppearance(this, [this, badge] {
+        const QColor cyan = theme::cyan(this);
+        m_button->setCardLook({theme::withAlpha(cyan, 0.03)}, {theme::withAlpha(cyan, 0.08)}, 12);
+        badge->setColors(cyan, theme::withAlpha(cyan, 0.2));
+    });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(new ElidedLabel(QStringLiteral("Custom Session"), theme::TextStyle::headline));

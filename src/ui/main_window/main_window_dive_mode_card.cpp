@@ -21,21 +21,24 @@ MainWindowDiveModeCard::MainWindowDiveModeCard(const DiveMode &mode, std::functi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_button);
 
-    const QColor accent = modeAccentColor(mode, this);
     m_button->setObjectName(QStringLiteral("modeCard"));
     m_button->setAccessibleName(mode.name);
     m_button->setCursor(Qt::PointingHandCursor);
     // As wide as the row gives, never wider: the texts elide.
     m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_button->setCardLook(
-        {theme::withAlpha(theme::primary(this), 0.02), theme::withAlpha(accent, accent.alphaF() * 0.1)},
-        {theme::withAlpha(theme::primary(this), 0.05), theme::withAlpha(accent, accent.alphaF() * 0.3)}, 12);
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(theme::standardPadding, theme::standardPadding - 4, theme::standardPadding,
                             theme::standardPadding - 4);
     row->setSpacing(16);
-    row->addWidget(new MainWindowCircleSymbol(mode.icon, accent, theme::withAlpha(accent, 0.2), 50,
-                                        theme::pixelSize(theme::TextStyle::title2)));
+    auto *badge = new MainWindowCircleSymbol(mode.icon, QColor(), QColor(), 50, theme::pixelSize(theme::TextStyle::title2));
+    row->addWidget(badge);
+    theme::followAppearance(this, [this, badge] {
+        const QColor accent = modeAccentColor(m_mode, this);
+        m_button->setCardLook(
+            {theme::withAlpha(theme::primary(this), 0.02), theme::withAlpha(accent, accent.alphaF() * 0.1)},
+            {theme::withAlpha(theme::primary(this), 0.05), theme::withAlpha(accent, accent.alphaF() * 0.3)}, 12);
+        badge->setColors(accent, theme::withAlpha(accent, 0.2));
+    });
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);

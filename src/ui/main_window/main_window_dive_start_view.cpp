@@ -35,7 +35,6 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
                                      std::function<void()> onContinue, QWidget *parent)
     : QWidget(parent), m_mode(mode), m_bindings(std::move(bindings)), m_onCancel(std::move(onCancel)),
       m_onContinue(std::move(onContinue)) {
-    const QColor accent = modeAccentColor(mode, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, theme::standardPadding, 0, 0);
     column->setSpacing(20);
@@ -43,7 +42,7 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
     // Title row: back, the mode centred, an invisible twin of the back button.
     auto *title = new QHBoxLayout;
     title->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
-    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::secondary(this),
+    m_back = window_parts::symbolButton(QStringLiteral("chevron.left"), theme::Hierarchy::secondary,
                                 theme::pixelSize(theme::TextStyle::title3), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -52,7 +51,8 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
     });
     title->addWidget(m_back);
     title->addStretch(1);
-    title->addWidget(new SymbolView(mode.icon, accent, theme::pixelSize(theme::TextStyle::title2)));
+    auto *icon = new SymbolView(mode.icon, QColor(), theme::pixelSize(theme::TextStyle::title2));
+    title->addWidget(icon);
     title->addSpacing(8);
     auto *name = new ElidedLabel(mode.name, theme::TextStyle::title3);
     name->setTextStyle(theme::TextStyle::title3, QFont::DemiBold);
@@ -81,7 +81,11 @@ MainWindowDiveStartView::MainWindowDiveStartView(const DiveMode &mode, Bindings 
     m_review = new KitButton(QStringLiteral("Review Setup"), ButtonStyle::borderedProminent);
     m_review->setObjectName(QStringLiteral("reviewSetupButton"));
     m_review->setControlSize(ControlSize::large);
-    m_review->setTint(accent);
+    theme::followAppearance(this, [this, icon] {
+        const QColor accent = modeAccentColor(m_mode, this);
+        icon->setColor(accent);
+        m_review->setTint(accent);
+    });
     m_review->setSymbol(QStringLiteral("arrow.right"));
     m_review->setSymbolTrailing(true);
     m_review->setFullWidth(true);
@@ -117,11 +121,13 @@ QWidget *MainWindowDiveStartView::buildAnchor() {
     m_anchor->setFont(theme::font(theme::TextStyle::body));
     m_anchor->document()->setDocumentMargin(2);
     m_anchor->viewport()->setAutoFillBackground(false);
-    QPalette palette = m_anchor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, theme::primary(this));
-    palette.setColor(QPalette::PlaceholderText, theme::tertiary(this));
-    m_anchor->setPalette(palette);
+    theme::followAppearance(m_anchor, [this] {
+        QPalette palette = m_anchor->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, theme::primary(m_anchor));
+        palette.setColor(QPalette::PlaceholderText, theme::tertiary(m_anchor));
+        m_anchor->setPalette(palette);
+    });
     m_anchor->setPlainText(m_bindings.anchor.get ? m_bindings.anchor.get() : QString());
     m_anchor->moveCursor(QTextCursor::End);
     m_anchor->installEventFilter(this);
@@ -200,7 +206,7 @@ KitButton *MainWindowDiveStartView::buildPicker(QLayout *row, const QString &tit
     picker->setAccessibleName(title);
     picker->setControlSize(ControlSize::small);
     picker->setFont(theme::font(theme::TextStyle::subheadline));
-    picker->setTint(theme::primary(this));
+    theme::followAppearance(picker, [picker] { picker->setTint(theme::primary(picker)); });
     picker->setSymbol(QStringLiteral("chevron.up.chevron.down"));
     picker->setSymbolTrailing(true);
     connect(picker, &QAbstractButton::clicked, this, [this, picker] { openMenu(picker); });

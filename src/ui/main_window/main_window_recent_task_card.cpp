@@ -31,7 +31,10 @@ MainWindowRecentTaskCard::MainWindowRecentTaskCard(const TaskHistoryEntry &entry
     m_button->setCursor(Qt::PointingHandCursor);
     // As wide as the row gives, never wider: the texts elide.
     m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_button->setCardLook({theme::withAlpha(theme::primary(this), 0.04), theme::withAlpha(theme::cyan(this), 0.2)}, 10);
+    theme::followAppearance(this, [this] {
+        m_button->setCardLook({theme::withAlpha(theme::primary(this), 0.04), theme::withAlpha(theme::cyan(this), 0.2)},
+                              10);
+    });
     auto *column = new QVBoxLayout(m_button);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
@@ -56,7 +59,7 @@ MainWindowRecentTaskCard::MainWindowRecentTaskCard(const TaskHistoryEntry &entry
     });
 
     if (onDelete) {
-        m_delete = window_parts::symbolButton(QStringLiteral("xmark.circle.fill"), theme::red(this), 14,
+        m_delete = window_parts::symbolButton(QStringLiteral("xmark.circle.fill"), theme::SystemColor::red, 14,
                                       QStringLiteral("Remove from recent sessions"), m_button);
         m_delete->setObjectName(QStringLiteral("deleteButton"));
         m_deleteSymbol = window_parts::buttonSymbol(m_delete);

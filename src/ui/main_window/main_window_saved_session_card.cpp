@@ -24,19 +24,23 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_button);
 
-    const QColor cyan = theme::cyan(this);
     m_button->setObjectName(QStringLiteral("savedSessionCard"));
     m_button->setAccessibleName(session.name);
     m_button->setCursor(Qt::PointingHandCursor);
     // As wide as the row gives, never wider: the texts elide.
     m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_button->setCardLook({theme::withAlpha(cyan, 0.03), theme::withAlpha(cyan, 0.2)},
-                          {theme::withAlpha(cyan, 0.08), theme::withAlpha(cyan, 0.2)}, 10);
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(16);
-    row->addWidget(new MainWindowCircleSymbol(QStringLiteral("bookmark.fill"), cyan, theme::withAlpha(cyan, 0.2), 44,
-                                        theme::pixelSize(theme::TextStyle::title3)));
+    auto *badge = new MainWindowCircleSymbol(QStringLiteral("bookmark.fill"), QColor(), QColor(), 44,
+                                             theme::pixelSize(theme::TextStyle::title3));
+    row->addWidget(badge);
+    theme::followAppearance(this, [this, badge] {
+        const QColor cyan = theme::cyan(this);
+        m_button->setCardLook({theme::withAlpha(cyan, 0.03), theme::withAlpha(cyan, 0.2)},
+                              {theme::withAlpha(cyan, 0.08), theme::withAlpha(cyan, 0.2)}, 10);
+        badge->setColors(cyan, theme::withAlpha(cyan, 0.2));
+    });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new ElidedLabel(session.name, theme::TextStyle::subheadline);
@@ -56,7 +60,8 @@ MainWindowSavedSessionCard::MainWindowSavedSessionCard(const DiveMode &session, 
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
-    m_trash = window_parts::symbolButton(QStringLiteral("trash"), theme::withAlpha(theme::red(this), 0.7),
+    m_trash = window_parts::symbolButton(QStringLiteral("trash"),
+                                 [](const QWidget *w) { return theme::withAlpha(theme::red(w), 0.7); },
                                  theme::pixelSize(theme::TextStyle::caption), QStringLiteral("Delete session"));
     m_trash->setObjectName(QStringLiteral("trashButton"));
     row->addWidget(m_trash);

@@ -67,7 +67,7 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
     auto *row = new QHBoxLayout;
     row->setSpacing(24);
     row->addStretch(1);
-    const auto stat = [&](const QString &value, const QColor &color, const QString &caption) {
+    const auto stat = [&](const QString &value, theme::SystemColor color, const QString &caption) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(2);
         auto *v = new ElidedLabel(value, theme::TextStyle::title2);
@@ -83,11 +83,12 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
         m_values.append(v);
         m_captions.append(c);
     };
-    stat(summary.formattedDuration(), theme::cyan(this), QStringLiteral("Focus Time"));
+    stat(summary.formattedDuration(), theme::SystemColor::cyan, QStringLiteral("Focus Time"));
     stat(QString::number(summary.distractionsBlocked),
-         MainWindowSummaryRules::isCleanSession(summary.distractionsBlocked) ? theme::green(this) : theme::orange(this),
+         MainWindowSummaryRules::isCleanSession(summary.distractionsBlocked) ? theme::SystemColor::green
+                                                                             : theme::SystemColor::orange,
          QStringLiteral("Blocked"));
-    stat(QString::number(summary.currentStreak), theme::yellow(this), QStringLiteral("Day Streak"));
+    stat(QString::number(summary.currentStreak), theme::SystemColor::yellow, QStringLiteral("Day Streak"));
     row->addStretch(1);
     statsColumn->addLayout(row);
     if (const std::optional<QString> line = MainWindowSummaryRules::taskLine(summary.tasksCompleted, summary.tasksTotal)) {
@@ -96,8 +97,8 @@ MainWindowSessionSummaryView::MainWindowSessionSummaryView(const SessionSummary 
         tasks->addStretch(1);
         m_taskSymbol = new SymbolView(QStringLiteral("checkmark.circle.fill"),
                                       MainWindowSummaryRules::allTasksDone(summary.tasksCompleted, summary.tasksTotal)
-                                          ? theme::green(this)
-                                          : theme::cyan(this),
+                                          ? theme::SystemColor::green
+                                          : theme::SystemColor::cyan,
                                       theme::pixelSize(theme::TextStyle::subheadline));
         m_taskText = new ElidedLabel(*line, theme::TextStyle::subheadline);
         m_taskText->setHierarchy(theme::Hierarchy::secondary);
@@ -193,7 +194,9 @@ void MainWindowSessionSummaryView::setStatsOpacity(qreal opacity) {
         m_taskSymbol->setSymbolOpacity(opacity);
     // The card's own fill fades with its contents.
     if (auto *card = qobject_cast<Card *>(m_stats))
-        card->setFill(theme::withAlpha(theme::primary(this), 0.05 * std::clamp<qreal>(opacity, 0, 1)));
+        card->setFill([alpha = 0.05 * std::clamp<qreal>(opacity, 0, 1)](const QWidget *w) {
+            return theme::withAlpha(theme::primary(w), alpha);
+        });
 }
 
 void MainWindowSessionSummaryView::showEvent(QShowEvent *event) {
@@ -234,7 +237,7 @@ std::optional<QString> MainWindowSessionSummaryView::taskLine() const {
 }
 
 QColor MainWindowSessionSummaryView::taskSymbolColor() const {
-    return m_taskSymbol ? m_taskSymbol->color() : QColor();
+    return m_taskSymbol ? m_taskSymbol->shownColor() : QColor();
 }
 
 QString MainWindowSessionSummaryView::encouragement() const {

@@ -82,7 +82,10 @@ void MainWindowSetupPlaceholderView::refresh() {
                m_permissions.hasCompletedAppSetup()};
     for (qsizetype i = 0; i < m_marks.size(); ++i) {
         m_marks[i]->setSymbol(m_flags[i] ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
-        m_marks[i]->setColor(m_flags[i] ? theme::green(this) : theme::tertiary(this));
+        if (m_flags[i])
+            m_marks[i]->setColor(theme::SystemColor::green);
+        else
+            m_marks[i]->setHierarchy(theme::Hierarchy::tertiary);
     }
 }
 

@@ -65,7 +65,7 @@ MainWindowSurfaceView::MainWindowSurfaceView(DiveManager &engine, MainWindowSurf
     m_clear->setObjectName(QStringLiteral("clearHistoryButton"));
     m_clear->setControlSize(ControlSize::small);
     m_clear->setFont(theme::font(theme::TextStyle::caption));
-    m_clear->setTint(theme::withAlpha(theme::red(this), 0.8));
+    theme::followAppearance(m_clear, [this] { m_clear->setTint(theme::withAlpha(theme::red(m_clear), 0.8)); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_model.clearHistory(); });
     header->addWidget(m_clear);
     recent->addLayout(header);

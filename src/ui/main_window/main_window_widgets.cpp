@@ -42,6 +42,28 @@ PlainButton *symbolButton(const QString &symbol, const QColor &color, qreal poin
     return button;
 }
 
+PlainButton *symbolButton(const QString &symbol, theme::Hierarchy level, qreal pointSize,
+                          const QString &accessibleName, QWidget *parent) {
+    PlainButton *button = symbolButton(symbol, QColor(), pointSize, accessibleName, parent);
+    buttonSymbol(button)->setHierarchy(level);
+    return button;
+}
+
+PlainButton *symbolButton(const QString &symbol, theme::SystemColor color, qreal pointSize,
+                          const QString &accessibleName, QWidget *parent) {
+    PlainButton *button = symbolButton(symbol, QColor(), pointSize, accessibleName, parent);
+    buttonSymbol(button)->setColor(color);
+    return button;
+}
+
+PlainButton *symbolButton(const QString &symbol, const theme::Ink &color, qreal pointSize,
+                          const QString &accessibleName, QWidget *parent) {
+    PlainButton *button = symbolButton(symbol, QColor(), pointSize, accessibleName, parent);
+    SymbolView *view = buttonSymbol(button);
+    theme::followAppearance(view, [view, color] { view->setColor(color(view)); });
+    return button;
+}
+
 SymbolView *buttonSymbol(PlainButton *button) {
     return button ? button->findChild<SymbolView *>(QStringLiteral("symbol")) : nullptr;
 }
@@ -55,6 +77,14 @@ QWidget *iconLabel(const QString &symbol, const QString &text, theme::TextStyle 
 }
 
 QWidget *iconLabel(const QString &symbol, const QString &text, theme::TextStyle style, const QColor &color,
+                   QFont::Weight weight) {
+    return iconLabelWith(symbol, text, style, weight, [color](SymbolView *icon, ElidedLabel *label) {
+        icon->setColor(color);
+        label->setColor(color);
+    });
+}
+
+QWidget *iconLabel(const QString &symbol, const QString &text, theme::TextStyle style, theme::SystemColor color,
                    QFont::Weight weight) {
     return iconLabelWith(symbol, text, style, weight, [color](SymbolView *icon, ElidedLabel *label) {
         icon->setColor(color);

@@ -38,7 +38,7 @@ const Reason reasons[] = {
 BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &preference, QWidget *parent)
     : QWidget(parent), m_preference(preference) {
     setObjectName(QStringLiteral("brownNoiseSetup"));
-    const QColor purple = theme::purple(this);
+    const auto purple = theme::SystemColor::purple;
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 20, 0, 0);
@@ -59,7 +59,7 @@ BrownNoisePreferenceView::BrownNoisePreferenceView(BrownNoisePreference &prefere
     stack->addLayout(titles);
 
     // Why it helps.
-    auto *box = new Card(theme::withAlpha(purple, 0.05), 12, content);
+    auto *box = new Card([](const QWidget *card) { return theme::withAlpha(theme::purple(card), 0.05); }, 12, content);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(theme::standardPadding, theme::standardPadding, theme::standardPadding,
                                   theme::standardPadding);

@@ -12,12 +12,13 @@
 
 namespace halvane {
 
-ExplanationCard::ExplanationCard(const QString &icon, const QColor &iconColor, const QString &title,
+ExplanationCard::ExplanationCard(const QString &icon, theme::SystemColor iconColor, const QString &title,
                                  const QString &description, QWidget *parent)
     : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(theme::withAlpha(iconColor, 0.05), 12, this);
+    auto *card = new Card(
+        [iconColor](const QWidget *card) { return theme::withAlpha(theme::color(iconColor, card), 0.05); }, 12, this);
     outer->addWidget(card);
 
     auto *row = new QHBoxLayout(card);

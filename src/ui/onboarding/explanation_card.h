@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/theme.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,7 @@ namespace halvane {
 class ExplanationCard final : public QWidget {
     Q_OBJECT
 public:
-    ExplanationCard(const QString &icon, const QColor &iconColor, const QString &title, const QString &description,
+    ExplanationCard(const QString &icon, theme::SystemColor iconColor, const QString &title, const QString &description,
                     QWidget *parent = nullptr);
 };
 

@@ -46,13 +46,17 @@ LoginItemRow::LoginItemRow(const InstalledApp &app, bool isSelected, bool isLock
     m_state = new SymbolView(QString(), QColor(), theme::pixelSize(theme::TextStyle::title3), m_button);
     row->addWidget(m_state, 0, Qt::AlignVCenter);
 
-    const QColor tint = categoryColor(app.category, this);
-    m_placeholder = new Card(theme::withAlpha(tint, 0.15), 8, m_button);
+    const QString category = app.category;
+    m_placeholder = new Card(
+        [category](const QWidget *card) { return theme::withAlpha(categoryColor(category, card), 0.15); }, 8, m_button);
     m_placeholder->setFixedSize(36, 36);
     auto *placeholderLayout = new QHBoxLayout(m_placeholder);
     placeholderLayout->setContentsMargins(0, 0, 0, 0);
-    placeholderLayout->addWidget(
-        new SymbolView(LoginItemsSetupModel::categoryIcon(app.category), tint, 16, m_placeholder), 0, Qt::AlignCenter);
+    auto *categorySymbol = new SymbolView(LoginItemsSetupModel::categoryIcon(category), QColor(), 16, m_placeholder);
+    theme::followAppearance(categorySymbol, [categorySymbol, category] {
+        categorySymbol->setColor(categoryColor(category, categorySymbol));
+    });
+    placeholderLayout->addWidget(categorySymbol, 0, Qt::AlignCenter);
     m_icon = new QLabel(m_button);
     m_icon->setFixedSize(36, 36);
     m_icon->setScaledContents(true);
@@ -84,7 +88,7 @@ LoginItemRow::LoginItemRow(const InstalledApp &app, bool isSelected, bool isLock
         if (!m_locked)
             Q_EMIT toggled();
     });
-    refresh();
+    theme::followAppearance(this, [this] { refresh(); });
 }
 
 QString LoginItemRow::caption() const {

@@ -142,16 +142,23 @@ QWidget *LoginItemsSetupView::buildLoading() {
     return page;
 }
 
-QWidget *LoginItemsSetupView::sectionHeader(const QString &symbol, const QString &title, const QColor &color,
-                                            const QString &trailing) {
+QWidget *LoginItemsSetupView::sectionHeader(const QString &symbol, const QString &title,
+                                            std::optional<theme::SystemColor> color, const QString &trailing) {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     layout->setSpacing(4);
-    layout->addWidget(new SymbolView(symbol, color, theme::pixelSize(theme::TextStyle::caption), row));
+    auto *icon = new SymbolView(symbol, QColor(), theme::pixelSize(theme::TextStyle::caption), row);
+    layout->addWidget(icon);
     auto *label = new ElidedLabel(title, theme::TextStyle::caption, row);
     label->setTextStyle(theme::TextStyle::caption, QFont::Medium);
-    label->setColor(color);
+    if (color) {
+        icon->setColor(*color);
+        label->setColor(*color);
+    } else {
+        icon->setHierarchy(theme::Hierarchy::secondary);
+        label->setHierarchy(theme::Hierarchy::secondary);
+    }
     layout->addWidget(label);
     layout->addStretch(1);
     if (!trailing.isEmpty()) {
@@ -186,14 +193,14 @@ QWidget *LoginItemsSetupView::buildLists() {
         sections->addWidget(section);
     };
     makeSection(m_essentialSection, m_essentialRows,
-                sectionHeader(QStringLiteral("lock.fill"), QStringLiteral("Essential Apps"), theme::green(this),
+                sectionHeader(QStringLiteral("lock.fill"), QStringLiteral("Essential Apps"), theme::SystemColor::green,
                               QStringLiteral("Always allowed")));
     makeSection(m_startupSection, m_startupRows,
-                sectionHeader(QStringLiteral("power"), QStringLiteral("Startup Apps"), theme::cyan(this),
+                sectionHeader(QStringLiteral("power"), QStringLiteral("Startup Apps"), theme::SystemColor::cyan,
                               QStringLiteral("Suggested")));
     makeSection(m_otherSection, m_otherRows,
                 sectionHeader(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Also Allowed"),
-                              theme::green(this), QStringLiteral("Chosen before or in Settings")));
+                              theme::SystemColor::green, QStringLiteral("Chosen before or in Settings")));
 
     // All Apps: the search field, then its results.
     auto *all = new QWidget(content);
@@ -201,7 +208,7 @@ QWidget *LoginItemsSetupView::buildLists() {
     allLayout->setContentsMargins(0, 0, 0, 0);
     allLayout->setSpacing(8);
     allLayout->addWidget(sectionHeader(QStringLiteral("magnifyingglass"), QStringLiteral("All Apps"),
-                                       theme::secondary(this), QString()));
+                                       std::nullopt, QString()));
     auto *searchRow = new Card([](const QWidget *card) { return theme::quaternary(card); }, 8, all);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(8, 8, 8, 8);

@@ -3,9 +3,13 @@
 #include "ui/onboarding/login_item_row.h"
 #include "ui/onboarding/login_items_setup_model.h"
 
+#include "ui/common/theme.h"
+
 #include <QHash>
 #include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -57,7 +61,8 @@ protected:
 private:
     QWidget *buildLoading();
     QWidget *buildLists();
-    QWidget *sectionHeader(const QString &symbol, const QString &title, const QColor &color, const QString &trailing);
+    QWidget *sectionHeader(const QString &symbol, const QString &title, std::optional<theme::SystemColor> color,
+                           const QString &trailing);
     LoginItemRow *makeRow(const InstalledApp &app);
     void rebuildLists();
     void rebuildResults();

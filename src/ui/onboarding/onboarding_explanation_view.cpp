@@ -20,7 +20,7 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(20);
 
-    stack->addWidget(setupHeaderBadge(theme::cyan(this), QStringLiteral("water.waves"), content), 0, Qt::AlignHCenter);
+    stack->addWidget(setupHeaderBadge(theme::SystemColor::cyan, QStringLiteral("water.waves"), content), 0, Qt::AlignHCenter);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(12);
@@ -37,22 +37,22 @@ OnboardingExplanationView::OnboardingExplanationView(QWidget *parent) : QWidget(
     cards->setContentsMargins(theme::standardPadding, 0, theme::standardPadding, 0);
     cards->setSpacing(16);
     cards->addWidget(new ExplanationCard(
-        QStringLiteral("figure.water.fitness"), theme::cyan(this), QStringLiteral("The Dive"),
+        QStringLiteral("figure.water.fitness"), theme::SystemColor::cyan, QStringLiteral("The Dive"),
         QStringLiteral("Think of focus like a peaceful dive beneath the surface. The deeper you go, the quieter it "
                        "gets."),
         content));
     cards->addWidget(new ExplanationCard(
-        QStringLiteral("arrow.down.to.line"), theme::blue(this), QStringLiteral("Depth Levels"),
+        QStringLiteral("arrow.down.to.line"), theme::SystemColor::blue, QStringLiteral("Depth Levels"),
         QStringLiteral("Choose how deep to dive. **Surface** keeps things light with gentle reminders. **Deep** "
                        "blocks most distractions. **Abyss** creates complete focus isolation."),
         content));
     cards->addWidget(new ExplanationCard(
-        QStringLiteral("sparkles"), theme::purple(this), QStringLiteral("Reactive Focus"),
+        QStringLiteral("sparkles"), theme::SystemColor::purple, QStringLiteral("Reactive Focus"),
         QStringLiteral("Tell us your task and we'll intelligently suggest which apps and sites might distract you. "
                        "You stay in control of the final list."),
         content));
     cards->addWidget(new ExplanationCard(
-        QStringLiteral("gauge.with.dots.needle.bottom.50percent"), theme::green(this),
+        QStringLiteral("gauge.with.dots.needle.bottom.50percent"), theme::SystemColor::green,
         QStringLiteral("Your O\u2082 Tank"),
         QStringLiteral("A floating timer shows your remaining focus time. When you're ready, surface back to normal at "
                        "any time."),

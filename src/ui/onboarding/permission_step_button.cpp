@@ -53,7 +53,7 @@ PermissionStepButton::PermissionStepButton(const SetupFlow::Step &step, QWidget 
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
     connect(m_button, &PlainButton::clicked, this, &PermissionStepButton::triggered);
-    refresh();
+    theme::followAppearance(this, [this] { refresh(); });
 }
 
 void PermissionStepButton::setStep(const SetupFlow::Step &step) {
@@ -61,12 +61,6 @@ void PermissionStepButton::setStep(const SetupFlow::Step &step) {
         return;
     m_step = step;
     refresh();
-}
-
-void PermissionStepButton::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refresh();
 }
 
 void PermissionStepButton::refresh() {

@@ -28,7 +28,6 @@ Q_SIGNALS:
     void triggered();
 
 protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();

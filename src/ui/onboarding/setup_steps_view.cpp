@@ -36,7 +36,7 @@ PlainButton *termsLinkButton(const QString &text, QWidget *parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto *label = new ElidedLabel(text, theme::TextStyle::body, link);
     label->setFont(theme::systemFont(13, QFont::Medium));
-    label->setColor(theme::accentText(parent));
+    theme::followAppearance(label, [label] { label->setColor(theme::accentText(label)); });
     label->setMinimumWidth(label->sizeHint().width());
     layout->addWidget(label);
     link->setAccessibleName(text);

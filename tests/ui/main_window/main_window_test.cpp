@@ -10,6 +10,7 @@
 #include "ui/common/hover_feedback.h"
 #include "ui/common/info_badge.h"
 #include "ui/common/kit_button.h"
+#include "ui/common/mode_accent.h"
 #include "ui/common/motion.h"
 #include "ui/common/plain_button.h"
 #include "ui/common/stat_badge.h"
@@ -571,6 +572,28 @@ TEST(MainWindowHome, AbsentCallbacksDoNothing) {
 }
 
 // Dive start
+
+// An open window follows the desktop from light to dark: colours worked out once from the theme (the mode's accent
+// on the button, the anchor field's text) are worked out again, not kept from the appearance it opened in.
+TEST(MainWindowDiveStart, AnOpenScreenTakesTheNewAppearanceAtOnce) {
+    Window w;
+    theme::applyAppearance(w.view.get(), theme::Appearance::light);
+    w.view->flow().selectMode(DiveMode::quickDip());
+    w.settle();
+    auto *start = w.screen<MainWindowDiveStartView>();
+    ASSERT_NE(start, nullptr);
+    const QColor light = modeAccentColor(DiveMode::quickDip(), start);
+    EXPECT_EQ(start->reviewButton()->tint(), light);
+    EXPECT_EQ(start->anchorEditor()->palette().color(QPalette::Text), theme::primary(start));
+
+    theme::applyAppearance(w.view.get(), theme::Appearance::dark);
+    ASSERT_TRUE(theme::isDark(start));
+    const QColor dark = modeAccentColor(DiveMode::quickDip(), start);
+    EXPECT_NE(dark, light);
+    EXPECT_EQ(start->reviewButton()->tint(), dark);
+    EXPECT_EQ(start->anchorEditor()->palette().color(QPalette::Text), theme::primary(start));
+    EXPECT_EQ(start->anchorEditor()->palette().color(QPalette::Text).rgb(), qRgb(255, 255, 255));
+}
 
 TEST(MainWindowDiveStart, ReturnAndReviewContinueEvenEmptyAndThePickersFollowTheSwitch) {
     Window w;
