@@ -457,10 +457,14 @@ quick_start_panel_keys() {
   for _ in $(seq 30); do [ "$(ask active)" = halvane-task-list ] && break; sleep 0.1; done
   check "quick start: Escape gives the keyboard back to the checklist window" test "$(ask active)" = halvane-task-list
   check "quick start: in its new-task field" test "$(focused)" = newTaskField
+  local before tasks done
+  before=$(ask checklist)
+  tasks=${before#tasks=}; tasks=${tasks%% *}; done=${before##*done=}
   xdotool type --delay 20 "After the panel"
   xdotool key Return
   sleep 0.4
-  check "quick start: what is typed next lands in the checklist whole" test "$(ask checklist)" = "tasks=3 done=1"
+  check "quick start: what is typed next lands in the checklist whole" \
+    test "$(ask checklist)" = "tasks=$((tasks + 1)) done=$done"
   shot 10_checklist_after_panel
   xdotool key Escape
   sleep 0.5
@@ -549,12 +553,14 @@ quick_start_panel_keys() {
   sleep 0.5
 }
 
-# The checklist and Settings first, then the quick start panel while the dive runs (it surfaces the dive), then the
-# popover on the surface.
+# The checklist and Settings while the walk's dive runs, the popover (which surfaces it), then the quick start panel
+# over a new dive (it surfaces that one too).
 checklist_dead_end_checks
 settings_ring_checks
-quick_start_panel_keys
 popover_anchor_checks
+say dive "Keys on the quick start panel"
+check "a new dive for the quick start panel's checks" wait_screen activeDive 8
+quick_start_panel_keys
 # ---- end of the keyboard dead-end checks ----
 
 say quit
