@@ -8,8 +8,8 @@
 # groups before its field and its chips after), and the running dive's checklist (typed tasks, one ticked, Return
 # edits one, one deleted, the export menu's "Copy as Text", Escape). Then the dead ends once found there: Tab in the
 # checklist's empty new-task field, "+" and Delete on a task; every Tab stop of Settings' General and Blocking tabs
-# shows a ring (pictures compared) in the order drawn; the popover's anchor field left by Tab and typed into again
-# after Shift+Tab. Sign-up and the terms are clicked as the other
+# shows a ring (pictures compared) in the order drawn; the popover opened from the tray on a dive's summary with the
+# keyboard on its Done, and its anchor field left by Tab and typed into again after Shift+Tab. Sign-up and the terms are clicked as the other
 # walks do. Each focused control (and the row, text or menu entry it is on) is asked from the app and pictures of the
 # rings are saved to build/screenshots/keyboard_walk_*.png. Runs a dive: it runs in a PID namespace of its own, so
 # the dive's app blocking sees only the walk's own processes. Exits non-zero when a check fails.
@@ -406,11 +406,18 @@ popover_anchor_checks() {
   xdotool mousemove "$tx" "$ty" click 1
   sleep 1
   xdotool mousemove 5 795
-  # The dive's summary first, when the popover shows it.
-  for _ in $(seq 12); do [ "$(ask accessible)" = Done ] && break; xdotool key Tab; sleep 0.12; done
-  if [ "$(ask accessible)" = Done ]; then xdotool key space; sleep 0.6; fi
-  for _ in $(seq 30); do [ "$(ask accessible)" = "Quick Dip" ] && break; xdotool key Tab; sleep 0.12; done
-  check "Tab reaches the popover's Quick Dip" test "$(ask accessible)" = "Quick Dip"
+  # It opens on the dive's summary with the keyboard on Done (the main window's summary has a Done of its own).
+  in_popover() { echo "$(ask accessible) in $(ask anyfocus | cut -d' ' -f2)"; }
+  for _ in $(seq 20); do [ "$(in_popover)" = "Done in halvanePopover" ] && break; sleep 0.1; done
+  check "the popover opens on the summary with the keyboard on its Done" test "$(in_popover)" = "Done in halvanePopover"
+  # The first Space shows the ring of a control the keyboard was handed to, the second presses it.
+  xdotool key space
+  sleep 0.2
+  shot 14_popover_summary_done_ring
+  xdotool key space
+  sleep 0.6
+  for _ in $(seq 30); do [ "$(in_popover)" = "Quick Dip in halvanePopover" ] && break; xdotool key Tab; sleep 0.12; done
+  check "Tab reaches the popover's Quick Dip" test "$(in_popover)" = "Quick Dip in halvanePopover"
   xdotool key Return
   sleep 0.6
   check "the dive start opens in the anchor field" test "$(ask anyfocus)" = "anchorField halvanePopover"
@@ -418,7 +425,7 @@ popover_anchor_checks() {
   xdotool key Tab
   sleep 0.2
   check "Tab leaves the anchor field" test "$(focused)" != anchorField
-  shot 14_popover_after_anchor
+  shot 15_popover_after_anchor
   xdotool key shift+Tab
   sleep 0.2
   check "Shift+Tab comes back to it" test "$(focused)" = anchorField
@@ -434,7 +441,7 @@ popover_anchor_checks() {
   xdotool type --delay 20 "!"
   sleep 0.2
   check "and typing lands there again" test "$(ask text anchorField)" = "Plan the week!"
-  shot 15_popover_anchor_ring
+  shot 16_popover_anchor_ring
   xdotool key Escape
   sleep 0.4
 }
@@ -465,7 +472,7 @@ quick_start_panel_keys() {
   sleep 0.4
   check "quick start: what is typed next lands in the checklist whole" \
     test "$(ask checklist)" = "tasks=$((tasks + 1)) done=$done"
-  shot 10_checklist_after_panel
+  shot 17_checklist_after_panel
   xdotool key Escape
   sleep 0.5
   say surface
@@ -478,7 +485,7 @@ quick_start_panel_keys() {
   xdotool key shift+Tab
   sleep 0.15
   check "quick start: Shift+Tab from the goal reaches the close button" test "$(focused)" = dismissButton
-  shot 11_quick_start_close_ring
+  shot 18_quick_start_close_ring
   xdotool key Tab
   sleep 0.15
   check "quick start: Tab from the close button goes to the goal" test "$(focused)" = goalField
@@ -495,7 +502,7 @@ quick_start_panel_keys() {
   xdotool key Down
   sleep 0.2
   check "quick start: Down from the search lands on Slack" test "$(ask row)" = "0 open Slack"
-  shot 12_quick_start_found_app_ring
+  shot 19_quick_start_found_app_ring
   xdotool key space
   sleep 0.3
   check "quick start: Space picks it and the keyboard stays on it" test "$(ask row)" = "0 picked Slack"
@@ -525,7 +532,7 @@ quick_start_panel_keys() {
   check "quick start: Home (keypad) goes to the first" test "$first" = 0
   xdotool key End
   sleep 0.3
-  shot 13_quick_start_last_found_app_ring
+  shot 20_quick_start_last_found_app_ring
   check "quick start: Tab leaves the last found app for what follows" tab_to advancedToggle
 
   # The search's cross, and "+".
@@ -548,7 +555,7 @@ quick_start_panel_keys() {
   xdotool type --delay 15 "go.com"
   sleep 0.2
   check "quick start: the next domain is typed into the field" test "$(ask text domainField)" = go.com
-  shot 14_quick_start_plus_keeps_field
+  shot 21_quick_start_plus_keeps_field
   xdotool key Escape
   sleep 0.5
 }

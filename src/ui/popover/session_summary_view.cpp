@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -158,6 +159,13 @@ QString SessionSummaryView::encouragement() const {
 
 void SessionSummaryView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // Done is the one way on, so it takes the keyboard, as the main window's summary does: a popup that opens on this
+    // screen, or whose last screen took its focused control away, would otherwise hold the keys with nothing to press.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget *focused = window()->focusWidget();
+        if (isVisible() && (!focused || !isAncestorOf(focused)))
+            m_done->setFocus(Qt::OtherFocusReason);
+    });
     if (!m_appeared) {
         m_appeared = true;
         appear();

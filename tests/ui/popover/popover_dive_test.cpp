@@ -234,3 +234,39 @@ TEST(PopoverDive, ClosingAndReopeningKeepsTheTypedAnchorAndLetsTheAnalysisLand) 
     test::settle(3);
     EXPECT_NE(w.screen<EditableApprovalView>(), nullptr);
 }
+
+// The summary's Done takes the keyboard: when the dive ends with the popover open and the keyboard on Surface (that
+// screen and its control are gone), and when the popover opens on a summary that came while it was closed.
+TEST(PopoverDive, TheSummaryGivesTheKeyboardToDone) {
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened on the summary" : "open when the dive ends");
+        PopoverWidgets w;
+        w.window->activateWindow();
+        w.diveThroughPopover(DiveMode::quickDip(), QStringLiteral("Plan the week"));
+        w.advance(DiveManager::submergeDelay + 1);
+        test::settle(3);
+        auto *dive = w.screen<ActiveDiveView>();
+        ASSERT_NE(dive, nullptr);
+        dive->surfaceButton()->setFocus(Qt::TabFocusReason);
+        if (reopened)
+            w.window->hide();
+        w.surfaceAndComplete();
+        test::settle(3);
+        if (reopened) {
+            w.window->showUnder(QRect(900, 0, 24, 24));
+            test::settle(3);
+        }
+        auto *summary = w.screen<SessionSummaryView>();
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), summary->doneButton());
+        // As everywhere, a control the keyboard was handed to shows its ring at the first Space, then presses.
+        EXPECT_FALSE(summary->doneButton()->showsFocusRing());
+        QTest::keyClick(summary->doneButton(), Qt::Key_Space);
+        EXPECT_TRUE(summary->doneButton()->showsFocusRing());
+        EXPECT_TRUE(w.engine->pendingSessionSummary());
+        QTest::keyClick(summary->doneButton(), Qt::Key_Space);
+        test::settle(3);
+        EXPECT_FALSE(w.engine->pendingSessionSummary());
+        EXPECT_NE(w.screen<SurfaceView>(), nullptr);
+    }
+}
