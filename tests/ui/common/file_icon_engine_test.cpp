@@ -6,7 +6,11 @@
 #include <QIcon>
 #include <QImage>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace halvane;
 
@@ -20,8 +24,9 @@ QIcon qtFileIcon() {
     return icon;
 }
 
-// Run before any other icon of this process is made (each case runs in a process of its own).
-TEST(FileIconEngine, TheAppIconReadsOnlyTheFileASizeNeedsAndNoImagePlugin) {
+// What the app icon reads, and that no image plugin comes to be mapped for it: run in a process where no icon or image
+// has been made yet.
+void appIconReadsOnlyTheFileASizeNeeds() {
     auto *engine = new FileIconEngine({{16, ":/icons/16x16/apps/halvane.png"},
                                        {256, ":/icons/256x256/apps/halvane.png"},
                                        {64, ":/icons/64x64/apps/halvane.png"}});
@@ -41,6 +46,31 @@ TEST(FileIconEngine, TheAppIconReadsOnlyTheFileASizeNeedsAndNoImagePlugin) {
     theme::applicationIcon().pixmap(QSize(72, 72));
     for (const char *plugin : {"libqjpeg", "libqgif", "libqico", "libqsvg", "libqwebp", "libqtiff"})
         EXPECT_FALSE(test::isMapped(plugin)) << plugin;
+}
+
+// The other cases of this program map image plugins (an SVG symbol, say) and make the app icon: the checks run in a
+// fresh copy of the program, started for them alone, whatever ran before here.
+TEST(FileIconEngine, TheAppIconReadsOnlyTheFileASizeNeedsAndNoImagePlugin) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The child reports no failure of its own: each one goes to its error output, which the parent shows.
+            testing::TestPartResultArray failures;
+            {
+                const testing::ScopedFakeTestPartResultReporter catching(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                appIconReadsOnlyTheFileASizeNeeds();
+            }
+            for (int i = 0; i < failures.size(); ++i) {
+                const testing::TestPartResult &failure = failures.GetTestPartResult(i);
+                std::fprintf(stderr, "%s:%d: %s\n", failure.file_name() ? failure.file_name() : "?",
+                             failure.line_number(), failure.message());
+            }
+            std::fflush(stderr);
+            // Without the program's teardown: the application object of main() is still alive.
+            std::_Exit(failures.size() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Pixel for pixel what Qt's own file icon draws, for each size and mode a screen or the desktop may ask for.
