@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <string_view>
 
 using namespace halvane;
 
@@ -102,21 +101,7 @@ xcb_sync_counter_t serverClock(xcb_connection_t *connection) {
     const Reply owned(counters, &std::free);
     if (!initialized || !counters)
         return 0;
-    // Each entry: the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
-    const auto *entry = reinterpret_cast<const uint8_t *>(counters + 1);
-    const uint8_t *end = entry + static_cast<size_t>(counters->length) * 4;
-    for (uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
-        uint32_t counter = 0;
-        uint16_t nameLength = 0;
-        std::memcpy(&counter, entry, sizeof counter);
-        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
-        if (entry + 14 + nameLength > end)
-            break;
-        if (std::string_view(reinterpret_cast<const char *>(entry + 14), nameLength) == "SERVERTIME")
-            return counter;
-        entry += (14 + nameLength + 3) & ~3u;
-    }
-    return 0;
+    return serverTimeCounter(*counters);
 }
 
 qint64 serverMs(xcb_connection_t *connection, xcb_sync_counter_t clock) {

@@ -46,6 +46,25 @@ int depthOf(QImage::Format format) {
 
 } // namespace
 
+quint32 serverTimeCounter(const xcb_sync_list_system_counters_reply_t &listed) {
+    // Read by hand: libxcb's accessors look for each name two bytes past where the protocol puts it. Each entry is
+    // the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
+    const auto *entry = reinterpret_cast<const uint8_t *>(&listed + 1);
+    const uint8_t *end = entry + static_cast<size_t>(listed.length) * 4;
+    for (uint32_t i = 0; i < listed.counters_len && entry + 14 <= end; ++i) {
+        uint32_t counter = 0;
+        uint16_t nameLength = 0;
+        std::memcpy(&counter, entry, sizeof counter);
+        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
+        if (entry + 14 + nameLength > end)
+            break;
+        if (std::string_view(reinterpret_cast<const char *>(entry + 14), nameLength) == "SERVERTIME")
+            return counter;
+        entry += (14 + nameLength + 3) & ~3u;
+    }
+    return 0;
+}
+
 struct X11FramePlayer::Playing {
     Id id = 0;
     xcb_window_t window = 0;
@@ -124,21 +143,7 @@ bool X11FramePlayer::setUpServerClock() {
     const auto counters = owned(xcb_sync_list_system_counters_reply(m_control, listed, nullptr));
     if (!initializedBoth || !counters)
         return false;
-    // Read by hand: libxcb's accessors look for each name two bytes past where the protocol puts it. Each entry is
-    // the counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to 4 bytes.
-    const auto *entry = reinterpret_cast<const uint8_t *>(counters.get() + 1);
-    const uint8_t *end = entry + static_cast<size_t>(counters->length) * 4;
-    for (uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
-        uint32_t counter = 0;
-        uint16_t nameLength = 0;
-        std::memcpy(&counter, entry, sizeof counter);
-        std::memcpy(&nameLength, entry + 12, sizeof nameLength);
-        if (entry + 14 + nameLength > end)
-            break;
-        if (std::string_view(reinterpret_cast<const char *>(entry + 14), nameLength) == "SERVERTIME")
-            m_serverTime = counter;
-        entry += (14 + nameLength + 3) & ~3u;
-    }
+    m_serverTime = serverTimeCounter(*counters);
     if (m_serverTime == 0)
         return false;
     // The counter is made before the clock is read: the clock's answer says it exists before the frames' connection

@@ -11,8 +11,13 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_sync_list_system_counters_reply_t;
 
 namespace halvane {
+
+// The X server's millisecond clock (the SYNC extension's SERVERTIME system counter) among the counters `listed` names;
+// 0 when it names none.
+quint32 serverTimeCounter(const xcb_sync_list_system_counters_reply_t &listed);
 
 // The frame player of an X11 desktop: each picture goes to the X server once, and a thread of the player's own tells
 // the server which one to show when, over a connection of its own. Where the server keeps time for its clients (the
