@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace halvane::test {
@@ -51,6 +52,18 @@ struct Desktop {
     }
     bool windowManagerRunning() const { return windowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
     xcb_window_t activeWindow() const { return windowProperty("_NET_ACTIVE_WINDOW"); }
+
+    // Keys pressed in `window` of the other program so far. Its events are read for all of its windows at once, so
+    // that counting one window's keys loses none of another's.
+    int keysTo(xcb_window_t window) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(other)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++keys[reinterpret_cast<xcb_key_press_event_t *>(event)->event];
+            std::free(event);
+        }
+        return keys[window];
+    }
+    std::map<xcb_window_t, int> keys;
 };
 
 Desktop &desktop() {
@@ -111,6 +124,55 @@ void stopDesktop() {
         xcb_disconnect(d.other);
     d.other = nullptr;
 }
+
+// A top-level window of another program (a terminal, a chat), which takes the keyboard when the window manager gives
+// it, on the desktop's own connection.
+class OtherProgramsWindow {
+public:
+    explicit OtherProgramsWindow(const char *title) : m_id(xcb_generate_id(desktop().other)) {
+        xcb_connection_t *c = desktop().other;
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, desktop().root(), 200, 200, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(std::strlen(title)), title);
+        const uint32_t hints[9] = {1, 1}; // WM_HINTS: input, true
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        xcb_map_window(c, m_id);
+        xcb_flush(c);
+    }
+    ~OtherProgramsWindow() {
+        xcb_destroy_window(desktop().other, m_id);
+        xcb_flush(desktop().other);
+    }
+    OtherProgramsWindow(const OtherProgramsWindow &) = delete;
+    OtherProgramsWindow &operator=(const OtherProgramsWindow &) = delete;
+
+    xcb_window_t id() const { return m_id; }
+    // Asks the window manager, as a pager would, until it has the window mapped and active.
+    bool becomeActive() const {
+        Desktop &d = desktop();
+        return QTest::qWaitFor(
+            [&] {
+                xcb_client_message_event_t message{};
+                message.response_type = XCB_CLIENT_MESSAGE;
+                message.format = 32;
+                message.window = m_id;
+                message.type = d.atom("_NET_ACTIVE_WINDOW");
+                message.data.data32[0] = 2;
+                xcb_send_event(d.other, 0, d.root(),
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char *>(&message));
+                xcb_flush(d.other);
+                return d.activeWindow() == m_id;
+            },
+            10000);
+    }
+    int keys() const { return desktop().keysTo(m_id); }
+
+private:
+    xcb_window_t m_id;
+};
 
 // Keys and the pointer as a user gives them (xdotool through XTEST).
 bool xdotool(const QStringList &arguments) {
@@ -186,63 +248,41 @@ TEST_F(PopoverEscape, TheKeyboardGoesBackToThisProgramsWindowThatHadIt) {
 // Another program's window (a terminal, say) had the keyboard: Escape gives it back there, and the next key is that
 // program's.
 TEST_F(PopoverEscape, TheKeyboardGoesBackToAnotherProgramsWindowThatHadIt) {
-    Desktop &d = desktop();
-    xcb_connection_t *c = d.other;
-    const xcb_window_t terminal = xcb_generate_id(c);
-    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, terminal, d.root(), 200, 200, 400, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    const char title[] = "Terminal";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, terminal, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1,
-                        title);
-    const uint32_t hints[9] = {1, 1}; // WM_HINTS: input, true
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, terminal, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
-    xcb_map_window(c, terminal);
-    xcb_flush(c);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            // Asked as a pager would, until the window manager has it mapped and active.
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = terminal;
-            message.type = d.atom("_NET_ACTIVE_WINDOW");
-            message.data.data32[0] = 2;
-            xcb_send_event(c, 0, d.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&message));
-            xcb_flush(c);
-            return d.activeWindow() == terminal;
-        },
-        10000));
-    const auto drainKeys = [c, terminal] {
-        int keys = 0;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
-                reinterpret_cast<xcb_key_press_event_t *>(event)->event == terminal)
-                ++keys;
-            std::free(event);
-        }
-        return keys;
-    };
-    drainKeys();
+    const OtherProgramsWindow terminal("Terminal");
+    ASSERT_TRUE(terminal.becomeActive());
 
     openPopoverAndTypeIntoIt();
-    EXPECT_EQ(drainKeys(), 0) << "the key typed into the popover reached the terminal";
+    EXPECT_EQ(terminal.keys(), 0) << "the key typed into the popover reached the terminal";
     pressEscapeOnThePopover();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.activeWindow() == terminal; }, 10000))
-        << "active: " << d.activeWindow() << ", the terminal " << terminal;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().activeWindow() == terminal.id(); }, 10000))
+        << "active: " << desktop().activeWindow() << ", the terminal " << terminal.id();
     ASSERT_TRUE(desktop().server->key(QStringLiteral("k")));
-    int keys = 0;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            keys += drainKeys();
-            return keys > 0;
-        },
-        10000))
-        << "the terminal got no key after Escape";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.keys() > 0; }, 10000)) << "the terminal got no key after Escape";
     EXPECT_EQ(m_popoverField->text(), QStringLiteral("p"));
-    xcb_destroy_window(c, terminal);
-    xcb_flush(c);
+}
+
+// Another program's window comes forward while the popover is open (a chat that a message brings up) and the window
+// manager gives it the focus; the popover, holding the keyboard, stays open. Escape gives the keyboard back to the
+// window that had it when the popover opened, where the window manager, left alone, would keep it on the chat. (Over
+// a window of this program the popover would not stay open: the program losing the focus closes its popups.)
+TEST_F(PopoverEscape, TheKeyboardGoesBackToTheWindowThatHadItNotToOneThatCameForwardMeanwhile) {
+    const OtherProgramsWindow terminal("Terminal");
+    ASSERT_TRUE(terminal.becomeActive());
+
+    openPopoverAndTypeIntoIt();
+    const OtherProgramsWindow chat("Chat");
+    ASSERT_TRUE(chat.becomeActive()) << "active: " << desktop().activeWindow() << ", the chat " << chat.id();
+    ASSERT_TRUE(desktop().server->key(QStringLiteral("q")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_popoverField->text() == QLatin1String("pq"); }, 10000))
+        << "the open popover lost the keyboard to the chat: \"" << m_popoverField->text().toStdString() << "\"";
+    pressEscapeOnThePopover();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().activeWindow() == terminal.id(); }, 10000))
+        << "active: " << desktop().activeWindow() << ", the chat " << chat.id() << ", the terminal " << terminal.id();
+    ASSERT_TRUE(desktop().server->key(QStringLiteral("k")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.keys() > 0; }, 10000)) << "the terminal got no key after Escape";
+    EXPECT_EQ(chat.keys(), 0) << "a key reached the chat";
+    EXPECT_EQ(m_popoverField->text(), QStringLiteral("pq"));
 }
 
 } // namespace
