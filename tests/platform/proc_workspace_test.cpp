@@ -796,6 +796,51 @@ TEST_F(ProcWorkspaceTest, TheDesktopEntriesAreReadAtTheFirstLook) {
     EXPECT_EQ(app->localizedName, QStringLiteral("Notes"));
 }
 
+// Whether the process has come out of its exec, as a look would tell.
+bool execFinished(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && ProcWorkspace::execFinished(stat.readAll());
+}
+
+// A dive's first look reads the desktop entries on a worker thread: until they are back, looks wait (nothing is
+// listed) and the launch watch holds its first listing; then whoever waited is called on the main thread, the apps
+// already running are named by the entries, and only launches after that are announced.
+TEST_F(ProcWorkspaceTest, EntriesReadOffTheMainThreadNameTheAppsOfTheFirstLook) {
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const QString notesBin = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    QProcess *before = start(notesBin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return execFinished(before->processId()); }, 5000));
+    QObject waiter;
+    std::optional<std::optional<RunningApp>> seen;
+    ws.whenReadyToLook(&waiter, [&] { seen = findApp(ws, before->processId()); });
+    bool goneCalled = false;
+    {
+        QObject gone;
+        ws.whenReadyToLook(&gone, [&] { goneCalled = true; });
+    }
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    EXPECT_TRUE(ws.readsEntries());
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_TRUE(ws.runningApplications().isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
+    EXPECT_FALSE(ws.readsEntries());
+    ASSERT_TRUE(seen->has_value());
+    EXPECT_EQ((*seen)->appId, QStringLiteral("org.example.Notes"));
+    EXPECT_EQ((*seen)->localizedName, QStringLiteral("Notes"));
+    EXPECT_FALSE(goneCalled);
+    bool atOnce = false;
+    ws.whenReadyToLook(&waiter, [&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+
+    QProcess *after = start(notesBin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 5000));
+    EXPECT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, after->processId());
+    ws.endWatchingLaunches();
+}
+
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {
     // An entry naming this very test program: a second copy of us, or us, is never to be quit.
     QFile entry(sandbox.applicationsDir() + QStringLiteral("/org.example.Self.desktop"));

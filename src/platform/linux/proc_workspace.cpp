@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -78,7 +80,10 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
-    connect(&m_entryWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_indexDirty = true; });
+    connect(&m_entryWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        m_indexDirty = true;
+        ++m_entryChanges;
+    });
 
     m_ownExe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     // Kept open: each look then costs one read of the last pid, not an open and a close.
@@ -96,6 +101,9 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList
 }
 
 ProcWorkspace::~ProcWorkspace() {
+    // The worker delivers to this object: it ends first (what it posted goes with the object).
+    if (m_entryReader.joinable())
+        m_entryReader.join();
     disarmUrgentWatches();
     if (m_watchTask)
         m_scheduler.cancel(m_watchTask);
@@ -161,7 +169,8 @@ QString ProcWorkspace::appIdForDesktopEntry(const QString &desktopFileId) const 
 void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
-    if (!m_scanned)
+    // While the entries are read, the first listing waits for them.
+    if (!m_scanned && !readsEntries())
         refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         update(true);
@@ -184,6 +193,51 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
         return;
     m_urgentIds = appIds;
     armUrgentWatches();
+}
+
+void ProcWorkspace::whenReadyToLook(QObject *context, std::function<void()> ready) {
+    if (!m_indexDirty && !readsEntries()) {
+        ready();
+        return;
+    }
+    m_waitingForEntries.append({QPointer<QObject>(context), std::move(ready)});
+    if (readsEntries())
+        return;
+    m_entryChangesRead = m_entryChanges;
+    try {
+        // Parsing every entry (hundreds on a desktop, with all their translations) is the slow part of a first look.
+        m_entryReader = std::thread([this, dirs = m_index.applicationDirs()] {
+            m_entriesRead.emplace(dirs, DesktopEntryIndex::Reading::now);
+            QMetaObject::invokeMethod(this, [this] { adoptEntries(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &e) {
+        // No thread to be had: read here, as a look would.
+        Log::line(QStringLiteral("ProcWorkspace: no thread to read the desktop entries on (%1); read at the look")
+                      .arg(QString::fromLocal8Bit(e.what())));
+        for (const auto &[waiting, call] : std::exchange(m_waitingForEntries, {}))
+            if (waiting)
+                call();
+    }
+}
+
+void ProcWorkspace::adoptEntries() {
+    if (!m_entryReader.joinable())
+        return;
+    m_entryReader.join();
+    m_index = std::move(*m_entriesRead);
+    m_entriesRead.reset();
+    // A folder that changed while the worker read is read again by the next look.
+    m_indexDirty = m_entryChanges != m_entryChangesRead;
+    m_runningStale = true;
+    m_urgentDirty = !m_urgentIds.isEmpty();
+    for (const auto &[context, ready] : std::exchange(m_waitingForEntries, {}))
+        if (context)
+            ready();
+    // The launch watch's first listing, where no one who waited made a look.
+    if (m_watchers > 0 && !m_scanned)
+        refresh(false, Recheck::young, Reissued::none());
+    if (m_watchers > 0 && m_urgentDirty)
+        armUrgentWatches();
 }
 
 const QList<RunningApp> ProcWorkspace::runningApplications() {
@@ -326,6 +380,9 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
+    // Nothing can be named before the entries being read are back: the look is made when they are.
+    if (readsEntries())
+        return;
     // Looked already in this beat: nothing was handed out since that matters before the next one.
     const quint64 beat = m_scheduler.beatUnderWay();
     if (beat != 0 && beat == m_lookBeat && which == Recheck::young && !m_indexDirty)

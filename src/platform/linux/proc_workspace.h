@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 
 #include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace halvane {
 
@@ -91,6 +94,11 @@ public:
     void beginWatchingLaunches() override;
     void endWatchingLaunches() override;
     void setUrgentApplications(const QSet<QString> &appIds) override;
+    // Entries that need reading are read on a worker thread; until they are back, looks wait (runningApplications()
+    // lists what the last look found) and the launch watch holds its first listing.
+    void whenReadyToLook(QObject *context, std::function<void()> ready) override;
+    // Whether desktop entries are being read off the main thread now.
+    bool readsEntries() const { return m_entryReader.joinable(); }
 
     // Whose desktop counts as ours (by default this process's, read from /proc); processes already seen are looked
     // at again.
@@ -177,12 +185,21 @@ private:
     void disarmUrgentWatches();
     void readUrgentEvents();
     void urgentLook();
+    // Main thread: takes the entries the worker read, then makes the looks that waited for them.
+    void adoptEntries();
 
     Scheduler &m_scheduler;
     QString m_ownAppId;
     DesktopEntryIndex m_index;
     QFileSystemWatcher m_entryWatcher;
     bool m_indexDirty = false;
+    quint64 m_entryChanges = 0; // changes the folder watch told of
+    // The worker reading the entries, what it read (touched by the main thread only once it is joined), the changes
+    // it covers and who waits for it.
+    std::thread m_entryReader;
+    std::optional<DesktopEntryIndex> m_entriesRead;
+    quint64 m_entryChangesRead = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waitingForEntries;
     qint32 m_ownPid;
     QString m_ownExe;
     QSet<qint32> m_ancestors;
