@@ -4,6 +4,7 @@
 #include "support/desktop_app_sandbox.h"
 #include "support/manual_clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -826,6 +828,7 @@ TEST_F(ProcWorkspaceTest, EntriesReadOffTheMainThreadNameTheAppsOfTheFirstLook) 
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
     EXPECT_FALSE(ws.readsEntries());
+    EXPECT_FALSE(ws.listsInSlices());
     ASSERT_TRUE(seen->has_value());
     EXPECT_EQ((*seen)->appId, QStringLiteral("org.example.Notes"));
     EXPECT_EQ((*seen)->localizedName, QStringLiteral("Notes"));
@@ -839,6 +842,50 @@ TEST_F(ProcWorkspaceTest, EntriesReadOffTheMainThreadNameTheAppsOfTheFirstLook) 
     EXPECT_EQ(launched.count(), 1);
     EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, after->processId());
     ws.endWatchingLaunches();
+}
+
+// The first listing reads every process a slice a turn of the event loop; looks wait meanwhile. Once through, an app
+// whose helper was read in another slice than the app is one app, named by its entry.
+TEST_F(ProcWorkspaceTest, TheFirstListingIsReadASliceATurn) {
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setFirstPassSlice(1);
+    const QString chatBin = sandbox.addApp(QStringLiteral("org.example.Chat"), QStringLiteral("Chat"));
+    QProcess *chat = start(chatBin, {QStringLiteral("--child")});
+    // The app and its helper (a fork that execs the same program) each say "ready" once set up.
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += chat->readAllStandardOutput();
+            return said.count("ready") == 2;
+        },
+        5000));
+    QObject waiter;
+    std::optional<QList<RunningApp>> seen;
+    ws.whenReadyToLook(&waiter, [&] { seen = ws.runningApplications(); });
+    // The entries come back from the worker: the turn that takes them starts the listing.
+    QTimer wake;
+    wake.start(50);
+    QElapsedTimer budget;
+    budget.start();
+    while (ws.readsEntries() && budget.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_FALSE(ws.readsEntries());
+    ASSERT_TRUE(ws.listsInSlices());
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_TRUE(ws.runningApplications().isEmpty());
+    int turns = 0;
+    while (ws.listsInSlices() && budget.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_FALSE(ws.listsInSlices());
+    EXPECT_GT(turns, 1);
+    ASSERT_TRUE(seen.has_value());
+    QList<qint32> chats;
+    for (const RunningApp &app : *seen)
+        if (app.appId == QStringLiteral("org.example.Chat"))
+            chats.append(app.pid);
+    EXPECT_EQ(chats, QList<qint32>{static_cast<qint32>(chat->processId())});
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {

@@ -170,7 +170,7 @@ void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
     // While the entries are read, the first listing waits for them.
-    if (!m_scanned && !readsEntries())
+    if (!m_scanned && !looksWait())
         refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         update(true);
@@ -196,13 +196,19 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
 }
 
 void ProcWorkspace::whenReadyToLook(QObject *context, std::function<void()> ready) {
-    if (!m_indexDirty && !readsEntries()) {
+    if (!looksWait() && !m_indexDirty && (m_scanned || m_procFd < 0)) {
         ready();
         return;
     }
     m_waitingForEntries.append({QPointer<QObject>(context), std::move(ready)});
-    if (readsEntries())
+    if (looksWait())
         return;
+    if (!m_indexDirty) {
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (!m_slicing)
+            callWaiting();
+        return;
+    }
     m_entryChangesRead = m_entryChanges;
     try {
         // Parsing every entry (hundreds on a desktop, with all their translations) is the slow part of a first look.
@@ -214,10 +220,34 @@ void ProcWorkspace::whenReadyToLook(QObject *context, std::function<void()> read
         // No thread to be had: read here, as a look would.
         Log::line(QStringLiteral("ProcWorkspace: no thread to read the desktop entries on (%1); read at the look")
                       .arg(QString::fromLocal8Bit(e.what())));
-        for (const auto &[waiting, call] : std::exchange(m_waitingForEntries, {}))
-            if (waiting)
-                call();
+        callWaiting();
     }
+}
+
+void ProcWorkspace::callWaiting() {
+    for (const auto &[context, ready] : std::exchange(m_waitingForEntries, {}))
+        if (context)
+            ready();
+}
+
+void ProcWorkspace::continueFirstPass() {
+    if (!m_slicing)
+        return;
+    const qsizetype count = std::min(m_firstPassSlice, m_firstPass.size());
+    readProcesses(m_procFd, m_firstPass.first(count), m_firstPassRead);
+    m_firstPass.remove(0, count);
+    if (!m_firstPass.isEmpty()) {
+        QMetaObject::invokeMethod(this, &ProcWorkspace::continueFirstPass, Qt::QueuedConnection);
+        return;
+    }
+    // Helpers are told from apps by their parents: named once every process is known.
+    followApps(std::exchange(m_firstPassRead, {}), false);
+    m_slicing = false;
+    m_scanned = true;
+    m_runningStale = true;
+    callWaiting();
+    if (m_watchers > 0 && m_urgentDirty)
+        armUrgentWatches();
 }
 
 void ProcWorkspace::adoptEntries() {
@@ -230,10 +260,14 @@ void ProcWorkspace::adoptEntries() {
     m_indexDirty = m_entryChanges != m_entryChangesRead;
     m_runningStale = true;
     m_urgentDirty = !m_urgentIds.isEmpty();
-    for (const auto &[context, ready] : std::exchange(m_waitingForEntries, {}))
-        if (context)
-            ready();
-    // The launch watch's first listing, where no one who waited made a look.
+    // The first listing, sliced, before whoever waits is called; a look that finds the entries changed meanwhile
+    // reads them here.
+    if (!m_scanned && !m_indexDirty && m_procFd >= 0 && (m_watchers > 0 || !m_waitingForEntries.isEmpty())) {
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (m_slicing)
+            return;
+    }
+    callWaiting();
     if (m_watchers > 0 && !m_scanned)
         refresh(false, Recheck::young, Reissued::none());
     if (m_watchers > 0 && m_urgentDirty)
@@ -324,6 +358,9 @@ void ProcWorkspace::setDesktopSession(DesktopSession desktop) {
     for (qint32 pid : known)
         forget(pid);
     m_scanned = false;
+    // A first listing under way starts again, judged by the new desktop.
+    if (std::exchange(m_slicing, false))
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
 }
 
 void ProcWorkspace::setLoginSessionSource(const LoginSessionOf &source) {
@@ -380,8 +417,9 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
-    // Nothing can be named before the entries being read are back: the look is made when they are.
-    if (readsEntries())
+    // Nothing can be named before the entries being read are back, nor listed before the first listing is through:
+    // the look is made when they are.
+    if (looksWait())
         return;
     // Looked already in this beat: nothing was handed out since that matters before the next one.
     const quint64 beat = m_scheduler.beatUnderWay();
@@ -504,7 +542,8 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid) {
+void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid,
+                            bool sliced) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
@@ -572,6 +611,17 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
         else
             ++it;
     }
+    if (sliced && !m_scanned) {
+        // The first listing reads every process: a slice of them a turn, the apps named once all are read.
+        noteRecheck(Recheck::all, now);
+        m_listingDueMs = now + fullScanIntervalMs;
+        m_canonicalScripts.clear();
+        m_firstPass = std::move(fresh);
+        m_firstPassRead.clear();
+        m_slicing = true;
+        QMetaObject::invokeMethod(this, &ProcWorkspace::continueFirstPass, Qt::QueuedConnection);
+        return;
+    }
     // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; at the timed
     // listing any process of this user.
     m_canonicalScripts.clear();
@@ -588,6 +638,11 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
 void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce) {
     QList<qint32> admitted;
     admitted.reserve(fresh.size());
+    readProcesses(procFd, fresh, admitted);
+    followApps(admitted, announce);
+}
+
+void ProcWorkspace::readProcesses(int procFd, const QList<qint32> &fresh, QList<qint32> &admitted) {
     for (qint32 pid : fresh) {
         proc::Stat st;
         const proc::StatRead read = proc::readOwnStat(procFd, pid, m_uid, st, m_statLineFilter);
@@ -645,10 +700,15 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         m_processes.insert(pid, p);
         admitted.append(pid);
     }
+}
 
+void ProcWorkspace::followApps(const QList<qint32> &admitted, bool announce) {
     QList<RunningApp> launched;
-    for (qint32 pid : std::as_const(admitted)) {
-        Process &p = m_processes[pid];
+    for (qint32 pid : admitted) {
+        const auto it = m_processes.find(pid);
+        if (it == m_processes.end())
+            continue;
+        Process &p = *it;
         if (p.entryId.isEmpty() || p.elsewhere)
             continue;
         // Helpers and children of an app (renderers, zygotes, shells in a terminal) are part of it, not apps.
