@@ -358,9 +358,13 @@ void ProcWorkspace::setDesktopSession(DesktopSession desktop) {
     for (qint32 pid : known)
         forget(pid);
     m_scanned = false;
-    // A first listing under way starts again, judged by the new desktop.
-    if (std::exchange(m_slicing, false))
+    // A first listing under way starts again, judged by the new desktop; those waiting for it are called when it is
+    // through (at once when it cannot be made).
+    if (std::exchange(m_slicing, false)) {
         refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (!m_slicing)
+            callWaiting();
+    }
 }
 
 void ProcWorkspace::setLoginSessionSource(const LoginSessionOf &source) {
