@@ -110,7 +110,12 @@ void AppBlocker::activate(const QStringList &appIds) {
     Log::line(QStringLiteral("🚫 AppBlocker activated. Blocking %1 apps").arg(count));
     Log::line(QStringLiteral("   Quitting apps with a polite quit request, then by closing their windows"));
 
-    checkRunningApps();
+    // The first check waits until the workspace can name what runs, which it readies off the main thread where it
+    // can: the dive's start is not held up by it, and an app already running is quit as soon as it can be named.
+    m_workspace.whenReadyToLook(this, [this] {
+        if (m_isActive)
+            checkRunningApps();
+    });
 
     m_workspaceObserver = connect(&m_workspace, &Workspace::applicationLaunched, this, &AppBlocker::handleAppLaunch);
     // Launches of the blocked apps are told as they happen where the platform can, not only at its next look.

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace halvane {
@@ -68,6 +69,13 @@ public:
     // The applications whose launches matter most right now (the dive's blocked ones): while launches are watched,
     // a workspace that can tell of their launches as they happen does so, instead of at its next look. Empty: none.
     virtual void setUrgentApplications(const QSet<QString> &appIds) { Q_UNUSED(appIds); }
+    // Calls `ready` once a look at the running applications needs nothing more read first: at once where nothing
+    // needs reading. A workspace that reads what names applications reads it off the main thread, and calls `ready`
+    // back on it. Dropped when `context` has gone by then.
+    virtual void whenReadyToLook(QObject *context, std::function<void()> ready) {
+        Q_UNUSED(context);
+        ready();
+    }
 
 Q_SIGNALS:
     void applicationLaunched(const halvane::RunningApp &app);

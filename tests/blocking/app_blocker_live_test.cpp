@@ -7,7 +7,9 @@
 #include "support/fake_accessibility.h"
 #include "support/in_memory_user_defaults.h"
 #include "support/log_capture.h"
+#include "support/manual_clock.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -106,6 +108,36 @@ TEST_F(AppBlockerLiveTest, NeverSignalsAProcessOfAnotherLoginSession) {
     EXPECT_EQ(runningElsewhere->state(), QProcess::Running);
     EXPECT_EQ(launchedElsewhere->state(), QProcess::Running);
     EXPECT_EQ(reported, (QStringList{QStringLiteral("Distraction"), QStringLiteral("Distraction")}));
+}
+
+// The first check of a dive waits for the desktop entries, read off the main thread, and then quits the blocked app
+// that was already running: no poll is needed for it (this scheduler never runs one).
+TEST(AppBlockerLiveFirstCheck, QuitsAnAppAlreadyRunningOnceTheEntriesAreRead) {
+    DesktopAppSandbox sandbox{QStringLiteral(BLOCKABLE_APP)};
+    const QString distraction =
+        sandbox.addApp(QStringLiteral("org.example.Distraction"), QStringLiteral("Distraction"));
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    ProcWorkspace workspace{scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()}};
+    WorkspaceAppQuitter quitter{workspace};
+    FakeAccessibility accessibility;
+    InMemoryUserDefaults defaults;
+    LogCapture log;
+    AppBlocker blocker{workspace, quitter, accessibility, defaults, scheduler};
+    QProcess *running = sandbox.start(distraction);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(running->processId()));
+            return stat.open(QIODevice::ReadOnly) && ProcWorkspace::execFinished(stat.readAll());
+        },
+        5000));
+
+    blocker.activate({QStringLiteral("org.example.Distraction")});
+    EXPECT_TRUE(workspace.readsEntries());
+    EXPECT_FALSE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running->state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("🚫 Blocking app: Distraction (org.example.Distraction)")));
+    blocker.deactivate();
 }
 
 // How the blocker judges real processes of this user: by the program each runs, and by the desktop its environment

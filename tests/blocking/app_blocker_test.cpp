@@ -189,6 +189,32 @@ TEST_F(AppBlockerTest, RecentlyBlockedProcessIsNotPickedAgain) {
     EXPECT_FALSE(blocker.shouldBlock(a));
 }
 
+// A workspace that must read what names apps before it can look: the dive starts watching at once, and the first
+// check quits an app already running as soon as the workspace is ready, not at the next poll.
+TEST_F(AppBlockerTest, TheFirstCheckRunsWhenTheWorkspaceCanLook) {
+    workspace.looksWait = true;
+    workspace.add(app(100, slack, QStringLiteral("Slack")));
+    blocker.activate({slack});
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(workspace.terminateCalls.isEmpty());
+    EXPECT_EQ(workspace.watchers, 1);
+    EXPECT_EQ(workspace.urgentApplications, QSet<QString>{slack});
+    workspace.becomeReady();
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Slack")});
+    EXPECT_EQ(workspace.terminateCalls, QList<qint32>{100});
+}
+
+// A dive that ended before the workspace was ready quits nothing when it is.
+TEST_F(AppBlockerTest, ADiveThatEndedBeforeTheWorkspaceWasReadyQuitsNothing) {
+    workspace.looksWait = true;
+    workspace.add(app(100, slack, QStringLiteral("Slack")));
+    blocker.activate({slack});
+    blocker.deactivate();
+    workspace.becomeReady();
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(workspace.terminateCalls.isEmpty());
+}
+
 TEST_F(AppBlockerTest, ActivationDropsOwnIdentifierAndIgnoresASecondCall) {
     workspace.add(app(7, QStringLiteral("com.halvane.focus"), QStringLiteral("Focus")));
     blocker.activate({slack, QStringLiteral("com.halvane.focus"), slack});

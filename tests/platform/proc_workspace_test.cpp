@@ -4,6 +4,7 @@
 #include "support/desktop_app_sandbox.h"
 #include "support/manual_clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -794,6 +796,96 @@ TEST_F(ProcWorkspaceTest, TheDesktopEntriesAreReadAtTheFirstLook) {
     ASSERT_TRUE(app.has_value());
     EXPECT_EQ(app->appId, QStringLiteral("org.example.Notes"));
     EXPECT_EQ(app->localizedName, QStringLiteral("Notes"));
+}
+
+// Whether the process has come out of its exec, as a look would tell.
+bool execFinished(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && ProcWorkspace::execFinished(stat.readAll());
+}
+
+// A dive's first look reads the desktop entries on a worker thread: until they are back, looks wait (nothing is
+// listed) and the launch watch holds its first listing; then whoever waited is called on the main thread, the apps
+// already running are named by the entries, and only launches after that are announced.
+TEST_F(ProcWorkspaceTest, EntriesReadOffTheMainThreadNameTheAppsOfTheFirstLook) {
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    const QString notesBin = sandbox.addApp(QStringLiteral("org.example.Notes"), QStringLiteral("Notes"));
+    QProcess *before = start(notesBin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return execFinished(before->processId()); }, 5000));
+    QObject waiter;
+    std::optional<std::optional<RunningApp>> seen;
+    ws.whenReadyToLook(&waiter, [&] { seen = findApp(ws, before->processId()); });
+    bool goneCalled = false;
+    {
+        QObject gone;
+        ws.whenReadyToLook(&gone, [&] { goneCalled = true; });
+    }
+    QSignalSpy launched(&ws, &Workspace::applicationLaunched);
+    ws.beginWatchingLaunches();
+    EXPECT_TRUE(ws.readsEntries());
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_TRUE(ws.runningApplications().isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
+    EXPECT_FALSE(ws.readsEntries());
+    EXPECT_FALSE(ws.listsInSlices());
+    ASSERT_TRUE(seen->has_value());
+    EXPECT_EQ((*seen)->appId, QStringLiteral("org.example.Notes"));
+    EXPECT_EQ((*seen)->localizedName, QStringLiteral("Notes"));
+    EXPECT_FALSE(goneCalled);
+    bool atOnce = false;
+    ws.whenReadyToLook(&waiter, [&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+
+    QProcess *after = start(notesBin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launched.count() >= 1; }, 5000));
+    EXPECT_EQ(launched.count(), 1);
+    EXPECT_EQ(launched.at(0).at(0).value<RunningApp>().pid, after->processId());
+    ws.endWatchingLaunches();
+}
+
+// The first listing reads every process a slice a turn of the event loop; looks wait meanwhile. Once through, an app
+// whose helper was read in another slice than the app is one app, named by its entry.
+TEST_F(ProcWorkspaceTest, TheFirstListingIsReadASliceATurn) {
+    ProcWorkspace ws(scheduler, QStringLiteral("halvane"), {sandbox.applicationsDir()});
+    ws.setFirstPassSlice(1);
+    const QString chatBin = sandbox.addApp(QStringLiteral("org.example.Chat"), QStringLiteral("Chat"));
+    QProcess *chat = start(chatBin, {QStringLiteral("--child")});
+    // The app and its helper (a fork that execs the same program) each say "ready" once set up.
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += chat->readAllStandardOutput();
+            return said.count("ready") == 2;
+        },
+        5000));
+    QObject waiter;
+    std::optional<QList<RunningApp>> seen;
+    ws.whenReadyToLook(&waiter, [&] { seen = ws.runningApplications(); });
+    // The entries come back from the worker: the turn that takes them starts the listing.
+    QTimer wake;
+    wake.start(50);
+    QElapsedTimer budget;
+    budget.start();
+    while (ws.readsEntries() && budget.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_FALSE(ws.readsEntries());
+    ASSERT_TRUE(ws.listsInSlices());
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_TRUE(ws.runningApplications().isEmpty());
+    int turns = 0;
+    while (ws.listsInSlices() && budget.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_FALSE(ws.listsInSlices());
+    EXPECT_GT(turns, 1);
+    ASSERT_TRUE(seen.has_value());
+    QList<qint32> chats;
+    for (const RunningApp &app : *seen)
+        if (app.appId == QStringLiteral("org.example.Chat"))
+            chats.append(app.pid);
+    EXPECT_EQ(chats, QList<qint32>{static_cast<qint32>(chat->processId())});
 }
 
 TEST_F(ProcWorkspaceTest, OwnProgramIsProtected) {

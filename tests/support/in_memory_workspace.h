@@ -3,7 +3,11 @@
 #include "platform/workspace.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+
+#include <functional>
+#include <utility>
 
 namespace halvane::test {
 
@@ -41,6 +45,20 @@ public:
     void beginWatchingLaunches() override { ++watchers; }
     void endWatchingLaunches() override { --watchers; }
     void setUrgentApplications(const QSet<QString> &appIds) override { urgentApplications = appIds; }
+    // At once, unless a test holds looks back (`looksWait`) until it calls becomeReady().
+    void whenReadyToLook(QObject *context, std::function<void()> ready) override {
+        if (!looksWait) {
+            ready();
+            return;
+        }
+        m_waiting.append({QPointer<QObject>(context), std::move(ready)});
+    }
+    void becomeReady() {
+        looksWait = false;
+        for (const auto &[context, ready] : std::exchange(m_waiting, {}))
+            if (context)
+                ready();
+    }
 
     // Adds a running app without a launch notification (already running, or launched unseen).
     void add(const RunningApp &app) {
@@ -76,8 +94,10 @@ public:
     QList<qint32> isTerminatedCalls;
     int watchers = 0;
     QSet<QString> urgentApplications;
+    bool looksWait = false;
 
 private:
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QList<RunningApp> m_apps;
     QSet<qint32> m_terminated;
 };

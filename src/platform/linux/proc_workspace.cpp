@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -78,7 +80,10 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList
     for (const QString &dir : m_index.applicationDirs())
         if (QFileInfo(dir).isDir())
             m_entryWatcher.addPath(dir);
-    connect(&m_entryWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_indexDirty = true; });
+    connect(&m_entryWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        m_indexDirty = true;
+        ++m_entryChanges;
+    });
 
     m_ownExe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     // Kept open: each look then costs one read of the last pid, not an open and a close.
@@ -96,6 +101,9 @@ ProcWorkspace::ProcWorkspace(Scheduler &scheduler, QString ownAppId, QStringList
 }
 
 ProcWorkspace::~ProcWorkspace() {
+    // The worker delivers to this object: it ends first (what it posted goes with the object).
+    if (m_entryReader.joinable())
+        m_entryReader.join();
     disarmUrgentWatches();
     if (m_watchTask)
         m_scheduler.cancel(m_watchTask);
@@ -161,7 +169,8 @@ QString ProcWorkspace::appIdForDesktopEntry(const QString &desktopFileId) const 
 void ProcWorkspace::beginWatchingLaunches() {
     if (m_watchers++ > 0)
         return;
-    if (!m_scanned)
+    // While the entries are read, the first listing waits for them.
+    if (!m_scanned && !looksWait())
         refresh(false, Recheck::young, Reissued::none());
     m_watchTask = m_scheduler.every(watchInterval, [this] {
         update(true);
@@ -184,6 +193,85 @@ void ProcWorkspace::setUrgentApplications(const QSet<QString> &appIds) {
         return;
     m_urgentIds = appIds;
     armUrgentWatches();
+}
+
+void ProcWorkspace::whenReadyToLook(QObject *context, std::function<void()> ready) {
+    if (!looksWait() && !m_indexDirty && (m_scanned || m_procFd < 0)) {
+        ready();
+        return;
+    }
+    m_waitingForEntries.append({QPointer<QObject>(context), std::move(ready)});
+    if (looksWait())
+        return;
+    if (!m_indexDirty) {
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (!m_slicing)
+            callWaiting();
+        return;
+    }
+    m_entryChangesRead = m_entryChanges;
+    try {
+        // Parsing every entry (hundreds on a desktop, with all their translations) is the slow part of a first look.
+        m_entryReader = std::thread([this, dirs = m_index.applicationDirs()] {
+            m_entriesRead.emplace(dirs, DesktopEntryIndex::Reading::now);
+            QMetaObject::invokeMethod(this, [this] { adoptEntries(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &e) {
+        // No thread to be had: read here, as a look would.
+        Log::line(QStringLiteral("ProcWorkspace: no thread to read the desktop entries on (%1); read at the look")
+                      .arg(QString::fromLocal8Bit(e.what())));
+        callWaiting();
+    }
+}
+
+void ProcWorkspace::callWaiting() {
+    for (const auto &[context, ready] : std::exchange(m_waitingForEntries, {}))
+        if (context)
+            ready();
+}
+
+void ProcWorkspace::continueFirstPass() {
+    if (!m_slicing)
+        return;
+    const qsizetype count = std::min(m_firstPassSlice, m_firstPass.size());
+    readProcesses(m_procFd, m_firstPass.first(count), m_firstPassRead);
+    m_firstPass.remove(0, count);
+    if (!m_firstPass.isEmpty()) {
+        QMetaObject::invokeMethod(this, &ProcWorkspace::continueFirstPass, Qt::QueuedConnection);
+        return;
+    }
+    // Helpers are told from apps by their parents: named once every process is known.
+    followApps(std::exchange(m_firstPassRead, {}), false);
+    m_slicing = false;
+    m_scanned = true;
+    m_runningStale = true;
+    callWaiting();
+    if (m_watchers > 0 && m_urgentDirty)
+        armUrgentWatches();
+}
+
+void ProcWorkspace::adoptEntries() {
+    if (!m_entryReader.joinable())
+        return;
+    m_entryReader.join();
+    m_index = std::move(*m_entriesRead);
+    m_entriesRead.reset();
+    // A folder that changed while the worker read is read again by the next look.
+    m_indexDirty = m_entryChanges != m_entryChangesRead;
+    m_runningStale = true;
+    m_urgentDirty = !m_urgentIds.isEmpty();
+    // The first listing, sliced, before whoever waits is called; a look that finds the entries changed meanwhile
+    // reads them here.
+    if (!m_scanned && !m_indexDirty && m_procFd >= 0 && (m_watchers > 0 || !m_waitingForEntries.isEmpty())) {
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (m_slicing)
+            return;
+    }
+    callWaiting();
+    if (m_watchers > 0 && !m_scanned)
+        refresh(false, Recheck::young, Reissued::none());
+    if (m_watchers > 0 && m_urgentDirty)
+        armUrgentWatches();
 }
 
 const QList<RunningApp> ProcWorkspace::runningApplications() {
@@ -270,6 +358,13 @@ void ProcWorkspace::setDesktopSession(DesktopSession desktop) {
     for (qint32 pid : known)
         forget(pid);
     m_scanned = false;
+    // A first listing under way starts again, judged by the new desktop; those waiting for it are called when it is
+    // through (at once when it cannot be made).
+    if (std::exchange(m_slicing, false)) {
+        refresh(false, Recheck::young, Reissued::none(), std::nullopt, true);
+        if (!m_slicing)
+            callWaiting();
+    }
 }
 
 void ProcWorkspace::setLoginSessionSource(const LoginSessionOf &source) {
@@ -326,6 +421,10 @@ double ProcWorkspace::ageOf(const Process &p, double now) const {
 }
 
 void ProcWorkspace::update(bool announce, Recheck which) {
+    // Nothing can be named before the entries being read are back, nor listed before the first listing is through:
+    // the look is made when they are.
+    if (looksWait())
+        return;
     // Looked already in this beat: nothing was handed out since that matters before the next one.
     const quint64 beat = m_scheduler.beatUnderWay();
     if (beat != 0 && beat == m_lookBeat && which == Recheck::young && !m_indexDirty)
@@ -447,7 +546,8 @@ void ProcWorkspace::recheck(int procFd, Recheck which, QList<qint32> &fresh) {
     }
 }
 
-void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid) {
+void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid,
+                            bool sliced) {
     if (m_indexDirty) {
         m_indexDirty = false;
         m_index.reload();
@@ -515,6 +615,17 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
         else
             ++it;
     }
+    if (sliced && !m_scanned) {
+        // The first listing reads every process: a slice of them a turn, the apps named once all are read.
+        noteRecheck(Recheck::all, now);
+        m_listingDueMs = now + fullScanIntervalMs;
+        m_canonicalScripts.clear();
+        m_firstPass = std::move(fresh);
+        m_firstPassRead.clear();
+        m_slicing = true;
+        QMetaObject::invokeMethod(this, &ProcWorkspace::continueFirstPass, Qt::QueuedConnection);
+        return;
+    }
     // The catch-up: a launcher of this user, however old, that exec'd into an app since it was read; at the timed
     // listing any process of this user.
     m_canonicalScripts.clear();
@@ -531,6 +642,11 @@ void ProcWorkspace::refresh(bool announce, Recheck which, Reissued reissued, std
 void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce) {
     QList<qint32> admitted;
     admitted.reserve(fresh.size());
+    readProcesses(procFd, fresh, admitted);
+    followApps(admitted, announce);
+}
+
+void ProcWorkspace::readProcesses(int procFd, const QList<qint32> &fresh, QList<qint32> &admitted) {
     for (qint32 pid : fresh) {
         proc::Stat st;
         const proc::StatRead read = proc::readOwnStat(procFd, pid, m_uid, st, m_statLineFilter);
@@ -588,10 +704,15 @@ void ProcWorkspace::admit(int procFd, const QList<qint32> &fresh, bool announce)
         m_processes.insert(pid, p);
         admitted.append(pid);
     }
+}
 
+void ProcWorkspace::followApps(const QList<qint32> &admitted, bool announce) {
     QList<RunningApp> launched;
-    for (qint32 pid : std::as_const(admitted)) {
-        Process &p = m_processes[pid];
+    for (qint32 pid : admitted) {
+        const auto it = m_processes.find(pid);
+        if (it == m_processes.end())
+            continue;
+        Process &p = *it;
         if (p.entryId.isEmpty() || p.elsewhere)
             continue;
         // Helpers and children of an app (renderers, zygotes, shells in a terminal) are part of it, not apps.

@@ -9,11 +9,15 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace halvane {
 
@@ -91,6 +95,17 @@ public:
     void beginWatchingLaunches() override;
     void endWatchingLaunches() override;
     void setUrgentApplications(const QSet<QString> &appIds) override;
+    // Entries that need reading are read on a worker thread, and the first listing of every process is read a slice
+    // a turn of the event loop; until both are through, looks wait (runningApplications() lists what the last look
+    // found) and the launch watch holds its first listing.
+    void whenReadyToLook(QObject *context, std::function<void()> ready) override;
+    // Whether desktop entries are being read off the main thread now.
+    bool readsEntries() const { return m_entryReader.joinable(); }
+    // Whether the first listing is being read, a slice a turn.
+    bool listsInSlices() const { return m_slicing; }
+    // Processes the sliced first listing reads in one turn (by default firstPassSlice).
+    void setFirstPassSlice(qsizetype processes) { m_firstPassSlice = std::max<qsizetype>(1, processes); }
+    static constexpr qsizetype firstPassSlice = 128;
 
     // Whose desktop counts as ours (by default this process's, read from /proc); processes already seen are looked
     // at again.
@@ -146,7 +161,9 @@ private:
     };
     // The whole listing; known processes are read again as `which` says, and those under `reissued` pids are checked
     // to be the process that was read. `lastPid`: the last pid handed out, when the caller has just read it.
-    void refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid = std::nullopt);
+    // `sliced`: a first listing reads the processes over turns of the event loop (continueFirstPass()).
+    void refresh(bool announce, Recheck which, Reissued reissued, std::optional<qint32> lastPid = std::nullopt,
+                 bool sliced = false);
     // The incremental look when possible, else the full listing.
     void update(bool announce, Recheck recheck = Recheck::young);
     // Known processes whose executable changed since they were read (they exec'd) are read again as new.
@@ -157,6 +174,13 @@ private:
     // listing read from the offset of the first; false when that cannot be done here.
     bool listNewProcesses(qint32 first, qint32 last, QList<qint32> &out);
     void admit(int procFd, const QList<qint32> &fresh, bool announce);
+    // admit() in two steps: each process read and remembered; then the apps among them named main or helper (by
+    // their parents, which must be known by then), followed and announced.
+    void readProcesses(int procFd, const QList<qint32> &fresh, QList<qint32> &admitted);
+    void followApps(const QList<qint32> &admitted, bool announce);
+    void continueFirstPass();
+    bool looksWait() const { return readsEntries() || m_slicing; }
+    void callWaiting();
     const DesktopEntryIndex::Entry *identify(int procFd, qint32 pid, const Process &p) const;
     RunningApp appFor(qint32 pid, const Process &p) const;
     bool isProtected(qint32 pid, const Process &p) const;
@@ -177,12 +201,26 @@ private:
     void disarmUrgentWatches();
     void readUrgentEvents();
     void urgentLook();
+    // Main thread: takes the entries the worker read, then makes the looks that waited for them.
+    void adoptEntries();
 
     Scheduler &m_scheduler;
     QString m_ownAppId;
     DesktopEntryIndex m_index;
     QFileSystemWatcher m_entryWatcher;
     bool m_indexDirty = false;
+    quint64 m_entryChanges = 0; // changes the folder watch told of
+    // The worker reading the entries, what it read (touched by the main thread only once it is joined), the changes
+    // it covers and who waits for it.
+    std::thread m_entryReader;
+    std::optional<DesktopEntryIndex> m_entriesRead;
+    quint64 m_entryChangesRead = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waitingForEntries;
+    // The sliced first listing: pids still to read, and those read.
+    bool m_slicing = false;
+    qsizetype m_firstPassSlice = firstPassSlice;
+    QList<qint32> m_firstPass;
+    QList<qint32> m_firstPassRead;
     qint32 m_ownPid;
     QString m_ownExe;
     QSet<qint32> m_ancestors;
